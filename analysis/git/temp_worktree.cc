@@ -1,0 +1,231 @@
+#include "analysis/git/temp_worktree.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "analysis/git/git_runner.h"
+#include "analysis/git/utf8_text.h"
+
+namespace fs = std::filesystem;
+
+namespace velkor::git {
+
+// One worktree this process made and has not removed yet.
+struct LiveWorktree {
+  std::size_t number = 0;
+  pid_t owner_pid = 0;  // a forked child must not remove its parent's worktrees
+  fs::path repository;
+  fs::path worktree;
+  fs::path private_folder;  // the mkdtemp folder around `worktree`
+};
+
+// Process-wide state. It is allocated once and never freed, so threads that
+// still run while the process exits (and the exit handler itself) never meet
+// a destroyed mutex or list.
+//
+// Lock order: `worktree_lock` before `registry_lock`, always.
+struct WorktreeState {
+  std::atomic<std::size_t> counter{0};
+  // Serialises git's edits of worktree records (add, remove, prune). It
+  // guards no data of ours.
+  std::mutex worktree_lock;
+  // Guards `live` and `exiting`.
+  std::mutex registry_lock;
+  std::vector<LiveWorktree> live;
+  bool exiting = false;
+  std::once_flag exit_handler_once;
+};
+
+static WorktreeState& state() {
+  static WorktreeState* const instance = new WorktreeState();
+  return *instance;
+}
+
+// Ends the worktree's life on disk and in the repository. Called with the
+// worktree lock held; every failure is ignored.
+static void remove_live_worktree(const LiveWorktree& live) {
+  std::error_code ignored;
+  const std::string worktree = live.worktree.string();
+  if (is_valid_utf8(worktree)) {
+    Result<std::string, GitError> removed =
+        run_git(live.repository, {"-c", "core.hooksPath=/dev/null", "worktree", "remove", "--force",
+                                  "--end-of-options", worktree});
+    // git may fail (a damaged worktree, a repository that is gone) or report
+    // success yet leave the folder; then delete the folder ourselves and let
+    // git drop the record that points at it.
+    if (!removed.ok() || fs::exists(fs::symlink_status(live.worktree, ignored))) {
+      fs::remove_all(live.private_folder, ignored);
+      (void)run_git(live.repository, {"-c", "core.hooksPath=/dev/null", "worktree", "prune"});
+    }
+  }
+  fs::remove_all(live.private_folder, ignored);
+}
+
+static void remove_remaining_worktrees_at_exit() {
+  WorktreeState& s = state();
+  {
+    std::lock_guard<std::mutex> hold(s.worktree_lock);
+    std::lock_guard<std::mutex> registry(s.registry_lock);
+    s.exiting = true;
+  }
+  remove_remaining_worktrees();
+}
+
+void remove_remaining_worktrees() noexcept {
+  WorktreeState& s = state();
+  try {
+    // Holding the worktree lock first lets a creation that is under way
+    // finish and register, so it is removed here too.
+    std::lock_guard<std::mutex> hold(s.worktree_lock);
+    std::vector<LiveWorktree> mine;
+    {
+      std::lock_guard<std::mutex> registry(s.registry_lock);
+      const pid_t self = ::getpid();
+      for (auto it = s.live.begin(); it != s.live.end();) {
+        if (it->owner_pid == self) {
+          mine.push_back(std::move(*it));
+          it = s.live.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    for (const LiveWorktree& live : mine) remove_live_worktree(live);
+  } catch (...) {
+    // Out of memory while cleaning up: nothing better to do.
+  }
+}
+
+// The absolute system temporary folder. TMPDIR may be relative, and git runs
+// with -C in another directory, so a relative path would land elsewhere.
+static Result<fs::path, GitError> temporary_folder() {
+  std::error_code error;
+  fs::path folder = fs::temp_directory_path(error);
+  if (error) return Err(GitError::failed("no usable temporary folder: " + error.message()));
+  folder = fs::absolute(folder, error);
+  if (error) return Err(GitError::failed("no usable temporary folder: " + error.message()));
+  return folder;
+}
+
+Result<TempWorktree, GitError> TempWorktree::create(const fs::path& directory, std::string_view revision) {
+  WorktreeState& s = state();
+  // Taken first, so a creation that fails later still uses up its number.
+  const std::size_t number = s.counter.fetch_add(1, std::memory_order_seq_cst);
+  const std::string name = "vk-worktree-" + std::to_string(::getpid()) + "-" + std::to_string(number);
+
+  Result<fs::path, GitError> temp = temporary_folder();
+  if (!temp.ok()) return Err(std::move(temp).error());
+  // The worktree path is handed to git as text.
+  if (!is_valid_utf8(temp->string())) {
+    return Err(GitError::failed("temp worktree path is not valid UTF-8"));
+  }
+  // No git revision begins with "-"; such a text could only be read as an
+  // option. --end-of-options below guards the same door a second time.
+  if (!revision.empty() && revision.front() == '-') {
+    return Err(GitError::failed("refusing a revision that begins with '-': " +
+                                decode_utf8_lossy(revision)));
+  }
+
+  std::string template_text = (*temp / (name + "-XXXXXX")).string();
+  if (::mkdtemp(template_text.data()) == nullptr) {
+    return Err(GitError::failed("cannot create a temporary folder in " + temp->string() + ": " +
+                                std::strerror(errno)));
+  }
+  const fs::path private_folder = template_text;
+  const fs::path worktree = private_folder / name;
+
+  std::lock_guard<std::mutex> hold(s.worktree_lock);
+  bool exiting = false;
+  {
+    std::lock_guard<std::mutex> registry(s.registry_lock);
+    exiting = s.exiting;
+  }
+  if (exiting) {
+    std::error_code ignored;
+    fs::remove_all(private_folder, ignored);
+    return Err(GitError::failed("the process is exiting; no worktree is created"));
+  }
+
+  Result<std::string, GitError> added =
+      run_git(directory, {"-c", "core.hooksPath=/dev/null", "worktree", "add", "--detach", "--force",
+                          "--end-of-options", worktree.string(), std::string(revision)});
+  LiveWorktree live{number, ::getpid(), directory, worktree, private_folder};
+  if (!added.ok()) {
+    // git cleans up after itself when an add fails; should it have left the
+    // folder anyway, its record goes too.
+    std::error_code ignored;
+    if (fs::exists(fs::symlink_status(worktree, ignored))) {
+      remove_live_worktree(live);
+    } else {
+      fs::remove_all(private_folder, ignored);
+    }
+    return Err(std::move(added).error());
+  }
+  {
+    std::lock_guard<std::mutex> registry(s.registry_lock);
+    s.live.push_back(live);
+  }
+  std::call_once(s.exit_handler_once, [] { std::atexit(remove_remaining_worktrees_at_exit); });
+  return TempWorktree(number, directory, worktree);
+}
+
+TempWorktree::TempWorktree(std::size_t number, fs::path repository, fs::path worktree)
+    : number_(number), repository_(std::move(repository)), worktree_path_(std::move(worktree)), owned_(true) {}
+
+TempWorktree::TempWorktree(TempWorktree&& other) noexcept
+    : number_(other.number_),
+      repository_(std::move(other.repository_)),
+      worktree_path_(std::move(other.worktree_path_)),
+      owned_(other.owned_) {
+  other.owned_ = false;
+}
+
+TempWorktree& TempWorktree::operator=(TempWorktree&& other) noexcept {
+  if (this != &other) {
+    remove();
+    number_ = other.number_;
+    repository_ = std::move(other.repository_);
+    worktree_path_ = std::move(other.worktree_path_);
+    owned_ = other.owned_;
+    other.owned_ = false;
+  }
+  return *this;
+}
+
+TempWorktree::~TempWorktree() { remove(); }
+
+void TempWorktree::remove() noexcept {
+  if (!owned_) return;
+  owned_ = false;
+  WorktreeState& s = state();
+  try {
+    std::lock_guard<std::mutex> hold(s.worktree_lock);
+    LiveWorktree live;
+    {
+      std::lock_guard<std::mutex> registry(s.registry_lock);
+      auto it = s.live.begin();
+      while (it != s.live.end() && it->number != number_) ++it;
+      if (it == s.live.end()) return;  // already removed at exit
+      live = std::move(*it);
+      s.live.erase(it);
+    }
+    remove_live_worktree(live);
+  } catch (...) {
+    // A release cannot fail. Only running out of memory throws here.
+  }
+}
+
+Result<std::string, GitError> git_show_prefix(const fs::path& directory) {
+  Result<std::string, GitError> output = run_git(directory, {"rev-parse", "--show-prefix"});
+  if (!output.ok()) return output;
+  return std::string(trim_unicode_white_space(*output));
+}
+
+}  // namespace velkor::git
