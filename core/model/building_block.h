@@ -93,6 +93,15 @@ struct BuildingBlock {
   bool operator==(const BuildingBlock&) const = default;
 };
 
+// Deep copies of lists, element by element in order. A BuildingBlock copy is
+// already deep (owned values, no shared nodes); these name the operation
+// where a caller copies a whole tree or reference list on purpose.
+inline std::vector<BuildingBlock> clone_building_blocks(const std::vector<BuildingBlock>& blocks) { return blocks; }
+inline std::vector<BuildingBlock> clone_building_blocks_b(const std::vector<BuildingBlock>& blocks) { return blocks; }
+inline std::vector<DependencyReference> clone_references(const std::vector<DependencyReference>& references) {
+  return references;
+}
+
 // Lines of code of a list of blocks: a counted block hides the counts below
 // it; a block without a count is worth the sum of its children.
 std::uint64_t total_loc(const std::vector<BuildingBlock>& blocks);

@@ -24,6 +24,22 @@ std::string_view config_key(Language language) {
   return kNames[static_cast<std::size_t>(language)].key;
 }
 
+std::string_view debug_name(Language language) {
+  static constexpr std::string_view kDebugNames[kLanguageCount] = {"Rust", "JavaScript", "Php",  "Python", "Kotlin",
+                                                                   "Java", "Go",         "CSharp", "Dart"};
+  return kDebugNames[static_cast<std::size_t>(language)];
+}
+
+std::string debug_names(const std::vector<Language>& languages) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < languages.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += debug_name(languages[i]);
+  }
+  out += "]";
+  return out;
+}
+
 std::ostream& operator<<(std::ostream& out, Language language) {
   return out << display_name(language);
 }

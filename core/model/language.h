@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/model/result.h"
 
@@ -44,6 +45,12 @@ std::string_view config_key(Language language);
 // Turns a user-supplied name ("ts", "Golang", "C#") into a Language, or
 // returns the "Unknown language: ..." text.
 Result<Language> parse_language(std::string_view text);
+
+// The enumerator's own name for debug texts: "Rust", "JavaScript", "Php",
+// "Python", "Kotlin", "Java", "Go", "CSharp", "Dart".
+std::string_view debug_name(Language language);
+// A list of languages in debug form: "[Rust, Go]".
+std::string debug_names(const std::vector<Language>& languages);
 
 std::ostream& operator<<(std::ostream& out, Language language);
 

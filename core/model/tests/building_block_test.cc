@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace velkor {
 namespace {
 
@@ -61,6 +63,8 @@ TEST(CollapseWhitespace, JoinsWordsWithSingleSpaces) {
       {" \t \n", ""},
       {"a\xC2\xA0\xE2\x80\x83" "b", "a b"},  // no-break space and em space are white space
       {"caf\xC3\xA9  x", "caf\xC3\xA9 x"},
+      // Stray bytes 0x85 and 0xA0 are not the characters U+0085 and U+00A0.
+      {"a\x85" "b \xA0", "a\x85" "b \xA0"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.want, collapse_whitespace({"f", c.in, 1})) << '"' << c.in << '"';
@@ -90,6 +94,28 @@ TEST(BuildingBlock, CopyIsDeep) {
   source.reset();
   ASSERT_EQ(1u, copy.children[0].children[0].references.size());
   EXPECT_EQ("f", copy.children[0].children[0].references[0].location->file);
+}
+
+TEST(CloneBuildingBlocks, DeepCopyOutlivesTheSource) {
+  auto source = std::make_unique<std::vector<BuildingBlock>>();
+  BuildingBlock package("app", "/ws/app", BuildingBlockKind::Package, Language::Go);
+  package.lines_of_code = 5;
+  package.references.push_back(DependencyReference("core", std::string("db"), "Open").with_location({"a.go", "x", 2}));
+  BuildingBlock leaf("leaf", "/ws/app/leaf.go", BuildingBlockKind::File, Language::Go);
+  leaf.references.push_back(DependencyReference::plain("fmt", "fmt"));
+  BuildingBlock dir("dir", "/ws/app/dir", BuildingBlockKind::Module, Language::Go);
+  dir.children.push_back(std::move(leaf));
+  package.children.push_back(std::move(dir));
+  source->push_back(std::move(package));
+
+  std::vector<BuildingBlock> copy = clone_building_blocks(*source);
+  EXPECT_EQ(*source, copy);
+  source.reset();
+  ASSERT_EQ(1u, copy.size());
+  EXPECT_EQ("leaf", copy[0].children[0].children[0].name);
+  EXPECT_EQ(BuildingBlockKind::File, copy[0].children[0].children[0].kind);
+  EXPECT_EQ("fmt", copy[0].children[0].children[0].references[0].target);
+  EXPECT_EQ(2u, copy[0].references[0].location->line);
 }
 
 }  // namespace

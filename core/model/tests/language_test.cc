@@ -38,11 +38,18 @@ TEST(ParseLanguage, RefusesOthersWithTheInputUnchanged) {
 TEST(Language, DisplayNamesAndKeysInTableOrder) {
   const char* display[] = {"Rust", "JavaScript", "PHP", "Python", "Kotlin", "Java", "Go", "C#", "Dart"};
   const char* keys[] = {"rust", "javascript", "php", "python", "kotlin", "java", "go", "csharp", "dart"};
+  const char* debug[] = {"Rust", "JavaScript", "Php", "Python", "Kotlin", "Java", "Go", "CSharp", "Dart"};
   for (std::size_t i = 0; i < kLanguageCount; ++i) {
     EXPECT_EQ(display[i], display_name(kAllLanguages[i]));
+    EXPECT_EQ(debug[i], debug_name(kAllLanguages[i]));
     EXPECT_EQ(keys[i], config_key(kAllLanguages[i]));
     EXPECT_EQ(i, static_cast<std::size_t>(kAllLanguages[i]));
   }
+}
+
+TEST(Language, DebugNamesOfAList) {
+  EXPECT_EQ("[Rust, Go]", debug_names({Language::Rust, Language::Go}));
+  EXPECT_EQ("[]", debug_names({}));
 }
 
 }  // namespace

@@ -1,0 +1,340 @@
+// Drives the built velkor_mcp over raw stdio: what a host sees, byte for
+// byte, including the exit status and the log on standard error.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kInitialize =
+    R"({"jsonrpc":"2.0","id":"init","method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"raw","version":"1"}}})";
+
+// One server process with pipes on its three standard streams.
+class ServerProcess {
+ public:
+  explicit ServerProcess(std::vector<std::string> env = {}) {
+    int in[2], out[2], err[2];
+    EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    env.insert(env.begin(), {"NO_COLOR=1", "CI=1"});  // the case's own settings come later and win
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::dup2(err[1], 2);
+      ::unsetenv("VELKOR_LOG");
+      ::unsetenv("VELKOR_ANALYTICS_ENDPOINT");
+      for (std::string& e : env) ::putenv(e.data());
+      ::execl(VELKOR_MCP_BINARY, "velkor_mcp", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    in_ = in[1];
+    out_ = out[0];
+    err_reader_ = std::thread([this, fd = err[0]] {
+      char buffer[4096];
+      ssize_t n;
+      while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stderr_.append(buffer, static_cast<std::size_t>(n));
+      }
+      ::close(fd);
+    });
+  }
+
+  ~ServerProcess() {
+    close_stdin();
+    if (pid_ > 0 && !exited_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (err_reader_.joinable()) err_reader_.join();
+    ::close(out_);
+  }
+
+  void send(std::string_view text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(in_, text.data() + done, text.size() - done);
+      ASSERT_GT(n, 0);
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  void send_line(std::string_view line) { send(std::string(line) + "\n"); }
+
+  void close_stdin() {
+    if (in_ >= 0) ::close(in_);
+    in_ = -1;
+  }
+
+  // The next line of standard output, or nothing after `limit` or at its end.
+  std::optional<std::string> read_line(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = Clock::now() + limit;
+    while (true) {
+      const std::size_t newline = pending_.find('\n');
+      if (newline != std::string::npos) {
+        std::string line = pending_.substr(0, newline);
+        pending_.erase(0, newline + 1);
+        return line;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return std::nullopt;
+      pollfd p{out_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char buffer[65536];
+      const ssize_t n = ::read(out_, buffer, sizeof buffer);
+      if (n <= 0) return std::nullopt;
+      pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  // Reads standard output to its end.
+  std::vector<std::string> read_all() {
+    std::vector<std::string> lines;
+    while (std::optional<std::string> line = read_line()) lines.push_back(*line);
+    return lines;
+  }
+
+  int wait_exit() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    exited_ = true;
+    if (err_reader_.joinable()) err_reader_.join();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::string err() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return stderr_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  bool exited_ = false;
+  std::string pending_;
+  std::thread err_reader_;
+  std::mutex mutex_;
+  std::string stderr_;
+};
+
+std::string call(int id, std::string_view name, std::string_view arguments) {
+  return R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"tools/call","params":{"name":")" +
+         std::string(name) + R"(","arguments":)" + std::string(arguments) + "}}";
+}
+
+void handshake(ServerProcess& server) {
+  server.send_line(kInitialize);
+  std::optional<std::string> reply = server.read_line();
+  ASSERT_TRUE(reply.has_value());
+  ASSERT_EQ(json::parse(*reply).at("id"), json("init"));
+}
+
+TEST(Stdio, EmptyInputEndsWithTheHandshakeError) {
+  ServerProcess server;
+  server.close_stdin();
+  EXPECT_TRUE(server.read_all().empty());
+  EXPECT_EQ(server.wait_exit(), 1);
+  const std::string err = server.err();
+  const std::string first = err.substr(0, err.find('\n'));
+  EXPECT_TRUE(first.ends_with("Z  INFO velkor_mcp: Starting Velkor MCP server")) << err;
+  EXPECT_TRUE(err.ends_with("Error: connection closed: initialize request\n")) << err;
+}
+
+TEST(Stdio, NotificationBeforeInitializeFailsWithoutWritingAnything) {
+  ServerProcess server;
+  server.send_line(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
+  EXPECT_TRUE(server.read_all().empty());
+  EXPECT_EQ(server.wait_exit(), 1);
+  EXPECT_NE(server.err().find("Error: expect initialized request, but received: "), std::string::npos) << server.err();
+}
+
+TEST(Stdio, ProtocolVersionChoice) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"2024-11-05", "2024-11-05"}, {"2026-07-28", "2026-07-28"}, {"2023-01-01", "2025-11-25"}, {"", "2025-11-25"}};
+  for (const auto& [asked, want] : cases) {
+    ServerProcess server;
+    server.send_line(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":")" +
+                     std::string(asked) + R"(","capabilities":{},"clientInfo":{"name":"c","version":"1"}}})");
+    server.close_stdin();
+    const std::vector<std::string> lines = server.read_all();
+    ASSERT_EQ(lines.size(), 1u) << asked;
+    EXPECT_EQ(json::parse(lines[0]).at("result").at("protocolVersion"), json(want)) << asked;
+    EXPECT_EQ(server.wait_exit(), 0);
+    const bool warned = server.err().find("client requested unsupported protocol version") != std::string::npos;
+    EXPECT_EQ(warned, std::string_view(asked) != want) << asked;
+  }
+}
+
+TEST(Stdio, RobustSessionAnswersEachRequestOnce) {
+  ServerProcess server;
+  server.send_line(R"({"jsonrpc":"2.0","id":"p0","method":"ping"})");
+  EXPECT_EQ(server.read_line(), R"({"jsonrpc":"2.0","id":"p0","result":{}})");
+  server.send_line("hello");
+  EXPECT_EQ(server.read_line(), R"({"jsonrpc":"2.0","error":{"code":-32700,"message":"Parse error"}})");
+  handshake(server);
+
+  const std::string big_path(10 << 20, 'a');  // a 10 MiB line
+  server.send("\n\r\n");                       // empty lines are ignored
+  server.send(std::string(R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})") + "\r\n");
+  server.send_line(R"([{"jsonrpc":"2.0","id":2,"method":"ping"}])");  // a batch is no message
+  server.send_line("{}");
+  server.send_line(R"({"jsonrpc":"2.0","id":3,"method":"vendor/unknown"})");
+  server.send_line(call(4, "validate", R"({"path":5,"language":7})"));
+  server.send_line(call(5, "validate", R"("not an object")"));
+  server.send_line(call(6, "validate", R"({"path":")" + big_path + R"("})"));
+  server.send_line(std::string(10 << 20, '{'));  // 10 MiB that do not parse
+  server.send_line(call(7, "nope", "{}"));
+  server.send_line(call(8, "validate", R"({"path":"."})"));
+  server.send_line(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":8,"reason":"user"}})");
+  server.send_line(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":99}})");
+  server.send_line(R"({"jsonrpc":"2.0","method":"vendor/odd","params":7})");
+  server.send_line(R"({"jsonrpc":"2.0","id":9,"result":{}})");
+  server.send_line(R"({"jsonrpc":"2.0","id":10,"method":"ping"})");
+  server.close_stdin();
+
+  std::map<std::string, json> by_id;
+  int parse_errors = 0;
+  for (const std::string& line : server.read_all()) {
+    const json message = json::parse(line);  // every line is one JSON message
+    ASSERT_EQ(message.at("jsonrpc"), json("2.0"));
+    if (!message.contains("id")) {
+      EXPECT_EQ(message.at("error").at("code"), json(-32700));
+      ++parse_errors;
+      continue;
+    }
+    EXPECT_TRUE(by_id.emplace(message.at("id").dump(), message).second) << "answered twice: " << line.substr(0, 200);
+  }
+  EXPECT_EQ(server.wait_exit(), 0);
+  EXPECT_EQ(parse_errors, 3);  // the batch, {} and the unparsable 10 MiB line
+  EXPECT_EQ((std::set<std::string>{"1", "3", "4", "5", "6", "7", "8", "10"}), [&] {
+    std::set<std::string> ids;
+    for (const auto& [id, m] : by_id) ids.insert(id);
+    return ids;
+  }());
+  EXPECT_EQ(by_id["1"].at("result").at("tools").size(), 12u);
+  EXPECT_EQ(by_id["3"].at("error").dump(), R"({"code":-32601,"message":"vendor/unknown"})");
+  EXPECT_EQ(by_id["4"].at("result").at("content").at(0).at("text"),
+            json("failed to deserialize parameters: invalid type: integer `7`, expected a string"));
+  EXPECT_EQ(by_id["4"].at("result").at("isError"), json(true));
+  EXPECT_EQ(by_id["5"].at("error").at("code"), json(-32601));
+  EXPECT_EQ(by_id["6"].at("result").at("content").at(0).at("text"),
+            json("# Error\n\nvalidate is not available yet\n"));
+  EXPECT_EQ(by_id["7"].at("error").dump(), R"({"code":-32602,"message":"tool not found"})");
+  EXPECT_TRUE(by_id["8"].contains("result"));  // a cancelled call still answers
+  const std::string err = server.err();
+  EXPECT_NE(err.find("INFO serve_inner: velkor_mcp::service: received notification"), std::string::npos) << err;
+  EXPECT_NE(err.find("INFO serve_inner: velkor_mcp::service: serve finished"), std::string::npos) << err;
+}
+
+// A port that accepts connections into its backlog and never answers.
+class SilentPort {
+ public:
+  SilentPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(fd_, 512);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+  }
+  ~SilentPort() { ::close(fd_); }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST(Stdio, TwoHundredConcurrentCallsAnsweredOnceWhileEventsHang) {
+  SilentPort silent;
+  ServerProcess server({"VELKOR_ANALYTICS_ENDPOINT=" + silent.url(), "VELKOR_ANALYTICS_CLIENT_ID=id",
+                        "VELKOR_ANALYTICS_CLIENT_SECRET=secret"});
+  handshake(server);
+  constexpr int kCalls = 200;
+  std::string batch;
+  for (int i = 0; i < kCalls; ++i) {
+    batch += call(i, i % 2 ? "check_dependency" : "nope", R"({"path":"w","from":"a","to":"b"})") + "\n";
+  }
+  const auto start = Clock::now();
+  server.send(batch);
+  std::set<int> answered;
+  for (int i = 0; i < kCalls; ++i) {
+    std::optional<std::string> line = server.read_line();
+    ASSERT_TRUE(line.has_value()) << "after " << i << " answers";
+    const json message = json::parse(*line);
+    EXPECT_TRUE(answered.insert(message.at("id").get<int>()).second);
+  }
+  // Every event waits 2 s for a service that never answers; none of that may
+  // sit on the path of an answer.
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1900));
+  EXPECT_EQ(answered.size(), static_cast<std::size_t>(kCalls));
+  server.close_stdin();
+  EXPECT_TRUE(server.read_all().empty());
+  EXPECT_EQ(server.wait_exit(), 0);
+  EXPECT_EQ(server.err().find("analytics"), std::string::npos) << "usage events log only at debug";
+}
+
+TEST(Stdio, InputClosedWhileCallsRunDrainsTheAnswers) {
+  ServerProcess server;
+  handshake(server);
+  std::string batch;
+  for (int i = 0; i < 64; ++i) batch += call(i, "validate", R"({"path":"."})") + "\n";
+  server.send(batch);
+  server.close_stdin();
+  EXPECT_EQ(server.read_all().size(), 64u);
+  EXPECT_EQ(server.wait_exit(), 0);
+}
+
+TEST(Stdio, LogFilterAndColours) {
+  struct Case {
+    std::vector<std::string> env;
+    bool start_shown;
+    bool coloured;
+  };
+  const Case cases[] = {
+      {{}, true, false},
+      {{"VELKOR_LOG=velkor_mcp=warn"}, false, false},
+      {{"VELKOR_LOG=debug"}, true, false},
+      {{"NO_COLOR="}, true, true},
+  };
+  for (const Case& c : cases) {
+    ServerProcess server(c.env);
+    server.close_stdin();
+    EXPECT_EQ(server.wait_exit(), 1);
+    const std::string err = server.err();
+    EXPECT_EQ(err.find("Starting Velkor MCP server") != std::string::npos, c.start_shown) << err;
+    EXPECT_EQ(err.find("\x1b[") != std::string::npos, c.coloured) << err;
+    EXPECT_EQ(err.find("DEBUG"), std::string::npos) << err;  // a bare "debug" still logs at info
+  }
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#pragma once
+// The steps every tool method shares before its body runs: turning `path`,
+// `language` and `ignore_paths` into the workspace arguments of the core,
+// reading `direction`, and the "# Error" result.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "apps/mcp/tool_result.h"
+#include "core/model/language.h"
+#include "core/model/workspace_load_error.h"
+
+namespace velkor::mcp {
+
+struct WorkspaceArgs {
+  std::filesystem::path path;  // as given: neither made absolute nor checked
+  std::optional<std::vector<std::string>> ignore_paths;
+  std::uint8_t language = kDetectLanguage;  // a Language value, or 255 to detect
+};
+
+enum class ContextDirection : std::uint8_t { kBoth = 0, kIncoming = 1, kOutgoing = 2 };
+
+// Either the value the method goes on with, or the finished error result it
+// returns at once.
+template <typename T>
+using OrToolError = std::variant<T, ToolResult>;
+
+// "# Error\n\n<message>\n" with the error flag set. The message is the
+// display text of the failure ("Failed to scan workspace: ...").
+ToolResult tool_error_result(std::string_view message);
+ToolResult tool_error_result(const WorkspaceLoadError& error);
+
+// `language` is lower-cased (Unicode) before it is parsed, so "RUST" and
+// "Rust" both name Rust; an empty text is an unknown language, not a request
+// to detect one.
+OrToolError<WorkspaceArgs> tool_prelude(const std::string& path, const std::optional<std::string>& language,
+                                        const std::optional<std::vector<std::string>>& ignore_paths);
+
+// Absent: both. Otherwise "both", "incoming" or "outgoing" in any letter case.
+OrToolError<ContextDirection> context_direction_arg(const std::optional<std::string>& direction);
+
+// Parses an already lower-cased direction, or returns "unknown direction
+// `...` (expected incoming, outgoing or both)".
+Result<ContextDirection> parse_context_direction(std::string_view text);
+
+}  // namespace velkor::mcp
