@@ -59,9 +59,12 @@ static Status<MainError> main_body(Runtime& runtime) {
     log::debug("velkor_mcp::analytics", "usage events are off: the analytics endpoint, client id or secret is not set");
   }
 
-  StdioTransport transport = stdio_transport();
+  // The transport lives as long as the process: after a failed handshake the
+  // reader thread is let go while it may still be inside a read, so nothing
+  // it touches may be destroyed before the process exits.
+  static StdioTransport* const transport = new StdioTransport(stdio_transport());
   const ToolServer server;
-  Result<std::unique_ptr<RunningSession>> session = start_session(server, transport.reader, transport.writer, runtime);
+  Result<std::unique_ptr<RunningSession>> session = start_session(server, transport->reader, transport->writer, runtime);
   if (!session.ok()) return Err(MainError{std::move(session).error(), {}});
   if (Status<> done = session.value()->wait(); !done.ok()) return Err(MainError{std::move(done).error(), {}});
   return Ok();

@@ -1,0 +1,53 @@
+#pragma once
+// Loading a workspace for one tool call: read its configuration file (if
+// any), scan its sources with the ignore paths of the call and of the
+// configuration, and add the configuration's declared dependencies to the
+// scanned tree. Every code-reading tool starts here; nothing is kept between
+// calls.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/config/config_file.h"
+#include "core/config/declared_dependencies.h"
+#include "core/model/building_block.h"
+#include "core/model/language.h"
+#include "core/model/result.h"
+#include "core/model/workspace_load_error.h"
+
+namespace velkor::workspace {
+
+struct LoadedWorkspace {
+  // The scanned root blocks with the declared dependencies already added.
+  std::vector<BuildingBlock> roots;
+  // The configuration read; absent when the workspace has none.
+  std::optional<ConfigFile> config;
+  // The declarations that were refused, with their reasons, in file order.
+  std::vector<RejectedDeclaration> declared_not_added;
+};
+
+// `language`: nothing asks for detection (the language byte 255).
+// Fails with WorkspaceLoadError::config_load when a configuration file
+// exists but cannot be read (nothing is scanned then), or with the scan's
+// failure.
+Result<LoadedWorkspace, WorkspaceLoadError> load_workspace(const std::filesystem::path& dir,
+                                                           std::optional<Language> language,
+                                                           std::optional<std::vector<std::string>> extra_ignore_paths);
+
+// The scan alone: no package filter, these ignore paths, test sources
+// included. The scan's failure comes back as WorkspaceLoadError::scan with
+// the pipeline's text.
+Result<std::vector<BuildingBlock>, WorkspaceLoadError> scan_workspace(
+    const std::filesystem::path& dir, std::optional<Language> language,
+    std::optional<std::vector<std::string>> ignore_paths);
+
+// The names of the first list's views followed by the second's, in order.
+std::vector<std::string> collect_view_names(const std::vector<SavedView>& first, const std::vector<SavedView>& second);
+
+// The top-level views when detecting or when that list is not empty, else the
+// views of the language's `workspaces` entry (empty without one).
+std::vector<SavedView> views_for_language(const ConfigFile& config, std::optional<Language> language);
+
+}  // namespace velkor::workspace

@@ -1,0 +1,198 @@
+#include "scanner/common/dir_walk.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "scanner/common/package_finder.h"
+#include "scanner/common/path_components.h"
+#include "scanner/common/skip_rules.h"
+#include "scanner/common/sort_orders.h"
+
+namespace velkor::scanner {
+
+namespace fs = std::filesystem;
+
+std::string WalkError::message() const { return path.string() + ": " + std::strerror(error.value()); }
+
+DirectoryWalker::DirectoryWalker(fs::path root, std::optional<std::size_t> max_depth, WalkFilter filter)
+    : max_depth_(max_depth), filter_(std::move(filter)), root_(std::move(root)) {}
+
+// Reads one directory into the queue: its entries sorted by name, each
+// reported before its contents. A directory that cannot be opened, or an
+// entry whose type cannot be read, becomes a walk error.
+void DirectoryWalker::open_directory(const fs::path& dir, std::size_t depth) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) {
+    queue_.push_back(WalkError{dir, ec});
+    return;
+  }
+  std::vector<WalkItem> items;
+  for (fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    std::error_code type_ec;
+    fs::file_status status = it->symlink_status(type_ec);
+    if (type_ec) {
+      items.push_back(WalkError{it->path(), type_ec});
+      continue;
+    }
+    WalkEntry entry;
+    entry.path = it->path();
+    entry.depth = depth;
+    entry.is_symlink = fs::is_symlink(status);
+    entry.is_dir = fs::is_directory(status);
+    items.push_back(std::move(entry));
+  }
+  if (ec) items.push_back(WalkError{dir, ec});
+  std::stable_sort(items.begin(), items.end(), [](const WalkItem& a, const WalkItem& b) {
+    const fs::path& pa = std::holds_alternative<WalkEntry>(a) ? std::get<WalkEntry>(a).path : std::get<WalkError>(a).path;
+    const fs::path& pb = std::holds_alternative<WalkEntry>(b) ? std::get<WalkEntry>(b).path : std::get<WalkError>(b).path;
+    return pa.filename().native() < pb.filename().native();
+  });
+  // The queue is consumed from its back.
+  queue_.insert(queue_.end(), std::make_move_iterator(items.rbegin()), std::make_move_iterator(items.rend()));
+}
+
+std::optional<WalkItem> DirectoryWalker::next() {
+  if (!started_) {
+    started_ = true;
+    std::error_code ec;
+    // The root itself is resolved when it is a link.
+    fs::file_status status = fs::status(root_, ec);
+    if (ec) return WalkItem(WalkError{root_, ec});
+    WalkEntry entry{root_, 0, fs::is_directory(status), false};
+    if (!filter_ || filter_(entry)) {
+      if (entry.is_dir && (!max_depth_ || *max_depth_ > 0)) open_directory(root_, 1);
+      return WalkItem(std::move(entry));
+    }
+    return std::nullopt;
+  }
+  while (!queue_.empty()) {
+    WalkItem item = std::move(queue_.back());
+    queue_.pop_back();
+    if (std::holds_alternative<WalkError>(item)) return item;
+    WalkEntry& entry = std::get<WalkEntry>(item);
+    if (filter_ && !filter_(entry)) continue;  // a dropped directory is never read
+    if (entry.is_dir && (!max_depth_ || entry.depth < *max_depth_)) open_directory(entry.path, entry.depth + 1);
+    return item;
+  }
+  return std::nullopt;
+}
+
+WalkFilter walk_entries_not_ignored(fs::path root) {
+  return [root = std::move(root)](const WalkEntry& entry) { return !is_ignored_path(entry.path, root, std::nullopt); };
+}
+
+WalkFilter walk_entries_not_ignored_opts(fs::path root, const ScanOptions* options) {
+  std::optional<std::vector<std::string>> ignore;
+  if (options && options->ignore_paths) ignore = options->ignore_paths;
+  return [root = std::move(root), ignore = std::move(ignore)](const WalkEntry& entry) {
+    return !is_ignored_path(entry.path, root, ignore);
+  };
+}
+
+WalkFilter walk_csharp_sources_not_ignored(fs::path root, const ScanOptions* options) {
+  WalkFilter inner = walk_entries_not_ignored_opts(std::move(root), options);
+  return [inner = std::move(inner)](const WalkEntry& entry) {
+    return !has_bin_or_obj_component(entry.path) && inner(entry);
+  };
+}
+
+WalkFilter walk_entries_unskipped_dirs() {
+  return [](const WalkEntry& entry) {
+    if (entry.depth == 0 || !entry.is_dir) return true;
+    std::string name = entry.file_name().native();
+    return !is_valid_utf8(name) || !is_skipped_dir_name(name);
+  };
+}
+
+WalkFilter walk_entries_outside_node_modules() {
+  return [](const WalkEntry& entry) { return entry.file_name().native() != "node_modules"; };
+}
+
+bool has_bin_or_obj_component(const fs::path& path) {
+  for (const PathComponent& c : split_path_components(path.native())) {
+    if (c.kind == ComponentKind::kNormal && (c.text == "bin" || c.text == "obj")) return true;
+  }
+  return false;
+}
+
+std::string_view file_extension(std::string_view file_name) {
+  if (file_name == "..") return {};
+  std::size_t dot = file_name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  return file_name.substr(dot + 1);
+}
+
+bool is_directory_followed(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+bool is_regular_file_followed(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+bool entry_exists(const fs::path& dir, std::string_view name) {
+  std::error_code ec;
+  fs::file_status status = fs::symlink_status(dir / name, ec);
+  return !ec && fs::exists(status);
+}
+
+// Every readable entry of `dir`, unsorted; false when it cannot be opened.
+static bool read_entries(const fs::path& dir, std::vector<DirectoryEntry>& out, std::error_code& ec) {
+  fs::directory_iterator it(dir, ec);
+  if (ec) return false;
+  for (fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;  // the rest of the listing is unreadable
+    out.push_back(DirectoryEntry{it->path()});
+  }
+  ec.clear();
+  return true;
+}
+
+std::vector<fs::path> list_subdirectories(const fs::path& dir) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return out;
+  for (fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    // The listing's own type answers for plain entries; links are followed.
+    std::error_code type_ec;
+    if (it->is_directory(type_ec)) out.push_back(it->path());
+  }
+  sort_paths(out);
+  return out;
+}
+
+Result<std::vector<DirectoryEntry>> list_entries_not_ignored(const fs::path& dir, const fs::path& root,
+                                                            const ScanOptions& options) {
+  Result<std::vector<DirectoryEntry>> listed = list_dir_entries(dir);
+  if (!listed.ok()) return listed;
+  std::erase_if(listed.value(), [&](const DirectoryEntry& entry) {
+    return is_ignored_path(entry.path, root, options.ignore_paths);
+  });
+  return listed;
+}
+
+Result<std::vector<DirectoryEntry>> list_dir_entries(const fs::path& dir) {
+  std::vector<DirectoryEntry> entries;
+  std::error_code ec;
+  if (!read_entries(dir, entries, ec)) return Err(WalkError{dir, ec}.message());
+  sort_dir_entries_by_path(entries);
+  return entries;
+}
+
+bool dir_has_file_with_extension(const fs::path& dir, std::string_view extension) {
+  std::vector<DirectoryEntry> entries;
+  std::error_code ec;
+  if (!read_entries(dir, entries, ec)) return false;
+  for (const DirectoryEntry& entry : entries) {
+    if (file_extension(entry.file_name().native()) == extension) return true;
+  }
+  return false;
+}
+
+}  // namespace velkor::scanner

@@ -1,0 +1,129 @@
+#pragma once
+// Directory walks and one-level listings of the scanners.
+//
+// A walk never follows directory links: an entry is a directory only when it
+// is one and not a link, so a link to a directory is reported but never
+// descended, and a loop such as `up -> ..` costs nothing. The walk keeps an
+// explicit stack; its depth is bounded by the tree, never by recursion.
+//
+// Walk order: the root first (depth 0), a directory before its contents,
+// depth first; the entries of one directory come sorted by name, so no
+// result depends on the file system's listing order.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+#include "core/model/result.h"
+
+namespace velkor::scanner {
+
+struct ScanOptions;
+
+// One entry of a one-level listing: its full path (the listed directory
+// joined with the entry's name).
+struct DirectoryEntry {
+  std::filesystem::path path;
+
+  std::filesystem::path file_name() const { return path.filename(); }
+};
+
+// A directory's own name and its full path.
+struct NamedDir {
+  std::string name;
+  std::filesystem::path path;
+};
+
+struct WalkEntry {
+  std::filesystem::path path;  // the root joined with the names below it
+  std::size_t depth = 0;       // the root is 0, its entries 1
+  bool is_dir = false;         // a directory and not a link
+  bool is_symlink = false;
+
+  std::filesystem::path file_name() const { return path.filename(); }
+};
+
+// A directory that cannot be opened or an entry whose type cannot be read.
+struct WalkError {
+  std::filesystem::path path;
+  std::error_code error;
+
+  // "<path>: <the platform's error text>"
+  std::string message() const;
+};
+
+using WalkItem = std::variant<WalkEntry, WalkError>;
+
+// Keep (true) or drop (false) an entry; a dropped directory is not descended.
+using WalkFilter = std::function<bool(const WalkEntry&)>;
+
+// Pull-style walk: call next() until it returns nothing. Walk errors bypass
+// the filter and reach the caller; the caller skips them or stops.
+class DirectoryWalker {
+ public:
+  // `max_depth`: entries down to that depth are reported and directories at
+  // that depth are never read; nothing means unlimited. A root that is a link
+  // is resolved.
+  DirectoryWalker(std::filesystem::path root, std::optional<std::size_t> max_depth, WalkFilter filter);
+
+  std::optional<WalkItem> next();
+
+ private:
+  void open_directory(const std::filesystem::path& dir, std::size_t depth);
+
+  std::optional<std::size_t> max_depth_;
+  WalkFilter filter_;
+  // Items still to report, the next one at the back. Opening a directory
+  // pushes its entries on top, so its contents come before its siblings.
+  std::vector<WalkItem> queue_;
+  std::filesystem::path root_;
+  bool started_ = false;
+};
+
+// Filters. The root given is the walk's own root.
+// Drops entries with a skipped name below `root` (no ignore paths).
+WalkFilter walk_entries_not_ignored(std::filesystem::path root);
+// Same, with the options' ignore paths when `options` holds them.
+WalkFilter walk_entries_not_ignored_opts(std::filesystem::path root, const ScanOptions* options);
+// Drops paths with a "bin" or "obj" component, then as the previous one.
+WalkFilter walk_csharp_sources_not_ignored(std::filesystem::path root, const ScanOptions* options);
+// Keeps the root, files, and directories with non-UTF-8 names; drops
+// directories with a skipped name.
+WalkFilter walk_entries_unskipped_dirs();
+// Drops every entry named exactly "node_modules".
+WalkFilter walk_entries_outside_node_modules();
+
+// True when any component of the whole path is exactly "bin" or "obj".
+bool has_bin_or_obj_component(const std::filesystem::path& path);
+
+// The last extension of a file name, without its dot; empty when the name
+// has none (".env" has none). Byte for byte, case kept.
+std::string_view file_extension(std::string_view file_name);
+
+// One-level listings. "Is a directory" follows links; unreadable entries
+// are dropped.
+// Subdirectories in path order; empty when `dir` cannot be opened.
+std::vector<std::filesystem::path> list_subdirectories(const std::filesystem::path& dir);
+// Entries not ignored by is_ignored_path(entry, root, options' ignore paths),
+// in path order; the failure to open `dir` is returned as its message.
+Result<std::vector<DirectoryEntry>> list_entries_not_ignored(const std::filesystem::path& dir,
+                                                            const std::filesystem::path& root,
+                                                            const ScanOptions& options);
+// Every readable entry, in path order; the failure to open `dir` is returned.
+Result<std::vector<DirectoryEntry>> list_dir_entries(const std::filesystem::path& dir);
+// Whether an entry of `dir` has exactly `extension` ("sln", not ".sln").
+bool dir_has_file_with_extension(const std::filesystem::path& dir, std::string_view extension);
+
+// Link-following file tests; unreadable metadata answers false.
+bool is_directory_followed(const std::filesystem::path& path);
+bool is_regular_file_followed(const std::filesystem::path& path);
+// Whether an entry of that name exists in `dir` (file, directory or link).
+bool entry_exists(const std::filesystem::path& dir, std::string_view name);
+
+}  // namespace velkor::scanner

@@ -1,0 +1,190 @@
+#include "scanner/common/name_sets.h"
+
+#include <algorithm>
+#include <clocale>
+#include <cwctype>
+#include <locale.h>
+
+#include "scanner/common/path_components.h"
+
+namespace velkor::scanner {
+
+std::string replace_slashes_with_colons(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '/') {
+      out += "::";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string strip_spaces_and_line_feeds(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c != ' ' && c != '\n') out += c;
+  }
+  return out;
+}
+
+static void append_utf8(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Decodes the first character of a valid UTF-8 text; returns its length.
+static std::size_t decode_first(std::string_view text, char32_t& cp) {
+  auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (b(0) < 0x80) {
+    cp = b(0);
+    return 1;
+  }
+  if (b(0) < 0xE0) {
+    cp = ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    return 2;
+  }
+  if (b(0) < 0xF0) {
+    cp = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    return 3;
+  }
+  cp = ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+  return 4;
+}
+
+// Characters whose upper case is more than one character (the common ones of
+// the Unicode SpecialCasing table); the rest map one to one.
+static bool append_special_upper(char32_t cp, std::string& out) {
+  struct Special { char32_t from; const char* to; };
+  static constexpr Special kSpecial[] = {
+      {U'\u00DF', "SS"},           {U'\u0149', "\u02BCN"},       {U'\u01F0', "J\u030C"},
+      {U'\u0390', "\u0399\u0308\u0301"}, {U'\u03B0', "\u03A5\u0308\u0301"}, {U'\u0587', "\u0535\u0552"},
+      {U'\u1E96', "H\u0331"},      {U'\u1E97', "T\u0308"},       {U'\u1E98', "W\u030A"},
+      {U'\u1E99', "Y\u030A"},      {U'\u1E9A', "A\u02BE"},       {U'\uFB00', "FF"},
+      {U'\uFB01', "FI"},           {U'\uFB02', "FL"},            {U'\uFB03', "FFI"},
+      {U'\uFB04', "FFL"},          {U'\uFB05', "ST"},            {U'\uFB06', "ST"},
+  };
+  for (const Special& s : kSpecial) {
+    if (s.from == cp) {
+      out += s.to;
+      return true;
+    }
+  }
+  return false;
+}
+
+static char32_t simple_upper(char32_t cp) {
+  if (cp < 0x80) return (cp >= 'a' && cp <= 'z') ? cp - 'a' + 'A' : cp;
+  // The C.UTF-8 locale carries the Unicode simple case mappings.
+  static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  if (utf8 == static_cast<locale_t>(0)) return cp;
+  return static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), utf8));
+}
+
+void append_capitalized_pieces(const std::vector<std::string_view>& pieces, std::string& out) {
+  for (std::string_view piece : pieces) {
+    if (piece.empty()) continue;
+    if (!is_valid_utf8(piece)) {
+      out += piece;
+      continue;
+    }
+    char32_t cp = 0;
+    std::size_t length = decode_first(piece, cp);
+    if (!append_special_upper(cp, out)) append_utf8(simple_upper(cp), out);
+    out += piece.substr(length);
+  }
+}
+
+void collect_reference_paths_into_set(const std::vector<BuildingBlock>& blocks, NameSet& set) {
+  for (const BuildingBlock& block : blocks) collect_reference_paths_into_set(block.references, set);
+}
+
+void collect_reference_paths_into_set(const std::vector<DependencyReference>& references, NameSet& set) {
+  for (const DependencyReference& reference : references) set.insert(reference.target);
+}
+
+static bool is_excluded(std::string_view name, const std::vector<std::string>& excluded) {
+  return std::find(excluded.begin(), excluded.end(), name) != excluded.end();
+}
+
+void collect_reference_paths_excluding(const std::vector<BuildingBlock>& blocks,
+                                       const std::vector<std::string>& excluded, NameSet& set) {
+  for (const BuildingBlock& block : blocks) collect_reference_paths_excluding(block.references, excluded, set);
+}
+
+void collect_reference_paths_excluding(const std::vector<DependencyReference>& references,
+                                       const std::vector<std::string>& excluded, NameSet& set) {
+  for (const DependencyReference& reference : references) collect_reference_paths_excluding(reference.target, excluded, set);
+}
+
+void collect_reference_paths_excluding(std::string_view name, const std::vector<std::string>& excluded,
+                                       NameSet& set) {
+  if (!is_excluded(name, excluded)) set.emplace(name);
+}
+
+void extend_package_dir_map_joined(const std::vector<BuildingBlock>& blocks, const std::filesystem::path& root,
+                                   PackageDirMap& map) {
+  for (const BuildingBlock& block : blocks) map[block.name] = root / block.path;
+}
+
+std::vector<DependencyReference> references_from_names(NameSet names) {
+  std::vector<std::string> sorted(std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<DependencyReference> out;
+  out.reserve(sorted.size());
+  for (std::string& name : sorted) {
+    std::string statement = name;
+    out.push_back(DependencyReference::plain(std::move(name), std::move(statement)));
+  }
+  return out;
+}
+
+void collect_block_names_into_set(const std::vector<BuildingBlock>& blocks, NameSet& set) {
+  for (const BuildingBlock& block : blocks) set.insert(block.name);
+}
+
+std::vector<BuildingBlock> python_package_blocks(const std::vector<std::filesystem::path>& dirs) {
+  std::vector<BuildingBlock> out;
+  out.reserve(dirs.size());
+  for (const std::filesystem::path& dir : dirs) {
+    std::vector<PathComponent> components = split_path_components(dir.native());
+    std::string name;
+    if (!components.empty() && components.back().kind == ComponentKind::kNormal) {
+      name = lossy_utf8(components.back().text);
+    }
+    out.emplace_back(std::move(name), lossy_utf8(dir.native()), BuildingBlockKind::Package, Language::Python);
+  }
+  return out;
+}
+
+std::vector<std::string> language_display_names(const std::vector<Language>& languages) {
+  std::vector<std::string> out;
+  out.reserve(languages.size());
+  for (Language language : languages) out.emplace_back(display_name(language));
+  return out;
+}
+
+std::vector<std::string> block_names(const std::vector<BuildingBlock>& blocks) {
+  std::vector<std::string> out;
+  out.reserve(blocks.size());
+  for (const BuildingBlock& block : blocks) out.push_back(block.name);
+  return out;
+}
+
+}  // namespace velkor::scanner

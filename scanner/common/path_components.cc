@@ -1,0 +1,159 @@
+#include "scanner/common/path_components.h"
+
+namespace velkor::scanner {
+
+static bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+static bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Length of the prefix at the front of `path`: "C:" (2) or "\\server\share".
+static std::size_t prefix_length(std::string_view path) {
+  if (path.size() >= 2 && is_ascii_letter(path[0]) && path[1] == ':') return 2;
+  if (path.size() > 2 && is_separator(path[0]) && is_separator(path[1]) && !is_separator(path[2])) {
+    std::size_t i = 2;
+    while (i < path.size() && !is_separator(path[i])) ++i;  // server
+    if (i < path.size()) {
+      ++i;
+      while (i < path.size() && !is_separator(path[i])) ++i;  // share
+    }
+    return i;
+  }
+  return 0;
+}
+
+PathComponentCursor::PathComponentCursor(std::string_view path) : path_(path) {}
+
+bool PathComponentCursor::next(PathComponent& out) {
+  if (stage_ == Stage::kPrefix) {
+    stage_ = Stage::kRoot;
+    pos_ = prefix_length(path_);
+    if (pos_ > 0) {
+      out = {ComponentKind::kPrefix, path_.substr(0, pos_)};
+      first_ = false;
+      return true;
+    }
+  }
+  if (stage_ == Stage::kRoot) {
+    stage_ = Stage::kNames;
+    if (pos_ < path_.size() && is_separator(path_[pos_])) {
+      while (pos_ < path_.size() && is_separator(path_[pos_])) ++pos_;
+      out = {ComponentKind::kRoot, "/"};
+      first_ = false;
+      return true;
+    }
+  }
+  while (pos_ < path_.size()) {
+    std::size_t end = pos_;
+    while (end < path_.size() && !is_separator(path_[end])) ++end;
+    std::string_view name = path_.substr(pos_, end - pos_);
+    pos_ = end;
+    while (pos_ < path_.size() && is_separator(path_[pos_])) ++pos_;
+    bool first = first_;
+    first_ = false;
+    if (name == ".") {
+      if (!first) continue;  // "." inside a path is no component
+      out = {ComponentKind::kCurDir, name};
+    } else if (name == "..") {
+      out = {ComponentKind::kParentDir, name};
+    } else {
+      out = {ComponentKind::kNormal, name};
+    }
+    return true;
+  }
+  return false;
+}
+
+std::vector<PathComponent> split_path_components(std::string_view path) {
+  std::vector<PathComponent> out;
+  out.reserve(8);  // also keeps g++ 12 from a false -Wstringop-overflow on the first insert
+  PathComponentCursor cursor(path);
+  PathComponent component{ComponentKind::kNormal, {}};
+  while (cursor.next(component)) out.push_back(component);
+  return out;
+}
+
+bool is_absolute_path_text(std::string_view path) {
+  std::size_t prefix = prefix_length(path);
+  if (prefix > 2 || (prefix == 0 && !path.empty() && is_separator(path[0]))) return true;  // share or "/"
+  return prefix == 2 && path.size() > 2 && is_separator(path[2]);
+}
+
+bool strip_path_prefix_text(std::string_view path, std::string_view base, std::string& rest) {
+  std::vector<PathComponent> p = split_path_components(path);
+  std::vector<PathComponent> b = split_path_components(base);
+  if (b.size() > p.size()) return false;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    if (!(p[i] == b[i])) return false;
+  }
+  rest = join_path_components(p, b.size());
+  return true;
+}
+
+std::string join_path_components(const std::vector<PathComponent>& components, std::size_t from) {
+  std::string text;
+  for (std::size_t i = from; i < components.size(); ++i) {
+    const PathComponent& c = components[i];
+    if (c.kind == ComponentKind::kRoot) {
+      text += '/';
+    } else {
+      if (!text.empty() && text.back() != '/' && !(text.size() == 2 && text[1] == ':')) text += '/';
+      text += c.text;
+    }
+  }
+  return text;
+}
+
+// Length of the valid UTF-8 sequence at the front of `text`, or 0.
+static std::size_t utf8_sequence_length(std::string_view text) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char c = byte(0);
+  if (c < 0x80) return 1;
+  std::size_t length;
+  unsigned char low = 0x80, high = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;  // no surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  if (byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  while (!text.empty()) {
+    std::size_t n = utf8_sequence_length(text);
+    if (n == 0) return false;
+    text.remove_prefix(n);
+  }
+  return true;
+}
+
+std::string lossy_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    std::size_t n = utf8_sequence_length(text);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      text.remove_prefix(1);
+    } else {
+      out.append(text.substr(0, n));
+      text.remove_prefix(n);
+    }
+  }
+  return out;
+}
+
+}  // namespace velkor::scanner

@@ -1,0 +1,59 @@
+#pragma once
+// Path components as text, by the same rules on every system: '/' and '\'
+// both separate, "C:" or "\\server\share" at the front is a prefix, a
+// separator right after it (or at the start) is the root, runs of
+// separators and a "." inside the path make no component, a leading "." does.
+//   "C:\ws\src/./a.rs" -> [prefix "C:", root, "ws", "src", "a.rs"]
+//   "./a//b/"          -> [".", "a", "b"]
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velkor::scanner {
+
+enum class ComponentKind : unsigned char { kPrefix, kRoot, kCurDir, kParentDir, kNormal };
+
+struct PathComponent {
+  ComponentKind kind;
+  std::string_view text;  // the name, "." or "..", the prefix; "/" for the root
+
+  bool operator==(const PathComponent& other) const { return kind == other.kind && text == other.text; }
+};
+
+// Walks the components of a path one at a time, without allocating.
+class PathComponentCursor {
+ public:
+  explicit PathComponentCursor(std::string_view path);
+  // The next component, or false at the end.
+  bool next(PathComponent& out);
+
+ private:
+  enum class Stage : unsigned char { kPrefix, kRoot, kNames };
+  std::string_view path_;
+  std::size_t pos_ = 0;
+  Stage stage_ = Stage::kPrefix;
+  bool first_ = true;
+};
+
+// Views into `path`, which must outlive the result.
+std::vector<PathComponent> split_path_components(std::string_view path);
+
+// Absolute: a root after an optional prefix (a leading "/" counts, as
+// "C:\" and "\\server\share\" do). "C:foo" is not absolute.
+bool is_absolute_path_text(std::string_view path);
+
+// When the components of `base` are a prefix of those of `path`, the rest
+// joined with '/'; an equal path gives "". Otherwise nothing.
+//   relative_path_text("/w/repo/src/a.rs", "/w") -> "repo/src/a.rs"
+bool strip_path_prefix_text(std::string_view path, std::string_view base, std::string& rest);
+
+// The components from index `from` on as one text: the prefix, "/" for the
+// root, names joined with '/'.
+std::string join_path_components(const std::vector<PathComponent>& components, std::size_t from = 0);
+
+// The text with invalid UTF-8 sequences replaced by U+FFFD.
+std::string lossy_utf8(std::string_view text);
+bool is_valid_utf8(std::string_view text);
+
+}  // namespace velkor::scanner

@@ -1,0 +1,101 @@
+#include "scanner/common/skip_rules.h"
+
+#include <array>
+
+#include "scanner/common/path_components.h"
+
+namespace velkor::scanner {
+
+// Lower-cased by full Unicode rules, no character outside ASCII maps onto
+// any of these names (the only non-ASCII letter that lower-cases to ASCII is
+// the Kelvin sign, to 'k', which none of them holds), so an ASCII-only
+// comparison gives the same answers.
+static constexpr std::array<std::string_view, 11> kSkippedNames = {
+    "obj", "tmp", "dist", "venv", "temp", "build", "target", "vendor", "coverage", "__pycache__", "node_modules"};
+
+static bool equals_ascii_lower(std::string_view name, std::string_view lower) {
+  if (name.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+bool is_skipped_dir_name(std::string_view name) {
+  if (name.empty()) return false;
+  if (name[0] == '.' && name != "." && name != "..") return true;
+  for (std::string_view skipped : kSkippedNames) {
+    if (equals_ascii_lower(name, skipped)) return true;
+  }
+  return false;
+}
+
+// Whether `needle` occurs as a consecutive run inside `haystack`.
+static bool contains_run(const std::vector<PathComponent>& haystack, const std::vector<PathComponent>& needle) {
+  if (needle.empty() || needle.size() > haystack.size()) return false;
+  for (std::size_t start = 0; start + needle.size() <= haystack.size(); ++start) {
+    bool all = true;
+    for (std::size_t i = 0; i < needle.size() && all; ++i) {
+      all = haystack[start + i].kind == needle[i].kind && haystack[start + i].text == needle[i].text;
+    }
+    if (all) return true;
+  }
+  return false;
+}
+
+static std::vector<PathComponent> valid_components(std::string_view text) {
+  std::vector<PathComponent> components = split_path_components(text);
+  std::erase_if(components, [](const PathComponent& c) { return !is_valid_utf8(c.text); });
+  return components;
+}
+
+bool is_ignored_path(const std::filesystem::path& path, const std::filesystem::path& root,
+                     const std::optional<std::vector<std::string>>& ignore_paths) {
+  const std::string& path_text = path.native();
+  std::vector<PathComponent> components = split_path_components(path_text);
+
+  // Skipped names count only below the root: a workspace stored under
+  // /home/me/build/ws is scanned like any other.
+  std::size_t below_root = 0;
+  if (!root.empty()) {
+    std::vector<PathComponent> root_components = split_path_components(root.native());
+    bool is_prefix = root_components.size() <= components.size();
+    for (std::size_t i = 0; is_prefix && i < root_components.size(); ++i) {
+      is_prefix = components[i] == root_components[i];
+    }
+    if (is_prefix) below_root = root_components.size();
+  }
+  for (std::size_t i = below_root; i < components.size(); ++i) {
+    const PathComponent& c = components[i];
+    if (c.kind == ComponentKind::kNormal && is_valid_utf8(c.text) && is_skipped_dir_name(c.text)) return true;
+  }
+
+  if (!ignore_paths) return false;
+  std::vector<PathComponent> whole = valid_components(path_text);
+  for (const std::string& ignore : *ignore_paths) {
+    if (contains_run(whole, valid_components(ignore))) return true;
+  }
+  return false;
+}
+
+static constexpr std::array<std::string_view, 9> kGeneratedDartSuffixes = {
+    ".g.dart", ".freezed.dart", ".gr.dart", ".mocks.dart", ".pb.dart",
+    ".pbenum.dart", ".pbjson.dart", ".pbserver.dart", ".pbgrpc.dart"};
+
+bool is_generated_dart_file(std::string_view text) {
+  for (std::string_view suffix : kGeneratedDartSuffixes) {
+    if (text.ends_with(suffix)) return true;
+  }
+  return false;
+}
+
+std::string dart_file_stem(std::string_view text) {
+  std::size_t slash = text.rfind('/');
+  std::string_view stem = slash == std::string_view::npos ? text : text.substr(slash + 1);
+  while (stem.ends_with(".dart")) stem.remove_suffix(5);
+  return std::string(stem);
+}
+
+}  // namespace velkor::scanner

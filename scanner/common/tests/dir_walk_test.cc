@@ -1,0 +1,134 @@
+#include "scanner/common/dir_walk.h"
+
+#include <gtest/gtest.h>
+
+#include "scanner/common/package_finder.h"
+#include "scanner/common/tests/temp_tree.h"
+
+namespace velkor::scanner {
+namespace {
+
+using velkor::testing::TempTree;
+
+// Relative paths of the entries a walk reports; errors as "error:<path>".
+std::vector<std::string> walk(const TempTree& tree, std::optional<std::size_t> max_depth, WalkFilter filter,
+                              const std::filesystem::path& start = {}) {
+  std::filesystem::path root = start.empty() ? tree.root() : start;
+  DirectoryWalker walker(root, max_depth, std::move(filter));
+  std::vector<std::string> out;
+  while (std::optional<WalkItem> item = walker.next()) {
+    if (const WalkEntry* entry = std::get_if<WalkEntry>(&*item)) {
+      out.push_back(entry->path.lexically_relative(tree.root()).generic_string());
+    } else {
+      out.push_back("error:" + std::get<WalkError>(*item).path.filename().string());
+    }
+  }
+  return out;
+}
+
+TEST(DirectoryWalker, PrunesSkippedDirectoriesAndNeverFollowsLinks) {
+  TempTree tree;
+  tree.file("src/b.rs");
+  tree.file("src/a.rs");
+  tree.file("target/debug/x.rs");
+  tree.file(".git/HEAD");
+  tree.file("node_modules/p/index.js");
+  tree.link("src/up", "..");  // a loop back to the root
+  std::vector<std::string> got = walk(tree, std::nullopt, walk_entries_not_ignored(tree.root()));
+  EXPECT_EQ((std::vector<std::string>{".", "src", "src/a.rs", "src/b.rs", "src/up"}), got);
+}
+
+TEST(DirectoryWalker, DepthLimitAndFilters) {
+  TempTree tree;
+  tree.file("a/b/c/d.txt");
+  EXPECT_EQ((std::vector<std::string>{".", "a", "a/b"}), walk(tree, 2, nullptr));
+
+  tree.file("dist/x.js");
+  tree.file(".git/y");
+  tree.file("lib/node_modules");  // a file of that name is dropped too
+  tree.file("node_modules/z.js");
+  std::vector<std::string> got = walk(tree, std::nullopt, walk_entries_outside_node_modules());
+  EXPECT_EQ((std::vector<std::string>{".", ".git", ".git/y", "a", "a/b", "a/b/c", "a/b/c/d.txt", "dist", "dist/x.js",
+                                      "lib"}),
+            got);
+}
+
+TEST(DirectoryWalker, IgnorePathsAndCSharpOutputDirectories) {
+  TempTree tree;
+  tree.file("gen/a.rs");
+  tree.file("src/b.rs");
+  tree.file("src/bin/c.cs");
+  tree.file("src/obj/d.cs");
+  ScanOptions options;
+  options.ignore_paths = std::vector<std::string>{"gen"};
+  // "obj" is a skipped name anyway; "bin" is not.
+  EXPECT_EQ((std::vector<std::string>{".", "src", "src/b.rs", "src/bin", "src/bin/c.cs"}),
+            walk(tree, std::nullopt, walk_entries_not_ignored_opts(tree.root(), &options)));
+  EXPECT_EQ((std::vector<std::string>{".", "src", "src/b.rs"}),
+            walk(tree, std::nullopt, walk_csharp_sources_not_ignored(tree.root(), &options)));
+}
+
+TEST(DirectoryWalker, UnskippedDirsKeepsRootAndFiles) {
+  TempTree tree;
+  tree.file("pkg/.hidden/a.py");
+  tree.file("pkg/.b.py");
+  tree.file("pkg/venv/c.py");
+  EXPECT_EQ((std::vector<std::string>{"pkg", "pkg/.b.py"}),
+            walk(tree, std::nullopt, walk_entries_unskipped_dirs(), tree.path("pkg")));
+}
+
+TEST(DirectoryWalker, MissingRootIsOneError) {
+  TempTree tree;
+  EXPECT_EQ((std::vector<std::string>{"error:missing"}), walk(tree, std::nullopt, nullptr, tree.path("missing")));
+}
+
+TEST(Listings, SortedFollowLinksAndTolerateFailures) {
+  TempTree tree;
+  tree.dir("b");
+  tree.dir("a-b");
+  tree.dir("a");
+  tree.file("a.txt");
+  tree.link("z", "a");
+  std::vector<std::string> names;
+  for (const auto& p : list_subdirectories(tree.root())) names.push_back(p.filename().string());
+  EXPECT_EQ((std::vector<std::string>{"a", "a-b", "b", "z"}), names);
+  EXPECT_TRUE(list_subdirectories(tree.path("missing")).empty());
+
+  Result<std::vector<DirectoryEntry>> entries = list_dir_entries(tree.root());
+  ASSERT_TRUE(entries.ok());
+  EXPECT_EQ(5u, entries->size());
+  EXPECT_FALSE(list_dir_entries(tree.path("missing")).ok());
+
+  tree.file("x/keep.php");
+  tree.file("x/.hidden.php");
+  tree.file("x/legacy/old.php");
+  ScanOptions options;
+  options.ignore_paths = std::vector<std::string>{"x/legacy"};
+  Result<std::vector<DirectoryEntry>> kept = list_entries_not_ignored(tree.path("x"), tree.path("x"), options);
+  ASSERT_TRUE(kept.ok());
+  ASSERT_EQ(1u, kept->size());
+  EXPECT_EQ("keep.php", kept->front().file_name());
+}
+
+TEST(DirHasFileWithExtension, LastExtensionExactly) {
+  TempTree tree;
+  tree.file("one/App.sln");
+  tree.file("two/App.sln.bak");
+  tree.file("three/.sln");
+  tree.file("four/APP.SLN");
+  EXPECT_TRUE(dir_has_file_with_extension(tree.path("one"), "sln"));
+  EXPECT_FALSE(dir_has_file_with_extension(tree.path("two"), "sln"));
+  EXPECT_FALSE(dir_has_file_with_extension(tree.path("three"), "sln"));
+  EXPECT_FALSE(dir_has_file_with_extension(tree.path("four"), "sln"));
+  EXPECT_FALSE(dir_has_file_with_extension(tree.path("missing"), "sln"));
+}
+
+TEST(HasBinOrObjComponent, WholePathExactNames) {
+  EXPECT_TRUE(has_bin_or_obj_component("/home/bin/proj/a.cs"));
+  EXPECT_TRUE(has_bin_or_obj_component("proj/obj/a.cs"));
+  EXPECT_FALSE(has_bin_or_obj_component("proj/Bin/a.cs"));
+  EXPECT_FALSE(has_bin_or_obj_component("proj/binary/a.cs"));
+}
+
+}  // namespace
+}  // namespace velkor::scanner

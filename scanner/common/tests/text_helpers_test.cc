@@ -1,0 +1,59 @@
+#include "scanner/common/text_helpers.h"
+
+#include <gtest/gtest.h>
+
+namespace velkor::scanner {
+namespace {
+
+TEST(StrTrim, UnicodeWhiteSpaceOnly) {
+  EXPECT_EQ("x", str_trim("\xC2\xA0x\xE3\x80\x80"));
+  EXPECT_EQ("\xE2\x80\x8Bx", str_trim("\xE2\x80\x8Bx "));
+  EXPECT_EQ("\xEF\xBB\xBFx", str_trim("\xEF\xBB\xBFx"));
+  EXPECT_EQ("", str_trim(""));
+  EXPECT_EQ("", str_trim("\t\n\r\n\t"));
+  // The result is a view into the input.
+  const std::string_view text = "  a b  ";
+  EXPECT_EQ(text.data() + 2, str_trim(text).data());
+}
+
+TEST(StripQuotes, AnyMixFromBothEnds) {
+  EXPECT_EQ("package:a/b.dart", strip_quotes("''package:a/b.dart\""));
+  EXPECT_EQ("", strip_quotes("'\"'\"'"));
+  EXPECT_EQ("a'b", strip_quotes("\"a'b'"));
+  EXPECT_EQ("", strip_quotes(""));
+}
+
+TEST(StrTrimMatchesChar, DoubleQuoteThenApostrophe) {
+  auto both = [](std::string_view t) { return str_trim_matches_char(str_trim_matches_char(t, '"'), '\''); };
+  EXPECT_EQ("lib", both("\"'lib'\""));
+  // Apostrophes around double quotes: the double quotes stay.
+  EXPECT_EQ("\"lib\"", both("'\"lib\"'"));
+  EXPECT_EQ("x", str_trim_matches_char("\"\"x\"", '"'));
+  EXPECT_EQ("", str_trim_matches_char("\"\"\"", '"'));
+}
+
+TEST(StrTrimEndMatches, WholeRepeatedSuffixes) {
+  EXPECT_EQ("a", str_trim_end_matches("a.dart.dart", ".dart"));
+  EXPECT_EQ("a.dar", str_trim_end_matches("a.dar", ".dart"));
+  EXPECT_EQ("crate::mod", str_trim_end_matches("crate::mod::::", "::"));
+  EXPECT_EQ("a::b:", str_trim_end_matches("a::b:::", "::"));
+  EXPECT_EQ("", str_trim_end_matches(".dart", ".dart"));
+}
+
+TEST(StrTrimStartMatchesChar, RepeatedPrefix) {
+  EXPECT_EQ("pkg.mod", str_trim_start_matches_char("..pkg.mod", '.'));
+  EXPECT_EQ("", str_trim_start_matches_char("...", '.'));
+  EXPECT_EQ("a.", str_trim_start_matches_char("a.", '.'));
+}
+
+TEST(StrIncludes, CaseMattersAndLongerPatternsNeverMatch) {
+  EXPECT_TRUE(str_includes("testImplementation", "test"));
+  EXPECT_FALSE(str_includes("testImplementation", "Test"));
+  EXPECT_TRUE(str_includes("androidTestImplementation", "Test"));
+  EXPECT_FALSE(str_includes("androidTestImplementation", "test"));
+  EXPECT_TRUE(str_includes("spring-boot-starter-parent", "starter-parent"));
+  EXPECT_FALSE(str_includes("st", "starter"));
+}
+
+}  // namespace
+}  // namespace velkor::scanner

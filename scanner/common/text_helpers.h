@@ -1,0 +1,32 @@
+#pragma once
+// The text operations the language scanners cut values out with. They work
+// on UTF-8 by whole characters and return views into their input: nothing is
+// copied, so a caller that keeps a result copies it.
+
+#include <string_view>
+
+namespace velkor::scanner {
+
+// Removes leading and trailing characters with the Unicode White_Space
+// property (U+00A0 and U+3000 go, U+200B and U+FEFF stay).
+std::string_view str_trim(std::string_view text);
+
+// Removes every leading and trailing ' and ", in any mix and number.
+//   strip_quotes("''package:a/b.dart\"") -> "package:a/b.dart"
+std::string_view strip_quotes(std::string_view text);
+
+// Removes every leading and trailing `c`.
+std::string_view str_trim_matches_char(std::string_view text, char c);
+
+// Removes whole occurrences of `suffix` from the end, as long as they repeat.
+//   str_trim_end_matches("a.dart.dart", ".dart") -> "a";  ("a.dar" stays)
+std::string_view str_trim_end_matches(std::string_view text, std::string_view suffix);
+
+// Removes `c` from the start as long as the text starts with it.
+std::string_view str_trim_start_matches_char(std::string_view text, char c);
+
+// Whether `pattern` occurs in `text` as a contiguous byte sequence; case
+// matters.
+bool str_includes(std::string_view text, std::string_view pattern);
+
+}  // namespace velkor::scanner

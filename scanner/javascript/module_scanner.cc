@@ -1,0 +1,520 @@
+#include "scanner/javascript/module_scanner.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <system_error>
+#include <utility>
+
+#include "core/model/log.h"
+#include "scanner/common/dir_walk.h"
+#include "scanner/common/parallel.h"
+#include "scanner/common/path_components.h"
+#include "scanner/common/skip_rules.h"
+#include "scanner/common/text_helpers.h"
+#include "scanner/javascript/component_scripts.h"
+#include "scanner/javascript/source_parser.h"
+
+namespace velkor::scanner::javascript {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kLogTarget = "velkor_scanner::javascript::module_scanner";
+
+// ---------------------------------------------------------------------------
+// Text helpers
+
+// A path as the log shows it: in double quotes, with backslashes, quotes and
+// control characters escaped ("a\"b" for a"b).
+std::string debug_quoted(const fs::path& path) {
+  std::string text = lossy_utf8(path.native());
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+          static constexpr char kHex[] = "0123456789abcdef";
+          out += "\\u{";
+          if (static_cast<unsigned char>(c) >= 0x10) out += kHex[static_cast<unsigned char>(c) >> 4];
+          out += kHex[static_cast<unsigned char>(c) & 0xF];
+          out += '}';
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t at = text.find(from, start);
+    if (at == std::string_view::npos) break;
+    out.append(text.substr(start, at - start));
+    out.append(to);
+    start = at + from.size();
+  }
+  out.append(text.substr(start));
+  return out;
+}
+
+// `path` relative to `base` as text, component by component; the whole path
+// when `base` is not a prefix of it.
+std::string relative_text(const fs::path& path, const fs::path& base) {
+  std::string rest;
+  if (strip_path_prefix_text(path.native(), base.native(), rest)) return lossy_utf8(rest);
+  return lossy_utf8(path.native());
+}
+
+std::string join_components(std::string_view path_text, std::string_view separator) {
+  std::string out;
+  for (const PathComponent& component : split_path_components(path_text)) {
+    if (component.kind == ComponentKind::kRoot) continue;
+    if (!out.empty()) out += separator;
+    out.append(component.text);
+  }
+  return out;
+}
+
+Result<std::string> read_utf8_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return Err(std::string(std::strerror(errno)));
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return Err(std::string(std::strerror(errno)));
+  std::string text = std::move(buffer).str();
+  if (!is_valid_utf8(text)) return Err(std::string("stream did not contain valid UTF-8"));
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// Directory listing
+
+// Identifies a directory however it was reached, so a link back into an
+// ancestor is recognised.
+struct DirIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const DirIdentity&) const = default;
+};
+
+std::optional<DirIdentity> dir_identity(const fs::path& dir) {
+  struct stat info;
+  if (::stat(dir.c_str(), &info) != 0) return std::nullopt;
+  return DirIdentity{info.st_dev, info.st_ino};
+}
+
+bool lies_within(const fs::path& path, const fs::path& root) {
+  std::string rest;
+  return strip_path_prefix_text(path.native(), root.native(), rest);
+}
+
+// A link is followed only when its target stays inside the workspace.
+bool link_target_allowed(const fs::directory_entry& entry, const PackageScanContext& context) {
+  std::error_code ec;
+  if (!entry.is_symlink(ec) || context.workspace_root.empty()) return true;
+  fs::path target = fs::canonical(entry.path(), ec);
+  return !ec && lies_within(target, context.workspace_root);
+}
+
+struct ListedEntry {
+  fs::path path;
+  std::string name;  // the file name, the sort key
+  bool is_dir = false;
+  DirIdentity identity;
+};
+
+struct Listing {
+  bool opened = false;
+  std::string error;
+  std::vector<ListedEntry> entries;  // kept entries, by name
+};
+
+// Lists one directory: source files and the subdirectories worth a visit,
+// in name order (Zeta before alpha).
+Listing list_directory(const fs::path& dir, const PackageScanContext& context) {
+  Listing listing;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) {
+    listing.error = lossy_utf8(dir.native()) + ": " + ec.message();
+    return listing;
+  }
+  listing.opened = true;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const fs::directory_entry& entry = *it;
+    const fs::path& path = entry.path();
+    if (!keep_js_dir_entry(path, context.package_dir)) continue;
+
+    std::error_code status_ec;
+    fs::file_status status = entry.status(status_ec);
+    if (status_ec) continue;  // a broken link, or metadata we may not read
+    if (fs::is_regular_file(status)) {
+      if (is_js_source_file(path) && link_target_allowed(entry, context)) {
+        listing.entries.push_back(ListedEntry{path, path.filename().native(), false, {}});
+      }
+    } else if (fs::is_directory(status)) {
+      if (is_ignored_path(path, context.package_dir, context.options->ignore_paths)) continue;
+      if (is_nested_package_dir(path, context.package_dir)) continue;
+      if (!link_target_allowed(entry, context)) continue;
+      std::optional<DirIdentity> identity = dir_identity(path);
+      if (!identity) continue;
+      listing.entries.push_back(ListedEntry{path, path.filename().native(), true, *identity});
+    }
+  }
+  std::sort(listing.entries.begin(), listing.entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
+    return a.name < b.name;
+  });
+  return listing;
+}
+
+// ---------------------------------------------------------------------------
+// The tree of one directory scan
+
+constexpr std::size_t kNoParent = static_cast<std::size_t>(-1);
+
+struct Slot {
+  bool is_file = false;
+  std::size_t index = 0;  // into the files, or the nodes
+};
+
+struct DirNode {
+  fs::path path;
+  std::size_t parent = kNoParent;
+  DirIdentity identity;
+  std::vector<Slot> slots;  // children in name order
+};
+
+bool on_ancestor_chain(const std::vector<DirNode>& nodes, std::size_t node, const DirIdentity& identity) {
+  for (std::size_t at = node; at != kNoParent; at = nodes[at].parent) {
+    if (nodes[at].identity == identity) return true;
+  }
+  return false;
+}
+
+// The file task: a module block, or nothing after a warning.
+struct FileOutcome {
+  std::optional<BuildingBlock> block;
+};
+
+FileOutcome scan_file_entry(const PackageScanContext& context, const fs::path& file) {
+  Result<BuildingBlock> block = scan_file_module(file, context);
+  if (!block.ok()) {
+    log::warn(kLogTarget, "Failed to scan module at " + debug_quoted(file));
+    return {};
+  }
+  block->name = strip_source_extension(lossy_utf8(file.filename().native()));
+  return {std::move(block).value()};
+}
+
+// ---------------------------------------------------------------------------
+// Package post-processing
+
+// Visits every block below `blocks`, parents before children.
+template <typename Visit>
+void for_each_descendant(std::vector<BuildingBlock>& blocks, const Visit& visit) {
+  std::vector<BuildingBlock*> stack;
+  for (BuildingBlock& block : blocks) stack.push_back(&block);
+  while (!stack.empty()) {
+    BuildingBlock* block = stack.back();
+    stack.pop_back();
+    visit(*block);
+    for (BuildingBlock& child : block->children) stack.push_back(&child);
+  }
+}
+
+// src::lib::api -> lib::api, src/button -> button.
+void strip_src_prefix(std::vector<BuildingBlock>& blocks) {
+  for_each_descendant(blocks, [](BuildingBlock& block) {
+    for (DependencyReference& reference : block.references) {
+      if (!reference.module_path) continue;
+      std::string& path = *reference.module_path;
+      if (path.starts_with("src::")) {
+        path.erase(0, 5);
+      } else if (path.starts_with("src/")) {
+        path.erase(0, 4);
+      }
+    }
+  });
+}
+
+// The package's own src directory gives its children to the package. Only a
+// directory is flattened: a module src (from src.ts) stays with its imports.
+void flatten_src(std::vector<BuildingBlock>& children) {
+  std::vector<BuildingBlock> flattened;
+  flattened.reserve(children.size());
+  for (BuildingBlock& child : children) {
+    if (child.name == "src" && child.kind == BuildingBlockKind::Directory) {
+      std::move(child.children.begin(), child.children.end(), std::back_inserter(flattened));
+    } else {
+      flattened.push_back(std::move(child));
+    }
+  }
+  children = std::move(flattened);
+}
+
+// Paths relative to the package become paths relative to the workspace root
+// with "/" separators: src/Button.tsx in packages/ui -> packages/ui/src/Button.tsx.
+std::string workspace_path(std::string_view path, const std::string& package_path, bool replace_colons) {
+  std::string out = replace_colons ? replace_all(path, "::", "/") : std::string(path);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  if (package_path.empty()) return out;
+  if (out.empty()) return package_path;
+  return package_path + "/" + out;
+}
+
+void prefix_module_paths(std::vector<BuildingBlock>& blocks, const std::string& package_path) {
+  for_each_descendant(blocks, [&](BuildingBlock& block) {
+    block.path = workspace_path(block.path, package_path, true);
+    for (DependencyReference& reference : block.references) {
+      if (reference.location) reference.location->file = workspace_path(reference.location->file, package_path, false);
+    }
+  });
+}
+
+// The canonical workspace root, for the link check; empty when it cannot be
+// resolved (then no link is refused for where it leads).
+fs::path canonical_root(const fs::path& root) {
+  std::error_code ec;
+  fs::path canonical = fs::canonical(root, ec);
+  return ec ? fs::path() : canonical;
+}
+
+Status<std::string> scan_package_with_root(BuildingBlock& package, const fs::path& root,
+                                           const fs::path& canonical, const ScanOptions& options,
+                                           const WorkspacePackages& packages) {
+  PackageScanContext context;
+  context.package_dir = package.path.empty() ? root : root / package.path;
+  context.package_name = package.name;
+  context.options = &options;
+  context.workspace_packages = &packages;
+  context.workspace_root = canonical;
+
+  Result<BuildingBlock> tree = scan_directory_module(context.package_dir, context);
+  if (!tree.ok()) return Err(std::move(tree).error());
+
+  std::vector<BuildingBlock>& children = package.children;
+  std::move(tree->children.begin(), tree->children.end(), std::back_inserter(children));
+  strip_src_prefix(children);
+  flatten_src(children);
+
+  std::uint64_t lines = 0;
+  for (const BuildingBlock& child : children) lines += child.lines_of_code.value_or(0);
+  package.lines_of_code = lines == 0 ? std::nullopt : std::optional<std::uint64_t>(lines);
+
+  prefix_module_paths(children, package.path);
+  return Ok();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+bool is_js_source_file(const fs::path& path) {
+  static constexpr std::array<std::string_view, 7> kExtensions = {"js", "ts", "jsx", "tsx", "mjs", "vue", "svelte"};
+  std::string name = path.filename().native();
+  std::string_view extension = file_extension(name);
+  return std::find(kExtensions.begin(), kExtensions.end(), extension) != kExtensions.end();
+}
+
+bool is_nested_package_dir(const fs::path& dir, const fs::path& package_dir) {
+  std::string rest;
+  if (strip_path_prefix_text(dir.native(), package_dir.native(), rest) && rest.empty()) return false;
+  std::error_code ec;
+  return fs::exists(dir / "package.json", ec);
+}
+
+bool keep_js_dir_entry(const fs::path& entry, const fs::path& package_dir) {
+  static constexpr std::array<std::string_view, 7> kExcluded = {"node_modules", ".git", "dist",  "build",
+                                                                "coverage",     ".next", ".nuxt"};
+  std::string below;
+  if (!strip_path_prefix_text(entry.native(), package_dir.native(), below)) below = entry.native();
+  for (const PathComponent& component : split_path_components(below)) {
+    if (component.kind != ComponentKind::kNormal) continue;
+    std::string lowered(component.text);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    if (std::find(kExcluded.begin(), kExcluded.end(), lowered) != kExcluded.end()) return false;
+  }
+  std::string name = entry.filename().native();
+  if (is_config_file(name) && is_regular_file_followed(entry)) return false;
+  return true;
+}
+
+bool is_config_file(std::string_view file_name) {
+  if (!is_valid_utf8(file_name)) return false;
+  static constexpr std::array<std::string_view, 6> kExtensions = {"ts", "js", "jsx", "tsx", "mjs", "cjs"};
+  static constexpr std::string_view kMarker = ".config.";
+  std::size_t at = file_name.rfind(kMarker);
+  if (at == std::string_view::npos) return false;
+  std::string_view extension = file_name.substr(at + kMarker.size());
+  return std::find(kExtensions.begin(), kExtensions.end(), extension) != kExtensions.end();
+}
+
+std::uint64_t count_code_lines(std::string_view text) {
+  std::uint64_t count = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    line = str_trim(line);
+    if (!line.empty() && !line.starts_with("//") && !line.starts_with("/*") && !line.starts_with("*")) ++count;
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return count;
+}
+
+Result<BuildingBlock> scan_file_module(const fs::path& file, const PackageScanContext& context) {
+  Result<std::string> text = read_utf8_file(file);
+  if (!text.ok()) return Err(std::move(text).error());
+
+  std::string relative = relative_text(file, context.package_dir);
+  fs::path without_extension = fs::path(relative).replace_extension();
+  std::string module_name = join_components(lossy_utf8(without_extension.native()), "::");
+
+  BuildingBlock block(module_name, relative, BuildingBlockKind::Module, Language::JavaScript);
+  block.lines_of_code = count_code_lines(*text);
+
+  FileParseContext parse;
+  parse.module_path = context.package_name + "::" + module_name;
+  parse.package_name = context.package_name;
+  parse.workspace_packages = context.workspace_packages;
+  parse.file_path = relative;
+  parse.package_dir = context.package_dir;
+
+  std::string name = file.filename().native();
+  std::string_view extension = file_extension(name);
+  if (extension == "svelte") {
+    block.references = collect_svelte_references(*text, parse);
+  } else if (extension == "vue") {
+    block.references = collect_vue_references(*text, parse);
+  } else {
+    SourceDialect dialect = extension == "tsx"  ? SourceDialect::kTsx
+                            : extension == "ts" ? SourceDialect::kTypeScript
+                                                : SourceDialect::kJavaScript;
+    block.references = parse_javascript_source(*text, dialect, 0, parse);
+  }
+  return block;
+}
+
+Result<BuildingBlock> scan_directory_module(const fs::path& dir, const PackageScanContext& context) {
+  std::string relative = relative_text(dir, context.package_dir);
+  std::string name = relative.empty() ? std::string("root") : join_components(relative, "::");
+  BuildingBlock top(name, relative, BuildingBlockKind::Directory, Language::JavaScript);
+
+  std::error_code ec;
+  if (!fs::exists(dir, ec)) return top;
+
+  // Level by level: the directories of one level are listed in parallel, and
+  // each kept subdirectory becomes a node of the next level. A directory
+  // already on its own ancestor chain (reached again through a link) is left
+  // out, so a loop ends after one step.
+  std::vector<DirNode> nodes;
+  nodes.push_back(DirNode{dir, kNoParent, dir_identity(dir).value_or(DirIdentity{}), {}});
+  std::vector<fs::path> files;
+  std::vector<std::size_t> level = {0};
+  while (!level.empty()) {
+    std::vector<fs::path> paths;
+    paths.reserve(level.size());
+    for (std::size_t index : level) paths.push_back(nodes[index].path);
+    std::vector<Listing> listings = map_entries_in_parallel(
+        paths, context, [](const PackageScanContext& ctx, const fs::path& path) -> std::optional<Listing> {
+          return list_directory(path, ctx);
+        });
+
+    std::vector<std::size_t> next;
+    for (std::size_t i = 0; i < level.size(); ++i) {
+      std::size_t node = level[i];
+      Listing& listing = listings[i];
+      if (!listing.opened) {
+        if (node == 0) return Err(std::move(listing.error));
+        continue;  // a subdirectory we cannot list adds nothing
+      }
+      for (ListedEntry& entry : listing.entries) {
+        if (!entry.is_dir) {
+          nodes[node].slots.push_back(Slot{true, files.size()});
+          files.push_back(std::move(entry.path));
+          continue;
+        }
+        if (on_ancestor_chain(nodes, node, entry.identity)) continue;
+        nodes[node].slots.push_back(Slot{false, nodes.size()});
+        next.push_back(nodes.size());
+        nodes.push_back(DirNode{std::move(entry.path), node, entry.identity, {}});
+      }
+    }
+    level = std::move(next);
+  }
+
+  std::vector<FileOutcome> outcomes = map_entries_in_parallel(
+      files, context, [](const PackageScanContext& ctx, const fs::path& file) -> std::optional<FileOutcome> {
+        return scan_file_entry(ctx, file);
+      });
+
+  // Bottom-up: every node comes after its parent, so a reverse pass finishes
+  // the children of a directory before the directory itself.
+  std::vector<std::optional<BuildingBlock>> built(nodes.size());
+  for (std::size_t node = nodes.size(); node-- > 0;) {
+    BuildingBlock block = node == 0 ? std::move(top)
+                                    : BuildingBlock(lossy_utf8(nodes[node].path.filename().native()),
+                                                    relative_text(nodes[node].path, context.package_dir),
+                                                    BuildingBlockKind::Directory, Language::JavaScript);
+    for (const Slot& slot : nodes[node].slots) {
+      std::optional<BuildingBlock>& child = slot.is_file ? outcomes[slot.index].block : built[slot.index];
+      if (!child) continue;
+      block.lines_of_code = block.lines_of_code.value_or(0) + child->lines_of_code.value_or(0);
+      block.children.push_back(std::move(*child));
+      child.reset();
+    }
+    // A directory without a module in it is no module itself.
+    if (node == 0 || !block.children.empty()) built[node] = std::move(block);
+  }
+  return std::move(*built[0]);
+}
+
+Status<std::string> scan_javascript_package(BuildingBlock& package, const fs::path& root,
+                                            const ScanOptions& options, const WorkspacePackages& packages) {
+  return scan_package_with_root(package, root, canonical_root(root), options, packages);
+}
+
+ScanResult scan_javascript_packages(std::vector<BuildingBlock> packages, const fs::path& root,
+                                    const ScanOptions& options) {
+  // Only the packages that survived the filters are known: an import of a
+  // package the filter left out is external. The first of two packages with
+  // one name gives the directory.
+  WorkspacePackages names;
+  for (const BuildingBlock& package : packages) {
+    names.emplace(package.name, package.path.empty() ? root : root / package.path);
+  }
+  struct Shared {
+    const fs::path& root;
+    fs::path canonical;
+    const ScanOptions& options;
+    const WorkspacePackages& names;
+  };
+  Shared shared{root, canonical_root(root), options, names};
+  Status<std::string> status =
+      fill_packages_in_parallel(packages, shared, [](const Shared& s, BuildingBlock& package) {
+        return scan_package_with_root(package, s.root, s.canonical, s.options, s.names);
+      });
+  if (!status.ok()) return Err(std::move(status).error());
+  return packages;
+}
+
+}  // namespace velkor::scanner::javascript

@@ -1,0 +1,264 @@
+#include "scanner/javascript/source_parser.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "core/model/log.h"
+#include "scanner/common/tree_sitter_support.h"
+
+extern "C" {
+const TSLanguage* tree_sitter_javascript(void);
+const TSLanguage* tree_sitter_typescript(void);
+const TSLanguage* tree_sitter_tsx(void);
+}
+
+namespace velkor::scanner::javascript {
+namespace {
+
+constexpr std::string_view kLogTarget = "velkor_scanner::javascript::module_scanner";
+
+constexpr std::string_view kImportQuery = "(import_statement) @import_stmt";
+constexpr std::string_view kDynamicQuery =
+    "(call_expression function: (import) arguments: (arguments (string) @source))";
+constexpr std::string_view kGlobQuery =
+    "(call_expression function: (member_expression) @func arguments: (arguments . (string) @source))";
+
+// One grammar with its three queries, built once per process on first use.
+struct Grammar {
+  const TSLanguage* language;
+  Query imports;
+  Query dynamic_imports;
+  Query globs;
+  std::uint32_t glob_func;
+  std::uint32_t glob_source;
+
+  explicit Grammar(const TSLanguage* lang)
+      : language(lang),
+        imports(lang, kImportQuery, "valid import query"),
+        dynamic_imports(lang, kDynamicQuery, "valid dynamic query"),
+        globs(lang, kGlobQuery, "valid glob query"),
+        glob_func(globs.capture_index("func", "func capture")),
+        glob_source(globs.capture_index("source", "source capture")) {}
+};
+
+const Grammar& grammar_for(SourceDialect dialect) {
+  switch (dialect) {
+    case SourceDialect::kTypeScript: {
+      static const Grammar grammar(tree_sitter_typescript());
+      return grammar;
+    }
+    case SourceDialect::kTsx: {
+      static const Grammar grammar(tree_sitter_tsx());
+      return grammar;
+    }
+    case SourceDialect::kJavaScript:
+      break;
+  }
+  static const Grammar grammar(tree_sitter_javascript());
+  return grammar;
+}
+
+// The lines of the parsed text, split at "\n" with a "\r" before it dropped
+// and no empty line after a final line feed; row r of the tree is line r.
+class TextLines {
+ public:
+  explicit TextLines(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string_view::npos) {
+        lines_.push_back(text.substr(start));
+        break;
+      }
+      std::string_view line = text.substr(start, end - start);
+      if (line.ends_with('\r')) line.remove_suffix(1);
+      lines_.push_back(line);
+      start = end + 1;
+    }
+  }
+
+  // Rows `first` to `last` joined with "\n"; empty when `last` lies beyond
+  // the text.
+  std::string rows(std::uint32_t first, std::uint32_t last) const {
+    if (last >= lines_.size() || first > last) return std::string();
+    std::string out;
+    for (std::uint32_t row = first; row <= last; ++row) {
+      if (row > first) out += '\n';
+      out.append(lines_[row]);
+    }
+    return out;
+  }
+
+  std::string row(std::uint32_t r) const { return r < lines_.size() ? std::string(lines_[r]) : std::string(); }
+
+ private:
+  std::vector<std::string_view> lines_;
+};
+
+// 'x' and "x" -> x: double quotes off both ends, then single quotes.
+std::string_view strip_quotes(std::string_view text) {
+  for (char quote : {'"', '\''}) {
+    while (!text.empty() && text.front() == quote) text.remove_prefix(1);
+    while (!text.empty() && text.back() == quote) text.remove_suffix(1);
+  }
+  return text;
+}
+
+SourceLocation location_at(const FileParseContext& context, std::string text, std::uint32_t row,
+                           std::uint64_t line_offset) {
+  return SourceLocation{context.file_path, std::move(text), static_cast<std::uint64_t>(row) + 1 + line_offset};
+}
+
+// What one import statement names.
+struct ImportClause {
+  std::optional<std::string_view> source;
+  bool has_default = false;
+  bool has_namespace = false;
+  std::vector<std::string_view> named;
+};
+
+void read_named_imports(TSNode named_imports, std::string_view text, ImportClause& clause) {
+  std::uint32_t count = ts_node_child_count(named_imports);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    TSNode specifier = ts_node_child(named_imports, i);
+    if (node_kind(specifier) != "import_specifier") continue;
+    // The imported name, not the local alias: `a` of `a as x`.
+    TSNode name = ts_node_child_by_field_name(specifier, "name", 4);
+    if (ts_node_is_null(name)) {
+      std::uint32_t parts = ts_node_child_count(specifier);
+      for (std::uint32_t j = 0; j < parts; ++j) {
+        TSNode part = ts_node_child(specifier, j);
+        if (node_kind(part) == "identifier") {
+          name = part;
+          break;
+        }
+      }
+    }
+    if (!ts_node_is_null(name)) clause.named.push_back(node_text(name, text));
+  }
+}
+
+ImportClause read_import_statement(TSNode statement, std::string_view text) {
+  ImportClause clause;
+  std::uint32_t count = ts_node_child_count(statement);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    TSNode child = ts_node_child(statement, i);
+    std::string_view kind = node_kind(child);
+    if (kind == "import_clause") {
+      std::uint32_t parts = ts_node_child_count(child);
+      for (std::uint32_t j = 0; j < parts; ++j) {
+        TSNode part = ts_node_child(child, j);
+        std::string_view part_kind = node_kind(part);
+        if (part_kind == "namespace_import") {
+          clause.has_namespace = true;
+        } else if (part_kind == "identifier") {
+          clause.has_default = true;
+        } else if (part_kind == "named_imports") {
+          read_named_imports(part, text, clause);
+        }
+      }
+    } else if (kind == "string") {
+      clause.source = strip_quotes(node_text(child, text));
+    }
+  }
+  return clause;
+}
+
+void collect_static_imports(const Grammar& grammar, TSNode root, std::string_view text, const TextLines& lines,
+                            std::uint64_t line_offset, const FileParseContext& context,
+                            std::vector<DependencyReference>& out) {
+  QueryMatches matches(grammar.imports, root, text);
+  while (const QueryMatch* match = matches.next()) {
+    for (const TSQueryCapture& capture : match->captures) {
+      TSNode statement = capture.node;
+      ImportClause clause = read_import_statement(statement, text);
+      // `import x = require('y')` keeps its string below another node.
+      if (!clause.source) continue;
+
+      std::uint32_t first_row = ts_node_start_point(statement).row;
+      SourceLocation location =
+          location_at(context, lines.rows(first_row, ts_node_end_point(statement).row), first_row, line_offset);
+      std::string_view source = *clause.source;
+      bool names_nothing = clause.named.empty() && !clause.has_default && !clause.has_namespace;
+      if (names_nothing || clause.has_namespace) {
+        out.push_back(resolve_import(source, context).with_location(std::move(location)));
+        continue;
+      }
+      if (clause.has_default) {
+        out.push_back(resolve_named_import(source, "default", context).with_location(location));
+      }
+      for (std::string_view name : clause.named) {
+        out.push_back(resolve_named_import(source, name, context).with_location(location));
+      }
+    }
+  }
+}
+
+void collect_dynamic_imports(const Grammar& grammar, TSNode root, std::string_view text, const TextLines& lines,
+                             std::uint64_t line_offset, const FileParseContext& context,
+                             std::vector<DependencyReference>& out) {
+  QueryMatches matches(grammar.dynamic_imports, root, text);
+  while (const QueryMatch* match = matches.next()) {
+    for (const TSQueryCapture& capture : match->captures) {
+      TSNode source = capture.node;
+      std::uint32_t row = ts_node_start_point(source).row;
+      out.push_back(resolve_import(strip_quotes(node_text(source, text)), context)
+                        .with_location(location_at(context, lines.row(row), row, line_offset)));
+    }
+  }
+}
+
+// The directory part of a glob pattern before its first "*":
+//   ./pages/*.vue -> ./pages;  ../modules/**/*.ts -> ../modules;  ./*.ts -> none
+std::optional<std::string_view> glob_base(std::string_view pattern) {
+  std::size_t star = pattern.find('*');
+  if (star == std::string_view::npos) return std::nullopt;
+  std::size_t slash = pattern.rfind('/', star);
+  if (slash == std::string_view::npos || slash == 0) return std::nullopt;
+  std::string_view base = pattern.substr(0, slash);
+  if (base == "." || base == "..") return std::nullopt;
+  return base;
+}
+
+void collect_glob_imports(const Grammar& grammar, TSNode root, std::string_view text, const TextLines& lines,
+                          std::uint64_t line_offset, const FileParseContext& context,
+                          std::vector<DependencyReference>& out) {
+  QueryMatches matches(grammar.globs, root, text);
+  while (const QueryMatch* match = matches.next()) {
+    std::optional<TSNode> func = match->first(grammar.glob_func);
+    std::optional<TSNode> source = match->first(grammar.glob_source);
+    if (!func || !source || node_text(*func, text) != "import.meta.glob") continue;
+    std::optional<std::string_view> base = glob_base(strip_quotes(node_text(*source, text)));
+    if (!base) continue;
+    std::uint32_t row = ts_node_start_point(*func).row;
+    out.push_back(resolve_import(*base, context).with_location(location_at(context, lines.row(row), row, line_offset)));
+  }
+}
+
+}  // namespace
+
+std::vector<DependencyReference> parse_javascript_source(std::string_view text, SourceDialect dialect,
+                                                         std::uint64_t line_offset, const FileParseContext& context) {
+  const Grammar& grammar = grammar_for(dialect);
+  if (!ts_parser_set_language(thread_parser(), grammar.language)) {
+    log::warn(kLogTarget, "Failed to set tree-sitter language for JS/TS content");
+    return {};
+  }
+  std::optional<Tree> tree = parse_source(grammar.language, text);
+  if (!tree) {
+    log::warn(kLogTarget, "Failed to parse JS/TS content");
+    return {};
+  }
+
+  TSNode root = tree->root();
+  TextLines lines(text);
+  std::vector<DependencyReference> references;
+  collect_static_imports(grammar, root, text, lines, line_offset, context, references);
+  collect_dynamic_imports(grammar, root, text, lines, line_offset, context, references);
+  collect_glob_imports(grammar, root, text, lines, line_offset, context, references);
+  return references;
+}
+
+}  // namespace velkor::scanner::javascript

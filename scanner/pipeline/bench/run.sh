@@ -1,0 +1,15 @@
+#!/bin/sh
+# Builds and runs the workspace-load benchmark:
+#   scanner/pipeline/bench/run.sh [benchmark options...]
+# Workspaces of 1k, 10k and 50k files are generated once under
+# $VELKOR_BENCH_WORKSPACES (default /tmp/velkor-bench).
+set -eu
+repo=$(cd "$(dirname "$0")/../../.." && pwd)
+build="${VELKOR_BENCH_BUILD:-$repo/build/bench}"
+work="${VELKOR_BENCH_WORKSPACES:-/tmp/velkor-bench}"
+cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELKOR_BUILD_BENCHMARKS=ON -DVELKOR_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target velkor_load_benchmark
+for n in 1000 10000 50000; do
+  [ -d "$work/ws-$n" ] || python3 "$repo/scanner/pipeline/bench/make_workspace.py" "$n" "$work/ws-$n"
+done
+VELKOR_BENCH_WORKSPACES="$work" exec "$build/scanner/pipeline/bench/velkor_load_benchmark" "$@"

@@ -1,0 +1,44 @@
+#pragma once
+// Which languages a workspace holds, from marker files alone (manifests, lock
+// files, project files); no source file is read.
+//
+// Detection probes the root, then walks down: a subdirectory that shows a
+// marker is not searched deeper, one that shows none is. Languages are listed
+// once, in the order they are found; subdirectories are visited in path
+// order, so "app" (composer.json) is found before "web" (package.json).
+// Hidden and skipped names below the root (".git", "node_modules") are never
+// examined; configured ignore paths play no part in detection.
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/model/language.h"
+#include "core/model/result.h"
+
+namespace velkor::scanner {
+
+// Every failure of detection is an I/O error of a Kotlin or Java probe: a
+// directory with a Gradle or Maven build file that cannot be listed.
+// The text is "I/O error during detection: " and the platform's error.
+using DetectionResult = Result<std::vector<Language>, std::string>;
+
+DetectionResult detect_workspace_languages(const std::filesystem::path& root);
+// The languages whose markers one directory shows, in Language order.
+DetectionResult detect_languages(const std::filesystem::path& dir);
+// Exactly one language, or the text of the unsupported or ambiguous
+// workspace.
+Result<Language> detect_single_language(const std::filesystem::path& root);
+
+// The six probes that look further than one file name. Kotlin and Java fail
+// with the platform's error text when a directory with a build file cannot
+// be listed; the others treat unreadable directories as empty.
+bool has_python_markers(const std::filesystem::path& dir);
+Result<bool, std::error_code> has_kotlin_markers(const std::filesystem::path& dir);
+Result<bool, std::error_code> has_java_markers(const std::filesystem::path& dir);
+bool has_go_markers(const std::filesystem::path& dir);
+bool has_csharp_markers(const std::filesystem::path& dir);
+bool has_dart_markers(const std::filesystem::path& dir);
+
+}  // namespace velkor::scanner

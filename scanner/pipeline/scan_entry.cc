@@ -1,0 +1,242 @@
+#include "scanner/pipeline/scan_entry.h"
+
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+#include "core/model/block_lookup.h"
+#include "core/model/log.h"
+#include "scanner/common/dir_walk.h"
+#include "scanner/common/path_components.h"
+#include "scanner/common/skip_rules.h"
+#include "scanner/common/sort_orders.h"
+#include "scanner/pipeline/dir_identity.h"
+#include "scanner/pipeline/language_detection.h"
+#include "scanner/pipeline/scan_texts.h"
+
+namespace velkor::scanner {
+
+namespace fs = std::filesystem;
+
+static constexpr std::string_view kTarget = "velkor_scanner::factory";
+
+Result<bool> probe_language_markers(const fs::path& dir, Language language) {
+  switch (language) {
+    case Language::Rust: return entry_exists(dir, "Cargo.toml");
+    case Language::JavaScript: return entry_exists(dir, "package.json");
+    case Language::Php: return entry_exists(dir, "composer.json");
+    case Language::Python: return has_python_markers(dir);
+    case Language::Kotlin:
+    case Language::Java: {
+      Result<bool, std::error_code> probe =
+          language == Language::Kotlin ? has_kotlin_markers(dir) : has_java_markers(dir);
+      if (!probe.ok()) return Err(std::string(std::strerror(probe.error().value())));
+      return probe.value();
+    }
+    case Language::Go: return has_go_markers(dir);
+    case Language::CSharp: return has_csharp_markers(dir);
+    case Language::Dart: return has_dart_markers(dir);
+  }
+  return false;
+}
+
+// Depth first in path order. Directory links are followed, but every
+// directory is entered once, so a link loop cannot stall the search and a
+// workspace reached by two routes is scanned once.
+std::vector<fs::path> find_nested_workspaces(const fs::path& dir, const fs::path& root, Language language,
+                                             const std::optional<std::vector<std::string>>& ignore_paths) {
+  struct Frame {
+    std::vector<fs::path> subdirs;
+    std::size_t next = 0;
+  };
+  std::vector<fs::path> found;
+  VisitedDirs visited;
+  visited.first_visit(dir);
+  std::vector<Frame> stack;
+  stack.push_back(Frame{list_subdirectories(dir)});
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next == frame.subdirs.size()) {
+      stack.pop_back();
+      continue;
+    }
+    fs::path sub = frame.subdirs[frame.next++];
+    if (is_ignored_path(sub, root, ignore_paths)) continue;
+    if (!visited.first_visit(sub)) continue;
+    Result<bool> marker = probe_language_markers(sub, language);
+    if (marker.ok() && marker.value()) {
+      found.push_back(std::move(sub));
+      continue;
+    }
+    stack.push_back(Frame{list_subdirectories(sub)});
+  }
+  return found;
+}
+
+// Applies `visit` to a block and every block below it, parents first.
+template <typename Visit>
+static void for_each_block(BuildingBlock& block, const Visit& visit) {
+  std::vector<BuildingBlock*> pending = {&block};
+  while (!pending.empty()) {
+    BuildingBlock* current = pending.back();
+    pending.pop_back();
+    visit(*current);
+    for (BuildingBlock& child : current->children) pending.push_back(&child);
+  }
+}
+
+void prefix_block_paths(BuildingBlock& block, const std::string& relative_dir) {
+  for_each_block(block, [&](BuildingBlock& b) {
+    if (b.path.empty()) {
+      b.path = relative_dir;
+    } else if (!is_absolute_path_text(b.path)) {
+      b.path = relative_dir + "/" + b.path;
+    }
+  });
+}
+
+void filter_external_references(std::vector<BuildingBlock>& blocks,
+                                const std::unordered_set<std::string>& module_paths) {
+  struct Item {
+    BuildingBlock* block;
+    const std::string* package;  // handed down from the package above; null above packages
+  };
+  std::vector<Item> pending;
+  for (BuildingBlock& block : blocks) pending.push_back({&block, nullptr});
+  while (!pending.empty()) {
+    Item item = pending.back();
+    pending.pop_back();
+    const std::string* package = nullptr;
+    if (item.block->kind != BuildingBlockKind::Group) {
+      package = item.package ? item.package : &item.block->name;
+      retain_non_external_references(item.block->references, *package, module_paths);
+    }
+    for (BuildingBlock& child : item.block->children) pending.push_back({&child, package});
+  }
+}
+
+void normalize_reference_locations(BuildingBlock& block, const fs::path& base) {
+  const std::string base_text = base.native();
+  std::string rest;
+  for_each_block(block, [&](BuildingBlock& b) {
+    for (DependencyReference& reference : b.references) {
+      if (!reference.location) continue;
+      if (strip_path_prefix_text(reference.location->file, base_text, rest)) {
+        reference.location->file = lossy_utf8(rest);
+      }
+    }
+  });
+}
+
+// The root's parent by component rules: "/work/repo/" -> "/work", "repo" ->
+// "" (every relative file lies below it), "/" -> "/" (it has no parent).
+static fs::path location_base(const fs::path& root) {
+  std::vector<PathComponent> components = split_path_components(root.native());
+  if (components.empty() || components.back().kind == ComponentKind::kRoot ||
+      components.back().kind == ComponentKind::kPrefix) {
+    return root;
+  }
+  components.pop_back();
+  return fs::path(join_path_components(components));
+}
+
+// `dir` relative to `root` as text with '/' separators; the whole of `dir`
+// when `root` is not a prefix.
+static std::string relative_text(const fs::path& dir, const fs::path& root) {
+  std::string rest;
+  if (!strip_path_prefix_text(dir.native(), root.native(), rest)) rest = dir.native();
+  for (char& c : rest) {
+    if (c == '\\') c = '/';
+  }
+  return lossy_utf8(rest);
+}
+
+// A detected language whose scanner is not part of this build.
+static std::string missing_finder_text(Language language) {
+  std::string name(display_name(language));
+  return "Scanning " + name + " workspaces is not supported by this build: no package finder for " + name;
+}
+
+static ScanResult scan_nested_workspaces(const fs::path& root, Language language, const ScanOptions& options,
+                                         const PackageFinder* finder_or_null) {
+  std::vector<fs::path> nested = find_nested_workspaces(root, root, language, options.ignore_paths);
+  if (nested.empty()) return Err(unsupported_workspace_text(root.string()));
+  if (finder_or_null == nullptr) return Err(missing_finder_text(language));
+  const PackageFinder& finder = *finder_or_null;
+  log::info(kTarget, "Found " + std::to_string(nested.size()) + " nested " + std::string(display_name(language)) +
+                         " workspaces under " + root.string());
+  ScanOptions nested_options = options;
+  nested_options.nested_workspace = true;
+  std::vector<BuildingBlock> combined;
+  for (const fs::path& dir : nested) {
+    ScanResult blocks = finder.find_packages(dir, nested_options);
+    if (!blocks.ok()) return blocks;
+    std::string relative = relative_text(dir, root);
+    for (BuildingBlock& block : blocks.value()) prefix_block_paths(block, relative);
+    if (finder.is_workspace_root(dir)) {
+      std::size_t slash = relative.rfind('/');
+      BuildingBlock group(slash == std::string::npos ? relative : relative.substr(slash + 1), relative,
+                          BuildingBlockKind::Group, language);
+      std::uint64_t lines = 0;
+      for (const BuildingBlock& block : blocks.value()) lines += block.lines_of_code.value_or(0);
+      group.lines_of_code = lines;
+      group.children = std::move(blocks).value();
+      combined.push_back(std::move(group));
+    } else {
+      for (BuildingBlock& block : blocks.value()) combined.push_back(std::move(block));
+    }
+  }
+  filter_external_references(combined, module_path_set(combined));
+  return combined;
+}
+
+ScanResult scan_with_language(const fs::path& root, Language language, const ScanOptions& options,
+                              const FinderTable& finders) {
+  auto start = std::chrono::steady_clock::now();
+  Result<bool> marker = probe_language_markers(root, language);
+  if (!marker.ok()) return Err(std::move(marker).error());
+  const PackageFinder* finder = finders[static_cast<std::size_t>(language)];
+  ScanResult result = !marker.value()     ? scan_nested_workspaces(root, language, options, finder)
+                      : finder != nullptr ? finder->find_packages(root, options)
+                                          : ScanResult(Err(missing_finder_text(language)));
+  log::info(kTarget, "Workspace scan completed in " +
+                         format_elapsed(std::chrono::steady_clock::now() - start) + " total");
+  if (result.ok()) {
+    fs::path base = location_base(root);
+    for (BuildingBlock& block : result.value()) normalize_reference_locations(block, base);
+  }
+  return result;
+}
+
+ScanResult scan_detected_workspace(const fs::path& root, const ScanOptions& options, const FinderTable& finders) {
+  DetectionResult detected = detect_workspace_languages(root);
+  if (!detected.ok()) return Err(std::move(detected).error());
+  const std::vector<Language>& languages = detected.value();
+  if (languages.empty()) return Err(unsupported_workspace_text(root.string()));
+  if (languages.size() == 1) return scan_with_language(root, languages.front(), options, finders);
+
+  std::vector<std::pair<Language, std::vector<BuildingBlock>>> successes;
+  std::optional<std::string> first_failure;
+  for (Language language : languages) {
+    ScanResult result = scan_with_language(root, language, options, finders);
+    if (result.ok()) {
+      successes.emplace_back(language, std::move(result).value());
+      continue;
+    }
+    log::warn(kTarget, "Skipping " + std::string(display_name(language)) + " in mixed-language scan of " +
+                           root.string() + ": " + result.error());
+    if (!first_failure) first_failure = std::move(result).error();
+  }
+  if (successes.empty()) return Err(std::move(*first_failure));
+  if (successes.size() == 1) return std::move(successes.front().second);
+  std::vector<BuildingBlock> roots;
+  for (auto& [language, blocks] : successes) {
+    BuildingBlock language_root = BuildingBlock::group(std::string(config_key(language)), BuildingBlockKind::Group,
+                                                       language);
+    language_root.children = std::move(blocks);
+    roots.push_back(std::move(language_root));
+  }
+  return roots;
+}
+
+}  // namespace velkor::scanner
