@@ -2,6 +2,11 @@
 # every tests/*_test.cc to its one test executable.
 
 set(VELKOR_WARNINGS -Wall -Wextra)
+# GCC 12 reports -Wrestrict on plain std::string concatenation at -O2
+# ("text" + std::string), a false positive inside libstdc++'s own memcpy.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND VELKOR_WARNINGS -Wno-restrict)
+endif()
 
 # velkor_library(<name> [PUBLIC deps...] [PRIVATE deps...])
 function(velkor_library name)

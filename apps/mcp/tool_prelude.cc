@@ -26,16 +26,9 @@ OrToolError<WorkspaceArgs> tool_prelude(const std::string& path, const std::opti
   return args;
 }
 
-Result<ContextDirection> parse_context_direction(std::string_view text) {
-  if (text == "both") return ContextDirection::kBoth;
-  if (text == "incoming") return ContextDirection::kIncoming;
-  if (text == "outgoing") return ContextDirection::kOutgoing;
-  return Err("unknown direction `" + std::string(text) + "` (expected incoming, outgoing or both)");
-}
-
 OrToolError<ContextDirection> context_direction_arg(const std::optional<std::string>& direction) {
-  if (!direction) return ContextDirection::kBoth;
-  Result<ContextDirection> parsed = parse_context_direction(unicode_lower(*direction));
+  if (!direction) return ContextDirection::Both;
+  Result<ContextDirection> parsed = validation::parse_context_direction(unicode_lower(*direction));
   if (!parsed.ok()) return tool_error_result(parsed.error());
   return parsed.value();
 }

@@ -14,6 +14,7 @@
 #include "apps/mcp/tool_result.h"
 #include "core/model/language.h"
 #include "core/model/workspace_load_error.h"
+#include "core/validation/block_context.h"
 
 namespace velkor::mcp {
 
@@ -23,7 +24,7 @@ struct WorkspaceArgs {
   std::uint8_t language = kDetectLanguage;  // a Language value, or 255 to detect
 };
 
-enum class ContextDirection : std::uint8_t { kBoth = 0, kIncoming = 1, kOutgoing = 2 };
+using validation::ContextDirection;
 
 // Either the value the method goes on with, or the finished error result it
 // returns at once.
@@ -43,9 +44,5 @@ OrToolError<WorkspaceArgs> tool_prelude(const std::string& path, const std::opti
 
 // Absent: both. Otherwise "both", "incoming" or "outgoing" in any letter case.
 OrToolError<ContextDirection> context_direction_arg(const std::optional<std::string>& direction);
-
-// Parses an already lower-cased direction, or returns "unknown direction
-// `...` (expected incoming, outgoing or both)".
-Result<ContextDirection> parse_context_direction(std::string_view text);
 
 }  // namespace velkor::mcp

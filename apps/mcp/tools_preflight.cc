@@ -1,37 +1,63 @@
 // Bodies of the preflight tools: declare_dependency, context, check_import,
 // check_dependency, placement, explain_dependency, would_create_cycle.
 
+#include <utility>
+
 #include "apps/mcp/tool_methods.h"
+#include "core/validation/block_context.h"
+#include "core/validation/preflight.h"
 
 namespace velkor::mcp {
 
-ToolResult declare_dependency_tool_body(const WorkspaceArgs&, const std::string&, const std::string&,
-                                        const std::optional<std::string>&, const std::optional<std::string>&) {
-  return tool_error_result("declare_dependency is not available yet");
+namespace {
+
+validation::WorkspaceQuery query_of(const WorkspaceArgs& args) {
+  validation::WorkspaceQuery query;
+  query.path = args.path;
+  if (args.language != kDetectLanguage) query.language = static_cast<Language>(args.language);
+  query.ignore_paths = args.ignore_paths;
+  return query;
 }
 
-ToolResult context_tool_body(const WorkspaceArgs&, const std::string&, ContextDirection) {
-  return tool_error_result("context is not available yet");
+// The text of a core answer, or its load error as an error result.
+template <typename T>
+ToolResult answer_text(Result<T, WorkspaceLoadError> outcome) {
+  if (!outcome.ok()) return tool_error_result(outcome.error());
+  return ToolResult::success(std::move(outcome.value().text));
 }
 
-ToolResult check_import_tool_body(const WorkspaceArgs&, const std::string&, const std::string&) {
-  return tool_error_result("check_import is not available yet");
+}  // namespace
+
+ToolResult declare_dependency_tool_body(const WorkspaceArgs& args, const std::string& from, const std::string& to,
+                                        const std::optional<std::string>& via,
+                                        const std::optional<std::string>& description) {
+  return answer_text(validation::run_declare_dependency(query_of(args), from, to, via, description));
 }
 
-ToolResult check_dependency_tool_body(const std::string&, const std::string&, const std::string&) {
-  return tool_error_result("check_dependency is not available yet");
+ToolResult context_tool_body(const WorkspaceArgs& args, const std::string& node, ContextDirection direction) {
+  Result<validation::BlockContext, WorkspaceLoadError> context = validation::run_block_context(query_of(args), node);
+  if (!context.ok()) return tool_error_result(context.error());
+  return ToolResult::success(validation::render_block_context(context.value(), direction));
 }
 
-ToolResult explain_dependency_tool_body(const WorkspaceArgs&, const std::string&, const std::string&) {
-  return tool_error_result("explain_dependency is not available yet");
+ToolResult check_import_tool_body(const WorkspaceArgs& args, const std::string& from, const std::string& to) {
+  return answer_text(validation::run_check_import(query_of(args), from, to));
 }
 
-ToolResult would_create_cycle_tool_body(const WorkspaceArgs&, const std::string&, const std::string&) {
-  return tool_error_result("would_create_cycle is not available yet");
+ToolResult check_dependency_tool_body(const std::string& path, const std::string& from, const std::string& to) {
+  return answer_text(validation::run_check_dependency(path, from, to));
 }
 
-ToolResult placement_tool_body(const std::string&, const std::string&) {
-  return tool_error_result("placement is not available yet");
+ToolResult explain_dependency_tool_body(const WorkspaceArgs& args, const std::string& from, const std::string& to) {
+  return answer_text(validation::run_explain_dependency(query_of(args), from, to));
+}
+
+ToolResult would_create_cycle_tool_body(const WorkspaceArgs& args, const std::string& from, const std::string& to) {
+  return answer_text(validation::run_would_create_cycle(query_of(args), from, to));
+}
+
+ToolResult placement_tool_body(const std::string& path, const std::string& node) {
+  return answer_text(validation::run_placement(path, node));
 }
 
 }  // namespace velkor::mcp

@@ -14,7 +14,7 @@ const FinderTable& builtin_finder_table() {
   static const FinderTable table = {
       nullptr,                                  // Rust
       &javascript::javascript_package_finder(),  // JavaScript
-      nullptr,                                  // Php
+      &php::php_package_finder(),                // Php
       nullptr,                                  // Python
       nullptr,                                  // Kotlin
       nullptr,                                  // Java

@@ -95,7 +95,7 @@ TEST(HandleRequest, ToolCallRoad) {
       {R"({"name":"validate","arguments":null})",
        R"({"jsonrpc":"2.0","id":7,"result":{"content":[{"type":"text","text":"failed to deserialize parameters: missing field `path`"}],"isError":true}})"},
       {R"({"name":"placement","arguments":{"path":"w","node":"n"}})",
-       R"({"jsonrpc":"2.0","id":7,"result":{"content":[{"type":"text","text":"# Error\n\nplacement is not available yet\n"}],"isError":true}})"},
+       R"({"jsonrpc":"2.0","id":7,"result":{"content":[{"type":"text","text":"## Placement: n\n\n- Layer: none (not in any declared layer)\n- May depend on: nothing\n- May be depended on by: nothing\n"}],"isError":false}})"},
   };
   for (const Case& c : cases) EXPECT_EQ(answer("tools/call", c.params), c.want) << c.params;
 }

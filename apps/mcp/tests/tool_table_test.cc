@@ -123,8 +123,8 @@ TEST(RunContextTool, DirectionIsCheckedFirst) {
   p.language = "cobol";
   EXPECT_EQ(run_context_tool(p),
             ToolResult::error("# Error\n\nunknown direction `sideways` (expected incoming, outgoing or both)\n"));
-  EXPECT_EQ(std::get<ContextDirection>(context_direction_arg(std::string("Incoming"))), ContextDirection::kIncoming);
-  EXPECT_EQ(std::get<ContextDirection>(context_direction_arg(std::nullopt)), ContextDirection::kBoth);
+  EXPECT_EQ(std::get<ContextDirection>(context_direction_arg(std::string("Incoming"))), ContextDirection::Incoming);
+  EXPECT_EQ(std::get<ContextDirection>(context_direction_arg(std::nullopt)), ContextDirection::Both);
   p.direction = "OUTGOING";
   EXPECT_NE(run_context_tool(p).text.find("Unknown language: cobol"), std::string::npos);
 }

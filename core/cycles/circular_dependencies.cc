@@ -1,0 +1,380 @@
+#include "core/cycles/circular_dependencies.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "core/cycles/graph_core.h"
+#include "core/cycles/module_path.h"
+
+namespace velkor::cycles {
+
+namespace {
+
+using detail::Csr;
+using detail::EdgeTable;
+using detail::kNone;
+
+// One level's graph: the edges of the table with both ends lifted, merged
+// per (lifted source, lifted target) and sorted by target per source. Each
+// level edge remembers the table edges it merges, in table order.
+struct LevelGraph {
+  Csr csr;                                  // level edge i = csr.targets[i]
+  std::vector<std::uint32_t> contrib_begin;  // level edge i merges contrib[contrib_begin[i], [i + 1])
+  std::vector<std::uint32_t> contrib;
+};
+
+LevelGraph build_level_graph(const EdgeTable& edges, const std::vector<std::uint32_t>& lift, std::size_t n) {
+  std::vector<std::uint32_t> start(n + 1, 0);
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    std::uint32_t ls = lift[edges.source[e]];
+    if (ls != lift[edges.target[e]]) ++start[ls + 1];
+  }
+  for (std::size_t v = 0; v < n; ++v) start[v + 1] += start[v];
+  std::vector<std::uint32_t> bucket(start[n]);
+  {
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    for (std::size_t e = 0; e < edges.size(); ++e) {
+      std::uint32_t ls = lift[edges.source[e]];
+      if (ls != lift[edges.target[e]]) bucket[fill[ls]++] = static_cast<std::uint32_t>(e);
+    }
+  }
+
+  LevelGraph level;
+  level.csr.offsets.assign(n + 1, 0);
+  std::vector<std::uint32_t> stamp(n, kNone);
+  std::vector<std::uint32_t> slot(n, 0);
+  std::vector<std::uint32_t> edge_of_pos(bucket.size());
+  std::vector<std::uint32_t> distinct;
+  for (std::uint32_t ls = 0; ls < n; ++ls) {
+    level.csr.offsets[ls] = static_cast<std::uint32_t>(level.csr.targets.size());
+    distinct.clear();
+    for (std::uint32_t pos = start[ls]; pos < start[ls + 1]; ++pos) {
+      std::uint32_t lt = lift[edges.target[bucket[pos]]];
+      if (stamp[lt] != ls) {
+        stamp[lt] = ls;
+        distinct.push_back(lt);
+      }
+    }
+    std::sort(distinct.begin(), distinct.end());
+    for (std::uint32_t lt : distinct) {
+      slot[lt] = static_cast<std::uint32_t>(level.csr.targets.size());
+      level.csr.targets.push_back(lt);
+    }
+    for (std::uint32_t pos = start[ls]; pos < start[ls + 1]; ++pos) {
+      edge_of_pos[pos] = slot[lift[edges.target[bucket[pos]]]];
+    }
+  }
+  level.csr.offsets[n] = static_cast<std::uint32_t>(level.csr.targets.size());
+
+  level.contrib_begin.assign(level.csr.targets.size() + 1, 0);
+  for (std::uint32_t le : edge_of_pos) ++level.contrib_begin[le + 1];
+  for (std::size_t i = 0; i + 1 < level.contrib_begin.size(); ++i) level.contrib_begin[i + 1] += level.contrib_begin[i];
+  level.contrib.resize(bucket.size());
+  std::vector<std::uint32_t> fill(level.contrib_begin.begin(), level.contrib_begin.end() - 1);
+  for (std::size_t pos = 0; pos < bucket.size(); ++pos) level.contrib[fill[edge_of_pos[pos]]++] = bucket[pos];
+  return level;
+}
+
+// Finds the records of one graph (a level of a package, or the package
+// graph) and appends them. Location copies are made once per table edge and
+// shared by every record that shows it.
+class GraphAnalysis {
+ public:
+  GraphAnalysis(const EdgeTable& edges, const std::vector<std::string>& paths)
+      : edges_(edges), paths_(paths), edge_locations_(edges.size()), edge_texts_(edges.size()),
+        edge_copied_(edges.size(), 0) {}
+
+  struct LevelOptions {
+    const std::vector<std::uint32_t>* lift;
+    const std::vector<char>* level_nodes;
+    std::vector<char>* reported;        // the package's reported table edges; null between packages
+    const std::string* package;         // null between packages
+    std::uint64_t requested_depth;
+  };
+
+  void analyze(const LevelOptions& options, std::vector<CircularDependency>& out) {
+    const std::vector<std::uint32_t>& lift = *options.lift;
+    const std::size_t n = paths_.size();
+    LevelGraph level = build_level_graph(edges_, lift, n);
+    level_locations_.assign(level.csr.targets.size(), LocationList());
+    level_copied_.assign(level.csr.targets.size(), 0);
+
+    std::vector<std::vector<std::uint32_t>> components;
+    for (auto& component : detail::strongly_connected(level.csr, *options.level_nodes)) {
+      if (component.size() >= 2) components.push_back(std::move(component));
+    }
+    if (components.empty()) return;
+    std::vector<std::uint32_t> component_of(n, kNone);
+    for (std::uint32_t c = 0; c < components.size(); ++c) {
+      for (std::uint32_t v : components[c]) component_of[v] = c;
+    }
+    // The table edges under each component, in table order (so sorted by
+    // from, then to, and without repeats).
+    std::vector<std::vector<std::uint32_t>> under(components.size());
+    for (std::uint32_t e = 0; e < edges_.size(); ++e) {
+      std::uint32_t ls = lift[edges_.source[e]];
+      std::uint32_t lt = lift[edges_.target[e]];
+      if (ls == lt) continue;
+      std::uint32_t c = component_of[ls];
+      if (c != kNone && component_of[lt] == c) under[c].push_back(e);
+    }
+
+    std::vector<std::uint32_t> local_of(n, kNone);
+    for (std::uint32_t c = 0; c < components.size(); ++c) {
+      if (options.reported) {
+        std::vector<char>& reported = *options.reported;
+        bool any_new = false;
+        for (std::uint32_t e : under[c]) any_new = any_new || !reported[e];
+        if (!any_new) continue;
+        for (std::uint32_t e : under[c]) reported[e] = 1;
+      }
+      out.push_back(make_record(components[c], under[c], level, component_of, c, local_of, options));
+    }
+  }
+
+ private:
+  const LocationList& edge_locations(std::uint32_t e) {
+    copy_edge(e);
+    return edge_locations_[e];
+  }
+  const TextList& edge_texts(std::uint32_t e) {
+    copy_edge(e);
+    return edge_texts_[e];
+  }
+  void copy_edge(std::uint32_t e) {
+    if (edge_copied_[e]) return;
+    edge_locations_[e] = detail::copy_locations(edges_.refs_of(e));
+    edge_texts_[e] = detail::copy_texts(edges_.refs_of(e));
+    edge_copied_[e] = 1;
+  }
+
+  // The merged references of a level edge, copied on first use.
+  const LocationList& level_locations(const LevelGraph& level, std::uint32_t le) {
+    if (!level_copied_[le]) {
+      std::uint32_t begin = level.contrib_begin[le];
+      std::uint32_t end = level.contrib_begin[le + 1];
+      if (end - begin == 1) {
+        level_locations_[le] = edge_locations(level.contrib[begin]);
+      } else {
+        std::vector<SourceLocation> merged;
+        for (std::uint32_t i = begin; i < end; ++i) {
+          for (const DependencyReference* ref : edges_.refs_of(level.contrib[i])) merged.push_back(*ref->location);
+        }
+        level_locations_[le] = LocationList(std::move(merged));
+      }
+      level_copied_[le] = 1;
+    }
+    return level_locations_[le];
+  }
+
+  std::vector<SnarvelEdge> loop_edges(const LevelGraph& level, const std::vector<std::uint32_t>& loop) {
+    std::vector<SnarvelEdge> out;
+    for (std::size_t i = 0; i + 1 < loop.size(); ++i) {
+      std::span<const std::uint32_t> targets = level.csr.of(loop[i]);
+      auto it = std::lower_bound(targets.begin(), targets.end(), loop[i + 1]);
+      if (it == targets.end() || *it != loop[i + 1]) continue;
+      std::uint32_t le = static_cast<std::uint32_t>(level.csr.offsets[loop[i]] + (it - targets.begin()));
+      out.push_back({paths_[loop[i]], paths_[loop[i + 1]], level_locations(level, le)});
+    }
+    return out;
+  }
+
+  CircularDependency make_record(const std::vector<std::uint32_t>& members, const std::vector<std::uint32_t>& under,
+                                 const LevelGraph& level, const std::vector<std::uint32_t>& component_of,
+                                 std::uint32_t c, std::vector<std::uint32_t>& local_of, const LevelOptions& options) {
+    CircularDependency record;
+    for (std::uint32_t v : members) record.members.push_back(paths_[v]);
+    for (std::uint32_t e : under) {
+      record.deep_edges.push_back(
+          {paths_[edges_.source[e]], paths_[edges_.target[e]], edge_locations(e), edge_texts(e)});
+    }
+
+    // The component on its own, members numbered 0..m-1 in byte order.
+    for (std::uint32_t i = 0; i < members.size(); ++i) local_of[members[i]] = i;
+    Csr local;
+    local.offsets.push_back(0);
+    for (std::uint32_t v : members) {
+      for (std::uint32_t t : level.csr.of(v)) {
+        if (component_of[t] == c) local.targets.push_back(local_of[t]);
+      }
+      local.offsets.push_back(static_cast<std::uint32_t>(local.targets.size()));
+    }
+    for (std::uint32_t v : members) local_of[v] = kNone;
+    auto global = [&](const std::vector<std::uint32_t>& ids) {
+      std::vector<std::uint32_t> out;
+      out.reserve(ids.size());
+      for (std::uint32_t id : ids) out.push_back(members[id]);
+      return out;
+    };
+
+    std::vector<std::uint32_t> loop = global(detail::representative_loop(local));
+    record.representative_edges = loop_edges(level, loop);
+    if (options.package) {
+      record.representative_loop = lifted_loop(loop, *options.package, options.requested_depth);
+    } else {
+      for (std::uint32_t v : loop) record.representative_loop.push_back(paths_[v]);
+    }
+
+    detail::LocalLoops found = detail::enumerate_loops(local);
+    record.loops_truncated = found.truncated;
+    if (found.loops.empty()) {
+      record.loops.push_back(loop_edges(level, loop));
+    } else {
+      for (const auto& l : found.loops) record.loops.push_back(loop_edges(level, global(l)));
+    }
+    if (options.package) record.package = *options.package;
+    return record;
+  }
+
+  std::vector<std::string> lifted_loop(const std::vector<std::uint32_t>& loop, const std::string& package,
+                                       std::uint64_t depth) {
+    static const std::unordered_set<std::string> kNoStop;
+    std::vector<std::string> out;
+    for (std::uint32_t v : loop) {
+      std::string lifted = depth == kNoDepthLimit ? paths_[v] : lift_path_to_level(paths_[v], package, depth, kNoStop);
+      if (out.empty() || out.back() != lifted) out.push_back(std::move(lifted));
+    }
+    if (out.size() == 1) {
+      out.push_back(out.front());
+    } else if (!out.empty() && out.front() != out.back()) {
+      out.push_back(out.front());
+    }
+    return out;
+  }
+
+  const EdgeTable& edges_;
+  const std::vector<std::string>& paths_;
+  std::vector<LocationList> edge_locations_;
+  std::vector<TextList> edge_texts_;
+  std::vector<char> edge_copied_;
+  std::vector<LocationList> level_locations_;
+  std::vector<char> level_copied_;
+};
+
+void analyze_package(const BuildingBlock& package, const detail::PackageScan& scan, std::uint64_t requested_depth,
+                     std::vector<CircularDependency>& out) {
+  const std::string& name = package.name;
+  const std::size_t n = scan.paths.size();
+  std::uint32_t deepest = 0;
+  for (std::size_t id = 0; id < n; ++id) {
+    if (scan.is_node[id] && scan.paths[id] != name) deepest = std::max(deepest, scan.depth[id]);
+  }
+  if (deepest == 0) return;
+
+  // Paths by increasing depth, so a path's parent is lifted before it.
+  std::vector<std::uint32_t> by_depth(n);
+  for (std::uint32_t i = 0; i < n; ++i) by_depth[i] = i;
+  std::stable_sort(by_depth.begin(), by_depth.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return scan.depth[a] < scan.depth[b]; });
+  std::vector<char> reported(scan.modules.size(), 0);
+  std::vector<std::uint32_t> lift(n);
+  std::vector<char> level_nodes(n);
+  GraphAnalysis analysis(scan.modules, scan.paths);
+  for (std::uint32_t k = 1; k <= deepest; ++k) {
+    for (std::uint32_t id : by_depth) {
+      bool stays = scan.depth[id] <= k || scan.parent[id] == kNone || scan.paths[id] == name;
+      lift[id] = stays ? id : lift[scan.parent[id]];
+    }
+    std::fill(level_nodes.begin(), level_nodes.end(), 0);
+    for (std::uint32_t id = 0; id < n; ++id) {
+      if (scan.is_node[id]) level_nodes[lift[id]] = 1;
+    }
+    analysis.analyze({&lift, &level_nodes, &reported, &name, requested_depth}, out);
+  }
+}
+
+// Which package a reference to another package means: the package of that
+// exact name, else the first package whose name reads the same with '-' and
+// '_' alike (my-lib finds my_lib).
+class PackageResolver {
+ public:
+  explicit PackageResolver(const std::vector<const BuildingBlock*>& packages) {
+    for (const BuildingBlock* package : packages) {
+      exact_.emplace(package->name, package->name);
+      folded_.emplace(underscore_form(package->name), package->name);
+    }
+  }
+  std::optional<std::string_view> resolve(const std::string& target) const {
+    if (auto it = exact_.find(target); it != exact_.end()) return it->second;
+    if (auto it = folded_.find(underscore_form(target)); it != folded_.end()) return it->second;
+    return std::nullopt;
+  }
+
+ private:
+  std::unordered_map<std::string, std::string_view> exact_;
+  std::unordered_map<std::string, std::string_view> folded_;  // first package wins
+};
+
+}  // namespace
+
+std::vector<CircularDependency> find_circular_dependencies(const std::vector<BuildingBlock>& roots) {
+  return find_circular_dependencies_at_depth(roots, kNoDepthLimit);
+}
+
+std::vector<CircularDependency> find_circular_dependencies_at_depth(const std::vector<BuildingBlock>& roots,
+                                                                    std::uint64_t depth) {
+  std::vector<CircularDependency> out;
+  std::vector<const BuildingBlock*> packages = list_packages(roots);
+  detail::PackageSet set = module_path_set(roots);
+  PackageResolver resolver(packages);
+
+  // Package graph nodes: every package name, numbered in byte order.
+  std::vector<std::string> names;
+  for (const BuildingBlock* package : packages) names.push_back(package->name);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  std::unordered_map<std::string_view, std::uint32_t> name_id;
+  for (std::uint32_t i = 0; i < names.size(); ++i) name_id.emplace(names[i], i);
+  // Per package name: its (target package, reference) pairs in walk order;
+  // a later package of the same name replaces the earlier one's.
+  std::vector<std::vector<std::pair<std::uint32_t, const DependencyReference*>>> cross(names.size());
+
+  for (const BuildingBlock* package : packages) {
+    detail::PackageScan scan = detail::scan_package(*package, set);
+    analyze_package(*package, scan, depth, out);
+    std::vector<std::uint32_t> target_ids(scan.cross_targets.size(), kNone);
+    for (std::size_t t = 0; t < scan.cross_targets.size(); ++t) {
+      if (std::optional<std::string_view> resolved = resolver.resolve(scan.cross_targets[t])) {
+        target_ids[t] = name_id.at(*resolved);
+      }
+    }
+    std::uint32_t self = name_id.at(package->name);
+    auto& list = cross[self];
+    list.clear();
+    for (std::size_t i = 0; i < scan.cross_refs.size(); ++i) {
+      std::uint32_t target = target_ids[scan.cross_target_of_ref[i]];
+      if (target != kNone && target != self) list.emplace_back(target, scan.cross_refs[i]);
+    }
+  }
+
+  EdgeTable graph;
+  graph.ref_begin.push_back(0);
+  for (std::uint32_t source = 0; source < names.size(); ++source) {
+    auto& list = cross[source];
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i == 0 || list[i].first != list[i - 1].first) {
+        if (i != 0) graph.ref_begin.push_back(static_cast<std::uint32_t>(graph.refs.size()));
+        graph.source.push_back(source);
+        graph.target.push_back(list[i].first);
+      }
+      if (list[i].second->location) graph.refs.push_back(list[i].second);
+    }
+    if (!list.empty()) graph.ref_begin.push_back(static_cast<std::uint32_t>(graph.refs.size()));
+  }
+  std::vector<std::uint32_t> identity(names.size());
+  for (std::uint32_t i = 0; i < names.size(); ++i) identity[i] = i;
+  std::vector<char> all_nodes(names.size(), 1);
+  GraphAnalysis analysis(graph, names);
+  analysis.analyze({&identity, &all_nodes, nullptr, nullptr, kNoDepthLimit}, out);
+  return out;
+}
+
+std::unordered_set<std::string_view> string_map_from_slice(const CircularDependency& record) {
+  const std::vector<std::string>& source = record.members.empty() ? record.representative_loop : record.members;
+  return std::unordered_set<std::string_view>(source.begin(), source.end());
+}
+
+}  // namespace velkor::cycles

@@ -1,0 +1,298 @@
+#include "core/cycles/graph_core.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "core/cycles/module_path.h"
+#include "core/model/internal_error.h"
+
+namespace velkor::cycles::detail {
+
+namespace {
+
+// Paths met during a package walk, numbered as they come; renumbered in
+// byte order at the end.
+class Interner {
+ public:
+  std::uint32_t intern(const std::string& path) {
+    auto [it, inserted] = ids_.try_emplace(path, static_cast<std::uint32_t>(paths_.size()));
+    if (inserted) paths_.push_back(path);
+    return it->second;
+  }
+  std::vector<std::string>& paths() { return paths_; }
+
+ private:
+  std::unordered_map<std::string, std::uint32_t> ids_;
+  std::vector<std::string> paths_;
+};
+
+struct WalkFrame {
+  const std::vector<BuildingBlock>* list;
+  std::size_t next;
+  std::string parent_path;
+};
+
+}  // namespace
+
+PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
+  const std::string& name = package.name;
+  Interner interner;
+  std::vector<char> node_flag;
+  // Per source (walk id): its (target, reference) pairs, sorted by target. A
+  // later block with the same module path replaces the earlier list.
+  std::vector<std::vector<std::pair<std::uint32_t, const DependencyReference*>>> out;
+  std::unordered_map<std::string, std::uint32_t> cross_ids;
+  PackageScan scan;
+
+  std::vector<WalkFrame> stack;
+  stack.push_back({&package.children, 0, name});
+  std::string target;
+  std::vector<std::pair<std::uint32_t, const DependencyReference*>> found;
+  while (!stack.empty()) {
+    WalkFrame& frame = stack.back();
+    if (frame.next == frame.list->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const BuildingBlock& block = (*frame.list)[frame.next++];
+    std::string path = frame.parent_path;
+    path += "::";
+    path += block.name;
+    std::uint32_t id = interner.intern(path);
+    found.clear();
+    for (const DependencyReference& ref : block.references) {
+      ReferenceClass cls = classify_module_reference(ref, name, set);
+      if (cls == ReferenceClass::SamePackage && ref.module_path) {
+        target.assign(name);
+        target += "::";
+        target += *ref.module_path;
+        found.emplace_back(interner.intern(target), ref.location ? &ref : nullptr);
+      } else if (cls == ReferenceClass::Internal) {
+        auto [it, inserted] = cross_ids.try_emplace(ref.target, static_cast<std::uint32_t>(scan.cross_targets.size()));
+        if (inserted) scan.cross_targets.push_back(ref.target);
+        scan.cross_target_of_ref.push_back(it->second);
+        scan.cross_refs.push_back(&ref);
+      }
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::size_t count = interner.paths().size();
+    if (out.size() < count) out.resize(count);
+    if (node_flag.size() < count) node_flag.resize(count, 0);
+    node_flag[id] = 1;
+    out[id] = found;
+    if (!block.children.empty()) stack.push_back({&block.children, 0, std::move(path)});
+  }
+
+  // Every "::" ancestor of a path is a path too, so lifting can walk up.
+  std::vector<std::uint32_t> walk_parent;
+  for (std::size_t i = 0; i < interner.paths().size(); ++i) {
+    std::optional<std::string_view> parent = parent_path_view(interner.paths()[i]);
+    std::uint32_t parent_id = kNone;
+    if (parent) parent_id = interner.intern(std::string(*parent));
+    walk_parent.push_back(parent_id);
+  }
+
+  std::vector<std::string>& walk_paths = interner.paths();
+  const std::size_t n = walk_paths.size();
+  std::vector<std::uint32_t> order(n);
+  for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return walk_paths[a] < walk_paths[b]; });
+  std::vector<std::uint32_t> rank(n);
+  for (std::uint32_t r = 0; r < n; ++r) rank[order[r]] = r;
+
+  scan.paths.resize(n);
+  scan.parent.resize(n);
+  scan.depth.resize(n);
+  scan.is_node.assign(n, 0);
+  out.resize(n);
+  node_flag.resize(n, 0);
+  for (std::uint32_t r = 0; r < n; ++r) {
+    std::uint32_t w = order[r];
+    scan.parent[r] = walk_parent[w] == kNone ? kNone : rank[walk_parent[w]];
+    scan.depth[r] = static_cast<std::uint32_t>(path_piece_depth(walk_paths[w]));
+    scan.is_node[r] = node_flag[w];
+    scan.paths[r] = std::move(walk_paths[w]);
+  }
+
+  // Module edges, sorted by (source, target): sources come in rank order;
+  // each source's targets are sorted after renaming.
+  EdgeTable& edges = scan.modules;
+  edges.ref_begin.push_back(0);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> groups;  // (target rank, start in list)
+  for (std::uint32_t r = 0; r < n; ++r) {
+    const auto& list = out[order[r]];
+    if (list.empty()) continue;
+    groups.clear();
+    for (std::uint32_t i = 0; i < list.size(); ++i) {
+      if (i == 0 || list[i].first != list[i - 1].first) groups.emplace_back(rank[list[i].first], i);
+    }
+    std::sort(groups.begin(), groups.end());
+    for (auto [target_rank, start] : groups) {
+      edges.source.push_back(r);
+      edges.target.push_back(target_rank);
+      for (std::uint32_t i = start; i < list.size() && list[i].first == list[start].first; ++i) {
+        if (list[i].second) edges.refs.push_back(list[i].second);
+      }
+      edges.ref_begin.push_back(static_cast<std::uint32_t>(edges.refs.size()));
+    }
+  }
+  return scan;
+}
+
+LocationList copy_locations(std::span<const DependencyReference* const> refs) {
+  std::vector<SourceLocation> out;
+  out.reserve(refs.size());
+  for (const DependencyReference* ref : refs) {
+    if (ref->location) out.push_back(*ref->location);
+  }
+  return LocationList(std::move(out));
+}
+
+TextList copy_texts(std::span<const DependencyReference* const> refs) {
+  std::vector<std::string> out;
+  out.reserve(refs.size());
+  for (const DependencyReference* ref : refs) {
+    if (ref->location) out.push_back(ref->symbol);
+  }
+  return TextList(std::move(out));
+}
+
+std::vector<std::vector<std::uint32_t>> strongly_connected(const Csr& graph, const std::vector<char>& is_node) {
+  const std::size_t n = is_node.size();
+  std::vector<std::uint32_t> index(n, kNone);
+  std::vector<std::uint32_t> low(n, 0);
+  std::vector<char> on_stack(n, 0);
+  std::vector<std::uint32_t> stack;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> calls;  // (node, next successor position)
+  std::vector<std::vector<std::uint32_t>> components;
+  std::uint32_t counter = 0;
+
+  auto enter = [&](std::uint32_t v) {
+    index[v] = low[v] = counter++;
+    stack.push_back(v);
+    on_stack[v] = 1;
+    calls.emplace_back(v, 0);
+  };
+  for (std::uint32_t root = 0; root < n; ++root) {
+    if (!is_node[root] || index[root] != kNone) continue;
+    enter(root);
+    while (!calls.empty()) {
+      auto& [v, pos] = calls.back();
+      std::span<const std::uint32_t> succ = graph.of(v);
+      if (pos < succ.size()) {
+        std::uint32_t w = succ[pos++];
+        if (!is_node[w]) continue;
+        if (index[w] == kNone) {
+          enter(w);  // invalidates v and pos; the loop re-reads the top
+        } else if (on_stack[w]) {
+          low[v] = std::min(low[v], index[w]);
+        }
+        continue;
+      }
+      std::uint32_t done = v;
+      if (low[done] == index[done]) {
+        std::vector<std::uint32_t> component;
+        while (true) {
+          expect_invariant(!stack.empty(), "stack non-empty");
+          std::uint32_t w = stack.back();
+          stack.pop_back();
+          on_stack[w] = 0;
+          component.push_back(w);
+          if (w == done) break;
+        }
+        std::sort(component.begin(), component.end());
+        components.push_back(std::move(component));
+      }
+      calls.pop_back();
+      if (!calls.empty()) {
+        std::uint32_t parent = calls.back().first;
+        low[parent] = std::min(low[parent], low[done]);
+      }
+    }
+  }
+  return components;
+}
+
+std::vector<std::uint32_t> representative_loop(const Csr& local) {
+  const std::uint32_t m = static_cast<std::uint32_t>(local.offsets.size() - 1);
+  expect_invariant(m > 0, "non-empty scc");
+  const std::uint32_t s = 0;
+  std::span<const std::uint32_t> first = local.of(s);
+  if (std::find(first.begin(), first.end(), s) != first.end()) return {s, s};
+  std::vector<std::uint32_t> parent(m, kNone);
+  std::vector<std::uint32_t> queue;
+  for (std::uint32_t x : first) {
+    parent[x] = s;
+    queue.push_back(x);
+  }
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    std::uint32_t cur = queue[head];
+    for (std::uint32_t x : local.of(cur)) {
+      if (x == s) {
+        std::vector<std::uint32_t> loop = {cur};
+        std::uint32_t node = cur;
+        while (parent[node] != s && parent[node] != kNone) {
+          node = parent[node];
+          loop.push_back(node);
+        }
+        loop.push_back(s);
+        std::reverse(loop.begin(), loop.end());
+        loop.push_back(s);
+        return loop;
+      }
+      if (parent[x] != kNone) continue;
+      parent[x] = cur;
+      queue.push_back(x);
+    }
+  }
+  return {s, s};
+}
+
+LocalLoops enumerate_loops(const Csr& local) {
+  const std::uint32_t m = static_cast<std::uint32_t>(local.offsets.size() - 1);
+  LocalLoops result;
+  std::uint64_t steps = 0;
+  std::vector<char> on_path(m, 0);
+  std::vector<std::uint32_t> path;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> frames;  // (node, next successor position)
+  // Each loop is found once, from its smallest member: successors that sort
+  // before the start are skipped. The step counter is shared by all starts.
+  for (std::uint32_t s = 0; s < m && !result.truncated; ++s) {
+    path.assign(1, s);
+    on_path[s] = 1;
+    frames.assign(1, {s, 0});
+    while (!frames.empty()) {
+      auto& [c, pos] = frames.back();
+      std::span<const std::uint32_t> succ = local.of(c);
+      if (pos == succ.size()) {
+        on_path[c] = 0;
+        path.pop_back();
+        frames.pop_back();
+        continue;
+      }
+      std::uint32_t x = succ[pos++];
+      ++steps;
+      if (steps > kMaxLoopSteps || result.loops.size() >= kMaxLoops) {
+        result.truncated = true;
+        break;
+      }
+      if (x == s) {
+        std::vector<std::uint32_t> loop = path;
+        loop.push_back(s);
+        result.loops.push_back(std::move(loop));
+      } else if (x < s || on_path[x]) {
+        continue;
+      } else {
+        on_path[x] = 1;
+        path.push_back(x);
+        frames.emplace_back(x, 0);
+      }
+    }
+    for (std::uint32_t v : path) on_path[v] = 0;
+  }
+  return result;
+}
+
+}  // namespace velkor::cycles::detail

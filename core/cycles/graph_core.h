@@ -1,0 +1,92 @@
+#pragma once
+// The integer graphs under the cycle analysis (used by this library only).
+//
+// Paths are interned once per graph and numbered in byte order, so sorting
+// ids sorts paths, and a successor list sorted by id is sorted by name. Edges
+// keep pointers to the references of the block tree, which outlives every
+// call; locations are copied only for edges that reach a result.
+
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "core/cycles/snarvel.h"
+#include "core/model/block_lookup.h"
+#include "core/model/building_block.h"
+
+namespace velkor::cycles::detail {
+
+inline constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+// The package names of a workspace, each also in its '_' form
+// (module_path_set of the workspace model).
+using PackageSet = ModulePathSet;
+
+// Edges grouped by source and sorted by (source, target), one per pair.
+struct EdgeTable {
+  std::vector<std::uint32_t> source;
+  std::vector<std::uint32_t> target;
+  std::vector<std::uint32_t> ref_begin;  // edge e's references: refs[ref_begin[e], ref_begin[e + 1])
+  std::vector<const DependencyReference*> refs;  // only references that carry a location
+
+  std::size_t size() const { return source.size(); }
+  std::span<const DependencyReference* const> refs_of(std::size_t e) const {
+    return {refs.data() + ref_begin[e], refs.data() + ref_begin[e + 1]};
+  }
+};
+
+// One package walked: every module path below it, the targets its own
+// references name, and all their "::" ancestors, numbered in byte order.
+struct PackageScan {
+  std::vector<std::string> paths;
+  std::vector<std::uint32_t> parent;  // kNone for a one-piece path
+  std::vector<std::uint32_t> depth;   // pieces minus one
+  std::vector<char> is_node;          // a block has this path
+  EdgeTable modules;                  // edges between modules of the package
+  // References to other packages, in walk order: the target as written.
+  std::vector<std::string> cross_targets;  // distinct, in first-seen order
+  std::vector<std::uint32_t> cross_target_of_ref;
+  std::vector<const DependencyReference*> cross_refs;  // every class-1 reference, walk order
+};
+
+PackageScan scan_package(const BuildingBlock& package, const PackageSet& set);
+
+// Copies of the locations (and statement texts) behind a list of references.
+LocationList copy_locations(std::span<const DependencyReference* const> refs);
+TextList copy_texts(std::span<const DependencyReference* const> refs);
+
+// Successor lists in compressed form: node v's successors are
+// targets[offsets[v], offsets[v + 1]).
+struct Csr {
+  std::vector<std::uint32_t> offsets;
+  std::vector<std::uint32_t> targets;
+
+  std::span<const std::uint32_t> of(std::uint32_t v) const {
+    return {targets.data() + offsets[v], targets.data() + offsets[v + 1]};
+  }
+};
+
+// Tarjan's components over the nodes flagged in `is_node`, visited in id
+// order; successors must be sorted and unique (non-nodes are skipped).
+// Components come in the order their roots finish, each sorted.
+std::vector<std::vector<std::uint32_t>> strongly_connected(const Csr& graph, const std::vector<char>& is_node);
+
+// Over a component numbered 0..m-1 in byte order with sorted, unique
+// successors inside it: the representative loop (closed) and the bounded
+// loop enumeration.
+std::vector<std::uint32_t> representative_loop(const Csr& local);
+struct LocalLoops {
+  std::vector<std::vector<std::uint32_t>> loops;
+  bool truncated = false;
+};
+LocalLoops enumerate_loops(const Csr& local);
+
+// The two limits of the enumeration.
+inline constexpr std::uint64_t kMaxLoopSteps = 199'999;
+inline constexpr std::size_t kMaxLoops = 50;
+
+}  // namespace velkor::cycles::detail

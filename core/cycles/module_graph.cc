@@ -1,0 +1,118 @@
+#include "core/cycles/module_graph.h"
+
+#include <algorithm>
+
+#include "core/cycles/graph_core.h"
+
+namespace velkor::cycles {
+
+NodeSet package_name_set(const std::vector<BuildingBlock>& roots) {
+  return module_path_set(roots);
+}
+
+std::pair<NodeSet, ModuleGraph> collect_package_modules(const BuildingBlock& package,
+                                                        const NodeSet& package_set) {
+  detail::PackageScan scan = detail::scan_package(package, package_set);
+  NodeSet nodes;
+  ModuleGraph graph;
+  for (std::size_t id = 0; id < scan.paths.size(); ++id) {
+    if (!scan.is_node[id]) continue;
+    nodes.insert(scan.paths[id]);
+    graph.try_emplace(scan.paths[id]);
+  }
+  const detail::EdgeTable& edges = scan.modules;
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    graph[scan.paths[edges.source[e]]].push_back(
+        {scan.paths[edges.target[e]], detail::copy_locations(edges.refs_of(e)), detail::copy_texts(edges.refs_of(e))});
+  }
+  return {std::move(nodes), std::move(graph)};
+}
+
+std::vector<ModuleGraphEdge> collect_cross_package_edges(const BuildingBlock& package,
+                                                         const NodeSet& package_set) {
+  detail::PackageScan scan = detail::scan_package(package, package_set);
+  std::vector<std::vector<const DependencyReference*>> refs(scan.cross_targets.size());
+  for (std::size_t i = 0; i < scan.cross_refs.size(); ++i) {
+    refs[scan.cross_target_of_ref[i]].push_back(scan.cross_refs[i]);
+  }
+  std::vector<ModuleGraphEdge> out;
+  for (std::size_t t = 0; t < scan.cross_targets.size(); ++t) {
+    out.push_back({scan.cross_targets[t], detail::copy_locations(refs[t]), detail::copy_texts(refs[t])});
+  }
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.target < b.target; });
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> collect_module_edges(const std::vector<BuildingBlock>& roots) {
+  std::vector<const BuildingBlock*> packages = list_packages(roots);
+  detail::PackageSet set = module_path_set(roots);
+  std::vector<std::pair<std::string, std::string>> pairs;
+  struct Frame {
+    const std::vector<BuildingBlock>* list;
+    std::size_t next;
+    std::string parent_path;
+  };
+  std::vector<Frame> stack;
+  for (const BuildingBlock* package : packages) {
+    const std::string& name = package->name;
+    stack.push_back({&package->children, 0, name});
+    while (!stack.empty()) {
+      Frame& frame = stack.back();
+      if (frame.next == frame.list->size()) {
+        stack.pop_back();
+        continue;
+      }
+      const BuildingBlock& block = (*frame.list)[frame.next++];
+      std::string path = frame.parent_path + "::" + block.name;
+      for (const DependencyReference& ref : block.references) {
+        switch (classify_module_reference(ref, name, set)) {
+          case ReferenceClass::External:
+            break;
+          case ReferenceClass::Internal:
+            pairs.emplace_back(path, ref.module_path ? ref.target + "::" + *ref.module_path : ref.target);
+            break;
+          case ReferenceClass::SamePackage:
+            if (ref.module_path) pairs.emplace_back(path, name + "::" + *ref.module_path);
+            break;
+        }
+      }
+      if (!block.children.empty()) stack.push_back({&block.children, 0, std::move(path)});
+    }
+  }
+  return pairs;
+}
+
+std::vector<std::vector<std::string>> tarjan_scc(const ModuleGraph& graph, const NodeSet& nodes) {
+  std::vector<std::string_view> names(nodes.begin(), nodes.end());
+  std::sort(names.begin(), names.end());
+  std::unordered_map<std::string_view, std::uint32_t> ids;
+  for (std::uint32_t i = 0; i < names.size(); ++i) ids.emplace(names[i], i);
+
+  detail::Csr csr;
+  csr.offsets.push_back(0);
+  std::vector<std::uint32_t> succ;
+  for (std::string_view name : names) {
+    succ.clear();
+    auto entry = graph.find(std::string(name));
+    if (entry != graph.end()) {
+      for (const ModuleGraphEdge& edge : entry->second) {
+        auto it = ids.find(edge.target);
+        if (it != ids.end()) succ.push_back(it->second);
+      }
+    }
+    std::sort(succ.begin(), succ.end());
+    succ.erase(std::unique(succ.begin(), succ.end()), succ.end());
+    csr.targets.insert(csr.targets.end(), succ.begin(), succ.end());
+    csr.offsets.push_back(static_cast<std::uint32_t>(csr.targets.size()));
+  }
+  std::vector<char> is_node(names.size(), 1);
+  std::vector<std::vector<std::string>> out;
+  for (const auto& component : detail::strongly_connected(csr, is_node)) {
+    std::vector<std::string> named;
+    for (std::uint32_t id : component) named.emplace_back(names[id]);
+    out.push_back(std::move(named));
+  }
+  return out;
+}
+
+}  // namespace velkor::cycles

@@ -1,0 +1,187 @@
+#include "core/cycles/priority.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "core/cycles/graph_core.h"
+#include "core/cycles/module_path.h"
+
+namespace velkor::cycles {
+
+std::string_view priority_name(Priority priority) {
+  switch (priority) {
+    case Priority::High:
+      return "High";
+    case Priority::Medium:
+      return "Medium";
+    case Priority::Low:
+      return "Low";
+  }
+  return "Low";
+}
+
+namespace {
+
+// Finds the block a module path names, '-' and '_' alike, walking from the
+// packages down; each list of blocks gets a name index on first use, so a
+// lookup costs its path length rather than the width of the tree.
+class BlockIndex {
+ public:
+  explicit BlockIndex(const std::vector<BuildingBlock>& roots) : packages_(list_packages(roots)) {
+    for (const BuildingBlock* package : packages_) lines_total_ += lines(*package);
+  }
+
+  std::uint64_t lines_total() const { return lines_total_; }
+
+  // The block the path names and the number of steps below the top block
+  // taken from a block with more than one child.
+  std::pair<const BuildingBlock*, std::uint64_t> lookup(std::string_view path) {
+    const BuildingBlock* block = first_named(top_index(), path);
+    if (!block) return {nullptr, 0};
+    std::uint64_t depth = 0;
+    std::string_view rest = path;
+    while (true) {
+      if (rest.size() <= block->name.size() + 2) return {block, depth};  // nothing left after "name::"
+      rest.remove_prefix(block->name.size() + 2);
+      if (block->children.empty()) return {nullptr, 0};
+      const BuildingBlock* child = first_named(child_index(*block), rest);
+      if (!child) return {nullptr, 0};
+      if (block->children.size() > 1) ++depth;
+      block = child;
+    }
+  }
+
+  // The block's own count, else the sum over its children (memoised).
+  std::uint64_t lines(const BuildingBlock& root) {
+    if (auto it = lines_.find(&root); it != lines_.end()) return it->second;
+    std::vector<std::pair<const BuildingBlock*, bool>> stack = {{&root, false}};
+    while (!stack.empty()) {
+      auto [block, expanded] = stack.back();
+      stack.pop_back();
+      if (lines_.count(block)) continue;
+      if (block->lines_of_code || block->children.empty()) {
+        lines_[block] = block->lines_of_code.value_or(0);
+      } else if (!expanded) {
+        stack.emplace_back(block, true);
+        for (const BuildingBlock& child : block->children) stack.emplace_back(&child, false);
+      } else {
+        std::uint64_t sum = 0;
+        for (const BuildingBlock& child : block->children) sum += lines_[&child];
+        lines_[block] = sum;
+      }
+    }
+    return lines_[&root];
+  }
+
+ private:
+  struct NameIndex {
+    std::vector<const BuildingBlock*> blocks;
+    std::unordered_map<std::string, std::uint32_t> first_by_name;  // '_' form of names without ':'
+    std::vector<std::uint32_t> unusual;                            // names holding ':', tested one by one
+  };
+
+  static NameIndex make_index(std::vector<const BuildingBlock*> blocks) {
+    NameIndex index;
+    index.blocks = std::move(blocks);
+    for (std::uint32_t i = 0; i < index.blocks.size(); ++i) {
+      const std::string& name = index.blocks[i]->name;
+      if (name.find(':') != std::string::npos) {
+        index.unusual.push_back(i);
+      } else {
+        index.first_by_name.try_emplace(underscore_form(name), i);
+      }
+    }
+    return index;
+  }
+
+  NameIndex& top_index() {
+    if (!top_) top_ = make_index(packages_);
+    return *top_;
+  }
+
+  NameIndex& child_index(const BuildingBlock& block) {
+    auto it = children_.find(&block);
+    if (it != children_.end()) return it->second;
+    std::vector<const BuildingBlock*> blocks;
+    for (const BuildingBlock& child : block.children) blocks.push_back(&child);
+    return children_.emplace(&block, make_index(std::move(blocks))).first->second;
+  }
+
+  // Whether `path` names a block called `name`: equal to it, or going on
+  // with "::" after it, '-' and '_' alike.
+  static bool names(std::string_view path, std::string_view name) {
+    if (path.size() < name.size() || !equal_underscore_form(path.substr(0, name.size()), name)) return false;
+    return path.size() == name.size() || path.substr(name.size(), 2) == "::";
+  }
+
+  // For a name without ':', the path names it exactly when the path's text
+  // before its first "::" equals the name.
+  static const BuildingBlock* first_named(const NameIndex& index, std::string_view path) {
+    std::size_t sep = path.find("::");
+    std::string_view head = sep == std::string_view::npos ? path : path.substr(0, sep);
+    std::uint32_t best = detail::kNone;
+    if (auto it = index.first_by_name.find(underscore_form(head)); it != index.first_by_name.end()) best = it->second;
+    for (std::uint32_t i : index.unusual) {
+      if (i < best && names(path, index.blocks[i]->name)) best = i;
+    }
+    return best == detail::kNone ? nullptr : index.blocks[best];
+  }
+
+  std::vector<const BuildingBlock*> packages_;
+  std::optional<NameIndex> top_;
+  std::unordered_map<const BuildingBlock*, NameIndex> children_;
+  std::unordered_map<const BuildingBlock*, std::uint64_t> lines_;
+  std::uint64_t lines_total_ = 0;
+};
+
+SnarvelPriority priority_with(BlockIndex& index, const std::vector<std::string>& modules, bool cross_package) {
+  SnarvelPriority priority;
+  priority.lines_total = index.lines_total();
+  std::uint64_t level = std::numeric_limits<std::uint64_t>::max();
+  for (const std::string& module : modules) {
+    auto [block, depth] = index.lookup(module);
+    if (block) priority.lines_inside += index.lines(*block);
+    level = std::min(level, block ? depth : path_piece_depth(module));
+  }
+  priority.level = (cross_package || modules.empty()) ? 0 : static_cast<std::uint8_t>(std::min<std::uint64_t>(level, 2));
+  double share = priority.lines_total == 0
+                     ? 0.0
+                     : static_cast<double>(priority.lines_inside) / static_cast<double>(priority.lines_total);
+  if (share >= 0.1 || priority.level == 0) {
+    priority.band = Priority::High;
+  } else if (share >= 0.02 || priority.level == 1) {
+    priority.band = Priority::Medium;
+  } else {
+    priority.band = Priority::Low;
+  }
+  return priority;
+}
+
+}  // namespace
+
+SnarvelPriority snarvel_priority(const std::vector<BuildingBlock>& roots, const std::vector<std::string>& modules,
+                                 bool cross_package) {
+  BlockIndex index(roots);
+  return priority_with(index, modules, cross_package);
+}
+
+void rank_circular_dependencies(const std::vector<BuildingBlock>& roots, std::vector<CircularDependency>& records) {
+  if (records.empty()) return;
+  BlockIndex index(roots);
+  for (CircularDependency& record : records) {
+    std::vector<std::string> modules = record.members.empty() ? record.representative_loop : record.members;
+    std::sort(modules.begin(), modules.end());
+    modules.erase(std::unique(modules.begin(), modules.end()), modules.end());
+    record.priority = priority_with(index, modules, !record.package.has_value());
+  }
+  std::stable_sort(records.begin(), records.end(), [](const CircularDependency& a, const CircularDependency& b) {
+    if (a.priority->band != b.priority->band) return a.priority->band < b.priority->band;
+    return a.priority->lines_inside > b.priority->lines_inside;
+  });
+}
+
+}  // namespace velkor::cycles

@@ -1,0 +1,67 @@
+#pragma once
+// Symbols worth moving out of a snarvel's module into one below its
+// importers: those that two or more members import from the same module,
+// and those that alone carry a member-to-member edge on one of the loops.
+// A "*" or "default" import never names a symbol to move, but it still
+// keeps its edge from being carried by a single symbol.
+
+#include <concepts>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/cycles/snarvel.h"
+
+namespace velkor::cycles {
+
+// One reference as the symbol moves read it: the importing module's path,
+// the imported module's path and the imported name (the statement text).
+struct SymbolRecord {
+  std::string_view from;
+  std::string_view to;
+  std::string_view symbol;
+};
+
+// Moves ranked by loops broken, then by number of importers (both larger
+// first); ties keep the order of module path, then symbol.
+std::vector<SymbolMove> collect_symbol_moves(const CircularDependency& snarvel, std::span<const SymbolRecord> records);
+
+// The workspace's records grouped by every "::" prefix of their importing
+// path, built once per report: a snarvel then reads only the records that
+// start inside one of its members instead of every record of the workspace.
+// The record texts must outlive the index.
+class SymbolIndex {
+ public:
+  explicit SymbolIndex(std::vector<SymbolRecord> records);
+
+  // Positions of the records whose importing path equals a member or lies
+  // below one, ascending.
+  std::vector<std::uint32_t> records_under(const std::vector<std::string>& members) const;
+  const std::vector<SymbolRecord>& records() const { return records_; }
+
+ private:
+  std::vector<SymbolRecord> records_;
+  std::unordered_map<std::string_view, std::vector<std::uint32_t>> by_prefix_;
+};
+
+// The same result as over the index's whole record list.
+std::vector<SymbolMove> collect_symbol_moves(const CircularDependency& snarvel, const SymbolIndex& index);
+
+// The same over the rule check's evidence records (fields from, to and
+// statement), in the order the evidence collection gives them.
+template <typename Range>
+  requires requires(const std::ranges::range_value_t<Range>& r) {
+    { r.from } -> std::convertible_to<std::string_view>;
+    { r.to } -> std::convertible_to<std::string_view>;
+    { r.statement } -> std::convertible_to<std::string_view>;
+  }
+std::vector<SymbolMove> collect_symbol_moves(const CircularDependency& snarvel, const Range& evidence) {
+  std::vector<SymbolRecord> records;
+  for (const auto& r : evidence) records.push_back({r.from, r.to, r.statement});
+  return collect_symbol_moves(snarvel, std::span<const SymbolRecord>(records));
+}
+
+}  // namespace velkor::cycles

@@ -1,0 +1,196 @@
+#include "core/cycles/circular_dependencies.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/cycles/tests/tree_builder.h"
+
+namespace velkor::cycles {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::TreeBuilder;
+using Paths = std::vector<std::string>;
+
+std::vector<Paths> members_of(const std::vector<CircularDependency>& records) {
+  std::vector<Paths> out;
+  for (const CircularDependency& r : records) out.push_back(r.members);
+  return out;
+}
+
+TEST(FindCircularDependencies, EmptyInputsGiveNothing) {
+  EXPECT_THAT(find_circular_dependencies({}), IsEmpty());
+  TreeBuilder t;
+  t.module("p").module("q");
+  EXPECT_THAT(find_circular_dependencies(t.roots()), IsEmpty());
+  TreeBuilder self;
+  self.edge("p::a", "p::a").edge("p::b", "p::c").edge("p::a", "p::c");
+  EXPECT_THAT(find_circular_dependencies(self.roots()), IsEmpty());
+}
+
+TEST(FindCircularDependencies, TwoModulesImportingEachOther) {
+  TreeBuilder t;
+  t.edge("p::a", "p::b", "B").edge("p::b", "p::a", "A");
+  std::vector<CircularDependency> found = find_circular_dependencies(t.roots());
+  ASSERT_EQ(found.size(), 1u);
+  const CircularDependency& r = found[0];
+  EXPECT_THAT(r.members, ElementsAre("p::a", "p::b"));
+  EXPECT_EQ(r.package, "p");
+  EXPECT_THAT(r.representative_loop, ElementsAre("p::a", "p::b", "p::a"));
+  ASSERT_EQ(r.representative_edges.size(), 2u);
+  EXPECT_EQ(r.representative_edges[0].from, "p::a");
+  EXPECT_EQ(r.representative_edges[0].references.size(), 1u);
+  ASSERT_EQ(r.loops.size(), 1u);
+  EXPECT_EQ(r.loops[0], r.representative_edges);
+  ASSERT_EQ(r.deep_edges.size(), 2u);
+  EXPECT_EQ(r.deep_edges[0].from, "p::a");
+  EXPECT_EQ(r.deep_edges[0].to, "p::b");
+  EXPECT_THAT(r.deep_edges[0].texts.items(), ElementsAre("B"));
+  EXPECT_FALSE(r.loops_truncated);
+  EXPECT_FALSE(r.priority.has_value());
+  EXPECT_THAT(r.rule_breaking_edges, IsEmpty());
+}
+
+// The cases of the level walk: which levels report, and what.
+TEST(FindCircularDependencies, LevelsAndNewEdgeTest) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> edges;
+    std::vector<Paths> want;
+  };
+  const Case cases[] = {
+      {"deeper component with only reported edges", {{"p::a::x", "p::b::y"}, {"p::b::y", "p::a::x"}}, {{"p::a", "p::b"}}},
+      {"self-edge at level 1 becomes new at level 2",
+       {{"p::a::x", "p::b::y"}, {"p::b::y", "p::a::z"}, {"p::a::z", "p::a::x"}},
+       {{"p::a", "p::b"}, {"p::a::x", "p::a::z", "p::b::y"}}},
+      {"loop inside one directory", {{"p::a::x", "p::a::y"}, {"p::a::y", "p::a::x"}}, {{"p::a::x", "p::a::y"}}},
+      {"two importers of one module", {{"p::a", "p::c"}, {"p::b", "p::c"}}, {}},
+  };
+  for (const Case& c : cases) {
+    TreeBuilder t;
+    for (auto [from, to] : c.edges) t.edge(from, to);
+    EXPECT_EQ(members_of(find_circular_dependencies(t.roots())), c.want) << c.name;
+  }
+}
+
+// p::b::ghost names no block, but its lifted form p::b is a node at level 1.
+TEST(FindCircularDependencies, MissingModuleCountsWhereItsLiftIsANode) {
+  TreeBuilder t;
+  t.module("p::b::y").edge("p::b::y", "p::a::x");
+  t.reference("p::a::x", DependencyReference("p", std::string("b::ghost"), "g"));
+  EXPECT_EQ(members_of(find_circular_dependencies(t.roots())), (std::vector<Paths>{{"p::a", "p::b"}}));
+}
+
+TEST(FindCircularDependencies, BetweenPackagesComesLast) {
+  TreeBuilder t;
+  t.edge("app::main", "core::util").edge("core::util", "app::main");
+  t.edge("app::x", "app::y").edge("app::y", "app::x");
+  std::vector<CircularDependency> found = find_circular_dependencies(t.roots());
+  // app::main <-> core::util crosses packages: only the package graph sees it.
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_THAT(found[0].members, ElementsAre("app::x", "app::y"));
+  EXPECT_THAT(found[1].members, ElementsAre("app", "core"));
+  EXPECT_FALSE(found[1].package.has_value());
+  EXPECT_THAT(found[1].representative_loop, ElementsAre("app", "core", "app"));
+  ASSERT_EQ(found[1].deep_edges.size(), 2u);
+  EXPECT_EQ(found[1].deep_edges[0].from, "app");
+  EXPECT_EQ(found[1].deep_edges[0].to, "core");
+}
+
+// Packages named with '-' and '_' alike are one package for the package
+// graph, so the loop between my-lib and app is found.
+TEST(FindCircularDependencies, PackageGraphTreatsDashAndUnderscoreAlike) {
+  TreeBuilder t;
+  t.module("my-lib::m").module("app::main");
+  t.reference("app::main", DependencyReference::plain("my_lib", "lib"));
+  t.reference("my-lib::m", DependencyReference::plain("app", "app"));
+  std::vector<CircularDependency> found = find_circular_dependencies(t.roots());
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_THAT(found[0].members, ElementsAre("app", "my-lib"));
+}
+
+TEST(FindCircularDependencies, SiblingWithSameNameReplacesEdges) {
+  TreeBuilder t;
+  t.edge("p::b", "p::a");
+  BuildingBlock& p = t.root().children[0];
+  BuildingBlock first("a", "a1", BuildingBlockKind::Module, Language::JavaScript);
+  first.references.emplace_back("p", std::string("b"), "b");
+  BuildingBlock second("a", "a2", BuildingBlockKind::Module, Language::JavaScript);
+  p.children.push_back(first);
+  p.children.push_back(second);  // the later p::a has no edges: no loop
+  EXPECT_THAT(find_circular_dependencies(t.roots()), IsEmpty());
+}
+
+TEST(FindCircularDependencies, ReferencesWithoutLocationStillMakeEdges) {
+  TreeBuilder t;
+  t.edge("p::a", "p::b", "x", false).edge("p::b", "p::a", "y", false);
+  std::vector<CircularDependency> found = find_circular_dependencies(t.roots());
+  ASSERT_EQ(found.size(), 1u);
+  ASSERT_EQ(found[0].deep_edges.size(), 2u);
+  EXPECT_TRUE(found[0].deep_edges[0].references.empty());
+  EXPECT_TRUE(found[0].deep_edges[0].texts.empty());
+}
+
+TEST(FindCircularDependencies, LevelEdgesMergeReferences) {
+  TreeBuilder t;
+  t.edge("p::a::x", "p::b::y").edge("p::a::z", "p::b::y").edge("p::b::y", "p::a::x");
+  std::vector<CircularDependency> found = find_circular_dependencies(t.roots());
+  ASSERT_EQ(found.size(), 1u);
+  ASSERT_EQ(found[0].representative_edges.size(), 2u);
+  EXPECT_EQ(found[0].representative_edges[0].references.size(), 2u);  // p::a -> p::b merges two
+  EXPECT_EQ(found[0].deep_edges.size(), 3u);
+}
+
+TEST(FindCircularDependenciesAtDepth, LiftsTheRepresentativeLoop) {
+  TreeBuilder t;
+  t.edge("p::a::x", "p::b::y").edge("p::b::y", "p::a::x").edge("p::a::x", "p::a::w").edge("p::a::w", "p::a::x");
+  struct Case {
+    std::uint64_t depth;
+    Paths want;
+  };
+  const Case cases[] = {
+      {kNoDepthLimit, {"p::a", "p::b", "p::a"}},
+      {1, {"p::a", "p::b", "p::a"}},
+      {0, {"p", "p"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<CircularDependency> found = find_circular_dependencies_at_depth(t.roots(), c.depth);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].representative_loop, c.want) << c.depth;
+  }
+  std::vector<CircularDependency> found = find_circular_dependencies_at_depth(t.roots(), 1);
+  // Level 2 record [p::a::w, p::a::x, p::b::y]: loop p::a::w -> p::a::x -> p::a::w lifts to [p::a, p::a].
+  EXPECT_EQ(found[1].representative_loop, (Paths{"p::a", "p::a"}));
+}
+
+// A ring deeper than any thread's stack: the walks use explicit stacks.
+TEST(FindCircularDependencies, LongRingDoesNotExhaustTheStack) {
+  const int n = 100000;
+  auto name = [](int i) {
+    std::string s = "m";
+    s += std::to_string(1000000 + i);
+    return s;
+  };
+  BuildingBlock p("p", "p", BuildingBlockKind::Package, Language::JavaScript);
+  for (int i = 0; i < n; ++i) {
+    BuildingBlock& m = p.children.emplace_back(name(i), name(i), BuildingBlockKind::Module, Language::JavaScript);
+    m.references.emplace_back("p", name((i + 1) % n), "x");
+  }
+  std::vector<CircularDependency> found = find_circular_dependencies({p});
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].members.size(), static_cast<std::size_t>(n));
+  EXPECT_EQ(found[0].representative_loop.size(), static_cast<std::size_t>(n + 1));
+  EXPECT_EQ(found[0].loops.size(), 1u);
+}
+
+TEST(StringMapFromSlice, MembersOrLoop) {
+  CircularDependency r;
+  r.representative_loop = {"a", "b", "a"};
+  EXPECT_EQ(string_map_from_slice(r), (std::unordered_set<std::string_view>{"a", "b"}));
+  r.members = {"x", "y"};
+  EXPECT_EQ(string_map_from_slice(r), (std::unordered_set<std::string_view>{"x", "y"}));
+}
+
+}  // namespace
+}  // namespace velkor::cycles

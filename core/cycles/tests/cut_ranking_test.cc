@@ -1,0 +1,298 @@
+#include "core/cycles/cut_ranking.h"
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace velkor::cycles {
+namespace {
+
+LocationList refs(int count) {
+  std::vector<SourceLocation> out;
+  for (int i = 0; i < count; ++i) {
+    std::string file = "f";
+    file += std::to_string(i);
+    out.push_back({file, "import", static_cast<std::uint64_t>(i + 1)});
+  }
+  return LocationList(std::move(out));
+}
+
+SnarvelEdge e(std::string from, std::string to, int count = 1) { return {std::move(from), std::move(to), refs(count)}; }
+
+struct Cut {
+  std::string from, to;
+  std::uint64_t loops_broken, reference_count;
+  bool breaks_rule;
+  bool operator==(const Cut&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Cut& c) {
+  return os << c.from << "->" << c.to << " loops " << c.loops_broken << " refs " << c.reference_count
+            << (c.breaks_rule ? " rule" : "");
+}
+
+std::vector<Cut> cuts_of(const CircularDependency& snarvel) {
+  std::vector<Cut> out;
+  for (const CutSuggestion& s : rank_snarvel_cuts(snarvel)) {
+    EXPECT_EQ(s.references.size(), s.reference_count);
+    out.push_back({s.from, s.to, s.loops_broken, s.reference_count, s.breaks_rule});
+  }
+  return out;
+}
+
+TEST(RankSnarvelCuts, WorkedTriangle) {
+  CircularDependency s;
+  s.members = {"a", "b", "c"};
+  s.loops = {{e("a", "b", 2), e("b", "c"), e("c", "a")}};
+  s.representative_edges = s.loops[0];
+  EXPECT_EQ(cuts_of(s), (std::vector<Cut>{{"c", "a", 1, 1, false}}));
+}
+
+TEST(RankSnarvelCuts, RuleBreakingEdgesLead) {
+  CircularDependency s;
+  s.members = {"a", "b", "c"};
+  s.loops = {{e("a", "b"), e("b", "a")}, {e("b", "c"), e("c", "b")}, {e("a", "c", 3), e("c", "b"), e("b", "a")}};
+  s.rule_breaking_edges = {{"a", "c"}};
+  std::vector<Cut> cuts = cuts_of(s);
+  ASSERT_FALSE(cuts.empty());
+  EXPECT_EQ(cuts[0], (Cut{"a", "c", 1, 3, true}));  // first, although it breaks only one loop
+  for (std::size_t i = 1; i < cuts.size(); ++i) EXPECT_FALSE(cuts[i].breaks_rule);
+  std::uint64_t total = 0;
+  for (const Cut& c : cuts) total += c.loops_broken;
+  EXPECT_LE(total, s.loops.size());
+}
+
+TEST(RankSnarvelCuts, AllEdgesBreakingRules) {
+  CircularDependency s;
+  s.members = {"a", "b"};
+  s.loops = {{e("a", "b", 2), e("b", "a", 1)}};
+  s.rule_breaking_edges = {{"a", "b"}, {"b", "a"}};
+  // Both break the one loop; fewer references first; the second breaks nothing left.
+  EXPECT_EQ(cuts_of(s), (std::vector<Cut>{{"b", "a", 1, 1, true}, {"a", "b", 0, 2, true}}));
+}
+
+TEST(RankSnarvelCuts, EdgeWithoutReferencesRanksBeforeOneReference) {
+  CircularDependency s;
+  s.members = {"a", "b"};
+  s.loops = {{e("a", "b", 1), e("b", "a", 0)}};
+  s.rule_breaking_edges = {{"a", "b"}, {"b", "a"}};
+  EXPECT_EQ(cuts_of(s), (std::vector<Cut>{{"b", "a", 1, 0, true}, {"a", "b", 0, 1, true}}));
+}
+
+TEST(RankSnarvelCuts, DeepEdgesBringUncoveredMemberPairs) {
+  CircularDependency s;
+  s.members = {"p::a", "p::ab", "p::b"};
+  s.loops = {{e("p::a", "p::b"), e("p::b", "p::a")}};
+  auto deep = [](const char* from, const char* to, int count) { return DeepCycleEdge{from, to, refs(count), {}}; };
+  s.deep_edges = {
+      deep("p::a::x", "p::a::y", 1),  // same member: nothing
+      deep("p::abc", "p::b", 1),      // p::abc lies under no member
+      deep("p::a::x", "p::b::z", 5),  // the direct pair p::a -> p::b: nothing
+      deep("p::b::z", "p::ab", 2),    // new pair p::b -> p::ab
+      deep("p::b", "p::ab::q", 1),    // the same pair again: references follow
+      deep("p::ab", "p::a", 4),       // new pair p::ab -> p::a
+  };
+  // With the lifted pairs p::ab -> p::a (4) and p::b -> p::ab (3) the order is
+  // p::b, p::ab, p::a and the cut is p::a -> p::b; the loop alone would give
+  // b -> a. The deep edge onto the direct pair adds none of its 5 references.
+  EXPECT_EQ(cuts_of(s), (std::vector<Cut>{{"p::a", "p::b", 1, 1, false}}));
+}
+
+TEST(RankSnarvelCuts, NothingToCut) {
+  EXPECT_TRUE(rank_snarvel_cuts(CircularDependency{}).empty());
+}
+
+// The ranking word for word, recomputing every weight and every path test
+// from scratch; the indexed ranking must agree with it.
+std::vector<Cut> plain_ranking(const CircularDependency& s) {
+  using P = std::pair<std::string, std::string>;
+  std::set<P> rules(s.rule_breaking_edges.begin(), s.rule_breaking_edges.end());
+  std::map<P, std::vector<SourceLocation>> cut;
+  for (const auto& loop : s.loops)
+    for (const SnarvelEdge& edge : loop) cut.try_emplace({edge.from, edge.to}, edge.references.items());
+  for (const SnarvelEdge& edge : s.representative_edges) cut.try_emplace({edge.from, edge.to}, edge.references.items());
+  std::set<P> direct;
+  for (const auto& [k, v] : cut) direct.insert(k);
+  auto lift = [&](const std::string& path) -> std::optional<std::string> {
+    for (const std::string& m : s.members) {
+      if (path == m || (path.size() >= m.size() + 2 && path.starts_with(m) && path.substr(m.size(), 2) == "::")) return m;
+    }
+    return std::nullopt;
+  };
+  for (const DeepCycleEdge& d : s.deep_edges) {
+    auto f = lift(d.from), t = lift(d.to);
+    if (!f || !t || *f == *t || direct.count({*f, *t})) continue;
+    auto& list = cut[{*f, *t}];
+    list.insert(list.end(), d.references.begin(), d.references.end());
+  }
+  struct W {
+    std::string from, to;
+    std::uint64_t weight;
+  };
+  std::vector<W> weighted;
+  for (const auto& [k, v] : cut)
+    if (!rules.count(k)) weighted.push_back({k.first, k.second, std::max<std::uint64_t>(v.size(), 1)});
+  std::set<std::string> remaining;
+  for (const W& w : weighted) remaining.insert({w.from, w.to});
+  std::vector<std::string> front, back;
+  while (!remaining.empty()) {
+    std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> weights;
+    for (const std::string& n : remaining) weights[n] = {0, 0};
+    for (const W& w : weighted) {
+      if (remaining.count(w.from) && remaining.count(w.to)) {
+        weights[w.from].first += w.weight;
+        weights[w.to].second += w.weight;
+      }
+    }
+    std::optional<std::string> pick;
+    for (auto& [n, io] : weights)
+      if (!pick && io.first == 0) {
+        pick = n;
+        back.push_back(n);
+      }
+    for (auto& [n, io] : weights)
+      if (!pick && io.second == 0) {
+        pick = n;
+        front.push_back(n);
+      }
+    if (!pick) {
+      std::int64_t best = INT64_MIN;
+      for (auto& [n, io] : weights) {
+        std::int64_t d = static_cast<std::int64_t>(io.first) - static_cast<std::int64_t>(io.second);
+        if (d > best) {
+          best = d;
+          pick = n;
+        }
+      }
+      front.push_back(*pick);
+    }
+    remaining.erase(*pick);
+  }
+  front.insert(front.end(), back.rbegin(), back.rend());
+  std::map<std::string, std::size_t> pos;
+  for (std::size_t i = 0; i < front.size(); ++i) pos[front[i]] = i;
+  std::vector<P> forward;
+  std::vector<W> backward;
+  for (const W& w : weighted) {
+    if (pos[w.from] < pos[w.to]) forward.push_back({w.from, w.to});
+    else backward.push_back(w);
+  }
+  std::stable_sort(backward.begin(), backward.end(), [](const W& a, const W& b) { return a.weight > b.weight; });
+  auto reach = [&](const std::string& start, const std::string& target) {
+    std::set<std::string> seen;
+    std::vector<std::string> stack = {start};
+    while (!stack.empty()) {
+      std::string n = stack.back();
+      stack.pop_back();
+      if (n == target) return true;
+      if (!seen.insert(n).second) continue;
+      for (const P& p : forward)
+        if (p.first == n) stack.push_back(p.second);
+    }
+    return false;
+  };
+  std::vector<P> candidates;
+  for (const auto& [k, v] : cut)
+    if (rules.count(k)) candidates.push_back(k);
+  for (const W& w : backward) {
+    if (reach(w.to, w.from)) candidates.push_back({w.from, w.to});
+    else forward.push_back({w.from, w.to});
+  }
+  std::vector<const std::vector<SnarvelEdge>*> open;
+  for (const auto& loop : s.loops) open.push_back(&loop);
+  auto contains = [](const std::vector<SnarvelEdge>* loop, const P& p) {
+    return std::any_of(loop->begin(), loop->end(), [&](const SnarvelEdge& x) { return x.from == p.first && x.to == p.second; });
+  };
+  std::vector<Cut> out;
+  while (!candidates.empty()) {
+    auto key = [&](const P& p) {
+      std::uint64_t n = std::count_if(open.begin(), open.end(), [&](auto* l) { return contains(l, p); });
+      return std::make_tuple(!rules.count(p), ~n, cut[p].size(), p.first, p.second);
+    };
+    auto best = std::min_element(candidates.begin(), candidates.end(), [&](const P& a, const P& b) { return key(a) < key(b); });
+    P p = *best;
+    candidates.erase(best);
+    std::uint64_t broken = std::count_if(open.begin(), open.end(), [&](auto* l) { return contains(l, p); });
+    std::erase_if(open, [&](auto* l) { return contains(l, p); });
+    out.push_back({p.first, p.second, broken, cut[p].size(), rules.count(p) != 0});
+  }
+  return out;
+}
+
+TEST(RankSnarvelCuts, AgreesWithThePlainRankingOnRandomSnarvels) {
+  std::mt19937 rng(11);
+  const std::vector<std::string> names = {"m::a", "m::b", "m::c", "m::d", "m::e", "m::f",
+                                          "m::g", "m::h", "m::i", "m::j", "m::k", "m::l"};
+  for (int round = 0; round < 1000; ++round) {
+    CircularDependency s;
+    std::size_t n = 3 + rng() % 10;
+    s.members.assign(names.begin(), names.begin() + n);
+    // Random simple loops over the members.
+    int loop_count = 1 + static_cast<int>(rng() % 16);
+    for (int l = 0; l < loop_count; ++l) {
+      std::vector<std::string> order = s.members;
+      std::shuffle(order.begin(), order.end(), rng);
+      order.resize(2 + rng() % (n - 1));
+      std::vector<SnarvelEdge> loop;
+      for (std::size_t i = 0; i < order.size(); ++i) {
+        loop.push_back(e(order[i], order[(i + 1) % order.size()], static_cast<int>(rng() % 3)));
+      }
+      s.loops.push_back(loop);
+    }
+    s.representative_edges = s.loops[0];
+    int deep = static_cast<int>(rng() % 30);
+    for (int d = 0; d < deep; ++d) {
+      std::string from = s.members[rng() % n] + (rng() % 2 ? "::x" : "");
+      std::string to = s.members[rng() % n] + (rng() % 2 ? "::y" : "");
+      s.deep_edges.push_back({from, to, refs(static_cast<int>(rng() % 4)), {}});
+    }
+    std::set<EdgePair> rules;
+    for (const auto& loop : s.loops)
+      for (const SnarvelEdge& edge : loop)
+        if (rng() % 6 == 0) rules.insert({edge.from, edge.to});
+    s.rule_breaking_edges.assign(rules.begin(), rules.end());
+    EXPECT_EQ(cuts_of(s), plain_ranking(s)) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace velkor::cycles
+
+namespace velkor::cycles {
+namespace {
+
+// Large enough that the backward edges' sources spread over several words of
+// the reachability masks and the growing graph reorders often.
+TEST(RankSnarvelCuts, AgreesWithThePlainRankingOnLargerSnarvels) {
+  std::mt19937 rng(23);
+  for (int round = 0; round < 6; ++round) {
+    CircularDependency s;
+    const std::size_t n = 120 + rng() % 60;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::string name = "m::n";
+      name += std::to_string(1000 + i);
+      s.members.push_back(name);
+    }
+    for (int l = 0; l < 50; ++l) {
+      std::vector<std::string> order = s.members;
+      std::shuffle(order.begin(), order.end(), rng);
+      order.resize(2 + rng() % 6);
+      std::vector<SnarvelEdge> loop;
+      for (std::size_t i = 0; i < order.size(); ++i) loop.push_back(e(order[i], order[(i + 1) % order.size()], 1));
+      s.loops.push_back(loop);
+    }
+    s.representative_edges = s.loops[0];
+    for (int d = 0; d < 700; ++d) {
+      std::string from = s.members[rng() % n] + "::x";
+      std::string to = s.members[rng() % n];
+      s.deep_edges.push_back({from, to, refs(static_cast<int>(rng() % 3)), {}});
+    }
+    EXPECT_EQ(cuts_of(s), plain_ranking(s)) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace velkor::cycles

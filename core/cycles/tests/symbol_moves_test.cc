@@ -1,0 +1,70 @@
+#include "core/cycles/symbol_moves.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace velkor::cycles {
+namespace {
+
+using ::testing::IsEmpty;
+
+SnarvelEdge e(const char* from, const char* to) { return {from, to, {}}; }
+
+// Members a, b, c, d (under p); loops a -> b -> a, a -> c -> a and b -> c -> d -> b.
+CircularDependency snarvel() {
+  CircularDependency s;
+  s.members = {"p::a", "p::b", "p::c", "p::d"};
+  s.loops = {{e("p::a", "p::b"), e("p::b", "p::a")},
+             {e("p::a", "p::c"), e("p::c", "p::a")},
+             {e("p::b", "p::c"), e("p::c", "p::d"), e("p::d", "p::b")}};
+  return s;
+}
+
+// The rule check's evidence records, as the report passes them.
+struct Evidence {
+  std::string from, to, statement;
+};
+
+std::vector<SymbolMove> moves(const std::vector<Evidence>& evidence) { return collect_symbol_moves(snarvel(), evidence); }
+
+TEST(CollectSymbolMoves, WhichSymbolsMove) {
+  struct Case {
+    const char* name;
+    std::vector<Evidence> evidence;
+    std::vector<SymbolMove> want;
+  };
+  const Case cases[] = {
+      {"one importer, edge carries more", {{"p::a::f", "p::b::g", "X"}, {"p::a", "p::b::g", "Y"}}, {}},
+      {"two importers, no loop broken",
+       {{"p::a", "p::d::k", "K"}, {"p::c::z", "p::d::k", "K"}, {"p::a", "p::d::k", "L"}, {"p::c", "p::d::k", "*"}},
+       {{"K", "p::d::k", {"p::a", "p::c"}, 0}}},
+      {"sole carrier of a loop edge", {{"p::b::y", "p::a::m", "M"}}, {{"M", "p::a::m", {"p::b"}, 1}}},
+      {"a star import keeps the edge shared", {{"p::b::y", "p::a::m", "M"}, {"p::b", "p::a::m", "*"}}, {}},
+      {"default never moves", {{"p::b::y", "p::a::m", "default"}, {"p::c", "p::a::m", "default"}}, {}},
+      {"same member or no member is ignored", {{"p::a::x", "p::a::y", "S"}, {"q::z", "p::a", "S"}, {"p::ab", "p::b", "S"}}, {}},
+      {"importer counted once", {{"p::b", "p::a::m", "M"}, {"p::b::q", "p::a::m", "M"}}, {{"M", "p::a::m", {"p::b"}, 1}}},
+      {"same name in two modules",
+       {{"p::a", "p::c::m", "N"}, {"p::a", "p::b::m", "N"}},
+       {{"N", "p::b::m", {"p::a"}, 1}, {"N", "p::c::m", {"p::a"}, 1}}},
+      {"ranked by loops, then importers, then module and symbol",
+       {{"p::b", "p::c::s", "T"}, {"p::c", "p::d::t", "U"}, {"p::d", "p::b::u", "U2"}, {"p::a", "p::c::s", "T"}},
+       {{"T", "p::c::s", {"p::a", "p::b"}, 2}, {"U2", "p::b::u", {"p::d"}, 1}, {"U", "p::d::t", {"p::c"}, 1}}},
+      {"an empty symbol groups too", {{"p::a", "p::d", ""}, {"p::b", "p::d", ""}}, {{"", "p::d", {"p::a", "p::b"}, 0}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(moves(c.evidence), c.want) << c.name;
+    std::vector<SymbolRecord> records;
+    for (const Evidence& r : c.evidence) records.push_back({r.from, r.to, r.statement});
+    records.push_back({"elsewhere::x", "p::a", "Z"});  // outside every member
+    EXPECT_EQ(collect_symbol_moves(snarvel(), SymbolIndex(records)), c.want) << c.name << " (indexed)";
+  }
+}
+
+TEST(CollectSymbolMoves, EmptyInputs) {
+  EXPECT_THAT(moves({}), IsEmpty());
+  std::vector<SymbolRecord> records = {{"p::a", "p::b", "X"}};
+  EXPECT_THAT(collect_symbol_moves(CircularDependency{}, std::span<const SymbolRecord>(records)), IsEmpty());
+}
+
+}  // namespace
+}  // namespace velkor::cycles

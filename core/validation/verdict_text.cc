@@ -1,0 +1,72 @@
+#include "core/validation/verdict_text.h"
+
+namespace velkor::validation {
+
+std::string render_rule_verdict(const DependencyVerdict& verdict, std::string_view from, std::string_view to) {
+  std::string text = "## ";
+  text += verdict.allowed ? "Allowed" : "Denied";
+  text += ": ";
+  text += from;
+  text += " → ";
+  text += to;
+  text += "\n\n";
+  text += verdict.explanation;
+  text += "\n";
+  return text;
+}
+
+std::string render_cycle_check(const cycles::CycleVerdict& verdict, std::string_view from, std::string_view to) {
+  std::string text;
+  if (verdict.closes_loop) {
+    text += "## Would create a cycle: ";
+    text += from;
+    text += " → ";
+    text += to;
+    text += "\n\nAdding this edge closes the loop:\n";
+    text += from;
+    for (const std::string& step : verdict.path) {
+      text += " → ";
+      text += step;
+    }
+    text += "\n";
+    return text;
+  }
+  text += "## No cycle: ";
+  text += from;
+  text += " → ";
+  text += to;
+  text += " is safe to add\n\n`";
+  text += from;
+  text += "` is not reachable from `";
+  text += to;
+  text += "`, so this dependency would not close a loop.\n";
+  return text;
+}
+
+std::string render_placement_list(std::string_view title, const std::vector<PlacementEntry>& entries) {
+  std::string text = "- ";
+  text += title;
+  if (entries.empty()) {
+    text += ": nothing\n";
+    return text;
+  }
+  text += ":\n";
+  for (const PlacementEntry& entry : entries) text += "  - " + entry.endpoint + " (" + entry.rule + ")\n";
+  return text;
+}
+
+std::string render_placement_report(const LayerPlacement& placement, std::string_view node) {
+  std::string text = "## Placement: ";
+  text += node;
+  text += "\n\n";
+  if (placement.layer) {
+    text += "- Layer: " + *placement.layer + "\n";
+  } else {
+    text += "- Layer: none (not in any declared layer)\n";
+  }
+  text += render_placement_list("May depend on", placement.may_depend_on);
+  text += render_placement_list("May be depended on by", placement.may_be_depended_on_by);
+  return text;
+}
+
+}  // namespace velkor::validation

@@ -1,0 +1,645 @@
+#include "scanner/php/module_scanner.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <utility>
+
+#include "core/model/log.h"
+#include "scanner/common/dir_walk.h"
+#include "scanner/common/line_totals.h"
+#include "scanner/common/name_sets.h"
+#include "scanner/common/parallel.h"
+#include "scanner/common/path_components.h"
+#include "scanner/common/path_helpers.h"
+#include "scanner/common/skip_rules.h"
+#include "scanner/common/sort_orders.h"
+#include "scanner/common/text_helpers.h"
+#include "scanner/php/file_text.h"
+
+extern "C" const TSLanguage* tree_sitter_php(void);
+
+namespace velkor::scanner::php {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kLogTarget = "velkor_scanner::php::module_scanner";
+
+// The grammar's three queries, compiled once per process on first use and
+// shared read-only by every thread.
+struct PhpQueries {
+  Query namespaces;
+  Query use_declarations;
+  Query use_clauses;
+
+  PhpQueries()
+      : namespaces(tree_sitter_php(), "(namespace_definition name: (namespace_name) @namespace)",
+                   "valid namespace query"),
+        use_declarations(tree_sitter_php(), "(namespace_use_declaration) @use_decl", "valid use-decl query"),
+        use_clauses(tree_sitter_php(), "(namespace_use_clause (qualified_name) @use_name)",
+                    "valid use-clause query") {}
+};
+
+const PhpQueries& php_queries() {
+  static const PhpQueries queries;
+  return queries;
+}
+
+// ---------------------------------------------------------------------------
+// Paths as text
+
+// `path` relative to `base` with '/' between names; "" for `base` itself.
+// Nothing when `path` does not lie under `base`.
+std::optional<std::string> raw_relative(const fs::path& path, const fs::path& base) {
+  std::string rest;
+  if (!strip_path_prefix_text(path.native(), base.native(), rest)) return std::nullopt;
+  return rest;
+}
+
+// The text every block and location path of a scan holds: relative to the
+// root, or the whole path when it lies elsewhere; invalid UTF-8 replaced.
+std::string path_text(const fs::path& path, const fs::path& root) {
+  std::optional<std::string> relative = raw_relative(path, root);
+  return lossy_utf8(relative ? *relative : path.native());
+}
+
+// The last name of a path, as a listing would give it: "src" for both
+// "/ws/src" and "/ws/src/"; nothing for "/", "" or a path ending in "..".
+std::optional<std::string> final_name(const fs::path& path) {
+  std::vector<PathComponent> components = split_path_components(path.native());
+  if (components.empty() || components.back().kind != ComponentKind::kNormal) return std::nullopt;
+  return std::string(components.back().text);
+}
+
+// Whether `rest` (a path below some base) climbs above that base with "..":
+// "src/../lib" stays, "../shared" and "a/../../b" leave.
+bool climbs_out(std::string_view rest) {
+  long depth = 0;
+  for (const PathComponent& component : split_path_components(rest)) {
+    switch (component.kind) {
+      case ComponentKind::kPrefix:
+      case ComponentKind::kRoot:
+        return true;
+      case ComponentKind::kCurDir:
+        break;
+      case ComponentKind::kParentDir:
+        if (--depth < 0) return true;
+        break;
+      case ComponentKind::kNormal:
+        ++depth;
+        break;
+    }
+  }
+  return false;
+}
+
+// A PSR-4 directory as written lies inside the workspace root: its path
+// relative to the root, or nothing. composer.json may name "../shared" or
+// "/srv/lib"; such a directory is not part of this workspace.
+std::optional<std::string> psr4_dir_inside_root(const fs::path& dir, const fs::path& root) {
+  std::optional<std::string> relative = raw_relative(dir, root);
+  if (!relative && dir.is_absolute() && !root.is_absolute()) {
+    std::error_code ec;
+    fs::path absolute_root = fs::absolute(root, ec);
+    if (!ec) relative = raw_relative(dir, absolute_root);
+  }
+  if (!relative || climbs_out(*relative)) return std::nullopt;
+  return relative;
+}
+
+// With links resolved, `path` still lies inside the canonical root (an empty
+// root admits everything).
+bool resolves_inside(const fs::path& path, const fs::path& canonical_root) {
+  if (canonical_root.empty()) return true;
+  std::error_code ec;
+  fs::path target = fs::canonical(path, ec);
+  return !ec && raw_relative(target, canonical_root).has_value();
+}
+
+// Only links need the check: a plain entry of a directory inside the root is
+// inside too.
+bool link_target_allowed(const fs::path& entry, const PhpScanContext& context) {
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(entry, ec))) return true;
+  return resolves_inside(entry, context.canonical_root);
+}
+
+fs::path canonical_or_empty(const fs::path& root) {
+  std::error_code ec;
+  fs::path canonical = fs::canonical(root, ec);
+  return ec ? fs::path() : canonical;
+}
+
+// An entry of `dir` left out of the scan: its own name is a skipped one
+// (with `dir` as the base, names above it are not looked at), or an ignore
+// path occurs in its path below the workspace root. Paths above the root
+// never count, so a workspace kept under ~/src/legacy/ws is not ignored by
+// an ignore path "legacy".
+bool is_left_out(const fs::path& entry, const fs::path& dir, const PhpScanContext& context) {
+  if (is_ignored_path(entry, dir, std::nullopt)) return true;
+  if (!context.options->ignore_paths) return false;
+  std::optional<std::string> relative = raw_relative(entry, context.root);
+  fs::path below_root(relative ? *relative : entry.native());
+  // The path as its own base: no skipped-name test, only the ignore paths.
+  return is_ignored_path(below_root, below_root, context.options->ignore_paths);
+}
+
+// ---------------------------------------------------------------------------
+// Directory listings
+
+// A directory however it was reached, so a link back into a directory that
+// is being scanned is recognised.
+struct DirIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const DirIdentity&) const = default;
+};
+
+std::optional<DirIdentity> dir_identity(const fs::path& dir) {
+  struct stat info;
+  if (::stat(dir.c_str(), &info) != 0) return std::nullopt;
+  return DirIdentity{info.st_dev, info.st_ino};
+}
+
+struct ListedEntry {
+  fs::path path;
+  bool is_dir = false;
+  DirIdentity identity;  // directories only
+};
+
+struct Listing {
+  bool opened = false;
+  std::string error;                 // when not opened
+  std::vector<ListedEntry> entries;  // PHP files and directories, in name order
+};
+
+// One directory's entries worth a look: PHP files and sub-directories, links
+// followed when they stay inside the workspace.
+Listing list_php_directory(const fs::path& dir, const PhpScanContext& context) {
+  Listing listing;
+  Result<std::vector<DirectoryEntry>> listed = list_dir_entries(dir);  // sorted by name
+  if (!listed.ok()) {
+    listing.error = std::move(listed).error();
+    return listing;
+  }
+  listing.opened = true;
+  for (DirectoryEntry& entry : *listed) {
+    if (is_left_out(entry.path, dir, context)) continue;
+    std::error_code ec;
+    fs::file_status status = fs::status(entry.path, ec);
+    if (ec) continue;  // a broken link, or metadata we may not read
+    if (fs::is_regular_file(status)) {
+      if (!is_php_source_file(entry.path) || !link_target_allowed(entry.path, context)) continue;
+      listing.entries.push_back(ListedEntry{std::move(entry.path), false, {}});
+    } else if (fs::is_directory(status)) {
+      if (!link_target_allowed(entry.path, context)) continue;
+      std::optional<DirIdentity> identity = dir_identity(entry.path);
+      if (!identity) continue;
+      listing.entries.push_back(ListedEntry{std::move(entry.path), true, *identity});
+    }
+  }
+  return listing;
+}
+
+// ---------------------------------------------------------------------------
+// File modules
+
+std::string final_name_debug(const fs::path& dir) {
+  std::optional<std::string> name = final_name(dir);
+  return name ? "Some(" + debug_quoted(*name) + ")" : std::string("None");
+}
+
+// The file module of one PHP file listed in `dir`, or nothing after a
+// warning when the file cannot be read or is not UTF-8.
+std::optional<BuildingBlock> php_file_module(const fs::path& file, const PhpScanContext& context,
+                                             const fs::path& dir) {
+  Result<std::string> text = read_utf8_file(file);
+  if (!text.ok()) {
+    log::warn(kLogTarget, "Skipped PHP file " + text.error());
+    return std::nullopt;
+  }
+  std::string path = path_text(file, context.root);
+  BuildingBlock module(file_stem_or_unknown(file), path, BuildingBlockKind::Module, Language::Php);
+  module.lines_of_code = count_nonblank_lines(*text);
+
+  // A file outside any namespace has no use declarations worth reading: its
+  // names cannot be told apart from global ones.
+  if (std::optional<Tree> tree = parse_php_source(*text)) {
+    if (std::optional<std::string> namespace_name = find_php_namespace(*tree, *text)) {
+      module.references = collect_php_use_references(*tree, *text, path, *namespace_name, context);
+    }
+  }
+  if (log::enabled(log::Level::kDebug, kLogTarget)) {
+    log::debug(kLogTarget, "Created PHP file module: " + module.name + " in directory: " + final_name_debug(dir));
+  }
+  return module;
+}
+
+// ---------------------------------------------------------------------------
+// The tree of one directory scan
+
+constexpr std::size_t kNoParent = static_cast<std::size_t>(-1);
+
+struct Slot {
+  bool is_file = false;
+  std::size_t index = 0;  // into the files, or the nodes
+};
+
+struct DirNode {
+  fs::path path;
+  std::size_t parent = kNoParent;
+  DirIdentity identity;
+  std::vector<Slot> slots;  // entries in name order
+};
+
+struct FileTask {
+  fs::path file;
+  fs::path dir;  // the listed directory, for the log line
+};
+
+// The result slot of a file task; always present, so results line up with
+// the tasks.
+struct FileOutcome {
+  std::optional<BuildingBlock> module;
+};
+
+bool on_ancestor_chain(const std::vector<DirNode>& nodes, std::size_t node, const DirIdentity& identity) {
+  for (std::size_t at = node; at != kNoParent; at = nodes[at].parent) {
+    if (nodes[at].identity == identity) return true;
+  }
+  return false;
+}
+
+std::string join(const std::vector<std::string_view>& pieces, std::size_t from, std::size_t to,
+                 std::string_view separator) {
+  std::string out;
+  for (std::size_t i = from; i < to; ++i) {
+    if (i > from) out += separator;
+    out.append(pieces[i]);
+  }
+  return out;
+}
+
+std::vector<std::string_view> split_on_backslash(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t at = text.find('\\', start);
+    if (at == std::string_view::npos) {
+      pieces.push_back(text.substr(start));
+      return pieces;
+    }
+    pieces.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+}
+
+// One PSR-4 directory of a package, placed under its first path component.
+struct GroupEntry {
+  fs::path dir;
+  std::string path;               // relative to the root, '/' between names
+  std::vector<std::string> rest;  // the components after the first
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+bool is_php_source_file(const fs::path& path) {
+  std::string name = path.filename().native();
+  std::string_view extension = file_extension(name);
+  if (extension.size() != 3) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return lower(extension[0]) == 'p' && lower(extension[1]) == 'h' && lower(extension[2]) == 'p';
+}
+
+std::uint64_t count_nonblank_lines(std::string_view text) {
+  std::uint64_t count = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (!str_trim(line).empty()) ++count;  // a "\r" before the line feed is white space
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return count;
+}
+
+Result<std::uint64_t> count_code_lines(const fs::path& file) {
+  Result<std::string> text = read_utf8_file(file);
+  if (!text.ok()) return Err(std::move(text).error());
+  return count_nonblank_lines(*text);
+}
+
+std::optional<Tree> parse_php_source(std::string_view text) {
+  TSParser* parser = thread_parser();
+  if (!ts_parser_set_language(parser, tree_sitter_php())) {
+    log::warn(kLogTarget, "Failed to set tree-sitter PHP language");
+    return std::nullopt;
+  }
+  if (text.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  ts_parser_set_included_ranges(parser, nullptr, 0);  // the thread's parser may carry an earlier parse's ranges
+  TSTree* tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
+  if (tree == nullptr) return std::nullopt;
+  return Tree(TreeHandle(tree));
+}
+
+std::optional<std::string> find_php_namespace(const Tree& tree, std::string_view text) {
+  QueryMatches matches(php_queries().namespaces, tree.root(), text);
+  while (const QueryMatch* match = matches.next()) {
+    for (const TSQueryCapture& capture : match->captures) {
+      std::string_view name = node_text(capture.node, text);
+      if (!name.empty()) return std::string(name);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<DependencyReference> resolve_php_use_name(std::string_view name, std::string_view namespace_name,
+                                                        const PhpScanContext& context) {
+  // `use \App\Models\User;` imports the same class as `use App\Models\User;`.
+  if (name.starts_with('\\')) name.remove_prefix(1);
+  std::vector<std::string_view> segments = split_on_backslash(name);
+  std::vector<std::string_view> own = split_on_backslash(namespace_name);
+
+  // The longest PSR-4 prefix decides. With App\Models mapped to src/Domain:
+  //   App\Models\User  -> src::Domain::User
+  //   App\Models       -> src::Domain       ("." when mapped to the root)
+  for (std::size_t k = segments.size(); k >= 1 && !context.prefix_dirs.empty(); --k) {
+    auto found = context.prefix_dirs.find(join(segments, 0, k, "\\"));
+    if (found == context.prefix_dirs.end()) continue;
+    std::string_view dir = found->second;
+    while (dir.ends_with('/')) dir.remove_suffix(1);
+    std::string base = replace_slashes_with_colons(dir);
+    std::string module_path;
+    if (k == segments.size()) {
+      module_path = base.empty() ? std::string(".") : base;
+    } else {
+      std::string rest = join(segments, k, segments.size(), "::");
+      module_path = base.empty() ? rest : base + "::" + rest;
+    }
+    return DependencyReference(context.package_name, std::move(module_path), std::string());
+  }
+
+  // No prefix: a name under the file's own top-level namespace still points
+  // into the package (App\Http\Kernel from a file in App\Models).
+  if (segments.size() >= 2 && segments[0] == own[0]) {
+    return DependencyReference(context.package_name, join(segments, 0, segments.size(), "::"), std::string());
+  }
+  if (context.keep_external_references) {
+    return DependencyReference("unknown", join(segments, 0, segments.size(), "::"), std::string());
+  }
+  return std::nullopt;
+}
+
+std::vector<DependencyReference> collect_php_use_references(const Tree& tree, std::string_view text,
+                                                            const std::string& file, std::string_view namespace_name,
+                                                            const PhpScanContext& context) {
+  const PhpQueries& queries = php_queries();
+  std::vector<DependencyReference> references;
+  QueryMatches declarations(queries.use_declarations, tree.root(), text);
+  while (const QueryMatch* declaration = declarations.next()) {
+    for (const TSQueryCapture& capture : declaration->captures) {
+      // Every name of one declaration shares its whole text and first line:
+      //   use App\A, App\B;  -> two references, both at the line of `use`
+      std::string statement(node_text(capture.node, text));
+      std::uint64_t line = start_line(capture.node);
+      QueryMatches clauses(queries.use_clauses, capture.node, text);
+      while (const QueryMatch* clause = clauses.next()) {
+        for (const TSQueryCapture& used : clause->captures) {
+          std::string_view name = node_text(used.node, text);
+          if (name.empty()) continue;
+          std::optional<DependencyReference> reference = resolve_php_use_name(name, namespace_name, context);
+          if (!reference) continue;
+          references.push_back(std::move(*reference).with_location(SourceLocation{file, statement, line}));
+        }
+      }
+    }
+  }
+  return references;
+}
+
+std::optional<ModuleValue> scan_php_entry(const fs::path& entry, const PhpScanContext& context,
+                                          const fs::path& dir) {
+  std::error_code ec;
+  fs::file_status status = fs::status(entry, ec);
+  if (ec) return std::nullopt;
+  if (fs::is_regular_file(status)) {
+    if (!is_php_source_file(entry)) return std::nullopt;
+    std::optional<BuildingBlock> module = php_file_module(entry, context, dir);
+    if (!module) return std::nullopt;
+    return file_module_value(std::move(*module));
+  }
+  if (!fs::is_directory(status)) return std::nullopt;
+  Result<BuildingBlock> module = build_php_directory_module(entry, context);
+  if (!module.ok() || module->children.empty()) return std::nullopt;
+  module->name = lossy_utf8(final_name(entry).value_or(entry.filename().native()));
+  if (log::enabled(log::Level::kDebug, kLogTarget)) {
+    log::debug(kLogTarget, "Created PHP directory module: " + module->name);
+  }
+  std::uint64_t lines = module->lines_of_code.value_or(0);
+  return ModuleValue{std::move(module).value(), lines};
+}
+
+Result<BuildingBlock> build_php_directory_module(const fs::path& dir, const PhpScanContext& context) {
+  BuildingBlock top(std::string(), path_text(dir, context.root), BuildingBlockKind::Module, Language::Php);
+  std::error_code ec;
+  fs::file_status status = fs::status(dir, ec);
+  if (ec || !fs::exists(status)) return top;  // a missing directory is an empty module, not a failure
+
+  // Level by level: the directories of one level are listed in parallel and
+  // every sub-directory kept becomes a node of the next level. A directory
+  // already on its own ancestor chain (reached again through a link, such
+  // as `loop -> ..`) is left out, so a loop ends after one step.
+  std::vector<DirNode> nodes;
+  nodes.push_back(DirNode{dir, kNoParent, dir_identity(dir).value_or(DirIdentity{}), {}});
+  std::vector<FileTask> files;
+  std::vector<std::size_t> level = {0};
+  while (!level.empty()) {
+    std::vector<fs::path> paths;
+    paths.reserve(level.size());
+    for (std::size_t node : level) paths.push_back(nodes[node].path);
+    std::vector<Listing> listings = map_entries_in_parallel(
+        paths, context, [](const PhpScanContext& ctx, const fs::path& path) -> std::optional<Listing> {
+          return list_php_directory(path, ctx);
+        });
+
+    std::vector<std::size_t> next;
+    for (std::size_t i = 0; i < level.size(); ++i) {
+      std::size_t node = level[i];
+      Listing& listing = listings[i];
+      if (!listing.opened) {
+        if (node == 0) return Err(std::move(listing.error));
+        continue;  // a sub-directory we cannot list adds nothing
+      }
+      for (ListedEntry& entry : listing.entries) {
+        if (!entry.is_dir) {
+          nodes[node].slots.push_back(Slot{true, files.size()});
+          files.push_back(FileTask{std::move(entry.path), nodes[node].path});
+          continue;
+        }
+        if (on_ancestor_chain(nodes, node, entry.identity)) continue;
+        nodes[node].slots.push_back(Slot{false, nodes.size()});
+        next.push_back(nodes.size());
+        nodes.push_back(DirNode{std::move(entry.path), node, entry.identity, {}});
+      }
+    }
+    level = std::move(next);
+  }
+
+  std::vector<FileOutcome> outcomes = map_entries_in_parallel(
+      files, context, [](const PhpScanContext& ctx, const FileTask& task) -> std::optional<FileOutcome> {
+        return FileOutcome{php_file_module(task.file, ctx, task.dir)};
+      });
+
+  // Bottom-up: every node comes after its parent, so a reverse pass finishes
+  // the children of a directory before the directory itself.
+  std::vector<std::optional<BuildingBlock>> built(nodes.size());
+  auto adopt_children = [&](BuildingBlock& block, const DirNode& node) {
+    for (const Slot& slot : node.slots) {
+      std::optional<BuildingBlock>& child = slot.is_file ? outcomes[slot.index].module : built[slot.index];
+      if (!child) continue;
+      // The count becomes present with the first child.
+      block.lines_of_code = block.lines_of_code.value_or(0) + child->lines_of_code.value_or(0);
+      block.children.push_back(std::move(*child));
+      child.reset();
+    }
+  };
+  for (std::size_t node = nodes.size() - 1; node >= 1; --node) {
+    const fs::path& path = nodes[node].path;
+    BuildingBlock block(lossy_utf8(final_name(path).value_or(path.filename().native())),
+                        path_text(path, context.root), BuildingBlockKind::Module, Language::Php);
+    adopt_children(block, nodes[node]);
+    // A directory without a module in it is no module itself.
+    if (block.children.empty()) continue;
+    if (log::enabled(log::Level::kDebug, kLogTarget)) {
+      log::debug(kLogTarget, "Created PHP directory module: " + block.name);
+    }
+    built[node] = std::move(block);
+  }
+  adopt_children(top, nodes[0]);
+  return top;
+}
+
+void merge_block_by_name(std::vector<BuildingBlock>& list, BuildingBlock block) {
+  // An explicit stack instead of recursion. Children are pushed in reverse,
+  // so they are merged in order, and everything below one child is merged
+  // before its next sibling: no list that a pending item points into can
+  // grow (and move its elements) while that item waits.
+  struct Pending {
+    std::vector<BuildingBlock>* into;
+    BuildingBlock block;
+  };
+  std::vector<Pending> stack;
+  stack.push_back(Pending{&list, std::move(block)});
+  while (!stack.empty()) {
+    Pending item = std::move(stack.back());
+    stack.pop_back();
+    auto same = std::find_if(item.into->begin(), item.into->end(),
+                             [&](const BuildingBlock& existing) { return existing.name == item.block.name; });
+    if (same == item.into->end()) {
+      item.into->push_back(std::move(item.block));
+      continue;
+    }
+    same->lines_of_code = same->lines_of_code.value_or(0) + item.block.lines_of_code.value_or(0);
+    std::vector<BuildingBlock>& children = item.block.children;
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+      stack.push_back(Pending{&same->children, std::move(*child)});
+    }
+  }
+}
+
+Status<std::string> scan_php_package(const Psr4Map& psr4, const fs::path& root, const ScanOptions& options,
+                                     BuildingBlock& package) {
+  PhpScanContext context;
+  context.package_name = package.name;
+  context.options = &options;
+  context.root = root;
+  context.canonical_root = canonical_or_empty(root);
+
+  // Every prefix inside the root resolves names, whether or not its
+  // directory exists; only existing directories become modules.
+  std::map<std::string, std::vector<GroupEntry>> groups;  // by first component, in name order
+  for (const auto& [prefix, dir] : psr4) {
+    std::optional<std::string> relative = psr4_dir_inside_root(dir, root);
+    if (!relative) continue;
+    context.prefix_dirs[prefix] = lossy_utf8(*relative);
+
+    std::error_code ec;
+    if (!fs::is_directory(fs::status(dir, ec)) || ec) continue;
+    if (!resolves_inside(dir, context.canonical_root)) continue;  // a link that leads elsewhere
+    std::vector<std::string> components = path_component_strings(*relative);
+    if (components.empty()) continue;  // the root itself: names only, no module
+    std::string first = std::move(components.front());
+    components.erase(components.begin());
+    groups[first].push_back(GroupEntry{dir, lossy_utf8(*relative), std::move(components)});
+  }
+
+  std::vector<BuildingBlock> children;
+  for (auto& [first, entries] : groups) {
+    // Within a group, directories in path order: lib/core before lib/ext.
+    std::stable_sort(entries.begin(), entries.end(), [](const GroupEntry& a, const GroupEntry& b) {
+      return compare_paths(a.path, b.path) < 0;
+    });
+    if (entries.size() == 1 && entries.front().rest.empty()) {
+      Result<BuildingBlock> module = build_php_directory_module(entries.front().dir, context);
+      if (!module.ok()) return Err(std::move(module).error());
+      module->name = first;
+      module->path = entries.front().path;
+      children.push_back(std::move(module).value());
+      continue;
+    }
+
+    // Several directories under one first component, or one deeper down:
+    //   a/b/c and a/b/d  ->  a { b { c, d } }   (b counts c + d)
+    BuildingBlock group(first, first, BuildingBlockKind::Module, Language::Php);
+    std::uint64_t total = 0;
+    for (GroupEntry& entry : entries) {
+      Result<BuildingBlock> scanned = build_php_directory_module(entry.dir, context);
+      if (!scanned.ok()) return Err(std::move(scanned).error());
+      BuildingBlock module = std::move(scanned).value();
+      total += module.lines_of_code.value_or(0);
+      if (entry.rest.empty()) {
+        // The first component itself is mapped: its contents join the group
+        // as they are (a directory mapped twice lists its modules twice).
+        std::move(module.children.begin(), module.children.end(), std::back_inserter(group.children));
+        std::move(module.references.begin(), module.references.end(), std::back_inserter(group.references));
+        continue;
+      }
+      module.name = entry.rest.back();
+      module.path = entry.path;
+      if (entry.rest.size() == 1) {
+        group.children.push_back(std::move(module));
+        continue;
+      }
+      // Wrap it in one module per component between the group and itself:
+      // rest [b, c] gives b (path a/b, c's count) holding c.
+      std::optional<std::uint64_t> lines = module.lines_of_code;
+      BuildingBlock wrapped = std::move(module);
+      for (std::size_t i = entry.rest.size() - 1; i >= 1; --i) {
+        std::string path = first;
+        for (std::size_t j = 0; j < i; ++j) path += "/" + entry.rest[j];
+        BuildingBlock outer(entry.rest[i - 1], std::move(path), BuildingBlockKind::Module, Language::Php);
+        outer.lines_of_code = lines;
+        outer.children.push_back(std::move(wrapped));
+        wrapped = std::move(outer);
+      }
+      merge_block_by_name(group.children, std::move(wrapped));
+    }
+    group.lines_of_code = total;
+    std::stable_sort(group.children.begin(), group.children.end(),
+                     [](const BuildingBlock& a, const BuildingBlock& b) { return a.name < b.name; });
+    children.push_back(std::move(group));
+  }
+
+  std::uint64_t lines = total_line_count(children);
+  package.children = std::move(children);
+  package.lines_of_code = lines == 0 ? std::nullopt : std::optional<std::uint64_t>(lines);
+  return Ok();
+}
+
+}  // namespace velkor::scanner::php

@@ -1,0 +1,198 @@
+// Reading a PHP file: line counts, the namespace, and the references of its
+// use declarations resolved through the PSR-4 prefixes.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scanner/php/module_scanner.h"
+#include "scanner/php/tests/tree_text.h"
+
+namespace velkor::scanner::php {
+namespace {
+
+using testing::LogCapture;
+
+PhpScanContext context_with(std::map<std::string, std::string> prefix_dirs) {
+  static const ScanOptions kOptions;
+  PhpScanContext context;
+  context.package_name = "blog";
+  context.options = &kOptions;
+  context.prefix_dirs = std::move(prefix_dirs);
+  return context;
+}
+
+// "target module_path @line | statement" per reference.
+std::vector<std::string> describe(const std::vector<DependencyReference>& references) {
+  std::vector<std::string> out;
+  for (const DependencyReference& r : references) {
+    std::string text = r.target + " " + r.module_path.value_or("-");
+    if (r.location) text += " @" + std::to_string(r.location->line) + " | " + r.location->line_text;
+    out.push_back(text);
+  }
+  return out;
+}
+
+std::vector<std::string> references_of(std::string_view source, const PhpScanContext& context) {
+  std::optional<Tree> tree = parse_php_source(source);
+  EXPECT_TRUE(tree.has_value());
+  if (!tree) return {};
+  std::optional<std::string> namespace_name = find_php_namespace(*tree, source);
+  EXPECT_TRUE(namespace_name.has_value());
+  if (!namespace_name) return {};
+  return describe(collect_php_use_references(*tree, source, "src/Models/User.php", *namespace_name, context));
+}
+
+TEST(CountNonblankLines, SkipsBlankAndWhiteSpaceOnlyLines) {
+  struct Case {
+    const char* text;
+    std::uint64_t want;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"\n\n", 0},
+      {"<?php\n\n  \t\necho 1;\n", 2},
+      {"a\r\n\r\nb\r\n", 2},                   // "\r\n" ends a line too
+      {"1\n2\n3\n4\n5\n6\n7\n8\n9\n10", 10},  // no final line feed
+      {"a\n\xc2\xa0\n\xe3\x80\x80\nb", 2},     // U+00A0 and U+3000 are white space
+      {"\xe2\x80\x8b\n", 1},                  // U+200B is not
+  };
+  for (const Case& c : cases) EXPECT_EQ(count_nonblank_lines(c.text), c.want) << c.text;
+}
+
+TEST(IsPhpSourceFile, LastExtensionPhpInAnyCase) {
+  struct Case {
+    const char* name;
+    bool want;
+  };
+  const Case cases[] = {
+      {"src/User.php", true},   {"Legacy.PHP", true},      {"c.Php", true},     {"index.blade.php", true},
+      {"view.phtml", false},    {"e.php5", false},         {"Notes.txt", false}, {"composer.json", false},
+      {".php", false},          {"php", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_php_source_file(c.name), c.want) << c.name;
+}
+
+TEST(FindPhpNamespace, FirstDeclaredNameOnly) {
+  struct Case {
+    const char* source;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {"<?php\nnamespace App\\Models;\nclass User {}\n", "App\\Models"},
+      {"<?php\nnamespace App\\One { }\nnamespace Other\\Two { }\n", "App\\One"},
+      {"<?php\nnamespace { echo 1; }\nnamespace App\\Later;\n", "App\\Later"},  // the unnamed block is not matched
+      {"<?php\nuse App\\Models\\User;\nclass A {}\n", std::nullopt},
+      {"<html><?php namespace App; ?></html>\n", "App"},  // text outside the PHP tags is fine
+  };
+  for (const Case& c : cases) {
+    std::optional<Tree> tree = parse_php_source(c.source);
+    ASSERT_TRUE(tree.has_value()) << c.source;
+    EXPECT_EQ(find_php_namespace(*tree, c.source), c.want) << c.source;
+  }
+}
+
+// The worked example: App mapped to src, the file in App\Models.
+TEST(CollectPhpUseReferences, ResolvesThroughPsr4Prefixes) {
+  const char* source =
+      "<?php\n"
+      "namespace App\\Models;\n"
+      "\n"
+      "use App\\Services\\Mailer;\n"
+      "use App\\Models\\Post as P, App\\Console\\Kernel;\n"
+      "use function App\\Support\\slugify;\n"
+      "use const App\\Support\\LIMIT;\n"
+      "use Vendor\\Support\\Str;\n"
+      "use App\\Models\\{Post, Comment};\n"
+      "use App\\{Models\\User};\n"
+      "use DateTime;\n"
+      "use \\App\\Http\\Kernel;\n"
+      "use\n"
+      "    App\\Jobs\\Send,\n"
+      "    App\\Jobs\\Queue;\n"
+      "\n"
+      "class User {\n"
+      "    use App\\Traits\\HasName;\n"
+      "    public function f() { return function () use ($x) { return $x; }; }\n"
+      "}\n";
+  std::vector<std::string> want = {
+      "blog src::Services::Mailer @4 | use App\\Services\\Mailer;",
+      "blog src::Models::Post @5 | use App\\Models\\Post as P, App\\Console\\Kernel;",
+      "blog src::Console::Kernel @5 | use App\\Models\\Post as P, App\\Console\\Kernel;",
+      "blog src::Support::slugify @6 | use function App\\Support\\slugify;",
+      "blog src::Support::LIMIT @7 | use const App\\Support\\LIMIT;",
+      // use Vendor\Support\Str: no prefix, not the own namespace. The members
+      // of braces are read on their own text: Post and Comment are single
+      // names, and Models\User resolves without App (here to nothing).
+      // DateTime is a single name; a leading backslash changes nothing.
+      "blog src::Http::Kernel @12 | use \\App\\Http\\Kernel;",
+      "blog src::Jobs::Send @13 | use\n    App\\Jobs\\Send,\n    App\\Jobs\\Queue;",
+      "blog src::Jobs::Queue @13 | use\n    App\\Jobs\\Send,\n    App\\Jobs\\Queue;",
+  };
+  EXPECT_EQ(references_of(source, context_with({{"App", "src"}})), want);
+}
+
+TEST(CollectPhpUseReferences, LocationNamesTheFileAndKeepsTheStatementEmpty) {
+  const char* source = "<?php\nnamespace App;\nuse App\\Models\\User;\n";
+  std::optional<Tree> tree = parse_php_source(source);
+  ASSERT_TRUE(tree.has_value());
+  std::vector<DependencyReference> references =
+      collect_php_use_references(*tree, source, "src/Kernel.php", "App", context_with({{"App", "src"}}));
+  ASSERT_EQ(references.size(), 1u);
+  EXPECT_EQ(references[0], DependencyReference("blog", std::string("src::Models::User"), "")
+                               .with_location(SourceLocation{"src/Kernel.php", "use App\\Models\\User;", 3}));
+}
+
+TEST(ResolvePhpUseName, LongestPrefixThenOwnNamespaceThenExternal) {
+  const std::map<std::string, std::string> prefixes = {
+      {"App", "src"}, {"App\\Domain", "src/Domain/"}, {"Root", ""}, {"Root\\Models", ""}, {"Lib", "lib/core"}};
+  struct Case {
+    const char* name;
+    const char* namespace_name;
+    bool external;
+    const char* want;  // "target module_path", or nullptr for no reference
+  };
+  const Case cases[] = {
+      {"App\\Models\\User", "App", false, "blog src::Models::User"},
+      {"App\\Domain\\Order", "App", false, "blog src::Domain::Order"},  // the longer prefix wins
+      {"App\\Domain", "App", false, "blog src::Domain"},               // the prefix itself: its directory
+      {"Root\\Models\\User", "App", false, "blog User"},                // mapped to the root: no directory part
+      {"Root\\Models", "App", false, "blog ."},                         // the root prefix itself
+      {"Root\\Http\\Kernel", "App", false, "blog Http::Kernel"},
+      {"Lib\\Cache", "App", false, "blog lib::core::Cache"},
+      {"app\\Models\\User", "Other", false, nullptr},                   // prefixes match case-sensitively
+      {"Tests\\Unit\\UserTest", "Tests\\Unit", false, "blog Tests::Unit::UserTest"},  // own top-level namespace
+      {"Tests", "Tests", false, nullptr},                               // a single segment never
+      {"Vendor\\Pkg\\Thing", "App", false, nullptr},
+      {"Vendor\\Pkg\\Thing", "App", true, "unknown Vendor::Pkg::Thing"},
+      {"\\Vendor\\Pkg", "App", true, "unknown Vendor::Pkg"},
+  };
+  for (const Case& c : cases) {
+    PhpScanContext context = context_with(prefixes);
+    context.keep_external_references = c.external;
+    std::optional<DependencyReference> got = resolve_php_use_name(c.name, c.namespace_name, context);
+    if (c.want == nullptr) {
+      EXPECT_FALSE(got.has_value()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(got.has_value()) << c.name;
+    EXPECT_EQ(got->target + " " + got->module_path.value_or("-"), c.want) << c.name;
+    EXPECT_EQ(got->symbol, "") << c.name;
+  }
+}
+
+TEST(ResolvePhpUseName, WithoutPrefixesOnlyTheOwnNamespaceCounts) {
+  PhpScanContext context = context_with({});
+  EXPECT_EQ(resolve_php_use_name("App\\Models\\User", "App\\Http", context)->module_path, "App::Models::User");
+  EXPECT_FALSE(resolve_php_use_name("Other\\User", "App\\Http", context).has_value());
+}
+
+TEST(ParsePhpSource, SyntaxErrorsStillGiveTheDeclarationsBeforeThem) {
+  const char* source = "<?php\nnamespace App;\nuse App\\Models\\User;\nclass {{{ broken\n";
+  EXPECT_EQ(references_of(source, context_with({{"App", "src"}})),
+            std::vector<std::string>{"blog src::Models::User @3 | use App\\Models\\User;"});
+}
+
+}  // namespace
+}  // namespace velkor::scanner::php
