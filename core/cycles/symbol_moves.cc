@@ -1,9 +1,10 @@
 #include "core/cycles/symbol_moves.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "core/cycles/module_path.h"
