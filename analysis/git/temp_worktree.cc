@@ -114,6 +114,20 @@ static Result<fs::path, GitError> temporary_folder() {
   return folder;
 }
 
+// The last component of `directory` (made absolute), or `fallback` when it
+// has none a path can carry ("/", "..", not valid UTF-8).
+static std::string checkout_folder_name(const fs::path& directory, const std::string& fallback) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(directory, error).lexically_normal();
+  if (error) return fallback;
+  std::string last;
+  for (const fs::path& component : absolute.relative_path()) {
+    if (!component.empty() && component != ".") last = component.string();
+  }
+  if (last.empty() || last == ".." || !is_valid_utf8(last)) return fallback;
+  return last;
+}
+
 Result<TempWorktree, GitError> TempWorktree::create(const fs::path& directory, std::string_view revision) {
   WorktreeState& s = state();
   // Taken first, so a creation that fails later still uses up its number.
@@ -139,7 +153,11 @@ Result<TempWorktree, GitError> TempWorktree::create(const fs::path& directory, s
                                 std::strerror(errno)));
   }
   const fs::path private_folder = template_text;
-  const fs::path worktree = private_folder / name;
+  // Inside the private folder the checkout takes the name of the directory
+  // it stands for: a package without a name of its own is named after its
+  // folder, so at the ref it must scan under the same name as in the
+  // working tree. The private folder keeps the path unique.
+  const fs::path worktree = private_folder / checkout_folder_name(directory, name);
 
   std::lock_guard<std::mutex> hold(s.worktree_lock);
   bool exiting = false;

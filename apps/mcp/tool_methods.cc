@@ -2,6 +2,15 @@
 
 namespace velkor::mcp {
 
+std::optional<Language> language_of(const WorkspaceArgs& args) {
+  if (args.language == kDetectLanguage) return std::nullopt;
+  return static_cast<Language>(args.language);
+}
+
+validation::WorkspaceQuery workspace_query(const WorkspaceArgs& args) {
+  return validation::WorkspaceQuery{args.path, language_of(args), args.ignore_paths};
+}
+
 // Runs the prelude and, when it succeeds, the body with the workspace
 // arguments; a prelude failure is the method's answer.
 template <typename P, typename Body>

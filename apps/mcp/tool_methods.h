@@ -11,6 +11,7 @@
 #include "apps/mcp/params.h"
 #include "apps/mcp/tool_prelude.h"
 #include "apps/mcp/tool_result.h"
+#include "core/validation/preflight.h"
 
 namespace velkor::mcp {
 
@@ -27,6 +28,10 @@ ToolResult run_explain_dependency_tool(const ExplainDependencyParams& params);
 ToolResult run_would_create_cycle_tool(const WouldCreateCycleParams& params);
 // `placement` has no method of its own: its route calls the body directly.
 ToolResult run_placement_route(const PlacementParams& params);
+
+// The workspace arguments as the core takes them: 255 becomes "detect".
+std::optional<Language> language_of(const WorkspaceArgs& args);
+validation::WorkspaceQuery workspace_query(const WorkspaceArgs& args);
 
 // Bodies. `since` absent runs the plain validation; `evidence` appends the
 // edge evidence; `depth` and `view` go to the summary unchanged.

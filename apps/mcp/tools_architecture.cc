@@ -1,15 +1,24 @@
 // Bodies of the architecture tools: architecture, suggest_layers.
 
+#include <utility>
+
 #include "apps/mcp/tool_methods.h"
+#include "core/architecture/suggested_layers.h"
+#include "core/architecture/workspace_summary.h"
 
 namespace velkor::mcp {
 
-ToolResult architecture_tool_body(const WorkspaceArgs&, std::optional<std::uint8_t>, const std::optional<std::string>&) {
-  return tool_error_result("architecture is not available yet");
+ToolResult architecture_tool_body(const WorkspaceArgs& args, std::optional<std::uint8_t> depth,
+                                  const std::optional<std::string>& view) {
+  auto summary = architecture::workspace_summary(args.path, language_of(args), args.ignore_paths, depth, view);
+  if (!summary.ok()) return tool_error_result(summary.error());
+  return ToolResult::success(std::move(summary->text));
 }
 
-ToolResult suggest_layers_tool_body(const WorkspaceArgs&) {
-  return tool_error_result("suggest_layers is not available yet");
+ToolResult suggest_layers_tool_body(const WorkspaceArgs& args) {
+  auto report = architecture::suggest_layers_report(args.path, language_of(args), args.ignore_paths);
+  if (!report.ok()) return tool_error_result(report.error());
+  return ToolResult::success(std::move(report->text));
 }
 
 }  // namespace velkor::mcp

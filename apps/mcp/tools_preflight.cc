@@ -11,14 +11,6 @@ namespace velkor::mcp {
 
 namespace {
 
-validation::WorkspaceQuery query_of(const WorkspaceArgs& args) {
-  validation::WorkspaceQuery query;
-  query.path = args.path;
-  if (args.language != kDetectLanguage) query.language = static_cast<Language>(args.language);
-  query.ignore_paths = args.ignore_paths;
-  return query;
-}
-
 // The text of a core answer, or its load error as an error result.
 template <typename T>
 ToolResult answer_text(Result<T, WorkspaceLoadError> outcome) {
@@ -31,17 +23,17 @@ ToolResult answer_text(Result<T, WorkspaceLoadError> outcome) {
 ToolResult declare_dependency_tool_body(const WorkspaceArgs& args, const std::string& from, const std::string& to,
                                         const std::optional<std::string>& via,
                                         const std::optional<std::string>& description) {
-  return answer_text(validation::run_declare_dependency(query_of(args), from, to, via, description));
+  return answer_text(validation::run_declare_dependency(workspace_query(args), from, to, via, description));
 }
 
 ToolResult context_tool_body(const WorkspaceArgs& args, const std::string& node, ContextDirection direction) {
-  Result<validation::BlockContext, WorkspaceLoadError> context = validation::run_block_context(query_of(args), node);
+  Result<validation::BlockContext, WorkspaceLoadError> context = validation::run_block_context(workspace_query(args), node);
   if (!context.ok()) return tool_error_result(context.error());
   return ToolResult::success(validation::render_block_context(context.value(), direction));
 }
 
 ToolResult check_import_tool_body(const WorkspaceArgs& args, const std::string& from, const std::string& to) {
-  return answer_text(validation::run_check_import(query_of(args), from, to));
+  return answer_text(validation::run_check_import(workspace_query(args), from, to));
 }
 
 ToolResult check_dependency_tool_body(const std::string& path, const std::string& from, const std::string& to) {
@@ -49,11 +41,11 @@ ToolResult check_dependency_tool_body(const std::string& path, const std::string
 }
 
 ToolResult explain_dependency_tool_body(const WorkspaceArgs& args, const std::string& from, const std::string& to) {
-  return answer_text(validation::run_explain_dependency(query_of(args), from, to));
+  return answer_text(validation::run_explain_dependency(workspace_query(args), from, to));
 }
 
 ToolResult would_create_cycle_tool_body(const WorkspaceArgs& args, const std::string& from, const std::string& to) {
-  return answer_text(validation::run_would_create_cycle(query_of(args), from, to));
+  return answer_text(validation::run_would_create_cycle(workspace_query(args), from, to));
 }
 
 ToolResult placement_tool_body(const std::string& path, const std::string& node) {

@@ -304,6 +304,54 @@ struct GroupEntry {
   std::vector<std::string> rest;  // the components after the first
 };
 
+// The names a grouped use declaration imports, each joined to the group's
+// prefix as the ungrouped form would spell it:
+//   use App\Models\{Post, Comment};   -> App\Models\Post, App\Models\Comment
+//   use App\{Models\User, Jobs\Send};  -> App\Models\User, App\Jobs\Send
+//   use function App\Support\{slugify}; -> App\Support\slugify
+// Nothing when the declaration is not grouped. The members' own text is
+// not enough: Post alone is no qualified name, and Models\User without App
+// would point at the wrong module.
+std::optional<std::vector<std::string>> grouped_use_names(TSNode declaration, std::string_view text) {
+  std::optional<TSNode> prefix;
+  std::optional<TSNode> group;
+  const std::uint32_t count = ts_node_named_child_count(declaration);
+  for (std::uint32_t i = 0; i < count && !group; ++i) {
+    TSNode child = ts_node_named_child(declaration, i);
+    std::string_view kind = node_kind(child);
+    if (kind == "namespace_name") prefix = child;
+    if (kind == "namespace_use_group") group = child;
+  }
+  if (!group) return std::nullopt;
+
+  std::vector<std::string> names;
+  std::string_view prefix_text = prefix ? node_text(*prefix, text) : std::string_view();
+  if (prefix_text.empty()) return names;
+  const std::uint32_t members = ts_node_named_child_count(*group);
+  for (std::uint32_t i = 0; i < members; ++i) {
+    TSNode clause = ts_node_named_child(*group, i);
+    if (node_kind(clause) != "namespace_use_clause") continue;
+    // The imported name comes before any alias (`Post as P`: Post).
+    const std::uint32_t parts = ts_node_named_child_count(clause);
+    for (std::uint32_t j = 0; j < parts; ++j) {
+      TSNode member = ts_node_named_child(clause, j);
+      std::string_view kind = node_kind(member);
+      if (kind != "name" && kind != "qualified_name") continue;
+      std::string_view member_text = node_text(member, text);
+      // A member is always relative to the prefix; PHP refuses
+      // `use App\{\Models\User};`, so such a member imports nothing.
+      if (!member_text.empty() && !member_text.starts_with('\\')) {
+        std::string name(prefix_text);
+        name += '\\';
+        name += member_text;
+        names.push_back(std::move(name));
+      }
+      break;
+    }
+  }
+  return names;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -401,21 +449,26 @@ std::vector<DependencyReference> collect_php_use_references(const Tree& tree, st
                                                             const PhpScanContext& context) {
   const PhpQueries& queries = php_queries();
   std::vector<DependencyReference> references;
+  // Every name of one declaration shares its whole text and first line:
+  //   use App\A, App\B;  -> two references, both at the line of `use`
+  auto add = [&](std::string_view name, const std::string& statement, std::uint64_t line) {
+    std::optional<DependencyReference> reference = resolve_php_use_name(name, namespace_name, context);
+    if (reference) references.push_back(std::move(*reference).with_location(SourceLocation{file, statement, line}));
+  };
   QueryMatches declarations(queries.use_declarations, tree.root(), text);
   while (const QueryMatch* declaration = declarations.next()) {
     for (const TSQueryCapture& capture : declaration->captures) {
-      // Every name of one declaration shares its whole text and first line:
-      //   use App\A, App\B;  -> two references, both at the line of `use`
       std::string statement(node_text(capture.node, text));
       std::uint64_t line = start_line(capture.node);
+      if (std::optional<std::vector<std::string>> grouped = grouped_use_names(capture.node, text)) {
+        for (const std::string& name : *grouped) add(name, statement, line);
+        continue;
+      }
       QueryMatches clauses(queries.use_clauses, capture.node, text);
       while (const QueryMatch* clause = clauses.next()) {
         for (const TSQueryCapture& used : clause->captures) {
           std::string_view name = node_text(used.node, text);
-          if (name.empty()) continue;
-          std::optional<DependencyReference> reference = resolve_php_use_name(name, namespace_name, context);
-          if (!reference) continue;
-          references.push_back(std::move(*reference).with_location(SourceLocation{file, statement, line}));
+          if (!name.empty()) add(name, statement, line);
         }
       }
     }

@@ -99,7 +99,9 @@ std::optional<std::string> find_php_namespace(const Tree& tree, std::string_view
 
 // One reference per resolvable qualified name of every use declaration, in
 // source order. Each carries `file`, the whole declaration's text and the
-// line it begins on.
+// line it begins on. A grouped use counts member by member, each joined to
+// the group's prefix: `use App\Models\{Post, Comment};` reads as
+// `use App\Models\Post, App\Models\Comment;`.
 std::vector<DependencyReference> collect_php_use_references(const Tree& tree, std::string_view text,
                                                             const std::string& file, std::string_view namespace_name,
                                                             const PhpScanContext& context);

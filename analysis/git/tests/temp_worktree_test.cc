@@ -23,10 +23,16 @@ using testing::read_file;
 using testing::ScopedEnv;
 using testing::write_file;
 
+// The private folder "vk-worktree-<pid>-<n>-XXXXXX" -> "vk-worktree-<pid>-<n>"
+static std::string worktree_stem(const TempWorktree& worktree) {
+  const std::string name = worktree.path().parent_path().filename().string();
+  return name.substr(0, name.rfind('-'));
+}
+
 // "vk-worktree-<pid>-<n>" -> n
 static std::size_t worktree_number(const TempWorktree& worktree) {
-  const std::string name = worktree.path().filename().string();
-  return std::stoul(name.substr(name.rfind('-') + 1));
+  const std::string stem = worktree_stem(worktree);
+  return std::stoul(stem.substr(stem.rfind('-') + 1));
 }
 
 TEST_F(GitTest, WorktreeHoldsTheRevisionAndGoesAwayOnRelease) {
@@ -40,13 +46,14 @@ TEST_F(GitTest, WorktreeHoldsTheRevisionAndGoesAwayOnRelease) {
     EXPECT_EQ(read_file(repo / "src/a.txt"), "three") << "the user's checkout is untouched";
     EXPECT_EQ(worktree.repository_directory(), repo);
 
-    // $TMPDIR/vk-worktree-<pid>-<n>-XXXXXX/vk-worktree-<pid>-<n>, the outer
-    // folder private to us.
+    // $TMPDIR/vk-worktree-<pid>-<n>-XXXXXX/<folder name of the repository>,
+    // the outer folder private to us; the checkout is named like the
+    // directory it stands for, so an unnamed package scans under one name.
     const std::string prefix = "vk-worktree-" + std::to_string(::getpid()) + "-";
     const fs::path private_folder = worktree.path().parent_path();
     EXPECT_EQ(private_folder.parent_path(), temp_folder());
-    EXPECT_EQ(worktree.path().filename().string().rfind(prefix, 0), 0u) << worktree.path();
-    EXPECT_EQ(private_folder.filename().string().rfind(worktree.path().filename().string() + "-", 0), 0u);
+    EXPECT_EQ(private_folder.filename().string().rfind(prefix, 0), 0u) << worktree.path();
+    EXPECT_EQ(worktree.path().filename(), repo.filename()) << worktree.path();
     struct stat info {};
     ASSERT_EQ(::stat(private_folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -89,7 +96,7 @@ TEST_F(GitTest, NumbersGrowByOneAlsoAcrossFailures) {
   Result<TempWorktree, GitError> third = TempWorktree::create(repo, "HEAD");
   ASSERT_TRUE(third.ok()) << third.error();
   EXPECT_EQ(worktree_number(*third), worktree_number(*first) + 2);
-  const std::string a = first->path().filename().string(), b = third->path().filename().string();
+  const std::string a = worktree_stem(*first), b = worktree_stem(*third);
   EXPECT_EQ(a.substr(0, a.rfind('-')), b.substr(0, b.rfind('-')));
 }
 
@@ -295,7 +302,7 @@ TEST_F(GitTest, ConcurrentCreationsInOneRepository) {
             errors[t] += made.error().display() + "\n";
             continue;
           }
-          names[t].push_back(made->path().filename().string());
+          names[t].push_back(made->path().parent_path().filename().string());
           if (read_file(made->path() / "src/a.txt").empty()) errors[t] += "empty checkout\n";
         }
       });

@@ -243,8 +243,11 @@ TEST(Stdio, RobustSessionAnswersEachRequestOnce) {
             json("failed to deserialize parameters: invalid type: integer `7`, expected a string"));
   EXPECT_EQ(by_id["4"].at("result").at("isError"), json(true));
   EXPECT_EQ(by_id["5"].at("error").at("code"), json(-32601));
-  EXPECT_EQ(by_id["6"].at("result").at("content").at(0).at("text"),
-            json("# Error\n\nvalidate is not available yet\n"));
+  // The call reached the tool: a workspace that does not exist fails its scan.
+  EXPECT_EQ(by_id["6"].at("result").at("content").at(0).at("text").get<std::string>().rfind(
+                "# Error\n\nFailed to scan workspace: ", 0),
+            0u);
+  EXPECT_EQ(by_id["6"].at("result").at("isError"), json(true));
   EXPECT_EQ(by_id["7"].at("error").dump(), R"({"code":-32602,"message":"tool not found"})");
   EXPECT_TRUE(by_id["8"].contains("result"));  // a cancelled call still answers
   const std::string err = server.err();

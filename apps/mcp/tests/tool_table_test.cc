@@ -79,7 +79,9 @@ TEST(ToolRoute, ArgumentsThatDoNotFitNeverReachTheMethod) {
   const json good = json::parse(R"({"path":"w","language":"RUST"})");
   RouteOutcome ran = tool_route_map_find(table, "validate")->route(ToolCallInput{"validate", &good, nullptr});
   ASSERT_TRUE(ran.ok());
-  EXPECT_EQ(ran.value(), ToolResult::error("# Error\n\nvalidate is not available yet\n"));
+  // The method ran: a workspace that does not exist fails its scan.
+  EXPECT_TRUE(ran.value().is_error);
+  EXPECT_EQ(ran.value().text.rfind("# Error\n\nFailed to scan workspace: ", 0), 0u) << ran.value().text;
 }
 
 TEST(ToolPrelude, LanguageIsLowerCasedThenParsed) {

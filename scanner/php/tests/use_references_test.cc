@@ -122,15 +122,87 @@ TEST(CollectPhpUseReferences, ResolvesThroughPsr4Prefixes) {
       "blog src::Console::Kernel @5 | use App\\Models\\Post as P, App\\Console\\Kernel;",
       "blog src::Support::slugify @6 | use function App\\Support\\slugify;",
       "blog src::Support::LIMIT @7 | use const App\\Support\\LIMIT;",
-      // use Vendor\Support\Str: no prefix, not the own namespace. The members
-      // of braces are read on their own text: Post and Comment are single
-      // names, and Models\User resolves without App (here to nothing).
+      // use Vendor\Support\Str: no prefix, not the own namespace.
+      "blog src::Models::Post @9 | use App\\Models\\{Post, Comment};",
+      "blog src::Models::Comment @9 | use App\\Models\\{Post, Comment};",
+      "blog src::Models::User @10 | use App\\{Models\\User};",
       // DateTime is a single name; a leading backslash changes nothing.
       "blog src::Http::Kernel @12 | use \\App\\Http\\Kernel;",
       "blog src::Jobs::Send @13 | use\n    App\\Jobs\\Send,\n    App\\Jobs\\Queue;",
       "blog src::Jobs::Queue @13 | use\n    App\\Jobs\\Send,\n    App\\Jobs\\Queue;",
   };
   EXPECT_EQ(references_of(source, context_with({{"App", "src"}})), want);
+}
+
+// A grouped use imports what the same names written out in full would: each
+// member joined to the group's prefix, resolved like an ungrouped use, with
+// the grouped declaration's own text and line.
+TEST(CollectPhpUseReferences, GroupedUseReadsLikeTheUngroupedForm) {
+  PhpScanContext context = context_with({{"App", "src"}, {"App\\Domain", "src/Domain/"}, {"Lib", "lib/core"}});
+  struct Case {
+    const char* namespace_name;
+    bool external;
+    const char* grouped;
+    const char* ungrouped;          // the same imports without braces
+    std::vector<std::string> want;  // "target module_path" per reference
+  };
+  const Case cases[] = {
+      {"App\\Models", false, "use App\\Models\\{Post, Comment};", "use App\\Models\\Post, App\\Models\\Comment;",
+       {"blog src::Models::Post", "blog src::Models::Comment"}},
+      {"App\\Models", false, "use App\\{Models\\User};", "use App\\Models\\User;", {"blog src::Models::User"}},
+      {"App\\Models", false, "use App\\Models\\{Post as P, Comment as C};",
+       "use App\\Models\\Post as P, App\\Models\\Comment as C;",
+       {"blog src::Models::Post", "blog src::Models::Comment"}},
+      // The longest prefix is sought over the joined name, not just the
+      // group's prefix; the prefix itself as a member gives its directory.
+      {"App\\Models", false, "use App\\{Domain\\Order, Domain, Models\\User};",
+       "use App\\Domain\\Order, App\\Domain, App\\Models\\User;",
+       {"blog src::Domain::Order", "blog src::Domain", "blog src::Models::User"}},
+      {"App\\Models", false, "use function App\\Support\\{slugify, title};",
+       "use function App\\Support\\slugify, App\\Support\\title;",
+       {"blog src::Support::slugify", "blog src::Support::title"}},
+      {"App\\Models", false, "use const App\\Support\\{LIMIT};", "use const App\\Support\\LIMIT;",
+       {"blog src::Support::LIMIT"}},
+      {"App\\Models", false, "use App\\{function Support\\slugify, const Support\\LIMIT, Models\\User};",
+       "use function App\\Support\\slugify; use const App\\Support\\LIMIT; use App\\Models\\User;",
+       {"blog src::Support::slugify", "blog src::Support::LIMIT", "blog src::Models::User"}},
+      {"App\\Models", false, "use Lib\\{Cache\\Store};", "use Lib\\Cache\\Store;", {"blog lib::core::Cache::Store"}},
+      // No prefix: the file's own top-level namespace, then external names.
+      {"Tests\\Unit", false, "use Tests\\Support\\{Factory};", "use Tests\\Support\\Factory;",
+       {"blog Tests::Support::Factory"}},
+      {"App\\Models", false, "use Vendor\\Pkg\\{Thing, Other};", "use Vendor\\Pkg\\Thing, Vendor\\Pkg\\Other;", {}},
+      {"App\\Models", true, "use Vendor\\Pkg\\{Thing, Other};", "use Vendor\\Pkg\\Thing, Vendor\\Pkg\\Other;",
+       {"unknown Vendor::Pkg::Thing", "unknown Vendor::Pkg::Other"}},
+      // Over several lines with a trailing comma: one line, the first.
+      {"App\\Models", false, "use App\\Models\\{\n    Post,\n    Comment,\n};",
+       "use App\\Models\\Post, App\\Models\\Comment;", {"blog src::Models::Post", "blog src::Models::Comment"}},
+      // PHP refuses a member with a leading backslash; it imports nothing.
+      {"App\\Models", false, "use App\\{\\Models\\User, Models\\Post};", "use App\\Models\\Post;",
+       {"blog src::Models::Post"}},
+  };
+  auto parse = [&](const Case& c, const char* declaration) {
+    std::string source = std::string("<?php\nnamespace ") + c.namespace_name + ";\n" + declaration + "\n";
+    std::optional<Tree> tree = parse_php_source(source);
+    EXPECT_TRUE(tree.has_value());
+    if (!tree) return std::vector<DependencyReference>{};
+    return collect_php_use_references(*tree, source, "src/Models/User.php", c.namespace_name, context);
+  };
+  for (const Case& c : cases) {
+    context.keep_external_references = c.external;
+    std::vector<DependencyReference> grouped = parse(c, c.grouped);
+    std::vector<DependencyReference> ungrouped = parse(c, c.ungrouped);
+    std::vector<std::string> got;
+    for (const DependencyReference& r : grouped) {
+      got.push_back(r.target + " " + r.module_path.value_or("-"));
+      EXPECT_EQ(r.location, (SourceLocation{"src/Models/User.php", c.grouped, 3})) << c.grouped;
+    }
+    EXPECT_EQ(got, c.want) << c.grouped;
+    ASSERT_EQ(grouped.size(), ungrouped.size()) << c.grouped;
+    for (std::size_t i = 0; i < grouped.size(); ++i) {
+      grouped[i].location = ungrouped[i].location;
+      EXPECT_EQ(grouped[i], ungrouped[i]) << c.grouped;  // same target, module path and symbol
+    }
+  }
 }
 
 TEST(CollectPhpUseReferences, LocationNamesTheFileAndKeepsTheStatementEmpty) {
