@@ -39,26 +39,6 @@ Result<std::string, GitError> run_git(const std::filesystem::path& directory,
   return Err(GitError::failed(std::string(trim_unicode_white_space(error_text))));
 }
 
-std::vector<std::string> collect_trimmed_parts(std::string_view text, std::string_view separator) {
-  std::vector<std::string> parts;
-  const auto keep = [&](std::string_view part) {
-    std::string_view trimmed = trim_unicode_white_space(part);
-    if (!trimmed.empty()) parts.emplace_back(trimmed);
-  };
-  if (separator.empty()) {
-    keep(text);
-    return parts;
-  }
-  std::size_t start = 0;
-  for (std::size_t at = text.find(separator); at != std::string_view::npos;
-       at = text.find(separator, start)) {
-    keep(text.substr(start, at - start));
-    start = at + separator.size();
-  }
-  keep(text.substr(start));
-  return parts;
-}
-
 std::optional<CommitLine> parse_commit_line(std::string_view line) {
   constexpr char kUnitSeparator = '\x1f';
   const std::size_t first = line.find(kUnitSeparator);

@@ -15,6 +15,7 @@
 
 #include "analysis/git/git_error.h"
 #include "core/model/result.h"
+#include "core/model/text_split.h"
 
 namespace velkor::git {
 
@@ -34,8 +35,9 @@ Result<std::string, GitError> run_git(const std::filesystem::path& directory,
 // Splits `text` at every `separator`, trims each part of Unicode white space
 // and drops the parts left empty:
 //   collect_trimmed_parts(" app :: ::core ", "::") == {"app", "core"}
-// An empty separator splits nothing: the trimmed text is the one part.
-std::vector<std::string> collect_trimmed_parts(std::string_view text, std::string_view separator);
+// An empty separator splits nothing: the trimmed text is the one part. The
+// model's function, named here too for the tool cores.
+using velkor::collect_trimmed_parts;
 
 // One line of `git log --pretty=format:%H%x1f%cI%x1f%s`.
 struct CommitLine {

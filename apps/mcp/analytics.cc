@@ -127,7 +127,7 @@ static std::optional<std::string> read_identifier(const std::filesystem::path& f
   if (!in && !in.eof()) return std::nullopt;
   const std::string text = content.str();
   if (!is_valid_utf8(text)) return std::nullopt;
-  return parse_uuid(trim_unicode_whitespace(text));
+  return parse_uuid(trim_unicode_white_space(text));
 }
 
 // Writes `text` to a temporary file beside `file` and renames it over

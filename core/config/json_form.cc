@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/model/unicode_text.h"
+
 // The reader works over the bytes of the text with one cursor. Where it
 // stands when it gives up is part of every message, so each step below
 // consumes exactly as far as the message promises:
@@ -308,24 +310,6 @@ class JsonReader {
     return n;
   }
 
-  static void push_utf8(char32_t cp, std::string& out) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   // After the backslash.
   JsonStatus parse_escape(std::string& out) {
     const int c = next();
@@ -347,7 +331,7 @@ class JsonReader {
     const std::uint16_t n1 = first.value();
     if (n1 >= 0xDC00 && n1 <= 0xDFFF) return Err(error(kLoneLeadingSurrogate));
     if (n1 < 0xD800 || n1 > 0xDBFF) {
-      push_utf8(n1, out);
+      append_utf8(out, n1);
       return Ok();
     }
     // A leading surrogate must be followed by \u and a trailing one.
@@ -363,7 +347,7 @@ class JsonReader {
     if (!second.ok()) return Err(std::move(second).error());
     const std::uint16_t n2 = second.value();
     if (n2 < 0xDC00 || n2 > 0xDFFF) return Err(error(kLoneLeadingSurrogate));
-    push_utf8(((static_cast<char32_t>(n1 - 0xD800) << 10) | static_cast<char32_t>(n2 - 0xDC00)) + 0x10000, out);
+    append_utf8(out, ((static_cast<char32_t>(n1 - 0xD800) << 10) | static_cast<char32_t>(n2 - 0xDC00)) + 0x10000);
     return Ok();
   }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/config/toml_reader.h"
+#include "core/model/unicode_text.h"
 
 namespace velkor::config {
 namespace {
@@ -443,19 +444,8 @@ std::string quote(std::string_view s) {
   while (i < s.size()) {
     const auto b0 = static_cast<unsigned char>(s[i]);
     if (b0 >= 0x80) {
-      const std::size_t len = (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-      bool valid = len != 0 && i + len <= s.size();
-      char32_t cp = len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-      for (std::size_t k = 1; valid && k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        valid = (b & 0xC0) == 0x80;
-        cp = (cp << 6) | (b & 0x3F);
-      }
-      if (valid) {
-        valid = !((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
-                  cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF));
-      }
-      if (valid) {
+      const std::size_t len = utf8_sequence_length_at(s, i);
+      if (len != 0) {
         out.append(s.substr(i, len));
         i += len;
       } else {

@@ -72,7 +72,7 @@ TextPairSet edges_listed_by_coarser_views(const std::vector<std::size_t>& positi
   TextPairSet set;
   for (std::size_t position : positions) {
     if (position >= snarvels.size()) continue;
-    for (const cycles::SnarvelEdge& edge : snarvels[position].representative_edges) set.emplace(edge.from, edge.to);
+    for (const cycles::DeepCycleEdge& edge : snarvels[position].deep_edges) set.emplace(edge.from, edge.to);
   }
   return set;
 }

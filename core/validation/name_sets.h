@@ -46,8 +46,8 @@ TextPairSet suggested_symbol_set(std::vector<cycles::SymbolMove>&& moves);
 TextPairSet symbols_suggested_by_coarser_views(const std::vector<std::size_t>& positions,
                                                const std::vector<TextPairSet>& suggested);
 
-// The (from, to) pair of every edge record (`representative_edges`, the
-// snarvel's edges) of the snarvels at `positions`.
+// The (from, to) pair of every edge record (`deep_edges`, the records the
+// evidence appendix lists) of the snarvels at `positions`.
 TextPairSet edges_listed_by_coarser_views(const std::vector<std::size_t>& positions,
                                           const std::vector<cycles::CircularDependency>& snarvels);
 

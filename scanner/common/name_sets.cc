@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <locale.h>
 
+#include "core/model/unicode_text.h"
 #include "scanner/common/path_components.h"
 
 namespace velkor::scanner {
@@ -29,43 +30,6 @@ std::string strip_spaces_and_line_feeds(std::string_view text) {
     if (c != ' ' && c != '\n') out += c;
   }
   return out;
-}
-
-static void append_utf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// Decodes the first character of a valid UTF-8 text; returns its length.
-static std::size_t decode_first(std::string_view text, char32_t& cp) {
-  auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  if (b(0) < 0x80) {
-    cp = b(0);
-    return 1;
-  }
-  if (b(0) < 0xE0) {
-    cp = ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    return 2;
-  }
-  if (b(0) < 0xF0) {
-    cp = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    return 3;
-  }
-  cp = ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-  return 4;
 }
 
 // Characters whose upper case is more than one character (the common ones of
@@ -104,9 +68,9 @@ void append_capitalized_pieces(const std::vector<std::string_view>& pieces, std:
       out += piece;
       continue;
     }
-    char32_t cp = 0;
-    std::size_t length = decode_first(piece, cp);
-    if (!append_special_upper(cp, out)) append_utf8(simple_upper(cp), out);
+    std::size_t length = 0;
+    const char32_t cp = decode_utf8_at(piece, length);
+    if (!append_special_upper(cp, out)) append_utf8(out, simple_upper(cp));
     out += piece.substr(length);
   }
 }

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+// is_valid_utf8 and lossy_utf8, which the scanners apply to path texts.
+#include "core/model/unicode_text.h"
+
 namespace velkor::scanner {
 
 enum class ComponentKind : unsigned char { kPrefix, kRoot, kCurDir, kParentDir, kNormal };
@@ -51,9 +54,5 @@ bool strip_path_prefix_text(std::string_view path, std::string_view base, std::s
 // The components from index `from` on as one text: the prefix, "/" for the
 // root, names joined with '/'.
 std::string join_path_components(const std::vector<PathComponent>& components, std::size_t from = 0);
-
-// The text with invalid UTF-8 sequences replaced by U+FFFD.
-std::string lossy_utf8(std::string_view text);
-bool is_valid_utf8(std::string_view text);
 
 }  // namespace velkor::scanner

@@ -57,7 +57,8 @@ Result<bool> probe_language_markers(const std::filesystem::path& dir, Language l
 
 // The directories below `root` that carry the language's marker, depth first
 // in path order, not searching below a directory that was taken. Ignored and
-// skipped directories are neither probed nor searched.
+// skipped directories are neither probed nor searched; both tests look only
+// at the components below `root` (an absolute ignore path at the whole path).
 std::vector<std::filesystem::path> find_nested_workspaces(const std::filesystem::path& dir,
                                                           const std::filesystem::path& root, Language language,
                                                           const std::optional<std::vector<std::string>>& ignore_paths);

@@ -43,11 +43,13 @@ TEST(SuggestedSymbolSet, OnlyThePrintedTen) {
 
 TEST(EdgesListedByCoarserViews, EdgePairsOfTheGivenSnarvels) {
   std::vector<cycles::CircularDependency> snarvels(3);
-  snarvels[0].representative_edges = {{"a", "b", {}}, {"b", "a", {}}};
-  snarvels[2].representative_edges = {{"x", "y", {}}};
+  snarvels[0].deep_edges = {{"a", "b", {}, {}}, {"b", "a", {}, {}}};
+  snarvels[0].representative_edges = {{"r", "s", {}}};  // not what the appendix lists
+  snarvels[2].deep_edges = {{"x", "y", {}, {}}};
   const TextPairSet edges = edges_listed_by_coarser_views({0}, snarvels);
   EXPECT_EQ(2u, edges.size());
   EXPECT_TRUE(edges.count({"b", "a"}));
+  EXPECT_FALSE(edges.count({"r", "s"}));
   EXPECT_FALSE(edges.count({"x", "y"}));
 }
 

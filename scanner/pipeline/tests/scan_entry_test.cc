@@ -238,6 +238,15 @@ TEST(ScanWithLanguage, NestedSearchSkipsIgnoredAndHiddenDirectoriesAndLoops) {
   fs::path root = outer.path("build/ws");
   EXPECT_EQ((std::vector<fs::path>{root / "crates" / "a"}),
             find_nested_workspaces(root, root, Language::Rust, std::nullopt));
+
+  // Ignore paths, too, count only below the root: "build" and "ws" name
+  // directories above it. An absolute ignore path still names its place.
+  EXPECT_EQ((std::vector<fs::path>{root / "crates" / "a"}),
+            find_nested_workspaces(root, root, Language::Rust, std::vector<std::string>{"build", "build/ws"}));
+  EXPECT_EQ((std::vector<fs::path>{}),
+            find_nested_workspaces(root, root, Language::Rust, std::vector<std::string>{"crates/a"}));
+  EXPECT_EQ((std::vector<fs::path>{}), find_nested_workspaces(root, root, Language::Rust,
+                                                              std::vector<std::string>{(root / "crates").string()}));
 }
 
 TEST(ScanWithLanguage, FailuresOfTheEntry) {
