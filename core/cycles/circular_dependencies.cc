@@ -185,7 +185,9 @@ class GraphAnalysis {
                                  const LevelGraph& level, const std::vector<std::uint32_t>& component_of,
                                  std::uint32_t c, std::vector<std::uint32_t>& local_of, const LevelOptions& options) {
     CircularDependency record;
+    record.members.reserve(members.size());
     for (std::uint32_t v : members) record.members.push_back(paths_[v]);
+    record.deep_edges.reserve(under.size());
     for (std::uint32_t e : under) {
       record.deep_edges.push_back(
           {paths_[edges_.source[e]], paths_[edges_.target[e]], edge_locations(e), edge_texts(e)});

@@ -1,47 +1,100 @@
 #include "core/cycles/cut_ranking.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <limits>
+#include <queue>
 #include <set>
+#include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "core/cycles/graph_core.h"
-#include "core/cycles/module_path.h"
 #include "core/model/internal_error.h"
 
 namespace velkor::cycles {
 
 namespace {
 
-using Pair = std::pair<std::string_view, std::string_view>;
+// Names are numbered in byte order, so a pair of ids (from << 32 | to)
+// orders like the pair of texts: by from, then to.
+using PairKey = std::uint64_t;
+PairKey pair_key(std::uint32_t from, std::uint32_t to) { return std::uint64_t{from} << 32 | to; }
 
-struct PairHash {
-  std::size_t operator()(const Pair& p) const {
-    std::size_t h = std::hash<std::string_view>{}(p.first);
-    return h ^ (std::hash<std::string_view>{}(p.second) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
-  }
+// One edge of the cut graph. A direct edge shows the references of the loop
+// edge that brought it; a lifted one the references of its deep edges
+// (deep[deep_begin, deep_end) of the sorted deep list), one after another,
+// joined only when a suggestion shows them.
+struct CutEdge {
+  std::uint32_t from;
+  std::uint32_t to;
+  const LocationList* direct = nullptr;
+  std::uint32_t deep_begin = 0;
+  std::uint32_t deep_end = 0;
+  std::uint64_t count = 0;
+  bool rule = false;
 };
 
-// One edge of the cut graph; its references are the lists it gathered, in
-// order, joined only when a suggestion shows them.
-struct CutEdge {
-  std::string_view from;
-  std::string_view to;
-  std::vector<LocationList> pieces;
-  std::uint64_t count = 0;
-  bool direct = false;  // taken from a loop or the representative loop
-  bool rule = false;
-
-  LocationList references() const {
-    if (pieces.size() == 1) return pieces.front();
-    std::vector<SourceLocation> joined;
-    joined.reserve(count);
-    for (const LocationList& piece : pieces) joined.insert(joined.end(), piece.begin(), piece.end());
-    return LocationList(std::move(joined));
+// The snarvel's names: members and the ends of its loop edges, numbered in
+// byte order; members also answer the lift of a deeper path.
+class NameTable {
+ public:
+  explicit NameTable(const CircularDependency& snarvel) {
+    names_.assign(snarvel.members.begin(), snarvel.members.end());
+    auto add = [&](const SnarvelEdge& edge) {
+      names_.push_back(edge.from);
+      names_.push_back(edge.to);
+    };
+    for (const auto& loop : snarvel.loops) {
+      for (const SnarvelEdge& edge : loop) add(edge);
+    }
+    for (const SnarvelEdge& edge : snarvel.representative_edges) add(edge);
+    std::sort(names_.begin(), names_.end());
+    names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
+    ids_.reserve(names_.size());
+    for (std::uint32_t i = 0; i < names_.size(); ++i) ids_.emplace(names_[i], i);
+    members_.reserve(snarvel.members.size());
+    for (const std::string& member : snarvel.members) {
+      members_.emplace(member, ids_.find(member)->second);
+      shortest_ = std::min(shortest_, member.size());
+      longest_ = std::max(longest_, member.size());
+    }
   }
+
+  std::string_view name(std::uint32_t id) const { return names_[id]; }
+  std::size_t size() const { return names_.size(); }
+
+  std::uint32_t id(std::string_view name) const {
+    auto it = ids_.find(name);
+    return it == ids_.end() ? detail::kNone : it->second;
+  }
+
+  // The first member in byte order that the path equals or extends by "::"
+  // (the shortest such prefix); kNone when there is none.
+  // Prefixes shorter or longer than every member are not looked up: with
+  // members p::a::x and p::b::y, "p::a::x::m" tries only "p::a::x".
+  std::uint32_t lift(std::string_view path) const {
+    auto find = [&](std::string_view prefix) {
+      if (prefix.size() < shortest_ || prefix.size() > longest_) return detail::kNone;
+      auto it = members_.find(prefix);
+      return it == members_.end() ? detail::kNone : it->second;
+    };
+    for (std::size_t i = path.find("::", shortest_); i != std::string_view::npos && i <= longest_;
+         i = path.find("::", i + 1)) {
+      if (std::uint32_t member = find(path.substr(0, i)); member != detail::kNone) return member;
+    }
+    return find(path);
+  }
+
+ private:
+  std::vector<std::string_view> names_;
+  std::unordered_map<std::string_view, std::uint32_t> ids_;
+  std::unordered_map<std::string_view, std::uint32_t> members_;
+  std::size_t shortest_ = std::numeric_limits<std::size_t>::max();
+  std::size_t longest_ = 0;
 };
 
 struct WeightedEdge {
@@ -52,227 +105,116 @@ struct WeightedEdge {
 };
 
 // The greedy node order with in- and out-weights kept up to date as nodes
-// leave, and the nodes kept in ordered buckets: sinks and sources by name,
-// the others by (largest out minus in, then name). This picks the same node
-// as recomputing all weights before every pick.
+// leave. Candidates wait in three heaps: sinks and sources by name, the
+// others by (largest out minus in, then name). A node's entry is pushed
+// again whenever its weights change, and an entry that no longer matches
+// its node (gone, or weighed differently) is dropped when it surfaces. This
+// picks the same node as recomputing all weights before every pick.
 std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<WeightedEdge>& edges) {
   std::vector<std::uint64_t> out_w(n, 0), in_w(n, 0);
-  std::vector<std::vector<std::uint32_t>> out_edges(n), in_edges(n);
-  for (std::uint32_t i = 0; i < edges.size(); ++i) {
-    out_w[edges[i].from] += edges[i].weight;
-    in_w[edges[i].to] += edges[i].weight;
-    out_edges[edges[i].from].push_back(i);
-    in_edges[edges[i].to].push_back(i);
+  // Edges by source and by target, as compressed rows of edge indexes.
+  std::vector<std::uint32_t> out_begin(n + 1, 0), in_begin(n + 1, 0);
+  for (const WeightedEdge& e : edges) {
+    out_w[e.from] += e.weight;
+    in_w[e.to] += e.weight;
+    ++out_begin[e.from + 1];
+    ++in_begin[e.to + 1];
   }
-  enum Bucket : std::uint8_t { kSink, kSource, kMiddle };
-  std::set<std::uint32_t> sinks, sources;
-  std::set<std::pair<std::int64_t, std::uint32_t>> middle;  // (-(out - in), node)
-  std::vector<Bucket> bucket(n);
-  std::vector<std::int64_t> key(n);
-  auto place = [&](std::uint32_t v) {
-    if (out_w[v] == 0) {
-      bucket[v] = kSink;
-      sinks.insert(v);
-    } else if (in_w[v] == 0) {
-      bucket[v] = kSource;
-      sources.insert(v);
-    } else {
-      bucket[v] = kMiddle;
-      key[v] = -(static_cast<std::int64_t>(out_w[v]) - static_cast<std::int64_t>(in_w[v]));
-      middle.emplace(key[v], v);
+  for (std::uint32_t v = 0; v < n; ++v) {
+    out_begin[v + 1] += out_begin[v];
+    in_begin[v + 1] += in_begin[v];
+  }
+  std::vector<std::uint32_t> out_edges(edges.size()), in_edges(edges.size());
+  {
+    std::vector<std::uint32_t> out_fill(out_begin.begin(), out_begin.end() - 1);
+    std::vector<std::uint32_t> in_fill(in_begin.begin(), in_begin.end() - 1);
+    for (std::uint32_t i = 0; i < edges.size(); ++i) {
+      out_edges[out_fill[edges[i].from]++] = i;
+      in_edges[in_fill[edges[i].to]++] = i;
     }
-  };
-  auto unplace = [&](std::uint32_t v) {
-    if (bucket[v] == kSink) sinks.erase(v);
-    else if (bucket[v] == kSource) sources.erase(v);
-    else middle.erase({key[v], v});
-  };
-  for (std::uint32_t v = 0; v < n; ++v) place(v);
+  }
+
+  using Entry = std::pair<std::int64_t, std::uint32_t>;  // smallest first
+  std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> sinks, sources;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> middle;  // (-(out - in), node)
+  auto key = [&](std::uint32_t v) { return -(static_cast<std::int64_t>(out_w[v]) - static_cast<std::int64_t>(in_w[v])); };
+  for (std::uint32_t v = 0; v < n; ++v) {
+    if (out_w[v] == 0) sinks.push(v);
+    else if (in_w[v] == 0) sources.push(v);
+    else middle.emplace(key(v), v);
+  }
 
   std::vector<char> remaining(n, 1);
   std::vector<std::uint32_t> front, back;
+  front.reserve(n);
   for (std::uint32_t left = n; left > 0; --left) {
+    // A sink stays a sink and a source a source until it leaves.
+    while (!sinks.empty() && !remaining[sinks.top()]) sinks.pop();
+    while (!sources.empty() && !remaining[sources.top()]) sources.pop();
+    while (!middle.empty()) {
+      auto [k, v] = middle.top();
+      if (remaining[v] && out_w[v] != 0 && in_w[v] != 0 && k == key(v)) break;
+      middle.pop();
+    }
     std::uint32_t u;
     if (!sinks.empty()) {
-      u = *sinks.begin();
+      u = sinks.top();
+      sinks.pop();
       back.push_back(u);
     } else if (!sources.empty()) {
-      u = *sources.begin();
+      u = sources.top();
+      sources.pop();
       front.push_back(u);
     } else {
       expect_invariant(!middle.empty(), "left is not empty");
-      u = middle.begin()->second;
+      u = middle.top().second;
+      middle.pop();
       front.push_back(u);
     }
-    unplace(u);
     remaining[u] = 0;
-    for (std::uint32_t i : out_edges[u]) {
-      std::uint32_t w = edges[i].to;
+    for (std::uint32_t j = out_begin[u]; j < out_begin[u + 1]; ++j) {
+      const WeightedEdge& e = edges[out_edges[j]];
+      std::uint32_t w = e.to;
       if (!remaining[w]) continue;
-      unplace(w);
-      in_w[w] -= edges[i].weight;
-      place(w);
+      in_w[w] -= e.weight;
+      if (out_w[w] == 0) continue;  // already waiting as a sink
+      if (in_w[w] == 0) sources.push(w);
+      else middle.emplace(key(w), w);
     }
-    for (std::uint32_t i : in_edges[u]) {
-      std::uint32_t w = edges[i].from;
+    for (std::uint32_t j = in_begin[u]; j < in_begin[u + 1]; ++j) {
+      const WeightedEdge& e = edges[in_edges[j]];
+      std::uint32_t w = e.from;
       if (!remaining[w]) continue;
-      unplace(w);
-      out_w[w] -= edges[i].weight;
-      place(w);
+      out_w[w] -= e.weight;
+      if (out_w[w] == 0) sinks.push(w);
+      else if (in_w[w] != 0) middle.emplace(key(w), w);
+      // a source with a lower out-weight stays where it waits
     }
   }
   front.insert(front.end(), back.rbegin(), back.rend());
   return front;
 }
 
-// The forward edges as a graph that only ever gains edges closing no loop,
-// so it stays acyclic; a topological order of it is kept as edges arrive.
-// "Does `to` reach `from`" only looks at the nodes ordered between the two,
-// searching forwards from `to` and backwards from `from` in turns. When the
-// searches meet, the answer is yes. When one runs dry first, the answer is
-// no, and the nodes it met move as one block past the other end: what `to`
-// reaches goes right after `from`, or what reaches `from` goes right before
-// `to`; every edge then still points forwards. The order is a linked list
-// with spaced 64-bit labels, so a block moves without renumbering the rest.
-class GrowingDag {
- public:
-  explicit GrowingDag(const std::vector<std::uint32_t>& order)
-      : n_(static_cast<std::uint32_t>(order.size())), label_(n_), prev_(n_), next_(n_), out_(n_), in_(n_),
-        fmark_(n_, 0), bmark_(n_, 0) {
-    for (std::uint32_t i = 0; i < n_; ++i) {
-      prev_[order[i]] = i == 0 ? detail::kNone : order[i - 1];
-      next_[order[i]] = i + 1 == n_ ? detail::kNone : order[i + 1];
-    }
-    relabel(order.empty() ? detail::kNone : order.front());
+// A set of up to 1024 edges (or targets) of one group, one bit each.
+struct GroupBits {
+  static constexpr std::size_t kWords = 16;
+  static constexpr std::size_t kSize = kWords * 64;
+  std::array<std::uint64_t, kWords> words{};
+
+  void set(std::size_t i) { words[i / 64] |= std::uint64_t{1} << (i % 64); }
+  bool test(std::size_t i) const { return (words[i / 64] >> (i % 64) & 1) != 0; }
+  GroupBits& operator|=(const GroupBits& other) {
+    for (std::size_t w = 0; w < kWords; ++w) words[w] |= other.words[w];
+    return *this;
   }
-
-  bool before(std::uint32_t a, std::uint32_t b) const { return label_[a] < label_[b]; }
-
-  void add_consistent(std::uint32_t from, std::uint32_t to) {
-    out_[from].push_back(to);
-    in_[to].push_back(from);
-  }
-
-  // Whether `from` can be reached from `to`; when not, adds from -> to.
-  bool reaches_or_add(std::uint32_t from, std::uint32_t to) {
-    if (from == to) return true;
-    if (before(from, to)) {
-      add_consistent(from, to);
-      return false;
-    }
-    const std::uint64_t lower = label_[to], upper = label_[from];
-    ++stamp_;
-    std::vector<std::uint32_t> forward = {to}, backward = {from};  // the nodes met
-    std::vector<std::uint32_t> fstack = {to}, bstack = {from};
-    fmark_[to] = stamp_;
-    bmark_[from] = stamp_;
-    while (true) {
-      if (fstack.empty()) {
-        move_after(forward, from);
-        break;
-      }
-      if (step(fstack, forward, out_, fmark_, bmark_, true, upper)) return true;
-      if (bstack.empty()) {
-        move_before(backward, to);
-        break;
-      }
-      if (step(bstack, backward, in_, bmark_, fmark_, false, lower)) return true;
-    }
-    add_consistent(from, to);
-    return false;
-  }
-
- private:
-  static constexpr std::uint64_t kSpacing = std::uint64_t{1} << 32;
-
-  // Expands one node of a search; true when it meets the other search.
-  // Forwards it stays at or below `bound` in the order, backwards at or
-  // above, and it goes on next from the neighbour nearest the far end.
-  bool step(std::vector<std::uint32_t>& stack, std::vector<std::uint32_t>& met,
-            const std::vector<std::vector<std::uint32_t>>& adjacency, std::vector<std::uint32_t>& mine,
-            const std::vector<std::uint32_t>& theirs, bool upwards, std::uint64_t bound) {
-    std::uint32_t v = stack.back();
-    stack.pop_back();
-    std::size_t first_pushed = stack.size();
-    for (std::uint32_t w : adjacency[v]) {
-      if (theirs[w] == stamp_) return true;
-      if (mine[w] == stamp_) continue;
-      if (upwards ? label_[w] > bound : label_[w] < bound) continue;
-      mine[w] = stamp_;
-      met.push_back(w);
-      stack.push_back(w);
-    }
-    std::size_t best = first_pushed;
-    for (std::size_t i = first_pushed; i < stack.size(); ++i) {
-      if (upwards ? label_[stack[i]] > label_[stack[best]] : label_[stack[i]] < label_[stack[best]]) best = i;
-    }
-    if (best < stack.size()) std::swap(stack[best], stack.back());
-    return false;
-  }
-
-  void unlink(std::uint32_t v) {
-    if (prev_[v] != detail::kNone) next_[prev_[v]] = next_[v];
-    if (next_[v] != detail::kNone) prev_[next_[v]] = prev_[v];
-  }
-
-  // Puts `block` (in its current order) between `left` and `right`, which
-  // are neighbours in the list (either may be none), with fresh labels.
-  void place(std::vector<std::uint32_t>& block, std::uint32_t left, std::uint32_t right) {
-    std::sort(block.begin(), block.end(), [&](std::uint32_t a, std::uint32_t b) { return before(a, b); });
-    for (std::uint32_t v : block) unlink(v);
-    std::uint32_t at = left;
-    for (std::uint32_t v : block) {
-      prev_[v] = at;
-      if (at != detail::kNone) next_[at] = v;
-      at = v;
-    }
-    next_[at] = right;
-    if (right != detail::kNone) prev_[right] = at;
-    std::uint64_t low = left == detail::kNone ? 0 : label_[left];
-    std::uint64_t high = right == detail::kNone ? low + kSpacing * (block.size() + 1) : label_[right];
-    std::uint64_t gap = (high - low) / (block.size() + 1);
-    if (gap == 0) {
-      std::uint32_t head = left == detail::kNone ? block.front() : left;
-      while (prev_[head] != detail::kNone) head = prev_[head];
-      relabel(head);
-      return;
-    }
-    for (std::size_t i = 0; i < block.size(); ++i) label_[block[i]] = low + gap * (i + 1);
-  }
-
-  // What `to` reaches (`block`, below `from`) moves right after `from`.
-  void move_after(std::vector<std::uint32_t>& block, std::uint32_t from) {
-    std::uint32_t right = next_[from];
-    place(block, from, right);
-  }
-
-  // What reaches `from` (`block`, above `to`) moves right before `to`.
-  void move_before(std::vector<std::uint32_t>& block, std::uint32_t to) {
-    std::uint32_t left = prev_[to];
-    place(block, left, to);
-  }
-
-  void relabel(std::uint32_t head) {
-    std::uint64_t label = kSpacing;
-    for (std::uint32_t v = head; v != detail::kNone; v = next_[v]) {
-      label_[v] = label;
-      label += kSpacing;
-    }
-  }
-
-  std::uint32_t n_;
-  std::vector<std::uint64_t> label_;
-  std::vector<std::uint32_t> prev_, next_;
-  std::vector<std::vector<std::uint32_t>> out_, in_;
-  std::vector<std::uint32_t> fmark_, bmark_;
-  std::uint32_t stamp_ = 0;
 };
 
 // For each backward edge, whether its `to` reaches its `from` over the
 // forward edges as they are before any backward edge joins them. Such an
 // edge is a cut whatever happens later, since joining edges only adds
-// paths; only the others need the growing graph. Computed 64 targets at a
-// time: one pass in reverse node order ORs each node's successors' masks.
+// paths; only the others need the step-by-step trimming. Computed 1024
+// targets at a time: one pass in reverse node order ORs each node's
+// successors' masks.
 std::vector<char> initially_reachable(const std::vector<std::uint32_t>& order,
                                       const std::vector<WeightedEdge>& forward,
                                       const std::vector<WeightedEdge>& backward) {
@@ -298,12 +240,10 @@ std::vector<char> initially_reachable(const std::vector<std::uint32_t>& order,
   }
   std::sort(by_target.begin(), by_target.end());
   std::vector<char> out(backward.size(), 0);
-  std::vector<std::uint64_t> mask(n);
-  std::vector<std::uint64_t> own(n, 0);  // the node's own bit while its chunk runs
+  std::vector<GroupBits> mask(n);
   std::size_t next = 0;
-  for (std::size_t chunk = 0; chunk < targets.size(); chunk += 64) {
-    const std::size_t end = std::min(targets.size(), chunk + 64);
-    for (std::size_t i = chunk; i < end; ++i) own[targets[i]] = std::uint64_t{1} << (i - chunk);
+  for (std::size_t chunk = 0; chunk < targets.size(); chunk += GroupBits::kSize) {
+    const std::size_t end = std::min(targets.size(), chunk + GroupBits::kSize);
     const std::uint32_t last = targets[end - 1];
     // Only nodes between the chunk's lowest `to` and its last target matter.
     std::size_t chunk_end = next;
@@ -311,8 +251,11 @@ std::vector<char> initially_reachable(const std::vector<std::uint32_t>& order,
     for (; chunk_end < by_target.size() && by_target[chunk_end].first < end; ++chunk_end) {
       lowest = std::min(lowest, position[backward[by_target[chunk_end].second].to]);
     }
+    std::size_t mine = end;
     for (std::uint32_t v = last + 1; v-- > lowest;) {
-      std::uint64_t m = own[v];
+      GroupBits m;
+      // Targets are distinct positions, ascending: a target's own bit.
+      if (mine > chunk && targets[mine - 1] == v) m.set(--mine - chunk);
       // Successors placed after `last` reach no target of this chunk.
       for (std::uint32_t i = begin[v]; i < begin[v + 1]; ++i) {
         if (succ[i] <= last) m |= mask[succ[i]];
@@ -322,87 +265,276 @@ std::vector<char> initially_reachable(const std::vector<std::uint32_t>& order,
     for (; next < chunk_end; ++next) {
       const WeightedEdge& edge = backward[by_target[next].second];
       std::uint32_t bit = by_target[next].first - static_cast<std::uint32_t>(chunk);
-      out[by_target[next].second] = static_cast<char>(mask[position[edge.to]] >> bit & 1);
+      out[by_target[next].second] = static_cast<char>(mask[position[edge.to]].test(bit));
     }
-    for (std::size_t i = chunk; i < end; ++i) own[targets[i]] = 0;
   }
   return out;
+}
+
+
+// The forward edges over node positions in a topological order, kept in
+// compressed rows so a sweep reads memory in order. Edges that join are
+// collected and merged in by `settle`, which also finds a new topological
+// order (the joined edges may point backwards in the old one) and renumbers.
+class ForwardGraph {
+ public:
+  ForwardGraph(const std::vector<std::uint32_t>& order, const std::vector<WeightedEdge>& forward)
+      : n_(static_cast<std::uint32_t>(order.size())), position_(n_) {
+    for (std::uint32_t i = 0; i < n_; ++i) position_[order[i]] = i;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
+    edges.reserve(forward.size());
+    for (const WeightedEdge& e : forward) edges.emplace_back(position_[e.from], position_[e.to]);
+    rows_ = build(edges, {});
+  }
+
+  std::uint32_t position(std::uint32_t node) const { return position_[node]; }
+  std::span<const std::uint32_t> successors(std::uint32_t p) const { return rows_.of(p); }
+
+  void join(std::uint32_t from, std::uint32_t to) { joined_.emplace_back(position_[from], position_[to]); }
+
+  void settle() {
+    if (joined_.empty()) return;
+    detail::Csr merged = build({}, joined_);
+    joined_.clear();
+    // Kahn's order over the merged rows; the graph is acyclic, since only
+    // edges closing no loop ever join.
+    std::vector<std::uint32_t> indegree(n_, 0);
+    for (std::uint32_t t : merged.targets) ++indegree[t];
+    std::vector<std::uint32_t> order;
+    order.reserve(n_);
+    for (std::uint32_t p = 0; p < n_; ++p) {
+      if (indegree[p] == 0) order.push_back(p);
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      for (std::uint32_t t : merged.of(order[i])) {
+        if (--indegree[t] == 0) order.push_back(t);
+      }
+    }
+    expect_invariant(order.size() == n_, "forward edges are acyclic");
+    std::vector<std::uint32_t> renumber(n_);
+    for (std::uint32_t i = 0; i < n_; ++i) renumber[order[i]] = i;
+    rows_.offsets.assign(n_ + 1, 0);
+    rows_.targets.clear();
+    rows_.targets.reserve(merged.targets.size());
+    for (std::uint32_t i = 0; i < n_; ++i) {
+      for (std::uint32_t t : merged.of(order[i])) rows_.targets.push_back(renumber[t]);
+      rows_.offsets[i + 1] = static_cast<std::uint32_t>(rows_.targets.size());
+    }
+    for (std::uint32_t& p : position_) p = renumber[p];
+  }
+
+ private:
+  // Rows of the current edges plus `extra` (both over current positions).
+  detail::Csr build(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& edges,
+                    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& extra) const {
+    detail::Csr out;
+    out.offsets.assign(n_ + 1, 0);
+    const bool has_rows = !rows_.offsets.empty();
+    for (std::uint32_t p = 0; has_rows && p < n_; ++p) out.offsets[p + 1] += rows_.offsets[p + 1] - rows_.offsets[p];
+    for (const auto& e : edges) ++out.offsets[e.first + 1];
+    for (const auto& e : extra) ++out.offsets[e.first + 1];
+    for (std::uint32_t p = 0; p < n_; ++p) out.offsets[p + 1] += out.offsets[p];
+    out.targets.resize(out.offsets[n_]);
+    std::vector<std::uint32_t> fill(out.offsets.begin(), out.offsets.end() - 1);
+    for (std::uint32_t p = 0; has_rows && p < n_; ++p) {
+      for (std::uint32_t t : rows_.of(p)) out.targets[fill[p]++] = t;
+    }
+    for (const auto& e : edges) out.targets[fill[e.first]++] = e.second;
+    for (const auto& e : extra) out.targets[fill[e.first]++] = e.second;
+    return out;
+  }
+
+  std::uint32_t n_;
+  std::vector<std::uint32_t> position_;  // node -> place in the topological order
+  detail::Csr rows_;                     // successors by place, as places
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> joined_;
+};
+
+// Which backward edges (heaviest first) stay cuts: those whose `to` reaches
+// their `from` over the forward edges and the backward edges that joined
+// them earlier. The ones reachable over the forward edges alone are settled
+// up front. The rest are answered 1024 at a time against the graph as it
+// stands before the group: one sweep in topological order gives every node
+// the set of the group's `from` nodes it reaches, and the group's edges that
+// joined before an edge are followed through those sets. For example, with
+// a -> b forward and the group [b -> c, c -> a]: b -> c reaches nothing
+// back, so it joins; c -> a then reaches b over a -> b, follows the joined
+// b -> c to c and stays a cut.
+std::vector<char> trim_backward(const std::vector<std::uint32_t>& order, const std::vector<WeightedEdge>& forward,
+                                const std::vector<WeightedEdge>& backward) {
+  std::vector<char> cut = initially_reachable(order, forward, backward);
+  const std::uint32_t n = static_cast<std::uint32_t>(order.size());
+  std::vector<std::uint32_t> open;
+  for (std::uint32_t b = 0; b < backward.size(); ++b) {
+    if (cut[b]) continue;
+    if (backward[b].from == backward[b].to) {
+      cut[b] = 1;
+      continue;
+    }
+    open.push_back(b);
+  }
+  if (open.empty()) return cut;
+
+  ForwardGraph graph(order, forward);
+  std::vector<GroupBits> mask(n);  // by place
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> own;  // (place of a `from`, its bit), by place
+  std::vector<std::uint32_t> joined;       // group indexes of the edges that joined
+  for (std::size_t group = 0; group < open.size(); group += GroupBits::kSize) {
+    const std::size_t end = std::min(open.size(), group + GroupBits::kSize);
+    graph.settle();
+    std::uint32_t lo = n, hi = 0;
+    for (std::size_t i = group; i < end; ++i) {
+      const WeightedEdge& e = backward[open[i]];
+      own.emplace_back(graph.position(e.from), static_cast<std::uint32_t>(i - group));
+      lo = std::min(lo, graph.position(e.to));
+      hi = std::max(hi, graph.position(e.from));
+    }
+    std::sort(own.begin(), own.end());
+    // Places after `hi` reach no `from` of the group; those before `lo` are
+    // never asked about.
+    for (std::uint32_t p = hi + 1; p-- > lo;) {
+      GroupBits m;
+      for (; !own.empty() && own.back().first == p; own.pop_back()) m.set(own.back().second);
+      for (std::uint32_t t : graph.successors(p)) {
+        if (t <= hi) m |= mask[t];
+      }
+      mask[p] = m;
+    }
+    own.clear();  // a `from` placed before `lo` is reached by none of the group
+    auto reach_of = [&](std::uint32_t node) {
+      std::uint32_t p = graph.position(node);
+      return p >= lo && p <= hi ? mask[p] : GroupBits{};
+    };
+    joined.clear();
+    for (std::size_t i = group; i < end; ++i) {
+      const WeightedEdge& e = backward[open[i]];
+      const std::size_t self = i - group;
+      GroupBits reach = reach_of(e.to);
+      GroupBits followed;
+      for (bool grew = true; !reach.test(self) && grew;) {
+        grew = false;
+        for (std::uint32_t k : joined) {
+          if (followed.test(k) || !reach.test(k)) continue;
+          followed.set(k);
+          reach |= reach_of(backward[open[group + k]].to);
+          grew = true;
+        }
+      }
+      if (reach.test(self)) {
+        cut[open[i]] = 1;
+      } else {
+        joined.push_back(static_cast<std::uint32_t>(self));
+        graph.join(e.from, e.to);
+      }
+    }
+  }
+  return cut;
 }
 
 }  // namespace
 
 std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) {
-  // 1. The rule-breaking edges.
-  std::unordered_set<Pair, PairHash> rules;
-  for (const EdgePair& edge : snarvel.rule_breaking_edges) rules.emplace(edge.first, edge.second);
+  const NameTable names(snarvel);
+
+  // 1. The rule-breaking edges (pairs of names the snarvel does not know
+  // match no edge of its cut graph).
+  std::vector<PairKey> rules;
+  for (const EdgePair& edge : snarvel.rule_breaking_edges) {
+    std::uint32_t from = names.id(edge.first), to = names.id(edge.second);
+    if (from != detail::kNone && to != detail::kNone) rules.push_back(pair_key(from, to));
+  }
+  std::sort(rules.begin(), rules.end());
+  auto is_rule = [&](PairKey key) { return std::binary_search(rules.begin(), rules.end(), key); };
 
   // 2. The cut graph from the loop edges: the first occurrence of a pair
   // keeps its references.
   std::vector<CutEdge> cut;
-  std::unordered_map<Pair, std::uint32_t, PairHash> index;
+  std::unordered_map<PairKey, std::uint32_t> direct;
   auto add_direct = [&](const SnarvelEdge& edge) {
-    auto [it, inserted] = index.try_emplace(Pair(edge.from, edge.to), static_cast<std::uint32_t>(cut.size()));
-    if (!inserted) return;
-    CutEdge entry{edge.from, edge.to, {edge.references}, edge.references.size(), true, false};
-    cut.push_back(std::move(entry));
+    std::uint32_t from = names.id(edge.from), to = names.id(edge.to);
+    if (!direct.try_emplace(pair_key(from, to), static_cast<std::uint32_t>(cut.size())).second) return;
+    cut.push_back(CutEdge{from, to, &edge.references, 0, 0, edge.references.size(), false});
   };
   for (const auto& loop : snarvel.loops) {
     for (const SnarvelEdge& edge : loop) add_direct(edge);
   }
   for (const SnarvelEdge& edge : snarvel.representative_edges) add_direct(edge);
 
-  // 3. Deep edges lifted to members bring the member pairs no loop covers.
+  // 3. Deep edges lifted to members bring the member pairs no loop covers,
+  // grouped by lifted pair with the deep edges in list order.
+  std::vector<std::pair<PairKey, std::uint32_t>> lifted;  // (pair, deep edge)
   if (!snarvel.members.empty()) {
-    std::unordered_set<std::string_view> members(snarvel.members.begin(), snarvel.members.end());
-    for (const DeepCycleEdge& deep : snarvel.deep_edges) {
-      std::optional<std::string_view> from = lift_to_member(deep.from, members);
-      std::optional<std::string_view> to = lift_to_member(deep.to, members);
-      if (!from || !to || *from == *to) continue;
-      auto [it, inserted] = index.try_emplace(Pair(*from, *to), static_cast<std::uint32_t>(cut.size()));
-      if (inserted) {
-        cut.push_back(CutEdge{*from, *to, {}, 0, false, false});
-      } else if (cut[it->second].direct) {
-        continue;
+    lifted.reserve(snarvel.deep_edges.size());
+    const std::string* last_from = nullptr;  // deep edges usually come sorted by from
+    std::uint32_t last_lift = detail::kNone;
+    for (std::uint32_t d = 0; d < snarvel.deep_edges.size(); ++d) {
+      const DeepCycleEdge& deep = snarvel.deep_edges[d];
+      if (!last_from || *last_from != deep.from) {
+        last_from = &deep.from;
+        last_lift = names.lift(deep.from);
       }
-      CutEdge& entry = cut[it->second];
-      if (!deep.references.empty()) entry.pieces.push_back(deep.references);
-      entry.count += deep.references.size();
+      std::uint32_t from = last_lift;
+      if (from == detail::kNone) continue;
+      std::uint32_t to = names.lift(deep.to);
+      if (to == detail::kNone || from == to) continue;
+      PairKey key = pair_key(from, to);
+      if (direct.count(key)) continue;
+      lifted.emplace_back(key, d);
     }
   }
+  std::sort(lifted.begin(), lifted.end());
+  for (std::uint32_t i = 0; i < lifted.size();) {
+    std::uint32_t j = i;
+    std::uint64_t count = 0;
+    for (; j < lifted.size() && lifted[j].first == lifted[i].first; ++j) {
+      count += snarvel.deep_edges[lifted[j].second].references.size();
+    }
+    cut.push_back(CutEdge{static_cast<std::uint32_t>(lifted[i].first >> 32),
+                          static_cast<std::uint32_t>(lifted[i].first), nullptr, i, j, count, false});
+    i = j;
+  }
   std::sort(cut.begin(), cut.end(),
-            [](const CutEdge& a, const CutEdge& b) { return Pair(a.from, a.to) < Pair(b.from, b.to); });
-  for (CutEdge& entry : cut) entry.rule = rules.count(Pair(entry.from, entry.to)) != 0;
+            [](const CutEdge& a, const CutEdge& b) { return pair_key(a.from, a.to) < pair_key(b.from, b.to); });
+  for (CutEdge& entry : cut) entry.rule = is_rule(pair_key(entry.from, entry.to));
+  auto references_of = [&](const CutEdge& entry) -> LocationList {
+    if (entry.direct) return *entry.direct;
+    if (entry.deep_end - entry.deep_begin == 1) return snarvel.deep_edges[lifted[entry.deep_begin].second].references;
+    std::vector<SourceLocation> joined;
+    joined.reserve(entry.count);
+    for (std::uint32_t i = entry.deep_begin; i < entry.deep_end; ++i) {
+      const LocationList& piece = snarvel.deep_edges[lifted[i].second].references;
+      joined.insert(joined.end(), piece.begin(), piece.end());
+    }
+    return LocationList(std::move(joined));
+  };
 
-  // 4. The weighted edges that break no rule, in map order.
-  std::vector<std::string_view> nodes;
+  // 4. The weighted edges that break no rule, in map order, over their
+  // nodes renumbered 0.. in name order.
+  std::vector<std::uint32_t> node_of(names.size(), detail::kNone);
   for (const CutEdge& entry : cut) {
     if (entry.rule) continue;
-    nodes.push_back(entry.from);
-    nodes.push_back(entry.to);
+    node_of[entry.from] = 0;
+    node_of[entry.to] = 0;
   }
-  std::sort(nodes.begin(), nodes.end());
-  nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
-  auto node_id = [&](std::string_view name) {
-    return static_cast<std::uint32_t>(std::lower_bound(nodes.begin(), nodes.end(), name) - nodes.begin());
-  };
+  std::uint32_t node_count = 0;
+  for (std::uint32_t& node : node_of) {
+    if (node != detail::kNone) node = node_count++;
+  }
   std::vector<WeightedEdge> weighted;
   for (std::uint32_t i = 0; i < cut.size(); ++i) {
     if (cut[i].rule) continue;
-    weighted.push_back({node_id(cut[i].from), node_id(cut[i].to), std::max<std::uint64_t>(cut[i].count, 1), i});
+    weighted.push_back({node_of[cut[i].from], node_of[cut[i].to], std::max<std::uint64_t>(cut[i].count, 1), i});
   }
 
   // 5-6. Node order, then forward and backward edges in list order.
-  std::vector<std::uint32_t> order = greedy_node_order(static_cast<std::uint32_t>(nodes.size()), weighted);
-  GrowingDag dag(order);
+  std::vector<std::uint32_t> order = greedy_node_order(node_count, weighted);
+  std::vector<std::uint32_t> position(node_count);
+  for (std::uint32_t i = 0; i < node_count; ++i) position[order[i]] = i;
   std::vector<WeightedEdge> forward, backward;
   for (const WeightedEdge& edge : weighted) {
-    if (dag.before(edge.from, edge.to)) {
-      dag.add_consistent(edge.from, edge.to);
-      forward.push_back(edge);
-    } else {
-      backward.push_back(edge);
-    }
+    (position[edge.from] < position[edge.to] ? forward : backward).push_back(edge);
   }
+  weighted = {};
 
   // 7. Heaviest backward edges first; one that closes no loop over the
   // forward edges joins them and is no cut.
@@ -412,22 +544,24 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   for (std::uint32_t i = 0; i < cut.size(); ++i) {
     if (cut[i].rule) candidates.push_back(i);
   }
-  std::vector<char> settled = initially_reachable(order, forward, backward);
+  std::vector<char> stays = trim_backward(order, forward, backward);
   for (std::size_t b = 0; b < backward.size(); ++b) {
-    const WeightedEdge& edge = backward[b];
-    if (settled[b] || dag.reaches_or_add(edge.from, edge.to)) candidates.push_back(edge.entry);
+    if (stays[b]) candidates.push_back(backward[b].entry);
   }
 
   // 9. Greedy ranking over the enumerated loops, with each candidate's
   // still-open loops counted up front and lowered as loops break.
   const std::size_t c_count = candidates.size();
-  std::unordered_map<Pair, std::uint32_t, PairHash> candidate_of;
-  for (std::uint32_t c = 0; c < c_count; ++c) candidate_of.emplace(Pair(cut[candidates[c]].from, cut[candidates[c]].to), c);
+  std::unordered_map<PairKey, std::uint32_t> candidate_of;
+  candidate_of.reserve(c_count);
+  for (std::uint32_t c = 0; c < c_count; ++c) {
+    candidate_of.emplace(pair_key(cut[candidates[c]].from, cut[candidates[c]].to), c);
+  }
   std::vector<std::vector<std::uint32_t>> loops_of(c_count);
   std::vector<std::vector<std::uint32_t>> candidates_of_loop(snarvel.loops.size());
   for (std::uint32_t l = 0; l < snarvel.loops.size(); ++l) {
     for (const SnarvelEdge& edge : snarvel.loops[l]) {
-      auto it = candidate_of.find(Pair(edge.from, edge.to));
+      auto it = candidate_of.find(pair_key(names.id(edge.from), names.id(edge.to)));
       if (it == candidate_of.end()) continue;
       std::uint32_t c = it->second;
       if (!loops_of[c].empty() && loops_of[c].back() == l) continue;
@@ -470,7 +604,8 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
       }
     }
     const CutEdge& entry = cut[candidates[pick]];
-    out.push_back({std::string(entry.from), std::string(entry.to), entry.references(), broken, entry.count, entry.rule});
+    out.push_back({std::string(names.name(entry.from)), std::string(names.name(entry.to)), references_of(entry), broken,
+                   entry.count, entry.rule});
   }
   return out;
 }

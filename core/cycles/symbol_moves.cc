@@ -2,63 +2,96 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
-
-#include "core/cycles/module_path.h"
 
 namespace velkor::cycles {
 
 namespace {
 
-using Pair = std::pair<std::string_view, std::string_view>;
+constexpr std::uint32_t kNo = UINT32_MAX;
 
-struct PairHash {
-  std::size_t operator()(const Pair& p) const {
-    std::size_t h = std::hash<std::string_view>{}(p.first);
-    return h ^ (std::hash<std::string_view>{}(p.second) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
-  }
-};
-
-// What one member edge carries: its first (module, symbol) item and
-// whether any other item came too.
-struct Carried {
-  std::uint32_t first;
-  bool several = false;
-};
-
-// The moves over the records that `next` hands out in order. Members and
-// (module, symbol) items are numbered once, so the tables below are keyed
-// by numbers rather than texts.
-template <typename Next>
-std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, Next next) {
+// The moves over the index's records at positions `under` (ascending).
+// Members, paths and (module, symbol) items are numbers here, and the
+// tables are sorted lists of integers rather than maps of texts; since the
+// index numbers paths and symbols in byte order, sorting items by number
+// sorts them by module path, then symbol.
+std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const SymbolIndex& index,
+                                   const std::vector<std::uint32_t>& under) {
   std::unordered_map<std::string_view, std::uint32_t> member_index;
+  member_index.reserve(snarvel.members.size());
   for (std::uint32_t i = 0; i < snarvel.members.size(); ++i) member_index.try_emplace(snarvel.members[i], i);
-  const std::uint64_t width = snarvel.members.size();
-  auto lift = [&](std::string_view path) -> std::uint32_t {
-    std::optional<std::string_view> member = lift_to_member(path, member_index);
-    return member ? member_index.find(*member)->second : UINT32_MAX;
-  };
-
-  // 1. Gather per member edge and per item.
-  std::unordered_map<Pair, std::uint32_t, PairHash> item_index;
-  std::vector<Pair> items;
-  std::unordered_map<std::uint64_t, Carried> carried;  // from * width + to
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> importers;  // (item, from member)
-  while (const SymbolRecord* record = next()) {
-    std::uint32_t from = lift(record->from);
-    std::uint32_t to = lift(record->to);
-    if (from == UINT32_MAX || to == UINT32_MAX || from == to) continue;
-    auto [it, inserted] = item_index.try_emplace(Pair(record->to, record->symbol), static_cast<std::uint32_t>(items.size()));
-    if (inserted) items.emplace_back(record->to, record->symbol);
-    std::uint32_t item = it->second;
-    auto [edge, fresh] = carried.try_emplace(from * width + to, Carried{item});
-    if (!fresh && edge->second.first != item) edge->second.several = true;
-    if (record->symbol == "*" || record->symbol == "default") continue;
-    importers.emplace_back(item, from);
+  // Path id -> member: a flat table when the snarvel is large next to the
+  // index, a hash map otherwise (so a small snarvel costs little).
+  const bool flat = member_index.size() * 8 >= index.path_count();
+  std::vector<std::uint32_t> member_at(flat ? index.path_count() : 0, kNo);
+  std::unordered_map<std::uint32_t, std::uint32_t> member_of_path;
+  for (const auto& [name, member] : member_index) {
+    std::uint32_t id = index.path_id(name);
+    if (id == kNo) continue;
+    if (flat) member_at[id] = member;
+    else member_of_path.emplace(id, member);
   }
+  // The first member the path equals or extends by "::": its shortest
+  // prefix that is a member.
+  auto lift = [&](std::uint32_t path) -> std::uint32_t {
+    for (std::uint32_t prefix : index.prefixes(path)) {
+      if (flat) {
+        if (member_at[prefix] != kNo) return member_at[prefix];
+      } else if (auto it = member_of_path.find(prefix); it != member_of_path.end()) {
+        return it->second;
+      }
+    }
+    return kNo;
+  };
+  const std::uint64_t width = snarvel.members.size();
+
+  // 1. Gather: every (member edge, item) met, and every (item, importer)
+  // that names a symbol. An item is module id << 32 | symbol id.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> carried;  // (from * width + to, item)
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> importers;  // (item, from member)
+  std::uint32_t last_path = kNo, last_lift = kNo;  // a module's records usually come together
+  for (std::uint32_t r : under) {
+    std::uint32_t from_path = index.from_id(r);
+    if (from_path != last_path) {
+      last_path = from_path;
+      last_lift = lift(from_path);
+    }
+    std::uint32_t from = last_lift;
+    if (from == kNo) continue;
+    std::uint32_t to = lift(index.to_id(r));
+    if (to == kNo || from == to) continue;
+    const std::uint64_t item = std::uint64_t{index.to_id(r)} << 32 | index.symbol_id(r);
+    carried.emplace_back(from * width + to, item);
+    if (!index.names_no_symbol(index.symbol_id(r))) importers.emplace_back(item, from);
+  }
+
+  // A member edge carried by one item alone: (edge, item), by edge.
+  std::sort(carried.begin(), carried.end());
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> sole;
+  for (std::size_t i = 0; i < carried.size();) {
+    std::size_t j = i;
+    while (j < carried.size() && carried[j].first == carried[i].first) ++j;
+    if (carried[i].second == carried[j - 1].second) sole.push_back(carried[i]);
+    i = j;
+  }
+  carried = {};
+
+  // Items with an importer, in order of module path, then symbol; their
+  // importers in member order, which is name order.
+  std::sort(importers.begin(), importers.end());
+  importers.erase(std::unique(importers.begin(), importers.end()), importers.end());
+  std::vector<std::uint64_t> items;
+  std::vector<std::uint32_t> first_importer;
+  for (std::uint32_t i = 0; i < importers.size(); ++i) {
+    if (i == 0 || importers[i].first != importers[i - 1].first) {
+      items.push_back(importers[i].first);
+      first_importer.push_back(i);
+    }
+  }
+  first_importer.push_back(static_cast<std::uint32_t>(importers.size()));
 
   // 2. Loops broken per item: the loops with an edge carried by that item
   // alone, each loop counted once.
@@ -69,32 +102,24 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, Next next)
       auto f = member_index.find(edge.from);
       auto t = member_index.find(edge.to);
       if (f == member_index.end() || t == member_index.end()) continue;
-      auto it = carried.find(f->second * width + t->second);
-      if (it == carried.end() || it->second.several) continue;
-      std::uint32_t item = it->second.first;
+      const std::uint64_t key = f->second * width + t->second;
+      auto it = std::lower_bound(sole.begin(), sole.end(), std::pair<std::uint64_t, std::uint64_t>(key, 0));
+      if (it == sole.end() || it->first != key) continue;
+      auto at = std::lower_bound(items.begin(), items.end(), it->second);
+      if (at == items.end() || *at != it->second) continue;  // only "*" or "default" imports
+      std::size_t item = static_cast<std::size_t>(at - items.begin());
       if (last_loop[item] == l) continue;
       last_loop[item] = l;
       ++loops_broken[item];
     }
   }
 
-  // Items in order of module path, then symbol; importers in member order,
-  // which is name order.
-  std::sort(importers.begin(), importers.end());
-  importers.erase(std::unique(importers.begin(), importers.end()), importers.end());
-  std::vector<std::uint32_t> order(items.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return items[a] < items[b]; });
-  std::vector<std::uint32_t> first_importer(items.size() + 1, 0);
-  for (const auto& [item, member] : importers) ++first_importer[item + 1];
-  for (std::size_t i = 0; i < items.size(); ++i) first_importer[i + 1] += first_importer[i];
-
   std::vector<SymbolMove> moves;
-  for (std::uint32_t item : order) {
+  for (std::size_t item = 0; item < items.size(); ++item) {
     std::uint32_t count = first_importer[item + 1] - first_importer[item];
-    if (count == 0) continue;  // only "*" or "default" imports
     if (count < 2 && loops_broken[item] == 0) continue;
-    SymbolMove move{std::string(items[item].second), std::string(items[item].first), {}, loops_broken[item]};
+    SymbolMove move{std::string(index.symbol(static_cast<std::uint32_t>(items[item]))),
+                    std::string(index.path(static_cast<std::uint32_t>(items[item] >> 32))), {}, loops_broken[item]};
     for (std::uint32_t i = first_importer[item]; i < first_importer[item + 1]; ++i) {
       move.importers.push_back(snarvel.members[importers[i].second]);
     }
@@ -109,29 +134,111 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, Next next)
   return moves;
 }
 
+// Every "::" prefix of a path (each ending before a "::", found left to
+// right), then the path itself: "a::b::c" gives a, a::b, a::b::c.
+template <typename Visit>
+void for_each_prefix(std::string_view path, Visit visit) {
+  for (std::size_t i = path.find("::"); i != std::string_view::npos; i = path.find("::", i + 1)) visit(path.substr(0, i));
+  visit(path);
+}
+
+// Texts numbered as first met, then renumbered in byte order.
+class TextNumbers {
+ public:
+  std::uint32_t add(std::string_view text) {
+    auto [it, inserted] = ids_.try_emplace(text, static_cast<std::uint32_t>(texts_.size()));
+    if (inserted) texts_.push_back(text);
+    return it->second;
+  }
+  // Sorts the texts; returns old id -> new id.
+  std::vector<std::uint32_t> sort() {
+    std::vector<std::pair<std::string_view, std::uint32_t>> sorted(texts_.size());
+    for (std::uint32_t i = 0; i < sorted.size(); ++i) sorted[i] = {texts_[i], i};
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::uint32_t> rank(sorted.size());
+    for (std::uint32_t r = 0; r < sorted.size(); ++r) {
+      rank[sorted[r].second] = r;
+      texts_[r] = sorted[r].first;
+    }
+    for (auto& [text, id] : ids_) id = rank[id];
+    return rank;
+  }
+  std::vector<std::string_view>& texts() { return texts_; }
+  std::unordered_map<std::string_view, std::uint32_t>& ids() { return ids_; }
+
+ private:
+  std::unordered_map<std::string_view, std::uint32_t> ids_;
+  std::vector<std::string_view> texts_;
+};
+
 }  // namespace
 
 std::vector<SymbolMove> collect_symbol_moves(const CircularDependency& snarvel, std::span<const SymbolRecord> records) {
   if (records.empty() || snarvel.members.empty()) return {};
-  std::size_t i = 0;
-  return moves_over(snarvel, [&]() { return i < records.size() ? &records[i++] : nullptr; });
+  return collect_symbol_moves(snarvel, SymbolIndex(std::vector<SymbolRecord>(records.begin(), records.end())));
 }
 
 SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : records_(std::move(records)) {
-  for (std::uint32_t r = 0; r < records_.size(); ++r) {
-    std::string_view from = records_[r].from;
-    for (std::size_t i = from.find("::"); i != std::string_view::npos; i = from.find("::", i + 1)) {
-      by_prefix_[from.substr(0, i)].push_back(r);
-    }
-    by_prefix_[from].push_back(r);
+  const std::size_t count = records_.size();
+  TextNumbers paths, symbols;
+  from_id_.resize(count);
+  to_id_.resize(count);
+  symbol_id_.resize(count);
+  // A path met for the first time brings its prefixes too.
+  auto add_path = [&](std::string_view path) {
+    const std::size_t known = paths.texts().size();
+    std::uint32_t id = paths.add(path);
+    if (paths.texts().size() != known) for_each_prefix(path, [&](std::string_view prefix) { paths.add(prefix); });
+    return id;
+  };
+  for (std::size_t r = 0; r < count; ++r) {
+    const SymbolRecord& record = records_[r];
+    from_id_[r] = r > 0 && record.from == records_[r - 1].from ? from_id_[r - 1] : add_path(record.from);
+    to_id_[r] = add_path(record.to);
+    symbol_id_[r] = symbols.add(record.symbol);
   }
+  std::vector<std::uint32_t> path_rank = paths.sort();
+  std::vector<std::uint32_t> symbol_rank = symbols.sort();
+  for (std::size_t r = 0; r < count; ++r) {
+    from_id_[r] = path_rank[from_id_[r]];
+    to_id_[r] = path_rank[to_id_[r]];
+    symbol_id_[r] = symbol_rank[symbol_id_[r]];
+  }
+  paths_ = std::move(paths.texts());
+  path_ids_ = std::move(paths.ids());
+  symbols_ = std::move(symbols.texts());
+  no_symbol_.resize(symbols_.size());
+  for (std::size_t s = 0; s < symbols_.size(); ++s) no_symbol_[s] = symbols_[s] == "*" || symbols_[s] == "default";
+
+  prefix_begin_.assign(paths_.size() + 1, 0);
+  for (std::uint32_t id = 0; id < paths_.size(); ++id) {
+    for_each_prefix(paths_[id], [&](std::string_view prefix) { prefix_ids_.push_back(path_ids_.find(prefix)->second); });
+    prefix_begin_[id + 1] = static_cast<std::uint32_t>(prefix_ids_.size());
+  }
+
+  // Records under each prefix of their importing path, in record order.
+  under_begin_.assign(paths_.size() + 1, 0);
+  for (std::size_t r = 0; r < count; ++r) {
+    for (std::uint32_t prefix : prefixes(from_id_[r])) ++under_begin_[prefix + 1];
+  }
+  for (std::size_t id = 0; id < paths_.size(); ++id) under_begin_[id + 1] += under_begin_[id];
+  under_.resize(under_begin_.back());
+  std::vector<std::uint32_t> fill(under_begin_.begin(), under_begin_.end() - 1);
+  for (std::uint32_t r = 0; r < count; ++r) {
+    for (std::uint32_t prefix : prefixes(from_id_[r])) under_[fill[prefix]++] = r;
+  }
+}
+
+std::uint32_t SymbolIndex::path_id(std::string_view path) const {
+  auto it = path_ids_.find(path);
+  return it == path_ids_.end() ? UINT32_MAX : it->second;
 }
 
 std::vector<std::uint32_t> SymbolIndex::records_under(const std::vector<std::string>& members) const {
   std::vector<std::uint32_t> out;
   for (const std::string& member : members) {
-    auto it = by_prefix_.find(member);
-    if (it != by_prefix_.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+    std::uint32_t id = path_id(member);
+    if (id != UINT32_MAX) out.insert(out.end(), under_.begin() + under_begin_[id], under_.begin() + under_begin_[id + 1]);
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -140,9 +247,7 @@ std::vector<std::uint32_t> SymbolIndex::records_under(const std::vector<std::str
 
 std::vector<SymbolMove> collect_symbol_moves(const CircularDependency& snarvel, const SymbolIndex& index) {
   if (index.records().empty() || snarvel.members.empty()) return {};
-  std::vector<std::uint32_t> under = index.records_under(snarvel.members);
-  std::size_t i = 0;
-  return moves_over(snarvel, [&]() { return i < under.size() ? &index.records()[under[i++]] : nullptr; });
+  return moves_over(snarvel, index, index.records_under(snarvel.members));
 }
 
 }  // namespace velkor::cycles

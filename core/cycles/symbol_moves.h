@@ -42,9 +42,34 @@ class SymbolIndex {
   std::vector<std::uint32_t> records_under(const std::vector<std::string>& members) const;
   const std::vector<SymbolRecord>& records() const { return records_; }
 
+  // Numbers given once per index, so one snarvel's work runs on integers.
+  // Paths (every importing and imported path and each of their "::"
+  // prefixes) and symbols are numbered in byte order.
+  std::uint32_t path_id(std::string_view path) const;  // UINT32_MAX when unknown
+  std::size_t path_count() const { return paths_.size(); }
+  // The ids of a path's prefixes that end before a "::", shortest first,
+  // then the path itself.
+  std::span<const std::uint32_t> prefixes(std::uint32_t path) const {
+    return {prefix_ids_.data() + prefix_begin_[path], prefix_ids_.data() + prefix_begin_[path + 1]};
+  }
+  std::uint32_t from_id(std::uint32_t record) const { return from_id_[record]; }
+  std::uint32_t to_id(std::uint32_t record) const { return to_id_[record]; }
+  std::uint32_t symbol_id(std::uint32_t record) const { return symbol_id_[record]; }
+  // "*" and "default" never name a symbol to move.
+  bool names_no_symbol(std::uint32_t symbol) const { return no_symbol_[symbol] != 0; }
+  std::string_view path(std::uint32_t id) const { return paths_[id]; }
+  std::string_view symbol(std::uint32_t id) const { return symbols_[id]; }
+
  private:
   std::vector<SymbolRecord> records_;
-  std::unordered_map<std::string_view, std::vector<std::uint32_t>> by_prefix_;
+  std::vector<std::string_view> paths_;
+  std::unordered_map<std::string_view, std::uint32_t> path_ids_;
+  std::vector<std::uint32_t> prefix_begin_, prefix_ids_;
+  std::vector<std::string_view> symbols_;
+  std::vector<char> no_symbol_;
+  std::vector<std::uint32_t> from_id_, to_id_, symbol_id_;
+  // Records by each prefix of their importing path, ascending.
+  std::vector<std::uint32_t> under_begin_, under_;
 };
 
 // The same result as over the index's whole record list.

@@ -98,4 +98,18 @@ std::string dart_file_stem(std::string_view text) {
   return std::string(stem);
 }
 
+bool matches_ignore_path_below_root(const std::filesystem::path& path, const std::filesystem::path& root,
+                                    const std::optional<std::vector<std::string>>& ignore_paths) {
+  if (!ignore_paths) return false;
+  std::vector<std::string> relative_ignores, absolute_ignores;
+  for (const std::string& ignore : *ignore_paths) {
+    (is_absolute_path_text(ignore) ? absolute_ignores : relative_ignores).push_back(ignore);
+  }
+  std::string below_root;
+  if (!strip_path_prefix_text(path.native(), root.native(), below_root)) below_root = path.native();
+  // A path given as its own root: only the ignore paths are tested.
+  const std::filesystem::path relative(below_root);
+  return is_ignored_path(relative, relative, relative_ignores) || is_ignored_path(path, path, absolute_ignores);
+}
+
 }  // namespace velkor::scanner

@@ -29,6 +29,17 @@ bool is_skipped_dir_name(std::string_view name);
 bool is_ignored_path(const std::filesystem::path& path, const std::filesystem::path& root,
                      const std::optional<std::vector<std::string>>& ignore_paths);
 
+// True when one of `ignore_paths` names `path`, counting only what lies below
+// `root`: a workspace kept under ~/work/ws is not emptied by an ignore path
+// "work", and a checkout under the temporary folder scans like the working
+// tree. An absolute ignore path names its place outright and is matched
+// against the whole path. A path outside `root` is matched whole.
+//   matches_ignore_path_below_root("/work/ws/gen/a", "/work/ws", {"work"}) -> false
+//   matches_ignore_path_below_root("/work/ws/gen/a", "/work/ws", {"gen"})  -> true
+//   matches_ignore_path_below_root("/ws/legacy/svc", "/ws", {"/ws/legacy"}) -> true
+bool matches_ignore_path_below_root(const std::filesystem::path& path, const std::filesystem::path& root,
+                                    const std::optional<std::vector<std::string>>& ignore_paths);
+
 // Generated Dart sources: names ending in .g.dart, .freezed.dart, .gr.dart,
 // .mocks.dart, .pb.dart, .pbenum.dart, .pbjson.dart, .pbserver.dart or
 // .pbgrpc.dart.

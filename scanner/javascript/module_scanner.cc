@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "core/model/log.h"
+#include "core/model/unicode_text.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
@@ -89,6 +90,23 @@ std::string join_components(std::string_view path_text, std::string_view separat
     out.append(component.text);
   }
   return out;
+}
+
+// The line from its first character that is not Unicode white space on; the
+// bytes of a line are mostly ASCII, which needs no decoding.
+std::string_view skip_leading_white_space(std::string_view line) {
+  std::size_t pos = 0;
+  while (pos < line.size()) {
+    const std::size_t at = pos;
+    const unsigned char c = static_cast<unsigned char>(line[pos]);
+    if (c < 0x80) {
+      if (c != ' ' && (c < 0x09 || c > 0x0D)) return line.substr(at);
+      ++pos;
+    } else if (!is_unicode_white_space(decode_utf8_at(line, pos))) {
+      return line.substr(at);
+    }
+  }
+  return line.substr(line.size());
 }
 
 Result<std::string> read_utf8_file(const fs::path& file) {
@@ -170,7 +188,10 @@ Listing list_directory(const fs::path& dir, const PackageScanContext& context) {
         listing.entries.push_back(ListedEntry{path, path.filename().native(), false, {}});
       }
     } else if (fs::is_directory(status)) {
-      if (is_ignored_path(path, context.package_dir, context.options->ignore_paths)) continue;
+      // Skipped names count below the package, ignore paths (workspace
+      // paths) below the workspace root; neither above it.
+      if (is_ignored_path(path, context.package_dir, std::nullopt)) continue;
+      if (matches_ignore_path_below_root(path, context.workspace_dir, context.options->ignore_paths)) continue;
       if (is_nested_package_dir(path, context.package_dir)) continue;
       if (!link_target_allowed(entry, context)) continue;
       std::optional<DirIdentity> identity = dir_identity(path);
@@ -301,6 +322,7 @@ Status<std::string> scan_package_with_root(BuildingBlock& package, const fs::pat
                                            const WorkspacePackages& packages) {
   PackageScanContext context;
   context.package_dir = package.path.empty() ? root : root / package.path;
+  context.workspace_dir = root;
   context.package_name = package.name;
   context.options = &options;
   context.workspace_packages = &packages;
@@ -373,7 +395,9 @@ std::uint64_t count_code_lines(std::string_view text) {
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    line = str_trim(line);
+    // Only the start of the trimmed line matters: it is empty exactly when
+    // nothing but white space is left after the leading white space.
+    line = skip_leading_white_space(line);
     if (!line.empty() && !line.starts_with("//") && !line.starts_with("/*") && !line.starts_with("*")) ++count;
     if (end == std::string_view::npos) break;
     start = end + 1;

@@ -40,6 +40,8 @@ struct PackageScanContext {
   // The workspace root, canonical. A link whose target lies outside it is not
   // followed; empty allows every target.
   std::filesystem::path workspace_root;
+  // The workspace root as given: ignore paths count only below it.
+  std::filesystem::path workspace_dir;
 };
 
 // Fills the package blocks (from discovery) with their modules and line

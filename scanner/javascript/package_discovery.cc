@@ -15,6 +15,7 @@
 
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/manifest_records.h"
+#include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/sort_orders.h"
 #include "scanner/common/workspace_root_probes.h"
@@ -114,8 +115,12 @@ std::string package_identity(const fs::path& root, const BuildingBlock& block) {
 // Appends the packages not seen yet, so a directory that two patterns reach
 // is listed once, where it was first found.
 void append_unique(const fs::path& root, Packages& into, Packages found, std::set<std::string>& seen) {
-  for (BuildingBlock& block : found) {
-    if (seen.insert(package_identity(root, block)).second) into.push_back(std::move(block));
+  std::vector<std::string> identities = map_entries_in_parallel(
+      found, root, [](const fs::path& r, const BuildingBlock& block) -> std::optional<std::string> {
+        return package_identity(r, block);
+      });
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (seen.insert(std::move(identities[i])).second) into.push_back(std::move(found[i]));
   }
 }
 
@@ -258,22 +263,34 @@ Result<Packages> expand_workspace_pattern(const fs::path& root, std::string_view
   bool any_depth = pattern.find("**") != std::string_view::npos;
   DirectoryWalker walker(base, any_depth ? std::nullopt : std::optional<std::size_t>(2),
                          walk_entries_outside_node_modules());
-  Packages packages;
+  // The walk fixes the order; the probes and manifest reads of its entries
+  // then run on the scan pool (a large monorepo has hundreds), their
+  // packages kept in walk order.
+  std::vector<WalkEntry> entries;
   while (std::optional<WalkItem> item = walker.next()) {
     if (const WalkError* error = std::get_if<WalkError>(&*item)) return Err(error->message());
-    const WalkEntry& entry = std::get<WalkEntry>(*item);
-    if (!path_exists(entry.path / "package.json")) continue;
-    if (is_same_dir(entry.path, root)) continue;
+    entries.push_back(std::get<WalkEntry>(std::move(*item)));
+  }
+  struct Context {
+    const fs::path& root;
+    const fs::path& canonical_root;
+  };
+  auto read_entry = [](const Context& c, const WalkEntry& entry) -> std::optional<BuildingBlock> {
+    if (!path_exists(entry.path / "package.json")) return std::nullopt;
+    if (is_same_dir(entry.path, c.root)) return std::nullopt;
     if (entry.is_symlink) {
       // A link leads elsewhere: outside the workspace, or back to its root.
       std::error_code ec;
       fs::path target = fs::canonical(entry.path, ec);
-      if (ec || !resolves_inside(target, canonical_root) || is_same_dir(target, canonical_root)) continue;
+      if (ec || !resolves_inside(target, c.canonical_root) || is_same_dir(target, c.canonical_root)) {
+        return std::nullopt;
+      }
     }
-    Result<BuildingBlock> package = read_javascript_package(entry.path, root);
-    if (package.ok()) packages.push_back(std::move(package).value());
-  }
-  return packages;
+    Result<BuildingBlock> package = read_javascript_package(entry.path, c.root);
+    if (!package.ok()) return std::nullopt;
+    return std::move(package).value();
+  };
+  return map_entries_in_parallel(entries, Context{root, canonical_root}, read_entry);
 }
 
 Result<BuildingBlock> read_javascript_package(const fs::path& dir, const fs::path& root) {

@@ -62,39 +62,52 @@ const Grammar& grammar_for(SourceDialect dialect) {
 
 // The lines of the parsed text, split at "\n" with a "\r" before it dropped
 // and no empty line after a final line feed; row r of the tree is line r.
+// Split on first use: most texts of a workspace are read for their imports
+// and many have none, so the split is skipped for them.
 class TextLines {
  public:
-  explicit TextLines(std::string_view text) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-      std::size_t end = text.find('\n', start);
-      if (end == std::string_view::npos) {
-        lines_.push_back(text.substr(start));
-        break;
-      }
-      std::string_view line = text.substr(start, end - start);
-      if (line.ends_with('\r')) line.remove_suffix(1);
-      lines_.push_back(line);
-      start = end + 1;
-    }
-  }
+  explicit TextLines(std::string_view text) : text_(text) {}
 
   // Rows `first` to `last` joined with "\n"; empty when `last` lies beyond
   // the text.
   std::string rows(std::uint32_t first, std::uint32_t last) const {
-    if (last >= lines_.size() || first > last) return std::string();
+    const std::vector<std::string_view>& lines = split();
+    if (last >= lines.size() || first > last) return std::string();
     std::string out;
     for (std::uint32_t row = first; row <= last; ++row) {
       if (row > first) out += '\n';
-      out.append(lines_[row]);
+      out.append(lines[row]);
     }
     return out;
   }
 
-  std::string row(std::uint32_t r) const { return r < lines_.size() ? std::string(lines_[r]) : std::string(); }
+  std::string row(std::uint32_t r) const {
+    const std::vector<std::string_view>& lines = split();
+    return r < lines.size() ? std::string(lines[r]) : std::string();
+  }
 
  private:
-  std::vector<std::string_view> lines_;
+  const std::vector<std::string_view>& split() const {
+    if (split_) return lines_;
+    split_ = true;
+    std::size_t start = 0;
+    while (start < text_.size()) {
+      std::size_t end = text_.find('\n', start);
+      if (end == std::string_view::npos) {
+        lines_.push_back(text_.substr(start));
+        break;
+      }
+      std::string_view line = text_.substr(start, end - start);
+      if (line.ends_with('\r')) line.remove_suffix(1);
+      lines_.push_back(line);
+      start = end + 1;
+    }
+    return lines_;
+  }
+
+  std::string_view text_;
+  mutable bool split_ = false;
+  mutable std::vector<std::string_view> lines_;
 };
 
 // 'x' and "x" -> x: double quotes off both ends, then single quotes.
@@ -166,40 +179,47 @@ ImportClause read_import_statement(TSNode statement, std::string_view text) {
   return clause;
 }
 
-void collect_static_imports(const Grammar& grammar, TSNode root, std::string_view text, const TextLines& lines,
+// The references of one import statement: one per name it brings in, or one
+// for the module when it names none or takes a namespace. The specifier is
+// resolved once for all the names (resolution may look at the disk).
+void add_static_import(TSNode statement, std::string_view text, const TextLines& lines, std::uint64_t line_offset,
+                       const FileParseContext& context, std::vector<DependencyReference>& out) {
+  ImportClause clause = read_import_statement(statement, text);
+  // `import x = require('y')` keeps its string below another node.
+  if (!clause.source) return;
+
+  std::uint32_t first_row = ts_node_start_point(statement).row;
+  SourceLocation location =
+      location_at(context, lines.rows(first_row, ts_node_end_point(statement).row), first_row, line_offset);
+  std::string_view source = *clause.source;
+  bool names_nothing = clause.named.empty() && !clause.has_default && !clause.has_namespace;
+  if (names_nothing || clause.has_namespace) {
+    out.push_back(resolve_import(source, context).with_location(std::move(location)));
+    return;
+  }
+  DependencyReference named = resolve_named_import(source, "default", context).with_location(std::move(location));
+  if (clause.has_default) out.push_back(named);
+  for (std::string_view name : clause.named) {
+    named.symbol = std::string(name);
+    out.push_back(named);
+  }
+}
+
+void collect_static_imports(const Grammar& grammar, TSNode subtree, std::string_view text, const TextLines& lines,
                             std::uint64_t line_offset, const FileParseContext& context,
                             std::vector<DependencyReference>& out) {
-  QueryMatches matches(grammar.imports, root, text);
+  QueryMatches matches(grammar.imports, subtree, text);
   while (const QueryMatch* match = matches.next()) {
     for (const TSQueryCapture& capture : match->captures) {
-      TSNode statement = capture.node;
-      ImportClause clause = read_import_statement(statement, text);
-      // `import x = require('y')` keeps its string below another node.
-      if (!clause.source) continue;
-
-      std::uint32_t first_row = ts_node_start_point(statement).row;
-      SourceLocation location =
-          location_at(context, lines.rows(first_row, ts_node_end_point(statement).row), first_row, line_offset);
-      std::string_view source = *clause.source;
-      bool names_nothing = clause.named.empty() && !clause.has_default && !clause.has_namespace;
-      if (names_nothing || clause.has_namespace) {
-        out.push_back(resolve_import(source, context).with_location(std::move(location)));
-        continue;
-      }
-      if (clause.has_default) {
-        out.push_back(resolve_named_import(source, "default", context).with_location(location));
-      }
-      for (std::string_view name : clause.named) {
-        out.push_back(resolve_named_import(source, name, context).with_location(location));
-      }
+      add_static_import(capture.node, text, lines, line_offset, context, out);
     }
   }
 }
 
-void collect_dynamic_imports(const Grammar& grammar, TSNode root, std::string_view text, const TextLines& lines,
+void collect_dynamic_imports(const Grammar& grammar, TSNode subtree, std::string_view text, const TextLines& lines,
                              std::uint64_t line_offset, const FileParseContext& context,
                              std::vector<DependencyReference>& out) {
-  QueryMatches matches(grammar.dynamic_imports, root, text);
+  QueryMatches matches(grammar.dynamic_imports, subtree, text);
   while (const QueryMatch* match = matches.next()) {
     for (const TSQueryCapture& capture : match->captures) {
       TSNode source = capture.node;
@@ -222,10 +242,10 @@ std::optional<std::string_view> glob_base(std::string_view pattern) {
   return base;
 }
 
-void collect_glob_imports(const Grammar& grammar, TSNode root, std::string_view text, const TextLines& lines,
+void collect_glob_imports(const Grammar& grammar, TSNode subtree, std::string_view text, const TextLines& lines,
                           std::uint64_t line_offset, const FileParseContext& context,
                           std::vector<DependencyReference>& out) {
-  QueryMatches matches(grammar.globs, root, text);
+  QueryMatches matches(grammar.globs, subtree, text);
   while (const QueryMatch* match = matches.next()) {
     std::optional<TSNode> func = match->first(grammar.glob_func);
     std::optional<TSNode> source = match->first(grammar.glob_source);
@@ -235,6 +255,94 @@ void collect_glob_imports(const Grammar& grammar, TSNode root, std::string_view 
     std::uint32_t row = ts_node_start_point(*func).row;
     out.push_back(resolve_import(*base, context).with_location(location_at(context, lines.row(row), row, line_offset)));
   }
+}
+
+// Where the three queries can match, found without visiting the whole tree.
+//
+// Every node they report begins with the word "import": an import statement
+// with its keyword, a dynamic import with its `import` callee, a glob with
+// its `import.meta.glob` callee (the call begins where its callee does). So
+// the matches all lie inside the outermost nodes that begin where the text
+// has "import", and the queries need only run on those:
+//
+//   const a = 1;                      <- never entered
+//   import { b } from './b';          <- one subtree: the statement
+//   export const c = () => import('./c');
+//                  ^ the walk goes down to the call and runs on it alone
+//
+// The subtrees come in text order and none lies inside another, so running
+// each query on them one after the other gives its matches in the order a
+// run over the whole tree gives them, each once. An import statement with
+// no other "import" inside (the usual case) holds no match but itself, so it
+// is read without running a query at all. The argument holds for a tree
+// without errors; a tree with an error may hold a zero-width MISSING
+// `import`, so it is searched whole. A text without "import" costs no walk.
+std::vector<std::uint32_t> import_word_offsets(std::string_view text) {
+  static constexpr std::string_view kWord = "import";
+  std::vector<std::uint32_t> offsets;
+  for (std::size_t at = text.find(kWord); at != std::string_view::npos; at = text.find(kWord, at + kWord.size())) {
+    offsets.push_back(static_cast<std::uint32_t>(at));
+  }
+  return offsets;
+}
+
+struct ImportSubtree {
+  TSNode node;
+  // An import statement whose keyword is the only "import" in it.
+  bool lone_statement = false;
+};
+
+// The outermost nodes below `root` that begin at one of `offsets` (sorted),
+// in text order. One cursor pass: a node that ends before the next offset
+// is stepped over, one that holds it is entered, and one that begins at it
+// is taken whole together with every offset inside it.
+std::vector<ImportSubtree> subtrees_at(TSNode root, const std::vector<std::uint32_t>& offsets) {
+  std::vector<ImportSubtree> found;
+  std::size_t next = 0;
+  auto skip_before = [&](std::uint32_t end) {
+    const std::size_t first = next;
+    while (next < offsets.size() && offsets[next] < end) ++next;
+    return next - first;
+  };
+  TSTreeCursor cursor = ts_tree_cursor_new(root);
+  bool more = ts_tree_cursor_goto_first_child(&cursor);
+  while (more && next < offsets.size()) {
+    const TSNode node = ts_tree_cursor_current_node(&cursor);
+    const std::uint32_t start = ts_node_start_byte(node);
+    const std::uint32_t end = ts_node_end_byte(node);
+    const std::uint32_t offset = offsets[next];
+    if (start > offset) {
+      skip_before(start);  // the word lies between nodes (or in no node)
+      continue;            // and the same node is looked at again
+    }
+    if (end > offset) {
+      if (start == offset) {
+        const bool lone = skip_before(end) == 1 && node_kind(node) == "import_statement";
+        found.push_back(ImportSubtree{node, lone});
+      } else if (ts_tree_cursor_goto_first_child(&cursor)) {
+        continue;
+      } else {
+        skip_before(end);
+      }
+    }
+    // On to the next node in text order, leaving finished parents behind.
+    while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
+      if (!ts_tree_cursor_goto_parent(&cursor)) {
+        more = false;
+        break;
+      }
+      skip_before(ts_node_end_byte(ts_tree_cursor_current_node(&cursor)));
+    }
+  }
+  ts_tree_cursor_delete(&cursor);
+  return found;
+}
+
+std::vector<ImportSubtree> import_subtrees(const Tree& tree, std::string_view text) {
+  if (tree.has_error()) return {ImportSubtree{tree.root()}};
+  const std::vector<std::uint32_t> offsets = import_word_offsets(text);
+  if (offsets.empty()) return {};
+  return subtrees_at(tree.root(), offsets);
 }
 
 }  // namespace
@@ -252,12 +360,26 @@ std::vector<DependencyReference> parse_javascript_source(std::string_view text, 
     return {};
   }
 
-  TSNode root = tree->root();
+  const std::vector<ImportSubtree> subtrees = import_subtrees(*tree, text);
   TextLines lines(text);
   std::vector<DependencyReference> references;
-  collect_static_imports(grammar, root, text, lines, line_offset, context, references);
-  collect_dynamic_imports(grammar, root, text, lines, line_offset, context, references);
-  collect_glob_imports(grammar, root, text, lines, line_offset, context, references);
+  for (const ImportSubtree& subtree : subtrees) {
+    if (subtree.lone_statement) {
+      add_static_import(subtree.node, text, lines, line_offset, context, references);
+    } else {
+      collect_static_imports(grammar, subtree.node, text, lines, line_offset, context, references);
+    }
+  }
+  for (const ImportSubtree& subtree : subtrees) {
+    if (!subtree.lone_statement) {
+      collect_dynamic_imports(grammar, subtree.node, text, lines, line_offset, context, references);
+    }
+  }
+  for (const ImportSubtree& subtree : subtrees) {
+    if (!subtree.lone_statement) {
+      collect_glob_imports(grammar, subtree.node, text, lines, line_offset, context, references);
+    }
+  }
   return references;
 }
 

@@ -40,25 +40,11 @@ Result<bool> probe_language_markers(const fs::path& dir, Language language) {
   return false;
 }
 
-// Whether the nested search leaves `sub` out: a skipped name below the root,
-// or an ignore path. Ignore paths count only below the root too, so a
-// workspace kept under ~/work/ws is not emptied by an ignore path "work", and
-// a checkout under the temporary folder is searched like the working tree.
-// An absolute ignore path names its place outright and is matched against
-// the whole path: "/ws/legacy" leaves out /ws/legacy/svc.
+// Whether the nested search leaves `sub` out: a skipped name or an ignore
+// path, both counted only below the root.
 static bool is_left_out_of_search(const fs::path& sub, const fs::path& root,
                                   const std::optional<std::vector<std::string>>& ignore_paths) {
-  if (is_ignored_path(sub, root, std::nullopt)) return true;
-  if (!ignore_paths) return false;
-  std::vector<std::string> relative_ignores, absolute_ignores;
-  for (const std::string& ignore : *ignore_paths) {
-    (is_absolute_path_text(ignore) ? absolute_ignores : relative_ignores).push_back(ignore);
-  }
-  std::string below_root;
-  if (!strip_path_prefix_text(sub.native(), root.native(), below_root)) below_root = sub.native();
-  // A path given as its own root: only the ignore paths are tested.
-  const fs::path relative(below_root);
-  return is_ignored_path(relative, relative, relative_ignores) || is_ignored_path(sub, sub, absolute_ignores);
+  return is_ignored_path(sub, root, std::nullopt) || matches_ignore_path_below_root(sub, root, ignore_paths);
 }
 
 // Depth first in path order. Directory links are followed, but every

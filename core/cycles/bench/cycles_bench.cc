@@ -14,8 +14,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/cycles/circular_dependencies.h"
@@ -135,11 +137,28 @@ double peak_rss_mib() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// A field of /proc/self/status in MiB ("VmRSS:" resident now, "VmHWM:" its
+// peak since the last reset); 0 where the file is missing.
+double status_mib(std::string_view field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(field)) return std::stod(line.substr(field.size())) / 1024.0;
+  }
+  return 0;
+}
+
+// Starts a new peak for VmHWM (Linux), so the analysis's own peak can be
+// told apart from the generated input and from earlier benchmarks.
+void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 // Everything the snarvel report of one workspace needs: the snarvels,
 // their ranking and marks, the cuts of every snarvel of three or more
 // members, and the symbols to move.
 void BM_FullAnalysis(benchmark::State& state) {
   Workspace ws = make_workspace(static_cast<std::uint64_t>(state.range(0)));
+  const double input = status_mib("VmRSS:");
+  reset_peak_rss();
   std::size_t snarvels = 0, cuts = 0, moves = 0, deep = 0;
   for (auto _ : state) {
     std::vector<velkor::cycles::CircularDependency> records = velkor::cycles::find_circular_dependencies(ws.roots);
@@ -165,6 +184,10 @@ void BM_FullAnalysis(benchmark::State& state) {
   state.counters["deep_edges"] = static_cast<double>(deep);
   state.counters["cuts"] = static_cast<double>(cuts);
   state.counters["moves"] = static_cast<double>(moves);
+  // The generated tree and evidence texts are the input; the analysis adds
+  // its records, cut lists and working tables on top.
+  state.counters["input_MiB"] = input;
+  state.counters["analysis_MiB"] = status_mib("VmHWM:") - input;
   state.counters["peak_rss_MiB"] = peak_rss_mib();
 }
 BENCHMARK(BM_FullAnalysis)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -296,3 +296,159 @@ TEST(RankSnarvelCuts, AgreesWithThePlainRankingOnLargerSnarvels) {
 
 }  // namespace
 }  // namespace velkor::cycles
+
+namespace velkor::cycles {
+namespace {
+
+// The same steps as plain_ranking, with the lookups indexed so that a
+// snarvel of thousands of members stays quick: the node order still
+// recomputes every weight in every pass, and every path test still walks the
+// forward edges afresh.
+std::vector<Cut> indexed_plain_ranking(const CircularDependency& s) {
+  using P = std::pair<std::string, std::string>;
+  std::set<P> rules(s.rule_breaking_edges.begin(), s.rule_breaking_edges.end());
+  std::map<P, std::vector<SourceLocation>> cut;
+  for (const auto& loop : s.loops)
+    for (const SnarvelEdge& edge : loop) cut.try_emplace({edge.from, edge.to}, edge.references.items());
+  for (const SnarvelEdge& edge : s.representative_edges) cut.try_emplace({edge.from, edge.to}, edge.references.items());
+  std::set<P> direct;
+  for (const auto& [k, v] : cut) direct.insert(k);
+  std::set<std::string> members(s.members.begin(), s.members.end());
+  auto lift = [&](const std::string& path) -> std::optional<std::string> {
+    for (std::size_t i = path.find("::"); i != std::string::npos; i = path.find("::", i + 1)) {
+      if (members.count(path.substr(0, i))) return path.substr(0, i);
+    }
+    if (members.count(path)) return path;
+    return std::nullopt;
+  };
+  for (const DeepCycleEdge& d : s.deep_edges) {
+    auto f = lift(d.from), t = lift(d.to);
+    if (!f || !t || *f == *t || direct.count({*f, *t})) continue;
+    auto& list = cut[{*f, *t}];
+    list.insert(list.end(), d.references.begin(), d.references.end());
+  }
+  // Nodes numbered in name order.
+  std::set<std::string> node_set;
+  for (const auto& [k, v] : cut)
+    if (!rules.count(k)) node_set.insert({k.first, k.second});
+  std::vector<std::string> nodes(node_set.begin(), node_set.end());
+  auto id = [&](const std::string& n) { return std::lower_bound(nodes.begin(), nodes.end(), n) - nodes.begin(); };
+  struct W {
+    std::size_t from, to;
+    std::uint64_t weight;
+  };
+  std::vector<W> weighted;
+  for (const auto& [k, v] : cut)
+    if (!rules.count(k)) weighted.push_back({static_cast<std::size_t>(id(k.first)), static_cast<std::size_t>(id(k.second)), std::max<std::uint64_t>(v.size(), 1)});
+  const std::size_t n = nodes.size();
+  std::vector<char> remaining(n, 1);
+  std::vector<std::size_t> front, back;
+  for (std::size_t left = n; left > 0; --left) {
+    std::vector<std::uint64_t> out(n, 0), in(n, 0);
+    for (const W& w : weighted) {
+      if (remaining[w.from] && remaining[w.to]) {
+        out[w.from] += w.weight;
+        in[w.to] += w.weight;
+      }
+    }
+    std::optional<std::size_t> pick;
+    for (std::size_t v = 0; v < n && !pick; ++v)
+      if (remaining[v] && out[v] == 0) back.push_back(*(pick = v));
+    for (std::size_t v = 0; v < n && !pick; ++v)
+      if (remaining[v] && in[v] == 0) front.push_back(*(pick = v));
+    if (!pick) {
+      std::int64_t best = INT64_MIN;
+      for (std::size_t v = 0; v < n; ++v) {
+        std::int64_t d = static_cast<std::int64_t>(out[v]) - static_cast<std::int64_t>(in[v]);
+        if (remaining[v] && d > best) {
+          best = d;
+          pick = v;
+        }
+      }
+      front.push_back(*pick);
+    }
+    remaining[*pick] = 0;
+  }
+  front.insert(front.end(), back.rbegin(), back.rend());
+  std::vector<std::size_t> pos(n);
+  for (std::size_t i = 0; i < n; ++i) pos[front[i]] = i;
+  std::vector<std::vector<std::size_t>> forward(n);
+  std::vector<W> backward;
+  for (const W& w : weighted) {
+    if (pos[w.from] < pos[w.to]) forward[w.from].push_back(w.to);
+    else backward.push_back(w);
+  }
+  std::stable_sort(backward.begin(), backward.end(), [](const W& a, const W& b) { return a.weight > b.weight; });
+  auto reach = [&](std::size_t start, std::size_t target) {
+    std::vector<char> seen(n, 0);
+    std::vector<std::size_t> stack = {start};
+    while (!stack.empty()) {
+      std::size_t v = stack.back();
+      stack.pop_back();
+      if (v == target) return true;
+      if (seen[v]) continue;
+      seen[v] = 1;
+      for (std::size_t w : forward[v]) stack.push_back(w);
+    }
+    return false;
+  };
+  std::vector<P> candidates;
+  for (const auto& [k, v] : cut)
+    if (rules.count(k)) candidates.push_back(k);
+  for (const W& w : backward) {
+    if (reach(w.to, w.from)) candidates.push_back({nodes[w.from], nodes[w.to]});
+    else forward[w.from].push_back(w.to);
+  }
+  // Ranking: the loops here are few, so the plain scan serves.
+  std::vector<const std::vector<SnarvelEdge>*> open;
+  for (const auto& loop : s.loops) open.push_back(&loop);
+  auto contains = [](const std::vector<SnarvelEdge>* loop, const P& p) {
+    return std::any_of(loop->begin(), loop->end(), [&](const SnarvelEdge& x) { return x.from == p.first && x.to == p.second; });
+  };
+  std::vector<Cut> out;
+  while (!candidates.empty()) {
+    auto key = [&](const P& p) {
+      std::uint64_t k = std::count_if(open.begin(), open.end(), [&](auto* l) { return contains(l, p); });
+      return std::make_tuple(!rules.count(p), ~k, cut[p].size(), p.first, p.second);
+    };
+    auto best = std::min_element(candidates.begin(), candidates.end(), [&](const P& a, const P& b) { return key(a) < key(b); });
+    P p = *best;
+    candidates.erase(best);
+    std::uint64_t broken = std::count_if(open.begin(), open.end(), [&](auto* l) { return contains(l, p); });
+    std::erase_if(open, [&](auto* l) { return contains(l, p); });
+    out.push_back({p.first, p.second, broken, cut[p].size(), rules.count(p) != 0});
+  }
+  return out;
+}
+
+// Thousands of backward edges that the forward edges alone do not settle,
+// so the trimming runs through many groups and the graph is reordered
+// between them.
+TEST(RankSnarvelCuts, AgreesWithThePlainRankingOnLargeSparseSnarvels) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 2; ++round) {
+    CircularDependency s;
+    const std::size_t n = 4000;
+    for (std::size_t i = 0; i < n; ++i) s.members.push_back("m::n" + std::to_string(10000 + i));
+    for (int l = 0; l < 20; ++l) {
+      std::vector<SnarvelEdge> loop;
+      std::size_t start = rng() % (n - 3);
+      for (std::size_t i = 0; i < 3; ++i) loop.push_back(e(s.members[start + i], s.members[start + (i + 1) % 3], 1));
+      s.loops.push_back(loop);
+    }
+    s.representative_edges = s.loops[0];
+    // Mostly short hops forward with some long jumps back: many backward
+    // edges whose reverse path only appears as others join.
+    for (int d = 0; d < 14000; ++d) {
+      std::size_t from = rng() % n;
+      std::size_t to = rng() % 4 == 0 ? rng() % n : (from + 1 + rng() % 8) % n;
+      s.deep_edges.push_back({s.members[from] + "::x", s.members[to], refs(static_cast<int>(rng() % 3)), {}});
+    }
+    std::sort(s.deep_edges.begin(), s.deep_edges.end(),
+              [](const DeepCycleEdge& a, const DeepCycleEdge& b) { return std::tie(a.from, a.to) < std::tie(b.from, b.to); });
+    EXPECT_EQ(cuts_of(s), indexed_plain_ranking(s)) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace velkor::cycles

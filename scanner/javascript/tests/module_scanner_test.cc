@@ -196,6 +196,45 @@ TEST(ScanJavaScriptPackages, IgnorePathsAndSkippedDirectories) {
             "    module a path=src/keep/a.ts lines=1\n");
 }
 
+// Ignore paths are workspace paths: the folders above the workspace root
+// never match them, and a path inside a package matches from the root on.
+TEST(ScanJavaScriptPackages, IgnorePathsCountOnlyBelowTheWorkspaceRoot) {
+  TempTree tree;
+  tree.write("work/ws/packages/web/src/a.ts", "export {}\n");
+  tree.write("work/ws/packages/web/src/gen/g.ts", "export {}\n");
+  const std::filesystem::path root = tree.root() / "work" / "ws";
+  struct Case {
+    std::vector<std::string> ignore;
+    const char* want;
+  };
+  const Case cases[] = {
+      {{"work"},
+       "package web path=packages/web lines=2\n"
+       "  module a path=packages/web/src/a.ts lines=1\n"
+       "  dir gen path=packages/web/src/gen lines=1\n"
+       "    module g path=packages/web/src/gen/g.ts lines=1\n"},
+      {{"ws/packages"},
+       "package web path=packages/web lines=2\n"
+       "  module a path=packages/web/src/a.ts lines=1\n"
+       "  dir gen path=packages/web/src/gen lines=1\n"
+       "    module g path=packages/web/src/gen/g.ts lines=1\n"},
+      {{"packages/web/src/gen"},
+       "package web path=packages/web lines=1\n"
+       "  module a path=packages/web/src/a.ts lines=1\n"},
+      {{(root / "packages/web/src/gen").string()},
+       "package web path=packages/web lines=1\n"
+       "  module a path=packages/web/src/a.ts lines=1\n"},
+  };
+  for (const Case& c : cases) {
+    ScanOptions options;
+    options.ignore_paths = c.ignore;
+    Result<std::vector<BuildingBlock>> scanned =
+        scan_javascript_packages({package_block("web", "packages/web")}, root, options);
+    ASSERT_TRUE(scanned.ok()) << c.ignore[0];
+    EXPECT_EQ(render_tree(*scanned), c.want) << c.ignore[0];
+  }
+}
+
 TEST(ScanJavaScriptPackages, SrcFlatteningAndNameOrder) {
   TempTree tree;
   tree.write("pkg/src/index.ts", "import { B } from './components/Button'\n");
@@ -226,7 +265,7 @@ TEST(ScanDirectoryModule, NamesAndPathsOfTheTopBlock) {
   tree.write("pkg/a/b/x.ts", "export {}\n");
   ScanOptions options;
   WorkspacePackages packages;
-  PackageScanContext context{tree.root() / "pkg", "pkg", &options, &packages, {}};
+  PackageScanContext context{tree.root() / "pkg", "pkg", &options, &packages, {}, {}};
   Result<BuildingBlock> top = scan_directory_module(tree.root() / "pkg", context);
   ASSERT_TRUE(top.ok());
   EXPECT_EQ(top->name, "root");

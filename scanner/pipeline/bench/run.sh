@@ -1,8 +1,10 @@
 #!/bin/sh
 # Builds and runs the workspace-load benchmark:
 #   scanner/pipeline/bench/run.sh [benchmark options...]
-# Workspaces of 1k, 10k and 50k files are generated once under
-# $VELKOR_BENCH_WORKSPACES (default /tmp/velkor-bench).
+# e.g. run.sh --benchmark_filter=Monorepo, or VELKOR_SCAN_THREADS=4 run.sh.
+# Workspaces of 1k, 10k and 50k TypeScript files and monorepos of 10k and 50k
+# files are generated once under $VELKOR_BENCH_WORKSPACES (default
+# /tmp/velkor-bench).
 set -eu
 repo=$(cd "$(dirname "$0")/../../.." && pwd)
 build="${VELKOR_BENCH_BUILD:-$repo/build/bench}"
@@ -11,5 +13,8 @@ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELKOR_BUILD_BENCHMARK
 cmake --build "$build" -j"$(nproc)" --target velkor_load_benchmark
 for n in 1000 10000 50000; do
   [ -d "$work/ws-$n" ] || python3 "$repo/scanner/pipeline/bench/make_workspace.py" "$n" "$work/ws-$n"
+done
+for n in 10000 50000; do
+  [ -d "$work/mono-$n" ] || python3 "$repo/scanner/pipeline/bench/make_workspace.py" --monorepo "$n" "$work/mono-$n"
 done
 VELKOR_BENCH_WORKSPACES="$work" exec "$build/scanner/pipeline/bench/velkor_load_benchmark" "$@"
