@@ -109,6 +109,8 @@ TEST_F(InstallationIdTest, UnwritableFolderGivesNothing) {
 TEST(HttpStatusText, NumberAndStandardPhrase) {
   EXPECT_EQ(http_status_text(500), "500 Internal Server Error");
   EXPECT_EQ(http_status_text(404), "404 Not Found");
+  EXPECT_EQ(http_status_text(305), "305 Use Proxy");
+  EXPECT_EQ(http_status_text(599), "599 <unknown status code>");
 }
 
 // Captures the debug events of the usage-event poster.
