@@ -1,7 +1,5 @@
 #include "scanner/javascript/module_scanner.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -15,6 +13,7 @@
 
 #include "core/model/log.h"
 #include "core/model/unicode_text.h"
+#include "scanner/common/dir_identity.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
@@ -122,20 +121,6 @@ Result<std::string> read_utf8_file(const fs::path& file) {
 
 // ---------------------------------------------------------------------------
 // Directory listing
-
-// Identifies a directory however it was reached, so a link back into an
-// ancestor is recognised.
-struct DirIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const DirIdentity&) const = default;
-};
-
-std::optional<DirIdentity> dir_identity(const fs::path& dir) {
-  struct stat info;
-  if (::stat(dir.c_str(), &info) != 0) return std::nullopt;
-  return DirIdentity{info.st_dev, info.st_ino};
-}
 
 bool lies_within(const fs::path& path, const fs::path& root) {
   std::string rest;

@@ -1,7 +1,5 @@
 #include "scanner/php/module_scanner.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -9,6 +7,7 @@
 #include <utility>
 
 #include "core/model/log.h"
+#include "scanner/common/dir_identity.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/line_totals.h"
 #include "scanner/common/name_sets.h"
@@ -149,20 +148,6 @@ bool is_left_out(const fs::path& entry, const fs::path& dir, const PhpScanContex
 
 // ---------------------------------------------------------------------------
 // Directory listings
-
-// A directory however it was reached, so a link back into a directory that
-// is being scanned is recognised.
-struct DirIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const DirIdentity&) const = default;
-};
-
-std::optional<DirIdentity> dir_identity(const fs::path& dir) {
-  struct stat info;
-  if (::stat(dir.c_str(), &info) != 0) return std::nullopt;
-  return DirIdentity{info.st_dev, info.st_ino};
-}
 
 struct ListedEntry {
   fs::path path;

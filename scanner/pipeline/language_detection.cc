@@ -7,7 +7,7 @@
 #include "core/model/log.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/skip_rules.h"
-#include "scanner/pipeline/dir_identity.h"
+#include "scanner/common/dir_identity.h"
 #include "scanner/pipeline/scan_texts.h"
 
 namespace velkor::scanner {

@@ -10,7 +10,7 @@
 #include "scanner/common/path_components.h"
 #include "scanner/common/skip_rules.h"
 #include "scanner/common/sort_orders.h"
-#include "scanner/pipeline/dir_identity.h"
+#include "scanner/common/dir_identity.h"
 #include "scanner/pipeline/language_detection.h"
 #include "scanner/pipeline/scan_texts.h"
 

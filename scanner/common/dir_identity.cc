@@ -1,4 +1,4 @@
-#include "scanner/pipeline/dir_identity.h"
+#include "scanner/common/dir_identity.h"
 
 #include <sys/stat.h>
 
