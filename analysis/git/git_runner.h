@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "analysis/git/git_error.h"
-#include "core/model/result.h"
-#include "core/model/text_split.h"
+#include "model/result.h"
+#include "model/text_split.h"
 
 namespace velkor::git {
 

@@ -24,7 +24,7 @@
 #include <optional>
 
 #include "analysis/git/git_error.h"
-#include "core/model/result.h"
+#include "model/result.h"
 
 namespace velkor::git {
 

@@ -31,7 +31,7 @@
 #include <string_view>
 
 #include "analysis/git/git_error.h"
-#include "core/model/result.h"
+#include "model/result.h"
 
 namespace velkor::git {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/model/unicode_text.h"
+#include "model/unicode_text.h"
 
 namespace velkor::git {
 

@@ -16,7 +16,7 @@
 
 #include "apps/mcp/server_info.h"
 #include "apps/mcp/text.h"
-#include "core/model/log.h"
+#include "model/log.h"
 
 namespace velkor::mcp {
 

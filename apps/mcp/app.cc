@@ -16,7 +16,7 @@
 #include "apps/mcp/session.h"
 #include "apps/mcp/text.h"
 #include "apps/mcp/transport.h"
-#include "core/model/log.h"
+#include "model/log.h"
 
 namespace velkor::mcp {
 

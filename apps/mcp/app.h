@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/result.h"
+#include "model/result.h"
 
 namespace velkor::mcp {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/log.h"
+#include "model/log.h"
 
 namespace velkor::mcp {
 

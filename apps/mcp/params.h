@@ -22,7 +22,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "core/model/result.h"
+#include "model/result.h"
 
 namespace velkor::mcp {
 

@@ -6,7 +6,7 @@
 
 #include "apps/mcp/analytics.h"
 #include "apps/mcp/server_info.h"
-#include "core/model/log.h"
+#include "model/log.h"
 
 namespace velkor::mcp {
 

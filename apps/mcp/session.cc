@@ -14,7 +14,7 @@
 
 #include "apps/mcp/log_sink.h"
 #include "apps/mcp/server_info.h"
-#include "core/model/log.h"
+#include "model/log.h"
 
 namespace velkor::mcp {
 

@@ -15,7 +15,7 @@
 
 #include "apps/mcp/server.h"
 #include "apps/mcp/transport.h"
-#include "core/model/result.h"
+#include "model/result.h"
 
 namespace velkor::mcp {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/model/unicode_text.h"
+#include "model/unicode_text.h"
 
 namespace velkor::mcp {
 

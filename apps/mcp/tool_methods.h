@@ -11,7 +11,7 @@
 #include "apps/mcp/params.h"
 #include "apps/mcp/tool_prelude.h"
 #include "apps/mcp/tool_result.h"
-#include "core/validation/preflight.h"
+#include "operations/preflight.h"
 
 namespace velkor::mcp {
 

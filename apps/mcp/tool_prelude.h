@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "apps/mcp/tool_result.h"
-#include "core/model/language.h"
-#include "core/model/workspace_load_error.h"
+#include "model/language.h"
+#include "model/workspace_load_error.h"
 #include "core/validation/block_context.h"
 
 namespace velkor::mcp {

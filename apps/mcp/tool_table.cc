@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/mcp/tool_methods.h"
-#include "core/model/internal_error.h"
-#include "core/model/log.h"
+#include "model/internal_error.h"
+#include "model/log.h"
 
 namespace velkor::mcp {
 

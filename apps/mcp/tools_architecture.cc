@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "apps/mcp/tool_methods.h"
-#include "core/architecture/suggested_layers.h"
-#include "core/architecture/workspace_summary.h"
+#include "operations/architecture_reports.h"
+#include "operations/architecture_reports.h"
 
 namespace velkor::mcp {
 

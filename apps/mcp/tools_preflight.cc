@@ -5,7 +5,7 @@
 
 #include "apps/mcp/tool_methods.h"
 #include "core/validation/block_context.h"
-#include "core/validation/preflight.h"
+#include "operations/preflight.h"
 
 namespace velkor::mcp {
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/model/log.h"
+#include "model/log.h"
 
 namespace velkor::mcp {
 

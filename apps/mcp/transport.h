@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/model/result.h"
+#include "model/result.h"
 
 namespace velkor::mcp {
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "core/architecture/view_edges.h"
-#include "core/config/config_file.h"
-#include "core/model/block_lookup.h"
-#include "core/model/building_block.h"
+#include "config/config_file.h"
+#include "model/block_lookup.h"
+#include "model/building_block.h"
 
 namespace velkor::architecture {
 

@@ -8,8 +8,8 @@
 #include "core/architecture/name_indexes.h"
 #include "core/architecture/view_edges.h"
 #include "core/cycles/module_graph.h"
-#include "core/model/internal_error.h"
-#include "core/model/text_split.h"
+#include "model/internal_error.h"
+#include "model/text_split.h"
 
 namespace velkor::architecture {
 

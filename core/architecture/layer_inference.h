@@ -22,9 +22,9 @@
 #include <variant>
 #include <vector>
 
-#include "core/config/config_file.h"
-#include "core/model/block_lookup.h"
-#include "core/model/building_block.h"
+#include "config/config_file.h"
+#include "model/block_lookup.h"
+#include "model/building_block.h"
 
 namespace velkor::architecture {
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "core/architecture/layer_inference.h"
-#include "core/config/config_file.h"
-#include "core/model/building_block.h"
+#include "config/config_file.h"
+#include "model/building_block.h"
 
 namespace velkor::architecture {
 

@@ -1,7 +1,6 @@
 #include "core/architecture/suggested_layers.h"
 
 #include "core/architecture/name_indexes.h"
-#include "core/workspace/workspace_loading.h"
 
 namespace velkor::architecture {
 
@@ -17,17 +16,6 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
 }
 
 }  // namespace
-
-Result<SuggestedLayers, WorkspaceLoadError> suggest_layers_report(const std::filesystem::path& path,
-                                                                  std::optional<Language> language,
-                                                                  std::optional<std::vector<std::string>> ignore_paths) {
-  auto loaded = workspace::load_workspace(path, language, std::move(ignore_paths));
-  if (!loaded.ok()) return Err(std::move(loaded).error());
-  const EffectiveConfig config = loaded->config ? loaded->config->root_config() : EffectiveConfig{};
-  InferenceOutcome outcome = infer_layers(loaded->roots, config);
-  std::string text = render_suggested_layers(outcome);
-  return SuggestedLayers{std::move(text), std::move(outcome)};
-}
 
 std::string render_suggested_layers(const InferenceOutcome& outcome) {
   std::string out = "# Suggested layers\n\n";

@@ -4,7 +4,7 @@
 #include <map>
 #include <unordered_map>
 
-#include "core/model/text_split.h"
+#include "model/text_split.h"
 
 namespace velkor::architecture {
 

@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "core/architecture/name_indexes.h"
-#include "core/config/effective_config.h"
+#include "config/effective_config.h"
 #include "core/cycles/circular_dependencies.h"
 #include "core/cycles/priority.h"
-#include "core/model/block_lookup.h"
+#include "model/block_lookup.h"
 #include "core/validation/hotspots.h"
-#include "core/workspace/workspace_loading.h"
 
 namespace velkor::architecture {
 
@@ -55,7 +54,7 @@ Result<WorkspaceSummary, WorkspaceLoadError> single_language_summary(const std::
                                                                      std::optional<std::uint8_t> depth,
                                                                      const std::optional<std::string>& view_name) {
   const EffectiveConfig config = config::effective_config_for_language(file, language);
-  const std::vector<SavedView> configured = workspace::views_for_language(file, language);
+  const std::vector<SavedView> configured = config::views_for_language(file, language);
   const std::vector<SavedView> builtins = retain_views_not_named_in(builtin_views(blocks), configured);
   auto view = architecture_view_for(blocks, config, configured, builtins, depth, view_name);
   if (!view.ok()) return Err(std::move(view).error());
@@ -112,16 +111,6 @@ Result<WorkspaceSummary, WorkspaceLoadError> multi_language_summary(const std::v
 
 }  // namespace
 
-Result<WorkspaceSummary, WorkspaceLoadError> workspace_summary(const std::filesystem::path& path,
-                                                               std::optional<Language> language,
-                                                               std::optional<std::vector<std::string>> ignore_paths,
-                                                               std::optional<std::uint8_t> depth,
-                                                               const std::optional<std::string>& view) {
-  auto loaded = workspace::load_workspace(path, language, std::move(ignore_paths));
-  if (!loaded.ok()) return Err(std::move(loaded).error());
-  return summarize_workspace(loaded->roots, loaded->config.value_or(ConfigFile{}), language, depth, view);
-}
-
 Result<WorkspaceSummary, WorkspaceLoadError> summarize_workspace(const std::vector<BuildingBlock>& blocks,
                                                                  const ConfigFile& config,
                                                                  std::optional<Language> language,
@@ -158,7 +147,7 @@ Result<ArchitectureView, WorkspaceLoadError> architecture_view_for(const std::ve
     }
     if (found) break;
   }
-  if (!found) return Err(WorkspaceLoadError::unknown_view(*view, workspace::collect_view_names(configured, builtins)));
+  if (!found) return Err(WorkspaceLoadError::unknown_view(*view, config::collect_view_names(configured, builtins)));
 
   // The view's depth counts a group above the packages as one more level,
   // so a given depth is shifted by one there; both are capped alike.

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "core/architecture/architecture_view.h"
-#include "core/config/config_file.h"
-#include "core/model/building_block.h"
-#include "core/model/language.h"
-#include "core/model/result.h"
-#include "core/model/workspace_load_error.h"
+#include "config/config_file.h"
+#include "model/building_block.h"
+#include "model/language.h"
+#include "model/result.h"
+#include "model/workspace_load_error.h"
 
 namespace velkor::architecture {
 
@@ -31,17 +31,8 @@ struct WorkspaceSummary {
   std::string text;
 };
 
-// `language`: nothing asks for detection. A view name is looked up ignoring
-// ASCII case; one that no view has fails with WorkspaceLoadError::unknown_view
-// listing the names on offer.
-Result<WorkspaceSummary, WorkspaceLoadError> workspace_summary(const std::filesystem::path& path,
-                                                               std::optional<Language> language,
-                                                               std::optional<std::vector<std::string>> ignore_paths,
-                                                               std::optional<std::uint8_t> depth,
-                                                               const std::optional<std::string>& view);
-
-// The same over a workspace already loaded; `config` is the configuration
-// file as read (an empty one when the workspace has none).
+// The summary of a loaded workspace; `config` is the configuration file as
+// read (an empty one when the workspace has none).
 Result<WorkspaceSummary, WorkspaceLoadError> summarize_workspace(const std::vector<BuildingBlock>& blocks,
                                                                  const ConfigFile& config,
                                                                  std::optional<Language> language,

@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "core/cycles/graph_core.h"
-#include "core/model/internal_error.h"
+#include "model/internal_error.h"
 
 namespace velkor::cycles {
 

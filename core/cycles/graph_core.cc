@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/cycles/module_path.h"
-#include "core/model/internal_error.h"
+#include "model/internal_error.h"
 
 namespace velkor::cycles::detail {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/cycles/snarvel.h"
-#include "core/model/block_lookup.h"
-#include "core/model/building_block.h"
+#include "model/block_lookup.h"
+#include "model/building_block.h"
 
 namespace velkor::cycles::detail {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/cycles/snarvel.h"
-#include "core/model/building_block.h"
+#include "model/building_block.h"
 
 namespace velkor::cycles {
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "core/cycles/shared_list.h"
-#include "core/model/building_block.h"
+#include "model/building_block.h"
 
 namespace velkor::cycles {
 

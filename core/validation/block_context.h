@@ -16,9 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/config/config_file.h"
-#include "core/model/building_block.h"
-#include "core/model/result.h"
+#include "config/config_file.h"
+#include "model/building_block.h"
+#include "model/result.h"
 #include "core/validation/report_lists.h"
 #include "core/validation/validator.h"
 

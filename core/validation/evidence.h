@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/config/config_file.h"
-#include "core/model/building_block.h"
+#include "config/config_file.h"
+#include "model/building_block.h"
 
 namespace velkor::validation {
 

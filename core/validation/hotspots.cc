@@ -5,7 +5,7 @@
 #include <set>
 #include <string_view>
 
-#include "core/model/block_lookup.h"
+#include "model/block_lookup.h"
 #include "core/validation/evidence.h"
 
 namespace velkor::validation {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/building_block.h"
+#include "model/building_block.h"
 #include "core/validation/report_lists.h"
 
 namespace velkor::validation {

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "core/cycles/module_path.h"
-#include "core/model/internal_error.h"
+#include "model/internal_error.h"
 
 namespace velkor::validation {
 

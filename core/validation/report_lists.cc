@@ -4,7 +4,7 @@
 #include <set>
 #include <tuple>
 
-#include "core/model/internal_error.h"
+#include "model/internal_error.h"
 #include "core/validation/concat.h"
 
 namespace velkor::validation {

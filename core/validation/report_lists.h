@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/config/config_file.h"
+#include "config/config_file.h"
 #include "core/cycles/snarvel.h"
-#include "core/model/building_block.h"
+#include "model/building_block.h"
 #include "core/validation/evidence.h"
 
 namespace velkor::validation {

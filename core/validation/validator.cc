@@ -4,8 +4,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "core/model/block_lookup.h"
-#include "core/model/text_split.h"
+#include "model/block_lookup.h"
+#include "model/text_split.h"
 #include "core/validation/name_sets.h"
 
 #include "core/validation/concat.h"

@@ -4,7 +4,7 @@
 #include <cwctype>
 #include <locale.h>
 
-#include "core/model/unicode_text.h"
+#include "model/unicode_text.h"
 
 #include "core/validation/concat.h"
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/building_block.h"
+#include "model/building_block.h"
 
 namespace velkor::validation {
 

@@ -20,7 +20,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/model/result.h"
+#include "model/result.h"
 
 namespace velkor::scanner {
 

@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "core/model/building_block.h"
+#include "model/building_block.h"
 
 namespace velkor::scanner {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/model/building_block.h"
+#include "model/building_block.h"
 
 namespace velkor::scanner {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/result.h"
+#include "model/result.h"
 
 namespace velkor::scanner {
 

@@ -5,7 +5,7 @@
 #include <cwctype>
 #include <locale.h>
 
-#include "core/model/unicode_text.h"
+#include "model/unicode_text.h"
 #include "scanner/common/path_components.h"
 
 namespace velkor::scanner {

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/model/building_block.h"
-#include "core/model/language.h"
+#include "model/building_block.h"
+#include "model/language.h"
 
 namespace velkor::scanner {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/model/building_block.h"
-#include "core/model/result.h"
+#include "model/building_block.h"
+#include "model/result.h"
 
 namespace velkor::scanner {
 

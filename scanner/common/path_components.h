@@ -11,7 +11,7 @@
 #include <vector>
 
 // is_valid_utf8 and lossy_utf8, which the scanners apply to path texts.
-#include "core/model/unicode_text.h"
+#include "model/unicode_text.h"
 
 namespace velkor::scanner {
 

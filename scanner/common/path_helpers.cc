@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/model/block_lookup.h"
+#include "model/block_lookup.h"
 #include "scanner/common/path_components.h"
 
 namespace velkor::scanner {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/model/block_lookup.h"
+#include "model/block_lookup.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/skip_rules.h"
 

@@ -17,7 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/model/building_block.h"
+#include "model/building_block.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/package_finder.h"
 

@@ -1,6 +1,6 @@
 #include "scanner/common/text_helpers.h"
 
-#include "core/model/unicode_text.h"
+#include "model/unicode_text.h"
 
 namespace velkor::scanner {
 

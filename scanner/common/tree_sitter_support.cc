@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/model/internal_error.h"
-#include "core/model/log.h"
+#include "model/internal_error.h"
+#include "model/log.h"
 
 namespace velkor::scanner {
 

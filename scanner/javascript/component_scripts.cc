@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "core/model/log.h"
+#include "model/log.h"
 #include "scanner/common/path_components.h"
 #include "scanner/javascript/source_parser.h"
 #include "scanner/common/tree_sitter_support.h"

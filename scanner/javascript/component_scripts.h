@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/building_block.h"
+#include "model/building_block.h"
 #include "scanner/javascript/import_resolution.h"
 
 namespace velkor::scanner::javascript {

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/model/building_block.h"
+#include "model/building_block.h"
 
 namespace velkor::scanner::javascript {
 

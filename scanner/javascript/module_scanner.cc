@@ -11,8 +11,8 @@
 #include <system_error>
 #include <utility>
 
-#include "core/model/log.h"
-#include "core/model/unicode_text.h"
+#include "model/log.h"
+#include "model/unicode_text.h"
 #include "scanner/common/dir_identity.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/parallel.h"

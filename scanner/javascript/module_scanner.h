@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/building_block.h"
-#include "core/model/result.h"
+#include "model/building_block.h"
+#include "model/result.h"
 #include "scanner/common/package_finder.h"
 #include "scanner/javascript/import_resolution.h"
 

@@ -21,8 +21,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "core/model/building_block.h"
-#include "core/model/result.h"
+#include "model/building_block.h"
+#include "model/result.h"
 #include "scanner/common/package_finder.h"
 
 namespace velkor::scanner::javascript {

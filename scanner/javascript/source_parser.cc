@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "core/model/log.h"
+#include "model/log.h"
 #include "scanner/common/tree_sitter_support.h"
 
 extern "C" {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "core/model/log.h"
+#include "model/log.h"
 #include "scanner/common/dir_identity.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/line_totals.h"

@@ -31,8 +31,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/building_block.h"
-#include "core/model/result.h"
+#include "model/building_block.h"
+#include "model/result.h"
 #include "scanner/common/entry_tasks.h"
 #include "scanner/common/package_finder.h"
 #include "scanner/common/tree_sitter_support.h"

@@ -13,8 +13,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "core/model/building_block.h"
-#include "core/model/result.h"
+#include "model/building_block.h"
+#include "model/result.h"
 #include "scanner/common/package_finder.h"
 #include "scanner/php/module_scanner.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "core/model/log.h"
+#include "model/log.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/skip_rules.h"
 #include "scanner/common/dir_identity.h"

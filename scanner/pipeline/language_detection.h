@@ -14,8 +14,8 @@
 #include <system_error>
 #include <vector>
 
-#include "core/model/language.h"
-#include "core/model/result.h"
+#include "model/language.h"
+#include "model/result.h"
 
 namespace velkor::scanner {
 

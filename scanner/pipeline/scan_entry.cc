@@ -4,8 +4,8 @@
 #include <cstring>
 #include <utility>
 
-#include "core/model/block_lookup.h"
-#include "core/model/log.h"
+#include "model/block_lookup.h"
+#include "model/log.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/skip_rules.h"

@@ -22,9 +22,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/model/building_block.h"
-#include "core/model/language.h"
-#include "core/model/result.h"
+#include "model/building_block.h"
+#include "model/language.h"
+#include "model/result.h"
 #include "scanner/common/package_finder.h"
 
 namespace velkor::scanner {

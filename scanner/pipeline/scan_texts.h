@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/model/language.h"
+#include "model/language.h"
 
 namespace velkor::scanner {
 

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "core/model/log.h"
+#include "model/log.h"
 
 namespace velkor::mcp {
 namespace {

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/building_block.h"
-#include "core/model/text_split.h"
+#include "model/building_block.h"
+#include "model/text_split.h"
 
 namespace velkor::architecture::testing {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/architecture/tests/arch_trees.h"
-#include "core/model/internal_error.h"
+#include "model/internal_error.h"
 
 namespace velkor::architecture {
 namespace {

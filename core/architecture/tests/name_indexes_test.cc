@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "core/model/internal_error.h"
+#include "model/internal_error.h"
 
 namespace velkor::architecture {
 namespace {

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/model/internal_error.h"
+#include "model/internal_error.h"
 
 namespace velkor::cycles {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/cycles/module_path.h"
-#include "core/model/building_block.h"
+#include "model/building_block.h"
 
 namespace velkor::cycles::testing {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/model/internal_error.h"
+#include "model/internal_error.h"
 
 namespace velkor::validation {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <thread>
 
-#include "core/model/internal_error.h"
+#include "model/internal_error.h"
 
 extern "C" {
 const TSLanguage* tree_sitter_javascript();

@@ -9,7 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/model/log.h"
+#include "model/log.h"
 #include "scanner/javascript/tests/temp_tree.h"
 #include "scanner/javascript/tests/tree_text.h"
 

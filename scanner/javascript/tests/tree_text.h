@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/building_block.h"
+#include "model/building_block.h"
 
 namespace velkor::scanner::javascript::testing {
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/model/building_block.h"
-#include "core/model/log.h"
+#include "model/building_block.h"
+#include "model/log.h"
 
 namespace velkor::scanner::php::testing {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <mutex>
 
-#include "core/model/log.h"
+#include "model/log.h"
 #include "scanner/common/tests/temp_tree.h"
 
 namespace velkor::scanner {

@@ -1,0 +1,627 @@
+#include "config/toml_form.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "config/toml_reader.h"
+#include "model/unicode_text.h"
+
+namespace velkor::config {
+namespace {
+
+using toml::Kind;
+using toml::Value;
+using Fault = std::optional<ConfigError>;
+
+// ---- Found words ---------------------------------------------------------
+
+// A double as the error texts show it: the shortest digits that read back
+// to the same value, never with an exponent, a whole number with ".0":
+// 1e300 -> "1000...0.0" (301 digits), 2.5e-7 -> "0.00000025", 3 -> "3.0".
+std::string float_text(double d) {
+  if (std::isnan(d)) return "NaN";
+  if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
+  char buf[64];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  const std::string_view sci(buf, ec == std::errc() ? static_cast<std::size_t>(end - buf) : 0);
+  const std::size_t e = sci.find('e');
+  if (e == std::string_view::npos) return std::string(sci);
+  std::string_view mantissa = sci.substr(0, e);
+  const bool negative = !mantissa.empty() && mantissa[0] == '-';
+  if (negative) mantissa.remove_prefix(1);
+  std::string digits;
+  for (char c : mantissa) {
+    if (c != '.') digits += c;
+  }
+  int exponent = 0;
+  const std::string_view exp_text = sci.substr(e + 1);
+  const char* first = exp_text.data() + (exp_text[0] == '+' ? 1 : 0);
+  std::from_chars(first, exp_text.data() + exp_text.size(), exponent);
+  const long point = static_cast<long>(exponent) + 1;  // digits before the decimal point
+  std::string out = negative ? "-" : "";
+  if (point <= 0) {
+    out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  } else if (static_cast<std::size_t>(point) >= digits.size()) {
+    out += digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0') + ".0";
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+  }
+  return out;
+}
+
+// The found-value words of a refusal. A date-time reads as a table, so it
+// is a "map" wherever a text, a number or a list is expected.
+std::string describe(const Value& v) {
+  switch (v.kind) {
+    case Kind::String: return found_string(v.string);
+    case Kind::Integer:
+      if (v.integer.fits_i64()) return found_integer(v.integer.as_i64());
+      if (v.integer.fits_u64()) return found_unsigned(v.integer.as_u64());
+      return "integer `" + v.integer.decimal() + (v.integer.fits_i128() ? "` as i128" : "` as u128");
+    case Kind::Float: return "floating point `" + float_text(v.floating) + "`";
+    case Kind::Boolean: return found_boolean(v.boolean);
+    case Kind::Array: return "sequence";
+    case Kind::Datetime:
+    case Kind::Table: break;
+  }
+  return "map";
+}
+
+// ---- Key matchers --------------------------------------------------------
+
+constexpr int kUnknownKey = -1;
+
+template <std::size_t N>
+int match_in(const std::array<std::string_view, N>& keys, std::string_view key) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (keys[i] == key) return static_cast<int>(i);
+  }
+  return kUnknownKey;
+}
+
+constexpr std::array<std::string_view, 7> kConfigFileKeys = {
+    "layers", "rules", "layout", "ignore_paths", "views", "dependencies", "workspaces"};
+constexpr std::array<std::string_view, 4> kWorkspaceConfigKeys = {"layers", "rules", "layout", "views"};
+constexpr std::array<std::string_view, 3> kLayerKeys = {"name", "description", "workspace_paths"};
+constexpr std::array<std::string_view, 3> kDependencyRuleKeys = {"from", "to", "description"};
+constexpr std::array<std::string_view, 2> kDependencySelectorKeys = {"layer", "workspace_path"};
+constexpr std::array<std::string_view, 4> kDeclaredDependencyKeys = {"from", "to", "via", "description"};
+constexpr std::array<std::string_view, 2> kSavedViewKeys = {"name", "config"};
+constexpr std::array<std::string_view, 8> kViewConfigKeys = {
+    "depth",  "selectedPackages",     "deselectedNodes",  "minLoc",
+    "maxLoc", "showOnlyCircularDeps", "dependencyConfig", "expandedNodes"};
+constexpr std::array<std::string_view, 4> kDependencyGraphConfigKeys = {"crossPackages", "local", "deduplicateEdges",
+                                                                        "enableEdgePropagation"};
+constexpr std::array<std::string_view, 1> kEditorLayoutKeys = {"nodes"};
+constexpr std::array<std::string_view, 4> kNodeLayoutKeys = {"x", "y", "width", "height"};
+
+int match_config_file_key(std::string_view k) { return match_in(kConfigFileKeys, k); }
+int match_workspace_config_key(std::string_view k) { return match_in(kWorkspaceConfigKeys, k); }
+int match_layer_key(std::string_view k) { return match_in(kLayerKeys, k); }
+int match_dependency_rule_key(std::string_view k) { return match_in(kDependencyRuleKeys, k); }
+int match_dependency_selector_key(std::string_view k) { return match_in(kDependencySelectorKeys, k); }
+int match_declared_dependency_key(std::string_view k) { return match_in(kDeclaredDependencyKeys, k); }
+int match_saved_view_key(std::string_view k) { return match_in(kSavedViewKeys, k); }
+int match_view_config_key(std::string_view k) { return match_in(kViewConfigKeys, k); }
+int match_dependency_graph_config_key(std::string_view k) { return match_in(kDependencyGraphConfigKeys, k); }
+int match_editor_layout_key(std::string_view k) { return match_in(kEditorLayoutKeys, k); }
+int match_node_layout_key(std::string_view k) { return match_in(kNodeLayoutKeys, k); }
+
+// The shape of one record: its keys in declaration order, which of them are
+// required (bit i for key i), its expecting and array-length texts.
+template <std::size_t N>
+struct Shape {
+  const std::array<std::string_view, N>& keys;
+  int (*match)(std::string_view);
+  std::uint32_t required;
+  std::string_view expecting;
+  std::string_view length;  // empty: no required key
+};
+
+// ---- Reading -------------------------------------------------------------
+
+class TomlReader {
+ public:
+  Fault deserialize_config_file_toml(const Value& v, ConfigFile& out) {
+    static constexpr Shape<7> kShape{kConfigFileKeys, &match_config_file_key, 0, kExpectConfigFile, ""};
+    return record(v, kShape, [&](int i, const Value& item) -> Fault {
+      switch (i) {
+        case 0: return sequence(item, out.layers, &TomlReader::deserialize_layer_toml);
+        case 1: return sequence(item, out.rules, &TomlReader::deserialize_dependency_rule_toml);
+        case 2: return optional(item, out.layout, &TomlReader::deserialize_editor_layout_toml);
+        case 3: return sequence(item, out.ignore_paths, &TomlReader::string);
+        case 4: return sequence(item, out.views, &TomlReader::deserialize_saved_view_toml);
+        case 5: return sequence(item, out.dependencies, &TomlReader::deserialize_declared_dependency_toml);
+        default:
+          return map(item, out.workspaces, &TomlReader::deserialize_workspace_config_toml, kExpectWorkspaceConfig);
+      }
+    });
+  }
+
+ private:
+  ConfigError fail(std::string message, const Value& at) const {
+    ConfigError e = config_error_at(std::move(message), TextSpan{at.span.begin, at.span.end});
+    e.key_path = path_;
+    return e;
+  }
+
+  // Numbers that no reader could hold fail wherever they stand, whatever was
+  // expected there, even under a key no record has.
+  Fault numbers_fit(const Value& v) const {
+    if (v.kind == Kind::Integer && v.integer.overflow) return fail("integer number overflowed", v);
+    if (v.kind == Kind::Float && v.float_overflow) return fail("floating-point number overflowed", v);
+    return std::nullopt;
+  }
+
+  // Walks the value of an unknown key to the bottom (tables in key order)
+  // and drops it.
+  Fault skip(const Value& v) const {
+    std::vector<const Value*> stack{&v};
+    while (!stack.empty()) {
+      const Value* cur = stack.back();
+      stack.pop_back();
+      if (auto f = numbers_fit(*cur)) return f;
+      for (auto it = cur->array.rbegin(); it != cur->array.rend(); ++it) stack.push_back(&*it);
+      for (auto it = cur->table.rbegin(); it != cur->table.rend(); ++it) stack.push_back(&it->second);
+    }
+    return std::nullopt;
+  }
+
+  // One record from a table (keys in byte order), from its array form, or
+  // from a date-time (a table of one key no record knows, so everything is
+  // absent: skip_datetime_entry has nothing to keep).
+  template <std::size_t N, class F>
+  Fault record(const Value& v, const Shape<N>& shape, F&& field) {
+    if (auto f = numbers_fit(v)) return f;
+    std::uint32_t seen = 0;
+    switch (v.kind) {
+      case Kind::Table:
+        for (const auto& [key, item] : v.table) {
+          const int index = shape.match(key);
+          path_.push_back(key);
+          Fault f = index == kUnknownKey ? skip(item) : field(index, item);
+          path_.pop_back();
+          if (f) return f;
+          if (index != kUnknownKey) seen |= 1u << index;
+        }
+        break;
+      case Kind::Datetime:
+        skip_datetime_entry(v);
+        break;
+      case Kind::Array:
+        // [a, b] fills the first two fields; a required field past the end
+        // is refused with its position, elements past the last field are
+        // ignored unread.
+        for (std::size_t i = 0; i < N; ++i) {
+          if (i < v.array.size()) {
+            if (auto f = field(static_cast<int>(i), v.array[i])) return f;
+          } else if ((shape.required & (1u << i)) != 0) {
+            return fail(invalid_length_message(i, shape.length), v);
+          }
+        }
+        return std::nullopt;
+      default:
+        return fail(invalid_type_message(describe(v), shape.expecting), v);
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+      if ((shape.required & (1u << i)) != 0 && (seen & (1u << i)) == 0) {
+        return fail(missing_field_message(shape.keys[i]), v);
+      }
+    }
+    return std::nullopt;
+  }
+
+  static void skip_datetime_entry(const Value&) {}
+
+  Fault string(const Value& v, std::string& out) {
+    if (auto f = numbers_fit(v)) return f;
+    if (v.kind != Kind::String) return fail(invalid_type_message(describe(v), kExpectString), v);
+    out = v.string;
+    return std::nullopt;
+  }
+
+  Fault boolean(const Value& v, bool& out) {
+    if (auto f = numbers_fit(v)) return f;
+    if (v.kind != Kind::Boolean) return fail(invalid_type_message(describe(v), kExpectBoolean), v);
+    out = v.boolean;
+    return std::nullopt;
+  }
+
+  Fault u32(const Value& v, std::uint32_t& out) {
+    if (auto f = numbers_fit(v)) return f;
+    if (v.kind != Kind::Integer) return fail(invalid_type_message(describe(v), kExpectU32), v);
+    const toml::Integer& n = v.integer;
+    if ((n.negative && n.magnitude != 0) || n.magnitude > UINT32_MAX) {
+      return fail(invalid_value_message(describe(v), kExpectU32), v);
+    }
+    out = static_cast<std::uint32_t>(n.magnitude);
+    return std::nullopt;
+  }
+
+  Fault i32(const Value& v, std::int32_t& out) {
+    if (auto f = numbers_fit(v)) return f;
+    if (v.kind != Kind::Integer) return fail(invalid_type_message(describe(v), kExpectI32), v);
+    const toml::Integer& n = v.integer;
+    if (n.magnitude > (n.negative ? 2147483648u : 2147483647u)) {
+      return fail(invalid_value_message(describe(v), kExpectI32), v);
+    }
+    const auto magnitude = static_cast<std::int64_t>(n.magnitude);
+    out = static_cast<std::int32_t>(n.negative ? -magnitude : magnitude);
+    return std::nullopt;
+  }
+
+  template <class T>
+  Fault sequence(const Value& v, std::vector<T>& out, Fault (TomlReader::*element)(const Value&, T&)) {
+    if (auto f = numbers_fit(v)) return f;
+    if (v.kind != Kind::Array) return fail(invalid_type_message(describe(v), kExpectSequence), v);
+    out.clear();
+    out.reserve(v.array.size());
+    for (const Value& item : v.array) {
+      T x{};
+      if (auto f = (this->*element)(item, x)) return f;
+      out.push_back(std::move(x));
+    }
+    return std::nullopt;
+  }
+
+  // TOML has no null: a key that is present always gives a value.
+  template <class T>
+  Fault optional(const Value& v, std::optional<T>& out, Fault (TomlReader::*element)(const Value&, T&)) {
+    T x{};
+    if (auto f = (this->*element)(v, x)) return f;
+    out = std::move(x);
+    return std::nullopt;
+  }
+
+  // `workspaces` and `nodes`: any text keys. A date-time there is a table of
+  // one entry holding the date-time as text, so its one value is refused as
+  // a string where a record belongs.
+  template <class T>
+  Fault map(const Value& v, std::map<std::string, T>& out, Fault (TomlReader::*element)(const Value&, T&),
+            std::string_view element_expecting) {
+    if (auto f = numbers_fit(v)) return f;
+    if (v.kind == Kind::Datetime) return fail(invalid_type_message(found_string(v.string), element_expecting), v);
+    if (v.kind != Kind::Table) return fail(invalid_type_message(describe(v), kExpectMap), v);
+    for (const auto& [key, item] : v.table) {
+      path_.push_back(key);
+      T x{};
+      Fault f = (this->*element)(item, x);
+      path_.pop_back();
+      if (f) return f;
+      out.insert_or_assign(key, std::move(x));
+    }
+    return std::nullopt;
+  }
+
+  Fault module_path(const Value& v, ModulePath& out) { return sequence(v, out, &TomlReader::string); }
+  Fault module_paths(const Value& v, std::vector<ModulePath>& out) {
+    return sequence(v, out, &TomlReader::module_path);
+  }
+
+  Fault deserialize_workspace_config_toml(const Value& v, WorkspaceConfig& out) {
+    static constexpr Shape<4> kShape{kWorkspaceConfigKeys, &match_workspace_config_key, 0, kExpectWorkspaceConfig,
+                                     ""};
+    return record(v, kShape, [&](int i, const Value& item) -> Fault {
+      switch (i) {
+        case 0: return sequence(item, out.layers, &TomlReader::deserialize_layer_toml);
+        case 1: return sequence(item, out.rules, &TomlReader::deserialize_dependency_rule_toml);
+        case 2: return optional(item, out.layout, &TomlReader::deserialize_editor_layout_toml);
+        default: return sequence(item, out.views, &TomlReader::deserialize_saved_view_toml);
+      }
+    });
+  }
+
+  Fault deserialize_layer_toml(const Value& v, Layer& out) {
+    static constexpr Shape<3> kShape{kLayerKeys, &match_layer_key, 0b1, kExpectLayer, kLengthLayer};
+    return record(v, kShape, [&](int i, const Value& item) -> Fault {
+      switch (i) {
+        case 0: return string(item, out.name);
+        case 1: return optional(item, out.description, &TomlReader::string);
+        default: return module_paths(item, out.workspace_paths);
+      }
+    });
+  }
+
+  Fault deserialize_dependency_selector_toml(const Value& v, DependencySelector& out) {
+    static constexpr Shape<2> kShape{kDependencySelectorKeys, &match_dependency_selector_key, 0,
+                                     kExpectDependencySelector, ""};
+    return record(v, kShape, [&](int i, const Value& item) -> Fault {
+      if (i == 0) return optional(item, out.layer, &TomlReader::string);
+      return optional(item, out.workspace_path, &TomlReader::module_path);
+    });
+  }
+
+  Fault deserialize_dependency_rule_toml(const Value& v, DependencyRule& out) {
+    static constexpr Shape<3> kShape{kDependencyRuleKeys, &match_dependency_rule_key, 0b11, kExpectDependencyRule,
+                                     kLengthDependencyRule};
+    return record(v, kShape, [&](int i, const Value& item) -> Fault {
+      switch (i) {
+        case 0: return deserialize_dependency_selector_toml(item, out.from);
+        case 1: return deserialize_dependency_selector_toml(item, out.to);
+        default: return optional(item, out.description, &TomlReader::string);
+      }
+    });
+  }
+
+  Fault deserialize_declared_dependency_toml(const Value& v, DeclaredDependency& out) {
+    static constexpr Shape<4> kShape{kDeclaredDependencyKeys, &match_declared_dependency_key, 0b11,
+                                     kExpectDeclaredDependency, kLengthDeclaredDependency};
+    return record(v, kShape, [&](int i, const Value& item) -> Fault {
+      switch (i) {
+        case 0: return module_path(item, out.from);
+        case 1: return module_path(item, out.to);
+        case 2: return optional(item, out.via, &TomlReader::string);
+        default: return optional(item, out.description, &TomlReader::string);
+      }
+    });
+  }
+
+  Fault deserialize_saved_view_toml(const Value& v, SavedView& out) {
+    static constexpr Shape<2> kShape{kSavedViewKeys, &match_saved_view_key, 0b11, kExpectSavedView,
+                                     kLengthSavedView};
+    return record(v, kShape, [&](int i, const Value& item) -> Fault {
+      if (i == 0) return string(item, out.name);
+      return deserialize_view_config_toml(item, out.config);
+    });
+  }
+
+  Fault deserialize_view_config_toml(const Value& v, ViewConfig& out) {
+    static constexpr Shape<8> kShape{kViewConfigKeys, &match_view_config_key, 0b1000001, kExpectViewConfig,
+                                     kLengthViewConfig};
+    return record(v, kShape, [&](int i, const Value& item) -> Fault {
+      switch (i) {
+        case 0: return u32(item, out.depth);
+        case 1: return sequence(item, out.selected_packages, &TomlReader::string);
+        case 2: return optional(item, out.deselected_nodes, &TomlReader::module_paths);
+        case 3: return optional(item, out.min_loc, &TomlReader::u32);
+        case 4: return optional(item, out.max_loc, &TomlReader::u32);
+        case 5: return boolean(item, out.show_only_circular_deps);
+        case 6: return deserialize_dependency_graph_config_toml(item, out.dependency_config);
+        default: return optional(item, out.expanded_nodes, &TomlReader::module_paths);
+      }
+    });
+  }
+
+  Fault deserialize_dependency_graph_config_toml(const Value& v, DependencyGraphConfig& out) {
+    static constexpr Shape<4> kShape{kDependencyGraphConfigKeys, &match_dependency_graph_config_key, 0b1111,
+                                     kExpectDependencyGraphConfig, kLengthDependencyGraphConfig};
+    return record(v, kShape, [&](int i, const Value& item) -> Fault {
+      switch (i) {
+        case 0: return boolean(item, out.cross_packages);
+        case 1: return boolean(item, out.local);
+        case 2: return boolean(item, out.deduplicate_edges);
+        default: return boolean(item, out.enable_edge_propagation);
+      }
+    });
+  }
+
+  Fault deserialize_editor_layout_toml(const Value& v, EditorLayout& out) {
+    static constexpr Shape<1> kShape{kEditorLayoutKeys, &match_editor_layout_key, 0, kExpectEditorLayout, ""};
+    return record(v, kShape, [&](int, const Value& item) -> Fault {
+      return map(item, out.nodes, &TomlReader::deserialize_node_layout_toml, kExpectNodeLayout);
+    });
+  }
+
+  Fault deserialize_node_layout_toml(const Value& v, NodeLayout& out) {
+    static constexpr Shape<4> kShape{kNodeLayoutKeys, &match_node_layout_key, 0b11, kExpectNodeLayout,
+                                     kLengthNodeLayout};
+    return record(v, kShape, [&](int i, const Value& item) -> Fault {
+      switch (i) {
+        case 0: return i32(item, out.x);
+        case 1: return i32(item, out.y);
+        case 2: return optional(item, out.width, &TomlReader::i32);
+        default: return optional(item, out.height, &TomlReader::i32);
+      }
+    });
+  }
+
+  std::vector<std::string> path_;  // keys of the tables passed on the way down
+};
+
+// ---- Writing -------------------------------------------------------------
+
+bool bare_key(std::string_view k) {
+  if (k.empty()) return false;
+  for (char c : k) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// A basic string; controls escaped, a malformed UTF-8 byte written as
+// U+FFFD so the file stays readable.
+std::string quote(std::string_view s) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out = "\"";
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 >= 0x80) {
+      const std::size_t len = utf8_sequence_length_at(s, i);
+      if (len != 0) {
+        out.append(s.substr(i, len));
+        i += len;
+      } else {
+        out += "\xEF\xBF\xBD";
+        ++i;
+      }
+      continue;
+    }
+    ++i;
+    switch (b0) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (b0 < 0x20 || b0 == 0x7F) {
+          out += "\\u00";
+          out += kHex[b0 >> 4];
+          out += kHex[b0 & 0xF];
+        } else {
+          out += static_cast<char>(b0);
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string key_text(std::string_view k) { return bare_key(k) ? std::string(k) : quote(k); }
+
+std::string strings(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += quote(items[i]);
+  }
+  return out + "]";
+}
+
+std::string paths(const std::vector<ModulePath>& items) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += strings(items[i]);
+  }
+  return out + "]";
+}
+
+const char* flag(bool b) { return b ? "true" : "false"; }
+
+std::string selector(const DependencySelector& s) {
+  if (!s.layer && !s.workspace_path) return "{}";
+  std::string out = "{ ";
+  if (s.layer) out += "layer = " + quote(*s.layer);
+  if (s.layer && s.workspace_path) out += ", ";
+  if (s.workspace_path) out += "workspace_path = " + strings(*s.workspace_path);
+  return out + " }";
+}
+
+std::string node(const NodeLayout& n) {
+  std::string out = "{ x = " + std::to_string(n.x) + ", y = " + std::to_string(n.y);
+  if (n.width) out += ", width = " + std::to_string(*n.width);
+  if (n.height) out += ", height = " + std::to_string(*n.height);
+  return out + " }";
+}
+
+std::string graph(const DependencyGraphConfig& g) {
+  std::string out = "{ crossPackages = ";
+  out += flag(g.cross_packages);
+  out += ", local = ";
+  out += flag(g.local);
+  out += ", deduplicateEdges = ";
+  out += flag(g.deduplicate_edges);
+  out += ", enableEdgePropagation = ";
+  out += flag(g.enable_edge_propagation);
+  return out + " }";
+}
+
+class TomlWriter {
+ public:
+  std::string take(const ConfigFile& c) {
+    if (!c.ignore_paths.empty()) line("ignore_paths", strings(c.ignore_paths));
+    tables("", c.layers, c.rules, c.layout, c.views);
+    for (const DeclaredDependency& d : c.dependencies) {
+      header("[[dependencies]]");
+      line("from", strings(d.from));
+      line("to", strings(d.to));
+      if (d.via) line("via", quote(*d.via));
+      if (d.description) line("description", quote(*d.description));
+    }
+    for (const auto& [key, w] : c.workspaces) {
+      const std::string prefix = "workspaces." + key_text(key);
+      header("[" + prefix + "]");
+      tables(prefix + ".", w.layers, w.rules, w.layout, w.views);
+    }
+    return std::move(out_);
+  }
+
+ private:
+  void header(const std::string& text) {
+    if (!out_.empty()) out_ += '\n';
+    out_ += text;
+    out_ += '\n';
+  }
+  void line(std::string_view key, const std::string& value) {
+    out_ += key_text(key);
+    out_ += " = ";
+    out_ += value;
+    out_ += '\n';
+  }
+
+  // The parts a ConfigFile and a WorkspaceConfig share, under `prefix`.
+  void tables(const std::string& prefix, const std::vector<Layer>& layers, const std::vector<DependencyRule>& rules,
+              const std::optional<EditorLayout>& layout, const std::vector<SavedView>& views) {
+    for (const Layer& l : layers) {
+      header("[[" + prefix + "layers]]");
+      line("name", quote(l.name));
+      if (l.description) line("description", quote(*l.description));
+      if (!l.workspace_paths.empty()) line("workspace_paths", paths(l.workspace_paths));
+    }
+    for (const DependencyRule& r : rules) {
+      header("[[" + prefix + "rules]]");
+      line("from", selector(r.from));
+      line("to", selector(r.to));
+      if (r.description) line("description", quote(*r.description));
+    }
+    if (layout) {
+      // Nodes in ascending id order, so a write-back never reshuffles them.
+      if (layout->nodes.empty()) {
+        header("[" + prefix + "layout]");
+      } else {
+        header("[" + prefix + "layout.nodes]");
+        for (const auto& [id, n] : layout->nodes) line(id, node(n));
+      }
+    }
+    for (const SavedView& v : views) {
+      header("[[" + prefix + "views]]");
+      line("name", quote(v.name));
+      header("[" + prefix + "views.config]");
+      const ViewConfig& c = v.config;
+      line("depth", std::to_string(c.depth));
+      if (!c.selected_packages.empty()) line("selectedPackages", strings(c.selected_packages));
+      if (c.deselected_nodes) line("deselectedNodes", paths(*c.deselected_nodes));
+      if (c.min_loc) line("minLoc", std::to_string(*c.min_loc));
+      if (c.max_loc) line("maxLoc", std::to_string(*c.max_loc));
+      line("showOnlyCircularDeps", flag(c.show_only_circular_deps));
+      line("dependencyConfig", graph(c.dependency_config));
+      if (c.expanded_nodes) line("expandedNodes", paths(*c.expanded_nodes));
+    }
+  }
+
+  std::string out_;
+};
+
+Result<ConfigFile, ConfigError> with_source(ConfigError e, std::string_view text) {
+  e.form = ConfigErrorForm::Toml;
+  e.source = std::string(text);
+  return Err(std::move(e));
+}
+
+}  // namespace
+
+Result<ConfigFile, ConfigError> read_config_toml(std::string_view text) {
+  Result<Value, toml::ParseError> doc = toml::parse(text);
+  if (!doc.ok()) {
+    const toml::ParseError& p = doc.error();
+    return with_source(config_error_at(p.message, TextSpan{p.span.begin, p.span.end}), text);
+  }
+  ConfigFile config;
+  if (auto f = TomlReader().deserialize_config_file_toml(doc.value(), config)) return with_source(std::move(*f), text);
+  return config;
+}
+
+std::string write_config_toml(const ConfigFile& config) { return TomlWriter().take(config); }
+
+}  // namespace velkor::config

@@ -1,0 +1,177 @@
+// Loading synthetic workspaces, against the floor of reading and parsing the
+// same files in parallel with the same grammars.
+//
+//   VELKOR_BENCH_WORKSPACES=/tmp/velkor-bench ./velkor_load_benchmark
+//
+// expects the workspaces made by make_workspace.py (run.sh makes them):
+//   ws-1000, ws-10000, ws-50000   TypeScript packages (.ts only)
+//   mono-10000, mono-50000        a pnpm monorepo of .ts, .tsx, .js, .vue and
+//                                 .svelte files with workspace imports
+// Counters: files/s and bytes/s (MB/s in the output) per iteration.
+// VELKOR_SCAN_THREADS sets the pool size for the floor and the load alike.
+
+#include <benchmark/benchmark.h>
+#include <tree_sitter/api.h>
+
+#include <tbb/parallel_for_each.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "operations/workspace_loading.h"
+#include "scanner/common/parallel.h"
+#include "scanner/pipeline/language_detection.h"
+
+extern "C" {
+const TSLanguage* tree_sitter_typescript(void);
+const TSLanguage* tree_sitter_tsx(void);
+const TSLanguage* tree_sitter_javascript(void);
+const TSLanguage* tree_sitter_svelte(void);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path workspace(std::string_view kind, std::int64_t files) {
+  const char* base = std::getenv("VELKOR_BENCH_WORKSPACES");
+  return fs::path(base ? base : "/tmp/velkor-bench") / (std::string(kind) + "-" + std::to_string(files));
+}
+
+struct Corpus {
+  std::vector<fs::path> files;
+  std::uint64_t bytes = 0;
+};
+
+// The files the scanner reads: every source file of the workspace (the
+// generated workspaces hold nothing the scanner skips).
+Corpus list_sources(const fs::path& root) {
+  static const std::vector<std::string> kExtensions = {".ts", ".tsx", ".js", ".vue", ".svelte"};
+  Corpus corpus;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string extension = entry.path().extension().string();
+    if (std::find(kExtensions.begin(), kExtensions.end(), extension) == kExtensions.end()) continue;
+    corpus.files.push_back(entry.path());
+    corpus.bytes += entry.file_size();
+  }
+  return corpus;
+}
+
+void set_counters(benchmark::State& state, const Corpus& corpus) {
+  state.counters["files/s"] = benchmark::Counter(static_cast<double>(corpus.files.size()),
+                                                 benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(corpus.bytes) / 1e6,
+                                              benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// One parser per thread, its language changed only when the grammar does.
+std::uint32_t parse_count(const TSLanguage* language, std::string_view text) {
+  thread_local TSParser* parser = ts_parser_new();
+  if (ts_parser_language(parser) != language) ts_parser_set_language(parser, language);
+  TSTree* tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
+  std::uint32_t count = ts_node_child_count(ts_tree_root_node(tree));
+  ts_tree_delete(tree);
+  return count;
+}
+
+// The script elements of a component, found by text: the grammar parse of
+// each script is part of the floor, finding it is not.
+std::uint32_t parse_scripts(std::string_view text) {
+  std::uint32_t count = 0;
+  std::size_t at = 0;
+  while ((at = text.find("<script", at)) != std::string_view::npos) {
+    std::size_t tag_end = text.find('>', at);
+    std::size_t close = tag_end == std::string_view::npos ? tag_end : text.find("</script>", tag_end);
+    if (close == std::string_view::npos) break;
+    std::string_view tag = text.substr(at, tag_end - at);
+    const TSLanguage* language =
+        tag.find("lang=\"ts\"") != std::string_view::npos ? tree_sitter_typescript() : tree_sitter_javascript();
+    count += parse_count(language, text.substr(tag_end + 1, close - tag_end - 1));
+    at = close;
+  }
+  return count;
+}
+
+// Every grammar parse the scanner makes of one file: .ts, .tsx and .js with
+// their grammars, a Vue component's scripts, a Svelte component with the
+// Svelte grammar and then its scripts.
+std::uint32_t read_and_parse(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string source = std::move(text).str();
+  const std::string extension = file.extension().string();
+  if (extension == ".ts") return parse_count(tree_sitter_typescript(), source);
+  if (extension == ".tsx") return parse_count(tree_sitter_tsx(), source);
+  if (extension == ".js") return parse_count(tree_sitter_javascript(), source);
+  if (extension == ".vue") return parse_scripts(source);
+  return parse_count(tree_sitter_svelte(), source) + parse_scripts(source);
+}
+
+// The floor: read every file and parse it, one parser per thread, on the
+// same pool the scanners use.
+void read_and_parse_floor(benchmark::State& state, std::string_view kind) {
+  fs::path root = workspace(kind, state.range(0));
+  if (!fs::exists(root)) {
+    state.SkipWithError(("missing workspace " + root.string() + " (run make_workspace.py)").c_str());
+    return;
+  }
+  Corpus corpus = list_sources(root);
+  for (auto _ : state) {
+    std::atomic<std::uint64_t> nodes{0};
+    velkor::scanner::scan_pool().execute([&] {
+      tbb::parallel_for_each(corpus.files.begin(), corpus.files.end(), [&](const fs::path& file) {
+        nodes.fetch_add(read_and_parse(file), std::memory_order_relaxed);
+      });
+    });
+    benchmark::DoNotOptimize(nodes.load());
+  }
+  set_counters(state, corpus);
+}
+
+void load_workspace(benchmark::State& state, std::string_view kind) {
+  fs::path root = workspace(kind, state.range(0));
+  if (!fs::exists(root)) {
+    state.SkipWithError(("missing workspace " + root.string() + " (run make_workspace.py)").c_str());
+    return;
+  }
+  Corpus corpus = list_sources(root);
+  for (auto _ : state) {
+    auto loaded = velkor::workspace::load_workspace(root, std::nullopt, std::nullopt);
+    if (!loaded.ok()) {
+      state.SkipWithError(loaded.error().display().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(loaded->roots.size());
+  }
+  set_counters(state, corpus);
+}
+
+void BM_ReadAndParseFloor(benchmark::State& state) { read_and_parse_floor(state, "ws"); }
+void BM_LoadWorkspace(benchmark::State& state) { load_workspace(state, "ws"); }
+void BM_MonorepoFloor(benchmark::State& state) { read_and_parse_floor(state, "mono"); }
+void BM_LoadMonorepo(benchmark::State& state) { load_workspace(state, "mono"); }
+
+// Detection alone: the marker probes and the walk down to the packages.
+void BM_DetectLanguages(benchmark::State& state) {
+  fs::path root = workspace("ws", state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(velkor::scanner::detect_workspace_languages(root).ok());
+}
+
+BENCHMARK(BM_DetectLanguages)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadAndParseFloor)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadWorkspace)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MonorepoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadMonorepo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

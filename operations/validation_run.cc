@@ -1,0 +1,158 @@
+#include "operations/validation_run.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "analysis/git/temp_worktree.h"
+#include "config/config_load.h"
+#include "config/declared_dependencies.h"
+#include "config/effective_config.h"
+#include "core/cycles/circular_dependencies.h"
+#include "core/cycles/priority.h"
+#include "core/cycles/rule_breaking.h"
+#include "model/block_lookup.h"
+#include "core/validation/evidence.h"
+#include "core/validation/report.h"
+#include "operations/workspace_loading.h"
+
+namespace velkor::validation {
+
+namespace fs = std::filesystem;
+using cycles::CircularDependency;
+
+namespace {
+
+// Only violations between two layered modules mark a snarvel edge: code in
+// no layer breaks a rule by being unplaced, and cutting the loop there would
+// not be the obvious first step.
+void mark_rule_breaking_edges(std::vector<CircularDependency>& snarvels, const RuleCheckResult& check) {
+  cycles::mark_rule_breaking_cycle_edges(
+      snarvels, check.violations,
+      [](const RuleViolation& violation) { return violation.from.layer.has_value() && violation.to.layer.has_value(); },
+      [](std::string_view from, std::string_view to, const std::vector<RuleViolation>& violations) {
+        return is_violating_edge(from, to, violations);
+      });
+}
+
+std::vector<CircularDependency> ranked_snarvels(const std::vector<BuildingBlock>& roots) {
+  std::vector<CircularDependency> snarvels = cycles::find_circular_dependencies(roots);
+  cycles::rank_circular_dependencies(roots, snarvels);
+  return snarvels;
+}
+
+// The folder of the ref's snapshot that corresponds to the workspace: git
+// prints the prefix with '/' separators and a trailing '/' ("apps/web/"),
+// which is appended component by component so that no trailing separator
+// ends up in the scanned root.
+fs::path base_directory(const fs::path& worktree, std::string_view prefix) {
+  fs::path base = worktree;
+  std::size_t start = 0;
+  while (start <= prefix.size()) {
+    std::size_t end = prefix.find('/', start);
+    if (end == std::string_view::npos) end = prefix.size();
+    if (end > start) base /= fs::path(std::string(prefix.substr(start, end - start)));
+    start = end + 1;
+  }
+  return base;
+}
+
+}  // namespace
+
+RuleCheckResult load_rule_snapshot(const std::vector<BuildingBlock>& roots, const ConfigFile* config,
+                                   std::optional<Language> language) {
+  RuleCheckResult result;
+  if (config == nullptr) return result;
+
+  const std::vector<const BuildingBlock*> languages = language_roots(roots);
+  if (languages.empty()) return validate_workspace_rules(roots, config::effective_config_for_language(*config, language));
+
+  // Each language root answers to its own `workspaces` entry only; the
+  // top-level layers and rules do not reach into it.
+  for (const BuildingBlock* root : languages) {
+    RuleCheckResult part = validate_workspace_rules(root->children, config->workspace_config(root->name));
+    result.violations.insert(result.violations.end(), std::make_move_iterator(part.violations.begin()),
+                             std::make_move_iterator(part.violations.end()));
+    result.checked_references += part.checked_references;
+    result.allowed_references += part.allowed_references;
+  }
+  return result;
+}
+
+ValidationReport validate_rules_core(const std::vector<BuildingBlock>& roots, const ConfigFile* config,
+                                     std::optional<Language> language) {
+  ValidationReport report;
+  report.rule_check = load_rule_snapshot(roots, config, language);
+  report.snarvels = ranked_snarvels(roots);
+  mark_rule_breaking_edges(report.snarvels, report.rule_check);
+  report.text = render_validation_report(report.rule_check, report.snarvels);
+  report.configured = config != nullptr;
+  return report;
+}
+
+Result<ValidationReport, WorkspaceLoadError> run_validate_rules(const WorkspaceQuery& query) {
+  auto loaded = workspace::load_workspace(query.path, query.language, query.ignore_paths);
+  if (!loaded.ok()) return Err(std::move(loaded).error());
+  const ConfigFile* config = loaded->config ? &*loaded->config : nullptr;
+  ValidationReport report = validate_rules_core(loaded->roots, config, query.language);
+  report.text += config::render_declared_dependency_problems(loaded->declared_not_added);
+  return report;
+}
+
+Result<Answer<std::vector<CircularDependency>>, WorkspaceLoadError> run_find_circular_dependencies(
+    const WorkspaceQuery& query) {
+  auto loaded = workspace::load_workspace(query.path, query.language, query.ignore_paths);
+  if (!loaded.ok()) return Err(std::move(loaded).error());
+  const ConfigFile* config = loaded->config ? &*loaded->config : nullptr;
+
+  std::vector<CircularDependency> snarvels = ranked_snarvels(loaded->roots);
+  mark_rule_breaking_edges(snarvels, load_rule_snapshot(loaded->roots, config, query.language));
+  // Every reference of the workspace: the symbol moves are read from them.
+  const DependencyEvidence evidence = collect_dependency_evidence(loaded->roots, {}, {});
+  std::string text = render_circular_dependencies_report(snarvels, evidence.references);
+  return Answer<std::vector<CircularDependency>>{std::move(snarvels), std::move(text)};
+}
+
+ValidationDiff validate_both_snapshots(const std::vector<BuildingBlock>& base_roots, const ConfigFile* base_config,
+                                       const std::vector<BuildingBlock>& working_roots,
+                                       const ConfigFile* working_config, std::optional<Language> language) {
+  ValidationReport base = validate_rules_core(base_roots, base_config, language);
+  ValidationReport working = validate_rules_core(working_roots, working_config, language);
+  const ValidationOutput base_output{std::move(base.rule_check.violations), std::move(base.snarvels)};
+  const ValidationOutput working_output{std::move(working.rule_check.violations), std::move(working.snarvels)};
+  return new_circular_dependencies_since(base_output, working_output);
+}
+
+WorkspaceLoadError git_error_to_load_error(const git::GitError& error) {
+  return WorkspaceLoadError::scan(error.display());
+}
+
+Result<ValidationDiff, WorkspaceLoadError> run_validate_since_ref(const WorkspaceQuery& query,
+                                                                  std::string_view since) {
+  // A broken configuration ends the run before git is asked anything.
+  auto read = config::load_workspace_config(query.path);
+  if (!read.ok()) return Err(WorkspaceLoadError::config_load(read.error().display()));
+  const std::optional<ConfigFile>& config_file = read.value();
+  const ConfigFile* config = config_file ? &*config_file : nullptr;
+  const std::optional<std::vector<std::string>> ignore_paths = config::merge_ignore_paths(query.ignore_paths, config);
+
+  auto prefix = git::git_show_prefix(query.path);
+  if (!prefix.ok()) return Err(git_error_to_load_error(prefix.error()));
+  // Owned until the end of this call: every return below removes it.
+  auto worktree = git::TempWorktree::create(query.path, since);
+  if (!worktree.ok()) return Err(git_error_to_load_error(worktree.error()));
+
+  const fs::path base_dir = base_directory(worktree->path(), *prefix);
+  auto base = workspace::scan_workspace(base_dir, query.language, ignore_paths);
+  if (!base.ok()) return Err(std::move(base).error());
+  auto working = workspace::scan_workspace(query.path, query.language, ignore_paths);
+  if (!working.ok()) return Err(std::move(working).error());
+
+  // Both sides get today's declared dependencies; refusals do not matter
+  // for what is new.
+  (void)config::apply_config_declared_dependencies(*base, query.path, config);
+  (void)config::apply_config_declared_dependencies(*working, query.path, config);
+
+  return validate_both_snapshots(*base, config, *working, config, query.language);
+}
+
+}  // namespace velkor::validation
