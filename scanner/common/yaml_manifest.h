@@ -1,5 +1,5 @@
 #pragma once
-// YAML manifests (pnpm-workspace.yaml, pubspec.yaml, ...) read into typed
+// YAML manifests (workspace and package manifests) read into typed
 // records. The document is first composed from libyaml's events into a node
 // list (explicit stack, no recursion; nesting deeper than 128 levels is
 // refused, as in the configuration reader), then a record reader picks the
