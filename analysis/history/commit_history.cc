@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/cycles/circular_dependencies.h"
+#include "core/cycles/module_path.h"
 #include "model/block_lookup.h"
 
 namespace velkor::history {
@@ -29,14 +30,6 @@ std::string ascii_lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string underscore_form(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c == '-') c = '_';
   }
   return out;
 }
@@ -116,7 +109,7 @@ void strip_source_locations(std::vector<BuildingBlock>& blocks) {
 
 GraphSnapshot index_blocks_by_path(const std::vector<BuildingBlock>& tops) {
   std::map<std::string, std::string> names;
-  for (const BuildingBlock& top : tops) names[underscore_form(top.name)] = top.name;
+  for (const BuildingBlock& top : tops) names[cycles::underscore_form(top.name)] = top.name;
 
   GraphSnapshot snapshot;
   // Depth first with an explicit stack; a block's node goes in after those
@@ -137,7 +130,7 @@ GraphSnapshot index_blocks_by_path(const std::vector<BuildingBlock>& tops) {
       const BuildingBlock* block = frame.block;
       const std::string path = frame.path;
       for (const DependencyReference& reference : block->references) {
-        auto found = names.find(underscore_form(reference.target));
+        auto found = names.find(cycles::underscore_form(reference.target));
         std::string to = found != names.end() ? found->second : reference.target;
         if (reference.module_path) to += "::" + *reference.module_path;
         snapshot.edges.insert(EdgeInfo{path, std::move(to)});

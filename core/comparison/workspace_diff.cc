@@ -3,6 +3,7 @@
 #include <set>
 #include <utility>
 
+#include "core/cycles/module_path.h"
 #include "model/block_lookup.h"
 #include "model/internal_error.h"
 
@@ -121,11 +122,7 @@ std::string_view diff_status_word(DiffStatus status) {
 std::string_view first_segment(std::string_view key) { return key.substr(0, key.find("::")); }
 
 std::string lookup_by_normalized_name(const DependencyReference& reference, const PackageNameMap& names) {
-  std::string normalized = reference.target;
-  for (char& c : normalized) {
-    if (c == '-') c = '_';
-  }
-  auto found = names.find(normalized);
+  auto found = names.find(cycles::underscore_form(reference.target));
   std::string target = found != names.end() ? found->second : reference.target;
   if (reference.module_path) {
     target += "::";
@@ -142,11 +139,7 @@ WorkspaceDiff diff_workspaces(const std::vector<BuildingBlock>& before, const st
   PackageNameMap names;
   for (const BlockPointers* side : {&before_packages, &after_packages}) {
     for (const BuildingBlock* package : *side) {
-      std::string normalized = package->name;
-      for (char& c : normalized) {
-        if (c == '-') c = '_';
-      }
-      names[std::move(normalized)] = package->name;
+      names[cycles::underscore_form(package->name)] = package->name;
     }
   }
 

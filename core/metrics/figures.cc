@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/cycles/module_path.h"
 #include "model/block_lookup.h"
 
 namespace velkor::metrics {
@@ -57,12 +58,7 @@ std::uint64_t snarvel_lines_of_code(const std::vector<cycles::CircularDependency
 }
 
 double package_local_ratio(const BuildingBlock& package, const MetricsConfig& config) {
-  ModulePathSet known{package.name};
-  std::string underscored = package.name;
-  for (char& c : underscored) {
-    if (c == '-') c = '_';
-  }
-  known.insert(std::move(underscored));
+  const ModulePathSet known{package.name, cycles::underscore_form(package.name)};
 
   std::uint64_t total = 0, local = 0;
   for_each_below(package, [&](const BuildingBlock& block) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/git/tests/git_test_support.h"
+#include "analysis/history/tests/history_test_support.h"
 #include "core/comparison/structural_changes.h"
 
 namespace velkor::operations {
@@ -19,6 +20,7 @@ using comparison::DiffStatus;
 using git::testing::commit_all;
 using git::testing::git_ok;
 using git::testing::write_file;
+using history::testing::put_tree;
 using ::testing::StartsWith;
 using Texts = std::vector<std::string>;
 
@@ -94,15 +96,6 @@ TEST(ValidateChangeBetweenDirs, FailuresPassThrough) {
 // Fixture trees copied into repositories made here.
 class ValidateChangeAgainstRefTest : public git::testing::GitTest {
  protected:
-  // Replaces everything in `dir` but .git by a copy of `fixture`.
-  static void put_tree(const fs::path& fixture, const fs::path& dir) {
-    fs::create_directories(dir);
-    for (const auto& entry : fs::directory_iterator(dir)) {
-      if (entry.path().filename() != ".git") fs::remove_all(entry.path());
-    }
-    fs::copy(fixture, dir, fs::copy_options::recursive);
-  }
-
   fs::path make_repository(const fs::path& fixture, const std::string& name = "repo") {
     const fs::path repo = scratch(name);
     git_ok(repo, {"init", "-q", "-b", "main"});

@@ -11,14 +11,15 @@
 
 #include "analysis/git/tests/git_test_support.h"
 #include "analysis/history/git_history.h"
+#include "analysis/history/tests/history_test_support.h"
 
 namespace velkor::operations {
 namespace {
 
 namespace fs = std::filesystem;
-using git::testing::commit_all;
 using git::testing::git_ok;
-using git::testing::ScopedEnv;
+using history::testing::commit_at;
+using history::testing::put_tree;
 using git::testing::write_file;
 using history::CommitFigures;
 using Texts = std::vector<std::string>;
@@ -33,19 +34,6 @@ Texts module_paths(const std::vector<history::NodeInfo>& nodes) {
 
 class CommitHistoryTest : public git::testing::GitTest {
  protected:
-  void put_tree(const fs::path& fixture, const fs::path& dir) {
-    for (const auto& entry : fs::directory_iterator(dir)) {
-      if (entry.path().filename() != ".git") fs::remove_all(entry.path());
-    }
-    fs::copy(fixture, dir, fs::copy_options::recursive);
-  }
-
-  void commit_at(const fs::path& repo, const std::string& message, const std::string& date) {
-    ScopedEnv author("GIT_AUTHOR_DATE", date);
-    ScopedEnv committer("GIT_COMMITTER_DATE", date);
-    commit_all(repo, message);
-  }
-
   // Oldest first:
   //   c1 2024-05-01  the shop before the change (a loop core <-> db)
   //   c2 2024-05-02  a README only

@@ -7,29 +7,19 @@
 #include <vector>
 
 #include "analysis/git/tests/git_test_support.h"
+#include "analysis/history/tests/history_test_support.h"
 
 namespace velkor::history {
 namespace {
 
 namespace fs = std::filesystem;
-using git::testing::commit_all;
 using git::testing::git_ok;
-using git::testing::ScopedEnv;
+using testing::commit_at;
 using git::testing::write_file;
 using Texts = std::vector<std::string>;
 
-// Fixed commit dates, one per commit, so the log's dates are known.
-void commit_at(const fs::path& repo, const std::string& message, const std::string& date) {
-  ScopedEnv author("GIT_AUTHOR_DATE", date);
-  ScopedEnv committer("GIT_COMMITTER_DATE", date);
-  commit_all(repo, message);
-}
-
 void commit_empty_at(const fs::path& repo, const std::string& message, const std::string& date) {
-  ScopedEnv author("GIT_AUTHOR_DATE", date);
-  ScopedEnv committer("GIT_COMMITTER_DATE", date);
-  git_ok(repo, {"-c", "user.name=Velkor Test", "-c", "user.email=test@velkor.invalid", "commit", "-q",
-                "--allow-empty", "--no-verify", "-m", message});
+  testing::commit_at(repo, message, date, true);
 }
 
 class GitHistoryTest : public git::testing::GitTest {
