@@ -68,8 +68,7 @@ Result<comparison::ChangeValidation, WorkspaceLoadError> validate_change_against
 }
 
 Result<comparison::ChangeValidation, WorkspaceLoadError> validate_change_between_dirs(
-    const std::filesystem::path& before_dir, const std::filesystem::path& after_dir,
-    std::optional<Language> language) {
+    const std::filesystem::path& before_dir, const std::filesystem::path& after_dir, std::optional<Language> language) {
   ConfigRead before_config = read_config(before_dir);
   if (!before_config.ok()) return Err(std::move(before_config).error());
   ConfigRead after_config = read_config(after_dir);

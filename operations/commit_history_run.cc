@@ -34,9 +34,9 @@ struct HistoryRun {
   std::atomic<std::uint64_t> started{0};
 
   std::mutex lock;
-  history::HistoryResult result;             // guarded by lock
+  history::HistoryResult result;                 // guarded by lock
   std::map<std::size_t, CommitOutcome> pending;  // guarded by lock
-  std::size_t next_to_fold = 0;              // guarded by lock
+  std::size_t next_to_fold = 0;                  // guarded by lock
 };
 
 void history_worker(HistoryRun& run) {
@@ -102,8 +102,7 @@ CommitOutcome analyze_commit(const std::filesystem::path& repository, std::optio
   return roots;
 }
 
-history::HistoryResult analyze_commit_history(const std::filesystem::path& repository,
-                                              std::optional<Language> language,
+history::HistoryResult analyze_commit_history(const std::filesystem::path& repository, std::optional<Language> language,
                                               const std::vector<CommitWithFiles>& commits,
                                               const history::HistoryProgress& progress) {
   const std::vector<std::string_view> extensions = history::source_extensions(language);

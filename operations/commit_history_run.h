@@ -22,8 +22,7 @@ namespace velkor::operations {
 
 // `commits` as git_log_with_files gives them (newest first); `language`
 // none analyses every language. `progress` may be empty.
-history::HistoryResult analyze_commit_history(const std::filesystem::path& repository,
-                                              std::optional<Language> language,
+history::HistoryResult analyze_commit_history(const std::filesystem::path& repository, std::optional<Language> language,
                                               const std::vector<history::CommitWithFiles>& commits,
                                               const history::HistoryProgress& progress);
 

@@ -40,8 +40,7 @@ inline constexpr std::chrono::seconds kOnceADayInterval{86'400};
 // otherwise, with nothing written. A marker that cannot be written only
 // means the next call answers true again. An empty key names no marker and
 // is refused with false.
-bool once_a_day_in(const std::filesystem::path& base_folder, std::string_view key,
-                   std::filesystem::file_time_type now);
+bool once_a_day_in(const std::filesystem::path& base_folder, std::string_view key, std::filesystem::file_time_type now);
 
 // once_a_day_in(state_base_folder(), key, the current time).
 bool once_a_day(std::string_view key);

@@ -49,8 +49,8 @@ std::vector<std::string_view> source_extensions(std::optional<Language> language
 bool touches_source_file(const CommitWithFiles& commit, const std::vector<std::string_view>& extensions) {
   for (const std::string& file : commit.files) {
     const std::size_t dot = file.rfind('.');
-    const std::string extension = ascii_lower(dot == std::string::npos ? std::string_view(file)
-                                                                       : std::string_view(file).substr(dot + 1));
+    const std::string extension =
+        ascii_lower(dot == std::string::npos ? std::string_view(file) : std::string_view(file).substr(dot + 1));
     for (std::string_view wanted : extensions) {
       if (extension == wanted) return true;
     }
@@ -122,7 +122,8 @@ GraphSnapshot index_blocks_by_path(const std::vector<BuildingBlock>& tops) {
     bool expanded;
   };
   std::vector<Frame> stack;
-  for (auto top = tops.rbegin(); top != tops.rend(); ++top) stack.push_back(Frame{&*top, top->name, std::nullopt, false});
+  for (auto top = tops.rbegin(); top != tops.rend(); ++top)
+    stack.push_back(Frame{&*top, top->name, std::nullopt, false});
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (!frame.expanded) {
@@ -142,7 +143,7 @@ GraphSnapshot index_blocks_by_path(const std::vector<BuildingBlock>& tops) {
       continue;
     }
     const BuildingBlock& block = *frame.block;
-    snapshot.nodes[frame.path] = NodeInfo{block.lines_of_code, frame.path, block.name, block.path,
+    snapshot.nodes[frame.path] = NodeInfo{block.lines_of_code,     frame.path, block.name,    block.path,
                                           std::move(frame.parent), block.kind, block.language};
     stack.pop_back();
   }
@@ -198,8 +199,8 @@ void fold_commit_outcome(HistoryResult& result, const CommitWithFiles& commit, C
     GraphSnapshot snapshot = index_blocks_by_path(blocks);
     if (had_previous) {
       auto previous = result.last_snapshots.find(language);
-      GraphDelta delta = diff_graph_snapshots(previous != result.last_snapshots.end() ? previous->second : kEmpty,
-                                              snapshot);
+      GraphDelta delta =
+          diff_graph_snapshots(previous != result.last_snapshots.end() ? previous->second : kEmpty, snapshot);
       if (!delta.empty()) {
         result.deltas.push_back(CommitDelta{commit.hash, commit.date, commit.subject, std::move(delta), language});
       }

@@ -145,8 +145,7 @@ std::optional<std::pair<const CommitStats*, const CommitStats*>> first_and_last_
 // (language, its blocks): one group per language root when every one of
 // several roots is a language root (Group with an empty path), none for an
 // empty list, else the whole list under the first root's language.
-std::vector<std::pair<Language, std::vector<BuildingBlock>>> group_blocks_by_language(
-    std::vector<BuildingBlock> roots);
+std::vector<std::pair<Language, std::vector<BuildingBlock>>> group_blocks_by_language(std::vector<BuildingBlock> roots);
 
 // Removes the location of every reference at every depth.
 void strip_source_locations(std::vector<BuildingBlock>& blocks);

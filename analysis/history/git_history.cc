@@ -78,14 +78,14 @@ std::vector<CommitWithFiles> parse_log_with_files(std::string_view output) {
     }
     std::optional<git::CommitLine> line = git::parse_commit_line(header);
     if (!line) continue;
-    commits.push_back(CommitWithFiles{std::move(line->hash), std::move(line->date), std::move(line->subject),
-                                      std::move(files)});
+    commits.push_back(
+        CommitWithFiles{std::move(line->hash), std::move(line->date), std::move(line->subject), std::move(files)});
   }
   return commits;
 }
 
-Result<std::optional<std::string>, git::GitError> git_merge_base(const std::filesystem::path& dir,
-                                                                 std::string_view a, std::string_view b) {
+Result<std::optional<std::string>, git::GitError> git_merge_base(const std::filesystem::path& dir, std::string_view a,
+                                                                 std::string_view b) {
   auto output = git::run_git(dir, {"merge-base", "--end-of-options", std::string(a), std::string(b)});
   if (!output.ok()) {
     const git::GitError& error = output.error();
@@ -114,9 +114,10 @@ Result<std::vector<CommitRecord>, git::GitError> git_log(const std::filesystem::
   return commits;
 }
 
-Result<std::vector<std::string>, git::GitError> git_diff_names(const std::filesystem::path& dir,
-                                                               std::string_view from, std::string_view to) {
-  auto output = git::run_git(dir, {"diff", "--name-only", "-z", "--end-of-options", std::string(from), std::string(to)});
+Result<std::vector<std::string>, git::GitError> git_diff_names(const std::filesystem::path& dir, std::string_view from,
+                                                               std::string_view to) {
+  auto output =
+      git::run_git(dir, {"diff", "--name-only", "-z", "--end-of-options", std::string(from), std::string(to)});
   if (!output.ok()) return Err(std::move(output).error());
   std::vector<std::string> names;
   for (std::string_view field : nul_fields(*output)) names.emplace_back(field);

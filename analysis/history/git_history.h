@@ -43,8 +43,8 @@ inline constexpr std::string_view kLogFormat = "--pretty=format:%H%x1f%cI%x1f%s"
 
 // The common ancestor of a and b, trimmed; none when the two histories are
 // unrelated (git fails without a message then).
-Result<std::optional<std::string>, git::GitError> git_merge_base(const std::filesystem::path& dir,
-                                                                 std::string_view a, std::string_view b);
+Result<std::optional<std::string>, git::GitError> git_merge_base(const std::filesystem::path& dir, std::string_view a,
+                                                                 std::string_view b);
 
 // The paths of `git status --porcelain -z --untracked-files=all`: one per
 // entry, a rename or copy giving its old path and then its new one.
@@ -54,8 +54,8 @@ Result<std::vector<std::string>, git::GitError> git_status_porcelain(const std::
 Result<std::vector<CommitRecord>, git::GitError> git_log(const std::filesystem::path& dir, std::uint64_t count);
 
 // The files that differ between two revisions.
-Result<std::vector<std::string>, git::GitError> git_diff_names(const std::filesystem::path& dir,
-                                                               std::string_view from, std::string_view to);
+Result<std::vector<std::string>, git::GitError> git_diff_names(const std::filesystem::path& dir, std::string_view from,
+                                                               std::string_view to);
 
 // The short names of the local branches.
 Result<std::vector<std::string>, git::GitError> git_local_branches(const std::filesystem::path& dir);

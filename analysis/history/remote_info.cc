@@ -97,9 +97,7 @@ Result<GitRepositoryInfo> repository_info_from_url(std::string_view url) {
   const bool ssh_form = url.substr(0, 4) == "git@";
   const std::string cleaned = ssh_form ? std::string(url) : strip_url_user_info(url);
   const std::string normalized = normalize_remote_url(cleaned);
-  const auto fail = [&] {
-    return Err("Could not extract owner/project from remote URL: " + strip_url_user_info(url));
-  };
+  const auto fail = [&] { return Err("Could not extract owner/project from remote URL: " + strip_url_user_info(url)); };
 
   constexpr std::string_view kHttps = "https://";
   if (normalized.compare(0, kHttps.size(), kHttps) != 0) return fail();

@@ -20,9 +20,9 @@
 namespace velkor::history {
 
 struct GitRepositoryInfo {
-  std::string owner;    // may hold '/' (nested groups)
+  std::string owner;  // may hold '/' (nested groups)
   std::string project;
-  std::string url;      // https://host/owner/project
+  std::string url;  // https://host/owner/project
 
   bool operator==(const GitRepositoryInfo&) const = default;
 };

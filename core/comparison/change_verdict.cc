@@ -9,8 +9,8 @@ namespace velkor::comparison {
 
 std::string render_count_line(std::string_view label, std::uint64_t unchanged, std::uint64_t fixed,
                               std::uint64_t added) {
-  std::string line = "- " + std::string(label) + ": " + std::to_string(unchanged + fixed) + " → " +
-                     std::to_string(unchanged + added);
+  std::string line =
+      "- " + std::string(label) + ": " + std::to_string(unchanged + fixed) + " → " + std::to_string(unchanged + added);
   if (fixed == 0 && added == 0) return line;
   std::vector<std::string> parts;
   if (fixed != 0) parts.push_back(std::to_string(fixed) + " fixed");

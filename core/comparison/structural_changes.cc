@@ -26,8 +26,7 @@ std::string first_two_segments(std::string_view path) {
 
 // Whether an ancestor key of `key` (cut before any of its "::") has the
 // same status.
-bool ancestor_has_status(const std::map<std::string, DiffStatus>& statuses, std::string_view key,
-                         DiffStatus status) {
+bool ancestor_has_status(const std::map<std::string, DiffStatus>& statuses, std::string_view key, DiffStatus status) {
   for (std::size_t at = key.find("::"); at != std::string_view::npos; at = key.find("::", at + 2)) {
     auto found = statuses.find(std::string(key.substr(0, at)));
     if (found != statuses.end() && found->second == status) return true;

@@ -43,8 +43,8 @@ std::vector<const DependencyReference*> kept_references(const Node& node, const 
                                                         const ModulePathSet& packages) {
   std::vector<const DependencyReference*> kept;
   for (const DependencyReference& reference : node.block->references) {
-    if (reference_kept_by_options(config.include_external, config.include_tests, reference, node.top->name,
-                                  packages)) {
+    if (architecture::reference_kept_by_options(config.include_external, config.include_tests, reference,
+                                                node.top->name, packages)) {
       kept.push_back(&reference);
     }
   }
@@ -61,8 +61,7 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-bool is_abstract(const Node& node, const std::vector<const DependencyReference*>& kept,
-                 const ModulePathSet& packages) {
+bool is_abstract(const Node& node, const std::vector<const DependencyReference*>& kept, const ModulePathSet& packages) {
   const std::string name = ascii_lower(node.block->name);
   for (std::string_view word : {"interface", "abstract", "base", "trait", "api"}) {
     if (name.find(word) != std::string::npos) return true;
@@ -76,21 +75,6 @@ bool is_abstract(const Node& node, const std::vector<const DependencyReference*>
 }
 
 }  // namespace
-
-bool reference_kept_by_options(bool include_external, bool include_tests, const DependencyReference& reference,
-                               std::string_view current_package, const ModulePathSet& packages) {
-  if (!include_external &&
-      classify_module_reference(reference, current_package, packages) == ReferenceClass::External) {
-    return false;
-  }
-  if (!include_tests) {
-    if (reference.target.find("test") != std::string::npos || reference.symbol.find("test") != std::string::npos ||
-        (reference.module_path && reference.module_path->find("test") != std::string::npos)) {
-      return false;
-    }
-  }
-  return true;
-}
 
 std::string reference_key(const DependencyReference& reference) { return qualified_reference_path(reference); }
 
@@ -374,8 +358,7 @@ ComplexityMetrics complexity_metrics(const std::vector<BuildingBlock>& tops, con
 
 StabilityMetrics stability_metrics(const std::vector<BuildingBlock>& tops, const MetricsConfig& config) {
   const StabilityFigures figures = stability_figures(tops, config);
-  return StabilityMetrics{figures.instability, figures.abstractness, figures.distance,
-                          hub_concentration(tops, config)};
+  return StabilityMetrics{figures.instability, figures.abstractness, figures.distance, hub_concentration(tops, config)};
 }
 
 std::map<std::string, double> module_complexity_scores(const std::vector<BuildingBlock>& tops,
@@ -387,7 +370,8 @@ std::map<std::string, double> module_complexity_scores(const std::vector<Buildin
     std::set<std::string_view> targets;
     for (const DependencyReference* reference : kept) targets.insert(reference->target);
     const double height = subtree_height(node.block->children);
-    scores[node.path] = 0.2 * height + 0.4 * static_cast<double>(targets.size()) + 0.4 * static_cast<double>(kept.size());
+    scores[node.path] =
+        0.2 * height + 0.4 * static_cast<double>(targets.size()) + 0.4 * static_cast<double>(kept.size());
   });
   return scores;
 }

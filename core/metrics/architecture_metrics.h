@@ -10,7 +10,8 @@
 //   node path   the top block's name, then the names down to the node,
 //               joined with "::" (built from names, never from file paths).
 //   depth       1 for a child of a top block, 2 below it, and so on.
-//   kept        a reference that reference_kept_by_options accepts, judged
+//   kept        a reference that architecture::reference_kept_by_options
+//               accepts under the configuration's two flags, judged
 //               against the name of the top block it lies under.
 //   key         reference_key: target::symbol, or target::module::symbol.
 //               Keys and node paths share one name space: a key stands for
@@ -27,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/architecture/reference_filter.h"
 #include "model/block_lookup.h"
 #include "model/building_block.h"
 
@@ -111,13 +113,6 @@ struct StabilityFigures {
 // Node path -> the keys of its kept references. Every node has an entry;
 // nodes with equal paths share one.
 using ReferenceGraph = std::map<std::string, std::set<std::string>>;
-
-// False when `include_external` is clear and the reference classifies as
-// external against `current_package` and `packages`, or when
-// `include_tests` is clear and "test" occurs (case-sensitive) in its
-// target, its symbol or its module path; true otherwise.
-bool reference_kept_by_options(bool include_external, bool include_tests, const DependencyReference& reference,
-                               std::string_view current_package, const ModulePathSet& packages);
 
 // target::symbol, or target::module::symbol with a module path.
 std::string reference_key(const DependencyReference& reference);

@@ -18,7 +18,8 @@ double cohesion_score(const CohesionMetrics& m) {
   double size = 100;
   if (a < 30) size = std::max(a / 30 * 80, 20.0);
   if (a > 300) size = std::max((a - 300) / -300 * 50 + 100, 20.0);
-  return size * 0.2 + m.package_local_percent * 0.25 + m.depth_score * 0.25 + (1 - m.scattered_module_ratio) * 100 * 0.3;
+  return size * 0.2 + m.package_local_percent * 0.25 + m.depth_score * 0.25 +
+         (1 - m.scattered_module_ratio) * 100 * 0.3;
 }
 
 double complexity_score(const ComplexityMetrics& m) {
@@ -50,7 +51,8 @@ double stability_score(const StabilityMetrics& m) {
   double abstraction = 100;
   if (a < 0.2) abstraction = a / 0.2 * 100;
   if (a > 0.6) abstraction = (a - 0.6) / -0.4 * 50 + 100;
-  return std::max(100 - m.concentration, 0.0) * 0.25 + abstraction * 0.15 + balance * 0.2 + (1 - m.distance) * 100 * 0.4;
+  return std::max(100 - m.concentration, 0.0) * 0.25 + abstraction * 0.15 + balance * 0.2 +
+         (1 - m.distance) * 100 * 0.4;
 }
 
 struct Band {
@@ -62,19 +64,28 @@ struct Band {
 
 const std::vector<Band>& bands() {
   static const std::vector<Band> kBands = {
-      {85, ArchitectureRating::Excellent,
+      {85,
+       ArchitectureRating::Excellent,
        "Excellent architecture with very low coupling, high cohesion, and good stability.",
        {"Maintain current architectural practices", "Consider this codebase as a reference for other projects"}},
-      {70, ArchitectureRating::Good, "Good architecture with solid fundamentals and manageable coupling.",
+      {70,
+       ArchitectureRating::Good,
+       "Good architecture with solid fundamentals and manageable coupling.",
        {"Look for opportunities to reduce cross-package dependencies",
         "Consider refactoring modules with high external coupling"}},
-      {50, ArchitectureRating::Decent, "Decent architecture with room for improvement.",
+      {50,
+       ArchitectureRating::Decent,
+       "Decent architecture with room for improvement.",
        {"Review and reduce cross-package dependencies", "Improve module cohesion by grouping related functionality",
         "Address circular dependencies if present"}},
-      {40, ArchitectureRating::NeedsAttention, "Architecture needs attention with some coupling and cohesion issues.",
+      {40,
+       ArchitectureRating::NeedsAttention,
+       "Architecture needs attention with some coupling and cohesion issues.",
        {"Prioritize reducing cross-package coupling", "Break down large modules into smaller, focused components",
         "Eliminate circular dependencies", "Improve module organization and responsibility separation"}},
-      {-INFINITY, ArchitectureRating::Critical, "Critical architecture issues requiring immediate attention.",
+      {-INFINITY,
+       ArchitectureRating::Critical,
+       "Critical architecture issues requiring immediate attention.",
        {"Conduct comprehensive architecture review", "Plan major refactoring to reduce coupling",
         "Address all circular dependencies immediately", "Consider architectural patterns like dependency injection",
         "Implement clear module boundaries and interfaces"}},
@@ -90,11 +101,10 @@ double score_architecture(const CouplingMetrics& coupling, const CohesionMetrics
   const double weights =
       config.coupling_weight + config.cohesion_weight + config.complexity_weight + config.stability_weight;
   if (weights == 0) return 0;
-  const double score = (config.coupling_weight * coupling_score(coupling) +
-                        config.cohesion_weight * cohesion_score(cohesion) +
-                        config.complexity_weight * complexity_score(complexity) +
-                        config.stability_weight * stability_score(stability)) /
-                       weights;
+  const double score =
+      (config.coupling_weight * coupling_score(coupling) + config.cohesion_weight * cohesion_score(cohesion) +
+       config.complexity_weight * complexity_score(complexity) + config.stability_weight * stability_score(stability)) /
+      weights;
   if (std::isnan(score) || score < 0) return 0;
   return std::min(score, 100.0);
 }

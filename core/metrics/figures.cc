@@ -63,7 +63,8 @@ double package_local_ratio(const BuildingBlock& package, const MetricsConfig& co
   std::uint64_t total = 0, local = 0;
   for_each_below(package, [&](const BuildingBlock& block) {
     for (const DependencyReference& reference : block.references) {
-      if (!reference_kept_by_options(config.include_external, config.include_tests, reference, package.name, known)) {
+      if (!architecture::reference_kept_by_options(config.include_external, config.include_tests, reference,
+                                                   package.name, known)) {
         continue;
       }
       ++total;
@@ -84,7 +85,8 @@ double distinct_target_score(const std::vector<BuildingBlock>& roots, const Metr
     for_each_below(root, [&](const BuildingBlock& block) {
       std::set<std::string_view> targets;
       for (const DependencyReference& reference : block.references) {
-        if (reference_kept_by_options(config.include_external, config.include_tests, reference, root.name, known)) {
+        if (architecture::reference_kept_by_options(config.include_external, config.include_tests, reference, root.name,
+                                                    known)) {
           targets.insert(reference.target);
         }
       }
@@ -92,8 +94,8 @@ double distinct_target_score(const std::vector<BuildingBlock>& roots, const Metr
       const std::uint64_t allowance = (size + 49) / 50;
       const std::uint64_t distinct = targets.size();
       ++blocks;
-      score_sum += distinct <= allowance ? 100.0
-                                         : static_cast<double>(allowance) / static_cast<double>(distinct) * 100.0;
+      score_sum +=
+          distinct <= allowance ? 100.0 : static_cast<double>(allowance) / static_cast<double>(distinct) * 100.0;
     });
   }
   return blocks == 0 ? 100 : score_sum / static_cast<double>(blocks);
@@ -106,8 +108,7 @@ std::vector<std::string> copy_layer_names(const std::vector<Layer>& layers) {
   return names;
 }
 
-bool name_maps_outside_set(const NameTable& table, const std::unordered_set<std::string>& set,
-                           std::string_view name) {
+bool name_maps_outside_set(const NameTable& table, const std::unordered_set<std::string>& set, std::string_view name) {
   auto entry = table.find(std::string(name));
   if (entry == table.end() || !entry->second) return true;
   return set.count(*entry->second) == 0;

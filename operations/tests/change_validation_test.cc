@@ -145,7 +145,8 @@ TEST_F(ValidateChangeAgainstRefTest, ABranchIsComparedWithItsForkPoint) {
   put_tree(kAfter, repo);
   commit_all(repo, "the change");
   git_ok(repo, {"checkout", "-q", "main"});
-  write_file(repo / "packages/core/package.json", R"({ "name": "core", "dependencies": { "db": "workspace:*", "web": "workspace:*" } })");
+  write_file(repo / "packages/core/package.json",
+             R"({ "name": "core", "dependencies": { "db": "workspace:*", "web": "workspace:*" } })");
   write_file(repo / "packages/core/src/ui.ts", "import { checkout } from 'web/main'\n");
   fs::copy_file(kAfter / "velkor.json", repo / "velkor.json", fs::copy_options::overwrite_existing);
   commit_all(repo, "main moves on");

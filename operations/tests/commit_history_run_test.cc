@@ -18,10 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using git::testing::git_ok;
-using history::testing::commit_at;
-using history::testing::put_tree;
 using git::testing::write_file;
 using history::CommitFigures;
+using history::testing::commit_at;
+using history::testing::put_tree;
 using Texts = std::vector<std::string>;
 
 const fs::path kFixtures = VELKOR_FIXTURES;

@@ -40,8 +40,9 @@ std::vector<std::string> module_paths(const std::vector<NodeInfo>& nodes) {
 
 TEST(SelectHistoryCommits, FirstLastAndThoseThatTouchSources) {
   const std::vector<CommitWithFiles> commits{
-      commit("1", {"README.md"}), commit("2", {"docs/guide.md", "Makefile"}), commit("3", {"src/Lib.RS"}),
-      commit("4", {"notes.txt"}),  commit("5", {"CHANGELOG"}),
+      commit("1", {"README.md"}),  commit("2", {"docs/guide.md", "Makefile"}),
+      commit("3", {"src/Lib.RS"}), commit("4", {"notes.txt"}),
+      commit("5", {"CHANGELOG"}),
   };
   std::vector<std::string> picked;
   for (const CommitWithFiles* c : select_history_commits(commits, source_extensions(Language::Rust))) {
@@ -110,7 +111,8 @@ TEST(FoldCommitOutcome, DeltasPerLanguageInKeyOrderAgainstTheLastSuccess) {
   const CommitWithFiles c2 = commit("2", {"b.rs"});
   const CommitWithFiles c1 = commit("1", {"c.rs"});
   std::vector<BuildingBlock> newest{
-      language_root(Language::Rust, {package("app", Language::Rust, {block("m", Language::Rust), block("n", Language::Rust)})}),
+      language_root(Language::Rust,
+                    {package("app", Language::Rust, {block("m", Language::Rust), block("n", Language::Rust)})}),
       language_root(Language::CSharp, {package("Shop", Language::CSharp, {block("Cart", Language::CSharp)})})};
   newest[0].children[0].lines_of_code = 40;
   std::vector<BuildingBlock> oldest{package("app", Language::Rust, {block("m", Language::Rust)})};

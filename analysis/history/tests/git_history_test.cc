@@ -14,8 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using git::testing::git_ok;
-using testing::commit_at;
 using git::testing::write_file;
+using testing::commit_at;
 using Texts = std::vector<std::string>;
 
 void commit_empty_at(const fs::path& repo, const std::string& message, const std::string& date) {
@@ -140,7 +140,12 @@ TEST_F(GitHistoryTest, StatusDiffNamesAndBranches) {
 }
 
 TEST(ParseGitOutput, NulSeparatedLogAndStatus) {
-  const std::string log = std::string("h1\x1f" "d1\x1fs1\nsrc/a.rs\0lib/b c.rs\0\0h2\x1f" "d2\x1fs2\0h3\x1f" "d3\x1fs3\nx\ny.rs\0", 55);
+  const std::string log = std::string(
+      "h1\x1f"
+      "d1\x1fs1\nsrc/a.rs\0lib/b c.rs\0\0h2\x1f"
+      "d2\x1fs2\0h3\x1f"
+      "d3\x1fs3\nx\ny.rs\0",
+      55);
   const std::vector<CommitWithFiles> commits = parse_log_with_files(log);
   ASSERT_EQ(3u, commits.size());
   EXPECT_EQ((Texts{"src/a.rs", "lib/b c.rs"}), commits[0].files);

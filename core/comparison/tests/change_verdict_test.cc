@@ -9,10 +9,10 @@
 namespace velkor::comparison {
 namespace {
 
+using ::testing::HasSubstr;
 using validation::RuleViolation;
 using validation::ValidationOutput;
 using validation::ViolationLocation;
-using ::testing::HasSubstr;
 
 RuleViolation violation(std::string from_package, std::string to_package, std::uint64_t line) {
   RuleViolation v;

@@ -18,8 +18,7 @@ TEST(RenderStructuralChanges, PackageModuleAndComponentLines) {
       package("b", {module("y", {}, {module("z")}), module("w", {ref("a")})}),
   };
   const std::vector<BuildingBlock> after{
-      package("a", {module("x", {},
-                           {module("inner", {ref_in("b", "y::z"), ref_in("b", "w"), ref("react")})}),
+      package("a", {module("x", {}, {module("inner", {ref_in("b", "y::z"), ref_in("b", "w"), ref("react")})}),
                     module("new", {ref_in("a", "x")})}),
       package("b", {module("y", {}, {module("z")}), module("w")}),
       package("d", {module("m", {ref("a")})}),
@@ -45,8 +44,7 @@ TEST(RenderStructuralChanges, NothingChangedIsOneLine) {
   // Changes to outside libraries and inside one package leave no line.
   const std::vector<BuildingBlock> changed{package("a", {module("x", {ref("b"), ref("tokio"), ref_in("a", "y")})}),
                                            package("b")};
-  EXPECT_EQ("No structural changes: v1 → v2.\n",
-            render_structural_changes(diff_workspaces(tree, changed), "v1", "v2"));
+  EXPECT_EQ("No structural changes: v1 → v2.\n", render_structural_changes(diff_workspaces(tree, changed), "v1", "v2"));
 }
 
 TEST(RenderStructuralChanges, ModuleLinesAreCutSortedAndMerged) {
@@ -58,9 +56,9 @@ TEST(RenderStructuralChanges, ModuleLinesAreCutSortedAndMerged) {
       package("z", {module("a", {ref_in("y", "keep")})}),
   };
   const std::vector<BuildingBlock> after{
-      package("a", {module("a", {}), module("x", {ref_in("b", "keep")},
-                                             {module("inner", {ref_in("b", "y::z")}),
-                                              module("other", {ref_in("b", "y::w")})})}),
+      package("a", {module("a", {}),
+                    module("x", {ref_in("b", "keep")},
+                           {module("inner", {ref_in("b", "y::z")}), module("other", {ref_in("b", "y::w")})})}),
       package("b"),
       package("y"),
       package("z", {module("a", {ref_in("y", "keep"), ref_in("y", "b")})}),

@@ -65,8 +65,7 @@ TEST(DiffWorkspaces, TargetsSpellPackagesTheWayTheAfterSnapshotDoes) {
   // to either spelling resolve to the after snapshot's a_b.
   const std::vector<BuildingBlock> before{package("a-b"), package("app", {module("m", {ref("a-b")})}),
                                           package("my-pkg")};
-  const std::vector<BuildingBlock> after{package("a_b"), package("app", {module("m", {ref("a_b")})}),
-                                         package("my-pkg"),
+  const std::vector<BuildingBlock> after{package("a_b"), package("app", {module("m", {ref("a_b")})}), package("my-pkg"),
                                          package("user", {module("u", {ref("my_pkg"), ref_in("my_pkg", "util::io")})})};
   const WorkspaceDiff diff = diff_workspaces(before, after);
   EXPECT_EQ(DiffStatus::Removed, diff.block_status.at("a-b"));
@@ -120,10 +119,8 @@ TEST(DiffWorkspaces, NamesOfALevelAreVisitedInByteOrder) {
 TEST(ChangedPackagesView, KeepsTouchedPackagesAndTheirNeighbours) {
   // The only change is a new module without references inside core; web
   // and db are linked to core, docs is not.
-  const std::vector<BuildingBlock> before{package("core", {module("a", {ref("db")})}),
-                                          package("db", {module("x")}),
-                                          package("docs", {module("d", {ref("tools")})}),
-                                          package("tools"),
+  const std::vector<BuildingBlock> before{package("core", {module("a", {ref("db")})}), package("db", {module("x")}),
+                                          package("docs", {module("d", {ref("tools")})}), package("tools"),
                                           package("web", {module("w", {ref("core")})})};
   std::vector<BuildingBlock> after = before;
   after[0].children.push_back(module("fresh"));

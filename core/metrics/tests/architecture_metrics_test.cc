@@ -46,7 +46,8 @@ std::vector<BuildingBlock> worked_workspace() {
                      {DependencyReference("lib", "core", "Repo"), ref("app", "db"), ref("serde", "Serialize"),
                       ref("lib", "testing")}),
                block("db", 180, {ref("app", "api")})}),
-      package("lib", 50, {block("core", 50, {}, {block("repo", std::nullopt, {DependencyReference("lib", "core", "Repo")})})}),
+      package("lib", 50,
+              {block("core", 50, {}, {block("repo", std::nullopt, {DependencyReference("lib", "core", "Repo")})})}),
   };
 }
 
@@ -119,16 +120,15 @@ TEST(ArchitectureMetrics, EmptyBlockListsAndNodelessTrees) {
 TEST(ArchitectureMetrics, FanBalanceCountsReferencesAgainstDistinctKeys) {
   // Three kept references, two with the same key, and a module with none.
   const std::vector<BuildingBlock> tops{
-      package("p", std::nullopt,
-              {block("m", 10, {ref("p", "x"), ref("p", "x"), ref("p", "y")}), block("n", 10)})};
+      package("p", std::nullopt, {block("m", 10, {ref("p", "x"), ref("p", "x"), ref("p", "y")}), block("n", 10)})};
   const FanBalanceFigures figures = fan_balance_figures(tops, equal_weights());
   EXPECT_EQ((FanBalanceFigures{1.5, 1, 1.5}), figures);
   EXPECT_EQ(1.0, compute_coupling_metrics(tops, equal_weights()).avg_fan_out);
 }
 
 TEST(ArchitectureMetrics, ATwoNodeLoopIsOneCycle) {
-  const std::vector<BuildingBlock> tops{package("p", std::nullopt, {block("a", 1, {ref("p", "b")}),
-                                                                    block("b", 1, {ref("p", "a")})})};
+  const std::vector<BuildingBlock> tops{
+      package("p", std::nullopt, {block("a", 1, {ref("p", "b")}), block("b", 1, {ref("p", "a")})})};
   EXPECT_EQ(1u, count_cycles(tops, equal_weights()));
   EXPECT_EQ(2.0, cyclomatic_complexity_of(tops, equal_weights()));
   // Equal out-degrees leave only the density term: 0.4 x 2 / 2.
@@ -162,7 +162,8 @@ TEST(ReferenceKeptByOptions, DropsExternalAndTestReferencesUnlessAsked) {
       {ref("app", "x"), false, false, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.kept, reference_kept_by_options(c.include_external, c.include_tests, c.reference, "app", packages))
+    EXPECT_EQ(c.kept, architecture::reference_kept_by_options(c.include_external, c.include_tests, c.reference, "app",
+                                                              packages))
         << c.reference.target << "::" << c.reference.symbol;
   }
 }
@@ -170,10 +171,9 @@ TEST(ReferenceKeptByOptions, DropsExternalAndTestReferencesUnlessAsked) {
 TEST(StabilityFigures, AbstractNamesAndSelfReferences) {
   // Names holding api, base, ... in any case are abstract; a parent whose
   // only reference points into its own package is abstract too.
-  const std::vector<BuildingBlock> tops{package(
-      "p", std::nullopt,
-      {block("PublicApi", 1), block("database", 1), block("plain", 1),
-       block("parent", 1, {ref("p", "x")}, {block("kid", 1)})})};
+  const std::vector<BuildingBlock> tops{package("p", std::nullopt,
+                                                {block("PublicApi", 1), block("database", 1), block("plain", 1),
+                                                 block("parent", 1, {ref("p", "x")}, {block("kid", 1)})})};
   // Abstract: PublicApi, database, parent; nodes: 5 (kid included).
   EXPECT_NEAR(3.0 / 5.0, stability_figures(tops, equal_weights()).abstractness, kTolerance);
 }

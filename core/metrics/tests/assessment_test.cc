@@ -72,9 +72,9 @@ TEST(AssessArchitecture, BandsAndTheirTexts) {
     ArchitectureRating rating;
   };
   const Case cases[] = {
-      {100, ArchitectureRating::Excellent}, {85, ArchitectureRating::Excellent},
-      {84.99, ArchitectureRating::Good},    {70, ArchitectureRating::Good},
-      {50, ArchitectureRating::Decent},     {40, ArchitectureRating::NeedsAttention},
+      {100, ArchitectureRating::Excellent},   {85, ArchitectureRating::Excellent},
+      {84.99, ArchitectureRating::Good},      {70, ArchitectureRating::Good},
+      {50, ArchitectureRating::Decent},       {40, ArchitectureRating::NeedsAttention},
       {39.999, ArchitectureRating::Critical}, {NAN, ArchitectureRating::Critical},
   };
   for (const Case& c : cases) EXPECT_EQ(c.rating, assess_architecture(c.score).rating) << c.score;

@@ -26,10 +26,11 @@ const MetricsConfig kDefaults{1, 1, 1, 1, false, false};
 TEST(ModuleLinesOfCode, CountsEachMemberOnceAtItsHighestBlock) {
   // app::a has no count of its own: its children make it up, and b without
   // a count is worth its child c.
-  const BuildingBlock app = block("app", 1000,
-                                  {block("a", std::nullopt, {block("x", 30), block("b", std::nullopt, {block("c", 7)})}),
-                                   block("d", 50, {block("e", 20)})},
-                                  {}, BuildingBlockKind::Package);
+  const BuildingBlock app =
+      block("app", 1000,
+            {block("a", std::nullopt, {block("x", 30), block("b", std::nullopt, {block("c", 7)})}),
+             block("d", 50, {block("e", 20)})},
+            {}, BuildingBlockKind::Package);
   const std::set<std::string, std::less<>> members{"app::a", "app::d::e", "app::a::x", "elsewhere::z"};
   EXPECT_EQ(37u + 20u, module_lines_of_code(app, "app", members));
   EXPECT_EQ(0u, module_lines_of_code(block("leaf", 5), "leaf", members));
@@ -48,9 +49,9 @@ TEST(ModuleLinesOfCode, CountsEachMemberOnceAtItsHighestBlock) {
 }
 
 TEST(PackageLocalRatio, SharesOfReferencesThatStayInside) {
-  const BuildingBlock package =
-      block("my-pkg", std::nullopt, {block("a", 1, {block("b", 1, {}, {ref("my_pkg"), ref("other")})}, {ref("my-pkg")})},
-            {}, BuildingBlockKind::Package);
+  const BuildingBlock package = block(
+      "my-pkg", std::nullopt, {block("a", 1, {block("b", 1, {}, {ref("my_pkg"), ref("other")})}, {ref("my-pkg")})}, {},
+      BuildingBlockKind::Package);
   // Alone, other is external and dropped: both kept references are local.
   EXPECT_EQ(1.0, package_local_ratio(package, kDefaults));
   EXPECT_NEAR(2.0 / 3.0, package_local_ratio(package, MetricsConfig{1, 1, 1, 1, true, false}), 1e-12);
@@ -67,15 +68,18 @@ TEST(DistinctTargetScore, OneTargetPerFiftyLines) {
     double score;
   };
   const Case cases[] = {
-      {120, six, 50},          // allowance 3 of 6
+      {120, six, 50},  // allowance 3 of 6
       {120, three, 100},
       {std::nullopt, three, 2.0 / 3.0 * 100},  // 100 lines without a count: allowance 2
   };
   for (const Case& c : cases) {
     const std::vector<BuildingBlock> roots{
-        block("a", std::nullopt, {}, {}, BuildingBlockKind::Package), block("b", 1, {}, {}, BuildingBlockKind::Package),
-        block("c", 1, {}, {}, BuildingBlockKind::Package), block("d", 1, {}, {}, BuildingBlockKind::Package),
-        block("e", 1, {}, {}, BuildingBlockKind::Package), block("f", 1, {}, {}, BuildingBlockKind::Package),
+        block("a", std::nullopt, {}, {}, BuildingBlockKind::Package),
+        block("b", 1, {}, {}, BuildingBlockKind::Package),
+        block("c", 1, {}, {}, BuildingBlockKind::Package),
+        block("d", 1, {}, {}, BuildingBlockKind::Package),
+        block("e", 1, {}, {}, BuildingBlockKind::Package),
+        block("f", 1, {}, {}, BuildingBlockKind::Package),
         block("app", 1, {block("m", c.lines, {}, c.refs)}, {}, BuildingBlockKind::Package)};
     EXPECT_NEAR(c.score, distinct_target_score(roots, kDefaults), 1e-9) << c.refs.size();
   }
