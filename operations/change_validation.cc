@@ -48,7 +48,9 @@ Result<comparison::ChangeValidation, WorkspaceLoadError> validate_change_against
   if (!prefix.ok()) return Err(validation::git_error_to_load_error(prefix.error()));
   auto merge_base = history::git_merge_base(workspace, base_ref, head_ref.value_or("HEAD"));
   if (!merge_base.ok()) return Err(validation::git_error_to_load_error(merge_base.error()));
-  const std::string base_revision = merge_base->value_or(std::string(base_ref));
+  // No common ancestor (unrelated histories): the base ref itself.
+  const std::string base_revision =
+      merge_base->has_value() && !(*merge_base)->empty() ? **merge_base : std::string(base_ref);
 
   auto before = scan_at_revision(workspace, base_revision, *prefix, language, ignored);
   if (!before.ok()) return Err(std::move(before).error());

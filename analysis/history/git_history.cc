@@ -26,6 +26,8 @@ std::string count_argument(std::uint64_t count) { return "-n" + std::to_string(c
 
 }  // namespace
 
+// For the outputs that cannot hold a line feed inside an entry: branch
+// names and log lines without files.
 std::vector<std::string> split_output_lines(std::string_view output) {
   std::vector<std::string> lines;
   std::size_t start = 0;

@@ -59,6 +59,8 @@ std::string strip_url_user_info(std::string_view url) {
   return std::string(url.substr(at + 1));
 }
 
+// Prefixes compare byte for byte and case-sensitively: "HTTPS://" and
+// "ssh://" URLs stay as they are and fail the split afterwards.
 std::string normalize_remote_url(std::string_view url) {
   constexpr std::string_view kSsh = "git@";
   constexpr std::string_view kHttps = "https://";
@@ -111,6 +113,8 @@ Result<GitRepositoryInfo> repository_info_from_url(std::string_view url) {
   return GitRepositoryInfo{std::string(path.substr(0, last)), std::string(path.substr(last + 1)), normalized};
 }
 
+// The repository and the remote are released on every return; libgit2's
+// order of the remote names decides which one is first.
 Result<GitRepositoryInfo> read_git_repository_info(const std::filesystem::path& path) {
   init_libgit2();
   git_repository* raw_repository = nullptr;

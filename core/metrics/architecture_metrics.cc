@@ -61,6 +61,10 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
+// A node reads as abstract when its name says so (interface, abstract,
+// base, trait, api in any case: "DatabaseApi", but also "database"), or
+// when it groups children and leans on at most one reference outside its
+// own package.
 bool is_abstract(const Node& node, const std::vector<const DependencyReference*>& kept, const ModulePathSet& packages) {
   const std::string name = ascii_lower(node.block->name);
   for (std::string_view word : {"interface", "abstract", "base", "trait", "api"}) {
@@ -127,6 +131,9 @@ ReferenceGraph build_reference_graph(const std::vector<BuildingBlock>& tops, con
   return graph;
 }
 
+// Fan-in counts the distinct nodes behind each key that stays inside the
+// workspace; fan-out the distinct keys of each node. The two ratios share
+// one denominator: every kept reference, the package's own included.
 CouplingMetrics compute_coupling_metrics(const std::vector<BuildingBlock>& tops, const MetricsConfig& config) {
   const ModulePathSet packages = module_path_set(tops);
   std::uint64_t blocks = 0, refs = 0, internal = 0, external = 0;
@@ -157,6 +164,9 @@ CouplingMetrics compute_coupling_metrics(const std::vector<BuildingBlock>& tops,
   return metrics;
 }
 
+// The lines are those of the top blocks, spread over the nodes below them:
+// a top block of 300 lines with three modules averages 100. A node is
+// scattered when more than two kept references mostly leave its package.
 CohesionMetrics compute_cohesion_metrics(const std::vector<BuildingBlock>& tops, const MetricsConfig& config) {
   const ModulePathSet packages = module_path_set(tops);
   std::uint64_t nodes = 0, lines = 0, depth_sum = 0, scattered = 0, total_self = 0, total_other = 0;
@@ -197,6 +207,10 @@ CohesionMetrics compute_cohesion_metrics(const std::vector<BuildingBlock>& tops,
   return metrics;
 }
 
+// E - N + 2P over the reference graph: a graph that is one loop of two nodes
+// (each node's only key the other's path) gives 2 - 2 + 2 = 2. Keys that
+// name no node are vertices too, so an edge to one joins the component of
+// the node that holds it.
 double cyclomatic_complexity_of(const std::vector<BuildingBlock>& tops, const MetricsConfig& config) {
   const ReferenceGraph graph = build_reference_graph(tops, config);
   if (graph.empty()) return 0;
@@ -231,6 +245,11 @@ double cyclomatic_complexity_of(const std::vector<BuildingBlock>& tops, const Me
   return std::max(value, 1.0);
 }
 
+// The searches share one visited set, so each start finds at most one
+// cycle and a vertex is entered once overall. A search that finds a cycle
+// stops there and leaves its path on the stack set: a later search that
+// reaches one of those vertices counts a cycle too. Starting in byte order
+// of the node paths makes the count the same on every run.
 std::uint64_t count_cycles(const std::vector<BuildingBlock>& tops, const MetricsConfig& config) {
   const ReferenceGraph graph = build_reference_graph(tops, config);
   std::set<std::string_view> visited;
@@ -277,6 +296,8 @@ std::uint64_t count_cycles(const std::vector<BuildingBlock>& tops, const Metrics
   return cycles;
 }
 
+// In: kept references per node; out: distinct keys per node. A node that
+// repeats one import many times raises in over out.
 FanBalanceFigures fan_balance_figures(const std::vector<BuildingBlock>& tops, const MetricsConfig& config) {
   const ModulePathSet packages = module_path_set(tops);
   std::set<std::string> nodes;
@@ -304,6 +325,10 @@ FanBalanceFigures fan_balance_figures(const std::vector<BuildingBlock>& tops, co
   return figures;
 }
 
+// Instability I = efferent / (efferent + afferent) over all nodes, where a
+// node's afferent count is how often its path is written as a key;
+// abstractness A is the share of abstract nodes, and the distance from the
+// main sequence is |A + I - 1|.
 StabilityFigures stability_figures(const std::vector<BuildingBlock>& tops, const MetricsConfig& config) {
   const ModulePathSet packages = module_path_set(tops);
   struct NodeRecord {
@@ -332,6 +357,9 @@ StabilityFigures stability_figures(const std::vector<BuildingBlock>& tops, const
   return figures;
 }
 
+// Two parts: how far the largest out-degree stands above the mean (0.6 at
+// most, reached at twice the mean), and the density of the graph (0.4 at
+// most, for a complete one). Equal out-degrees leave the density alone.
 double hub_concentration(const std::vector<BuildingBlock>& tops, const MetricsConfig& config) {
   const ReferenceGraph graph = build_reference_graph(tops, config);
   if (graph.empty()) return 0;

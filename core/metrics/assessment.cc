@@ -7,6 +7,8 @@ namespace velkor::metrics {
 
 namespace {
 
+// Each sub-score adds weighted terms of 0..100. Fan-in and fan-out of 15
+// or more earn nothing; the two ratios count whole.
 double coupling_score(const CouplingMetrics& m) {
   return (1 - std::min(m.max_fan_in / 15, 1.0)) * 100 * 0.15 + (1 - std::min(m.avg_fan_out / 15, 1.0)) * 100 * 0.15 +
          (1 - m.cross_package_ratio) * 100 * 0.4 + (1 - m.external_ratio) * 100 * 0.3;
@@ -22,6 +24,8 @@ double cohesion_score(const CohesionMetrics& m) {
          (1 - m.scattered_module_ratio) * 100 * 0.3;
 }
 
+// Every cycle costs 10 of the first term, five or more cost 50; a mean depth
+// up to 2 and a fan balance within 0.5 of 1 score fully.
 double complexity_score(const ComplexityMetrics& m) {
   const double cycles = static_cast<double>(m.cycle_count);
   const double c = m.average_depth;
@@ -42,6 +46,8 @@ double complexity_score(const ComplexityMetrics& m) {
          (1 - std::min(m.cyclomatic_complexity / 20, 1.0)) * 100 * 0.3 + depth + fan;
 }
 
+// Instability between 0.3 and 0.7 and abstractness between 0.2 and 0.6
+// score fully; outside, the score falls off linearly.
 double stability_score(const StabilityMetrics& m) {
   const double i = m.instability;
   double balance = 100;

@@ -57,6 +57,8 @@ std::uint64_t snarvel_lines_of_code(const std::vector<cycles::CircularDependency
   return sum_module_lines_of_code(list_packages(roots), 0, members);
 }
 
+// Only the package itself is known, so without `include_external` every
+// reference to another package counts as external and is dropped.
 double package_local_ratio(const BuildingBlock& package, const MetricsConfig& config) {
   const ModulePathSet known{package.name, cycles::underscore_form(package.name)};
 
@@ -77,6 +79,8 @@ double package_local_ratio(const BuildingBlock& package, const MetricsConfig& co
   return total == 0 ? 1 : static_cast<double>(local) / static_cast<double>(total);
 }
 
+// A 120-line module may reference 3 targets (120 / 50, rounded up): with 6
+// it scores 3 / 6 x 100 = 50.
 double distinct_target_score(const std::vector<BuildingBlock>& roots, const MetricsConfig& config) {
   const ModulePathSet known = module_path_set(roots);
   double score_sum = 0;
