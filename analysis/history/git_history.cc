@@ -118,8 +118,10 @@ Result<std::vector<CommitRecord>, git::GitError> git_log(const std::filesystem::
 
 Result<std::vector<std::string>, git::GitError> git_diff_names(const std::filesystem::path& dir, std::string_view from,
                                                                std::string_view to) {
+  // The closing "--" keeps a value that names no revision from being read
+  // as a path.
   auto output =
-      git::run_git(dir, {"diff", "--name-only", "-z", "--end-of-options", std::string(from), std::string(to)});
+      git::run_git(dir, {"diff", "--name-only", "-z", "--end-of-options", std::string(from), std::string(to), "--"});
   if (!output.ok()) return Err(std::move(output).error());
   std::vector<std::string> names;
   for (std::string_view field : nul_fields(*output)) names.emplace_back(field);
@@ -140,6 +142,7 @@ std::vector<std::string> log_with_files_arguments(std::uint64_t count, std::opti
   if (revision) {
     arguments.emplace_back("--end-of-options");
     arguments.emplace_back(*revision);
+    arguments.emplace_back("--");
   }
   return arguments;
 }

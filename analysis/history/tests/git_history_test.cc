@@ -84,7 +84,7 @@ TEST_F(GitHistoryTest, LogWithFilesKeepsEveryNameWhole) {
 
 TEST_F(GitHistoryTest, TheLogArgumentsInOrder) {
   EXPECT_EQ((Texts{"log", "--first-parent", "-n50", "--name-only", "-z", "--since=2024-01-01",
-                   "--pretty=format:%H%x1f%cI%x1f%s", "--end-of-options", "-x"}),
+                   "--pretty=format:%H%x1f%cI%x1f%s", "--end-of-options", "-x", "--"}),
             log_with_files_arguments(50, "2024-01-01", "-x"));
   EXPECT_EQ((Texts{"log", "--first-parent", "-n0", "--name-only", "-z", "--pretty=format:%H%x1f%cI%x1f%s"}),
             log_with_files_arguments(0, std::nullopt, std::nullopt));
@@ -129,6 +129,11 @@ TEST_F(GitHistoryTest, StatusDiffNamesAndBranches) {
   auto names = git_diff_names(repo, "HEAD~2", "HEAD");
   ASSERT_TRUE(names.ok()) << names.error();
   EXPECT_EQ(Texts{"docs/\xC3\xBC.md"}, *names);
+  // A file name in place of a revision is refused, not read as a path.
+  auto file = git_diff_names(repo, "HEAD", "src/x -> y.rs");
+  EXPECT_FALSE(file.ok());
+  auto file_log = git_log_with_files(repo, 5, std::nullopt, "src/x -> y.rs");
+  EXPECT_FALSE(file_log.ok());
   auto same = git_diff_names(repo, "HEAD", "HEAD");
   ASSERT_TRUE(same.ok());
   EXPECT_TRUE(same->empty());
