@@ -59,7 +59,8 @@ std::vector<DependencyReference> merge_references(const BuildingBlock* before, c
   return merged;
 }
 
-void merge_level(LevelFrame& frame, const PackageNameMap& names, WorkspaceDiff& diff, std::vector<LevelFrame>& stack) {
+void diff_block_entries(LevelFrame& frame, const PackageNameMap& names, WorkspaceDiff& diff,
+                        std::vector<LevelFrame>& stack) {
   // Exact names, sorted byte-wise; on one side a later block of the same
   // name wins.
   std::map<std::string_view, std::pair<const BuildingBlock*, const BuildingBlock*>> entries;
@@ -149,7 +150,7 @@ WorkspaceDiff diff_workspaces(const std::vector<BuildingBlock>& before, const st
   while (!stack.empty()) {
     LevelFrame frame = std::move(stack.back());
     stack.pop_back();
-    merge_level(frame, names, diff, stack);
+    diff_block_entries(frame, names, diff, stack);
   }
   return diff;
 }
