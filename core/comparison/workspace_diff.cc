@@ -13,13 +13,22 @@ namespace {
 
 using BlockPointers = std::vector<const BuildingBlock*>;
 
-// One level of the merge still to do: the blocks of both snapshots at that
-// level, the key of the block above, and the list the merged level goes to.
-// The tree is merged with this explicit stack instead of recursion, since
-// its depth is the workspace's folder depth.
+// One level of the merge: the names of both snapshots at that level with
+// the block each side has under the name (sorted byte-wise, each name
+// once), the next name to merge, the key of the block above, and the list
+// the merged level goes to. The tree is merged with a stack of these
+// instead of recursion, since its depth is the workspace's folder depth;
+// a level's next name waits until the whole subtree of the one before is
+// merged, so the statuses are written in the order of a recursive walk.
+struct Entry {
+  std::string_view name;
+  const BuildingBlock* before = nullptr;
+  const BuildingBlock* after = nullptr;
+};
+
 struct LevelFrame {
-  BlockPointers before;
-  BlockPointers after;
+  std::vector<Entry> entries;
+  std::size_t next = 0;
   std::string prefix;
   std::vector<BuildingBlock>* out = nullptr;
 };
@@ -27,6 +36,31 @@ struct LevelFrame {
 DiffStatus status_of(bool in_before, bool in_after) {
   if (in_before && in_after) return DiffStatus::InBoth;
   return in_before ? DiffStatus::Removed : DiffStatus::New;
+}
+
+// The frame of one level; on one side a later block of a name wins (no
+// '-'/'_' folding here). The output list is reserved for the whole level
+// at once, so the frames below can point into its blocks.
+LevelFrame level_frame(const BlockPointers& before, const BlockPointers& after, std::string prefix,
+                       std::vector<BuildingBlock>* out) {
+  std::map<std::string_view, Entry> by_name;
+  for (const BuildingBlock* block : before) {
+    Entry& entry = by_name[block->name];
+    entry.name = block->name;
+    entry.before = block;
+  }
+  for (const BuildingBlock* block : after) {
+    Entry& entry = by_name[block->name];
+    entry.name = block->name;
+    entry.after = block;
+  }
+  LevelFrame frame;
+  frame.entries.reserve(by_name.size());
+  for (auto& [name, entry] : by_name) frame.entries.push_back(entry);
+  frame.prefix = std::move(prefix);
+  frame.out = out;
+  out->reserve(frame.entries.size());
+  return frame;
 }
 
 BlockPointers child_pointers(const BuildingBlock* block) {
@@ -59,45 +93,37 @@ std::vector<DependencyReference> merge_references(const BuildingBlock* before, c
   return merged;
 }
 
-void diff_block_entries(LevelFrame& frame, const PackageNameMap& names, WorkspaceDiff& diff,
-                        std::vector<LevelFrame>& stack) {
-  // Exact names, sorted byte-wise; on one side a later block of the same
-  // name wins.
-  std::map<std::string_view, std::pair<const BuildingBlock*, const BuildingBlock*>> entries;
-  for (const BuildingBlock* block : frame.before) entries[block->name].first = block;
-  for (const BuildingBlock* block : frame.after) entries[block->name].second = block;
+// Merges one entry of a level: its statuses and its merged block; returns
+// the frame of its children.
+LevelFrame diff_block_entries(const Entry& entry, const std::string& prefix, std::vector<BuildingBlock>& out,
+                              const PackageNameMap& names, WorkspaceDiff& diff) {
+  const BuildingBlock* before = entry.before;
+  const BuildingBlock* after = entry.after;
+  expect_invariant(before != nullptr || after != nullptr,
+                   "internal error: entered unreachable code: a diff entry exists in neither snapshot");
+  const BuildingBlock* chosen = after != nullptr ? after : before;
 
-  std::vector<BuildingBlock>& out = *frame.out;
-  // Reserved once: the frames pushed below point into these blocks.
-  out.reserve(entries.size());
-  for (const auto& [name, sides] : entries) {
-    const auto [before, after] = sides;
-    expect_invariant(before != nullptr || after != nullptr,
-                     "internal error: entered unreachable code: a diff entry exists in neither snapshot");
-    const BuildingBlock* chosen = after != nullptr ? after : before;
-
-    std::string key = frame.prefix;
-    if (chosen->kind != BuildingBlockKind::Group) {
-      key = frame.prefix.empty() ? std::string(name) : frame.prefix + "::" + std::string(name);
-      diff.block_status[key] = status_of(before != nullptr, after != nullptr);
-    }
-
-    // Unchanged edges are recorded too, as InBoth.
-    const std::set<std::string> before_targets = reference_targets(before, names);
-    const std::set<std::string> after_targets = reference_targets(after, names);
-    for (const std::string& target : before_targets) {
-      diff.edge_status[key + "=>" + target] = status_of(true, after_targets.count(target) != 0);
-    }
-    for (const std::string& target : after_targets) {
-      if (before_targets.count(target) == 0) diff.edge_status[key + "=>" + target] = DiffStatus::New;
-    }
-
-    BuildingBlock merged(chosen->name, chosen->path, chosen->kind, chosen->language);
-    merged.lines_of_code = chosen->lines_of_code;
-    merged.references = merge_references(before, after);
-    out.push_back(std::move(merged));
-    stack.push_back(LevelFrame{child_pointers(before), child_pointers(after), std::move(key), &out.back().children});
+  std::string key = prefix;
+  if (chosen->kind != BuildingBlockKind::Group) {
+    key = prefix.empty() ? std::string(entry.name) : prefix + "::" + std::string(entry.name);
+    diff.block_status[key] = status_of(before != nullptr, after != nullptr);
   }
+
+  // Unchanged edges are recorded too, as InBoth.
+  const std::set<std::string> before_targets = reference_targets(before, names);
+  const std::set<std::string> after_targets = reference_targets(after, names);
+  for (const std::string& target : before_targets) {
+    diff.edge_status[key + "=>" + target] = status_of(true, after_targets.count(target) != 0);
+  }
+  for (const std::string& target : after_targets) {
+    if (before_targets.count(target) == 0) diff.edge_status[key + "=>" + target] = DiffStatus::New;
+  }
+
+  BuildingBlock merged(chosen->name, chosen->path, chosen->kind, chosen->language);
+  merged.lines_of_code = chosen->lines_of_code;
+  merged.references = merge_references(before, after);
+  out.push_back(std::move(merged));
+  return level_frame(child_pointers(before), child_pointers(after), std::move(key), &out.back().children);
 }
 
 BlockPointers package_blocks(const std::vector<BuildingBlock>& roots) {
@@ -133,8 +159,8 @@ std::string lookup_by_normalized_name(const DependencyReference& reference, cons
 }
 
 WorkspaceDiff diff_workspaces(const std::vector<BuildingBlock>& before, const std::vector<BuildingBlock>& after) {
-  BlockPointers before_packages = package_blocks(before);
-  BlockPointers after_packages = package_blocks(after);
+  const BlockPointers before_packages = package_blocks(before);
+  const BlockPointers after_packages = package_blocks(after);
 
   // Before first, so the after snapshot's spelling of a name wins.
   PackageNameMap names;
@@ -146,11 +172,16 @@ WorkspaceDiff diff_workspaces(const std::vector<BuildingBlock>& before, const st
 
   WorkspaceDiff diff;
   std::vector<LevelFrame> stack;
-  stack.push_back(LevelFrame{std::move(before_packages), std::move(after_packages), std::string(), &diff.blocks});
+  stack.push_back(level_frame(before_packages, after_packages, std::string(), &diff.blocks));
   while (!stack.empty()) {
-    LevelFrame frame = std::move(stack.back());
-    stack.pop_back();
-    diff_block_entries(frame, names, diff, stack);
+    LevelFrame& frame = stack.back();
+    if (frame.next == frame.entries.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Entry& entry = frame.entries[frame.next++];
+    LevelFrame children = diff_block_entries(entry, frame.prefix, *frame.out, names, diff);
+    stack.push_back(std::move(children));
   }
   return diff;
 }

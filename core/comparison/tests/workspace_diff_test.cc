@@ -107,6 +107,12 @@ TEST(DiffWorkspaces, GroupingBlocksCarryTheirParentsKey) {
   EXPECT_EQ((Statuses{{"core", DiffStatus::New}, {"web", DiffStatus::InBoth}, {"web::a", DiffStatus::InBoth}}),
             diff.block_status);
   EXPECT_EQ((Statuses{{"web::a=>core", DiffStatus::New}}), diff.edge_status);
+
+  // Two groups share their parent's key, so their modules m meet at web::m;
+  // as in a walk of the tree in name order, the later group's m decides.
+  const WorkspaceDiff moved = diff_workspaces({package("web", {group("g1", {module("m")}), group("g2", {})})},
+                                              {package("web", {group("g1", {}), group("g2", {module("m")})})});
+  EXPECT_EQ(DiffStatus::New, moved.block_status.at("web::m"));
 }
 
 TEST(DiffWorkspaces, NamesOfALevelAreVisitedInByteOrder) {
