@@ -1,5 +1,7 @@
 #include "operations/commit_history_run.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -74,6 +76,18 @@ void history_worker(HistoryRun& run) {
   }
 }
 
+// The processors this process may run on (its affinity mask), or what the
+// system reports when the mask cannot be read; 0 when neither is known.
+unsigned available_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+  return std::thread::hardware_concurrency();
+}
+
 }  // namespace
 
 unsigned history_worker_count(std::size_t selected, unsigned processors) {
@@ -109,7 +123,7 @@ history::HistoryResult analyze_commit_history(const std::filesystem::path& repos
   const std::vector<const CommitWithFiles*> selected = history::select_history_commits(commits, extensions);
 
   HistoryRun run(repository, language, selected, progress);
-  const unsigned workers = history_worker_count(selected.size(), std::thread::hardware_concurrency());
+  const unsigned workers = history_worker_count(selected.size(), available_processors());
   {
     std::vector<std::jthread> threads;
     threads.reserve(workers);
