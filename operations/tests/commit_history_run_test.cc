@@ -120,7 +120,10 @@ TEST_F(CommitHistoryTest, AFailedCommitKeepsItsErrorAndTheRestGoOn) {
   EXPECT_EQ((Texts{"auth", "auth::session", "auth::token", "core::cart"}),
             module_paths(result.deltas[0].delta.removed_nodes));
 
-  const history::HistoryResult empty = analyze_commit_history(repo, std::nullopt, {}, {});
+  bool called = false;
+  const history::HistoryResult empty = analyze_commit_history(
+      repo, std::nullopt, {}, [&](std::uint64_t, std::uint64_t, const history::CommitWithFiles&) { called = true; });
+  EXPECT_FALSE(called);
   EXPECT_EQ(history::HistoryResult{}, empty);
   expect_clean(repo);
 }
