@@ -46,6 +46,8 @@ std::vector<std::string> resolve_selector_nodes(const DependencySelector& select
       if (path_within_segments(node_key(node.data), *selector.workspace_path)) add(node.data.id);
     }
   }
+  // A selected package and its selected modules are one selection: only
+  // the package gets edges.
   std::vector<std::string> outermost;
   for (const std::string& id : candidates) {
     auto parent = maps.parent_of.find(id);
@@ -75,6 +77,8 @@ VisualGraph add_allowed_rule_edges(VisualGraph graph, std::span<const Dependency
   std::unordered_set<std::string> ids;
   for (const Edge& edge : graph.edges) ids.insert(edge.data.id);
 
+  // Ids name the pair, so one pair is added once however many rules allow
+  // it, and never over an edge the graph already has under that id.
   std::vector<Edge> added;
   auto add = [&](const std::string& source, const std::string& target) {
     std::string id = "allowed_edge_" + source + "_" + target;
@@ -83,6 +87,8 @@ VisualGraph add_allowed_rule_edges(VisualGraph graph, std::span<const Dependency
   };
   for (const DependencyRule& rule : rules) {
     const std::vector<std::string> from = resolve_selector_nodes(rule.from, graph.nodes, maps);
+    // A rule from a selection to itself allows each node its own insides,
+    // drawn as a loop; it never links two nodes of the selection.
     if (rule.from == rule.to) {
       for (const std::string& x : from) add(x, x);
       continue;

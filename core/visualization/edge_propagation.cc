@@ -19,6 +19,8 @@ std::string_view strip_label_suffix(std::string_view label) {
 
 PropagationIndex build_propagation_index(const std::vector<BuildingBlock>& roots, const VisualGraph& graph) {
   PropagationIndex index;
+  // Two passes, top nodes first: a nested node that claims the same key
+  // (a module labelled like a package) replaces the top node's entry.
   for (const Node& node : graph.nodes) {
     if (node.data.parent) continue;
     index.node_by_key.insert_or_assign(std::string(strip_label_suffix(node.data.label)), node.data.id);
@@ -66,6 +68,8 @@ std::optional<std::string> resolve_visible_node(std::string_view path, const Pro
     if (const std::string* id = lookup(index.node_by_key, dashed)) return *id;
   }
 
+  // Up the module path until some ancestor has a node: a hidden module
+  // stands for the nearest shown block above it.
   std::string current = text;
   while (true) {
     if (const std::string* id = lookup_either(index, current)) return *id;
@@ -74,6 +78,7 @@ std::optional<std::string> resolve_visible_node(std::string_view path, const Pro
     current.resize(at);
   }
 
+  // A package without a node of its own sits inside a collapsed group.
   const std::size_t at = text.find("::");
   const std::string first = at == std::string::npos ? text : text.substr(0, at);
   const std::string* group = lookup(index.group_by_package, first);
@@ -105,6 +110,8 @@ std::optional<Edge> build_propagated_edge(std::string_view source_path, const De
   const std::optional<std::string> target = resolve_visible_node(target_path, index);
   if (!target) return std::nullopt;
 
+  // A shown source module already has its direct edges to shown targets;
+  // lifting it again would only double them.
   const std::string* shown = lookup_either(index, std::string(source_path));
   if (shown != nullptr && *shown == *source && index.parent_by_id.contains(*target)) return std::nullopt;
   if (*source == *target) return std::nullopt;

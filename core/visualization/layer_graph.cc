@@ -42,6 +42,8 @@ std::vector<Edge> layer_edges(const std::map<LayerPair, Aggregate>& aggregates,
   for (const auto& [pair, aggregate] : aggregates) {
     const std::string& source = layer_ids.at(pair.first);
     const std::string& target = layer_ids.at(pair.second);
+    // 1.0 for the lightest possible pair up to 6.0 for the heaviest; a marked
+    // pair never drops below 2.0 so that its colour stays visible.
     float weight = max != 0 ? static_cast<float>(aggregate.count) / static_cast<float>(max) * 5.0f + 1.0f : 3.5f;
     if (aggregate.circular || aggregate.violation) weight = std::max(weight, 2.0f);
     Edge edge;
@@ -119,6 +121,8 @@ void count_layer_references(std::span<const BuildingBlock> blocks, const std::st
     const BuildingBlock* block = stack.back();
     stack.pop_back();
     for (const DependencyReference& reference : block->references) {
+      // Only references into another listed package count, looked up by
+      // the name the reference writes.
       if (classify_module_reference(reference, package, packages) != ReferenceClass::Internal) continue;
       if (reference.target == package) continue;
       auto layer = package_layers.find(reference.target);

@@ -6,6 +6,8 @@
 
 namespace velkor::visualization {
 
+// Package names are written with '-' in one manifest and '_' in another;
+// the layers match both.
 static bool same_segment(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -62,6 +64,8 @@ bool module_contains_layer_path(std::string_view module_path, std::span<const La
 
 LayerAssignments assign_layers(std::span<const Layer> layers, const VisualGraph& graph) {
   LayerAssignments out;
+  // Every configured layer is counted from 0, so a layer no node lies in
+  // still shows in the statistics.
   for (const Layer& layer : layers) {
     out.layer_names.push_back(layer.name);
     if (layer.description) out.layer_descriptions[layer.name] = *layer.description;

@@ -116,6 +116,8 @@ Result<std::string> render_mermaid_diagram(const std::vector<BuildingBlock>& wor
                " make an unreadable diagram. Pass fewer blocks or a lower depth, or use `scan --html` for the "
                "interactive graph.");
   }
+  // A block that names no scanned package or module is refused rather than
+  // drawn as an empty box: it is almost always a misspelt name.
   const std::vector<std::string> known = collect_all_block_paths(workspace);
   std::vector<std::string> unmatched;
   for (const std::string& block : blocks) {
@@ -158,6 +160,9 @@ Result<std::string> render_mermaid_diagram(const std::vector<BuildingBlock>& wor
     }
   }
 
+  // Each block's layer comes from the configuration of the language root
+  // that holds it, so a workspace of several languages frames each block
+  // by its own rules.
   std::vector<std::optional<std::string>> layers;
   for (const std::string& block : blocks) {
     const EffectiveConfig config = config::config_for_module(*context.roots, context.config, context.language, block);
@@ -185,6 +190,8 @@ Result<std::string> render_mermaid_diagram(const std::vector<BuildingBlock>& wor
     if (!layers[i]) out += "  " + box(i) + "\n";
   }
 
+  // Arrow numbers are what linkStyle refers to: the position of the arrow
+  // in the output, counted from 0. Red wins over orange.
   std::vector<std::size_t> orange;
   std::vector<std::size_t> red;
   std::size_t number = 0;

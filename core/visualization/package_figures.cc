@@ -65,6 +65,8 @@ FanFigures package_fan_figures(const std::vector<BuildingBlock>& workspace, cons
       fan_out.insert_or_assign(std::move(visit.path), targets.size());
     }
   }
+  // N counts distinct node paths: a workspace whose roots have no children
+  // has no nodes and all figures 0.
   FanFigures figures;
   if (fan_out.empty()) return figures;
   std::uint64_t fan_out_total = 0;

@@ -46,6 +46,8 @@ void keep_only_circular(VisualGraph& graph, std::span<const cycles::CircularDepe
   graph.nodes = std::move(nodes);
 }
 
+// Pre-order with an explicit stack: a view tree is as deep as the
+// workspace, and that depth is the input's to decide.
 std::vector<std::string> collect_hidden_labels(const std::vector<ShownBuildingBlock>& tree) {
   struct Visit {
     const ShownBuildingBlock* node;

@@ -56,6 +56,8 @@ void highlight_violations(VisualGraph& graph, std::span<const validation::RuleVi
   for (const Node& node : graph.nodes) endpoints.insert_or_assign(node.data.id, node_endpoint(node.data, by_id));
 
   const std::vector<validation::RuleViolation> list(violations.begin(), violations.end());
+  // A node that stands for a whole package (empty module part) matches
+  // every violation of that package, so collapsed views still show them.
   for (Edge& edge : graph.edges) {
     auto from = endpoints.find(edge.data.source);
     auto to = endpoints.find(edge.data.target);
@@ -78,6 +80,8 @@ static const std::string& node_key(const NodeData& node) { return node.path ? *n
 VisualGraph group_nodes_by_layers(VisualGraph graph, std::span<const Layer> layers) {
   if (layers.empty()) return graph;
 
+  // Inner mode: a workspace that is one package whose layers name its
+  // modules groups those modules inside the package node.
   std::optional<std::string> inner_parent;
   const Node* top = nullptr;
   std::size_t top_count = 0;

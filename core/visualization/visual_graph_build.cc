@@ -130,6 +130,9 @@ std::optional<std::string> resolve_reference_target(const DependencyReference& r
     }
     return out;
   };
+  // The candidates run from the most specific key to the loosest: the
+  // written path, then through a "lib" root module, then through a module
+  // named like its package, and for a module path every head of it.
   std::vector<std::string> candidates;
   if (!reference.module_path) {
     if (reference_class == ReferenceClass::SamePackage) {
@@ -286,6 +289,8 @@ VisualGraph visual_graph_from_workspace(const std::vector<BuildingBlock>& worksp
       add_module_nodes(block.children, id, level + 1, block.name, block.name, options, node_ids, keys, graph.nodes);
     }
   };
+  // Group roots first get their own node; their children are the
+  // packages, one level down. Any other root is a package itself.
   for (const BuildingBlock& root : workspace) {
     if (root.kind != BuildingBlockKind::Group) {
       add_package(root, std::nullopt, 1);
@@ -299,6 +304,7 @@ VisualGraph visual_graph_from_workspace(const std::vector<BuildingBlock>& worksp
     for (const BuildingBlock& child : root.children) add_package(child, id, 2);
   }
 
+  // With nothing opened no module has a node, so there is nothing to join.
   if (options.depth != 0 || !options.expanded_nodes.empty()) {
     const ModulePathSet package_names = module_path_set(workspace);
     for (const ShownPackage& package : packages) {
@@ -308,6 +314,8 @@ VisualGraph visual_graph_from_workspace(const std::vector<BuildingBlock>& worksp
     }
   }
 
+  // In this order: the marks see the merged edges, and the circular-only
+  // filter runs after them, so the edges it keeps carry their marks.
   const DependencyGraphConfig& flags = options.dependency_config;
   if (flags.enable_edge_propagation) {
     std::vector<Edge> lifted =

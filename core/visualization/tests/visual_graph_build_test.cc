@@ -213,12 +213,17 @@ TEST(VisualGraphFromWorkspace, MergedEdgesAreSortedRenumberedAndWeighted) {
   t.ref("p::m09", "p", "m01", "a");  // node_10 -> node_2
   t.ref("p::m01", "p", "m02", "b");
   t.ref("p::m01", "p", "m02", "c");
+  t.ref("p::m02", "p", "m03", "d");  // node_3 -> node_4
+  t.ref("p::m02", "p", "m11", "e");  // node_3 -> node_12, sorted first
   VisualGraphOptions options = open_to(1);
   options.dependency_config.deduplicate_edges = true;
   VisualGraph graph = visual_graph_from_workspace(t.packages(), options);
-  // node_10 sorts before node_2; the counter goes on after edge_4.
-  EXPECT_THAT(edge_lines(graph), ::testing::ElementsAre("edge_5 node_10->node_2: p::m01::a",
-                                                        "edge_6 node_2->node_3: p::m02::a p::m02::b p::m02::c"));
+  // node_10 sorts before node_2, node_12 before node_4; the counter goes
+  // on after edge_6.
+  EXPECT_THAT(edge_lines(graph), ::testing::ElementsAre("edge_7 node_10->node_2: p::m01::a",
+                                                        "edge_8 node_2->node_3: p::m02::a p::m02::b p::m02::c",
+                                                        "edge_9 node_3->node_12: p::m11::e",
+                                                        "edge_10 node_3->node_4: p::m03::d"));
   EXPECT_EQ(graph.edges[1].data.count, 3u);
   EXPECT_NEAR(graph.edges[1].data.weight, 1.366f, 0.001f);
 }
