@@ -9,7 +9,8 @@
 namespace velkor::visualization {
 
 bool path_within_segments(std::string_view module_path, const ModulePath& workspace_path) {
-  const std::vector<std::string_view> segments = collect_split_segments(module_path, "::");
+  ModulePath segments;
+  for (std::string_view piece : collect_split_segments(module_path, "::")) segments.emplace_back(piece);
   return workspace_path_matches(segments, workspace_path);
 }
 

@@ -2,32 +2,25 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/validation/validator.h"
 #include "model/text_split.h"
 
 namespace velkor::visualization {
 
 // Package names are written with '-' in one manifest and '_' in another;
-// the layers match both.
-static bool same_segment(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const char x = a[i] == '-' ? '_' : a[i];
-    const char y = b[i] == '-' ? '_' : b[i];
-    if (x != y) return false;
-  }
-  return true;
+// the layers match both, as the rule checker does.
+static ModulePath split_segments(std::string_view module_path) {
+  ModulePath segments;
+  for (std::string_view piece : collect_split_segments(module_path, "::")) segments.emplace_back(piece);
+  return segments;
 }
 
-bool workspace_path_matches(std::span<const std::string_view> segments, const ModulePath& workspace_path) {
-  if (workspace_path.empty() || workspace_path.size() > segments.size()) return false;
-  for (std::size_t i = 0; i < workspace_path.size(); ++i) {
-    if (!same_segment(segments[i], workspace_path[i])) return false;
-  }
-  return true;
+bool workspace_path_matches(const ModulePath& segments, const ModulePath& workspace_path) {
+  return !workspace_path.empty() && validation::path_has_selector_prefix(segments, workspace_path);
 }
 
 const Layer* find_layer_for_module(std::string_view module_path, std::span<const Layer> layers) {
-  const std::vector<std::string_view> segments = collect_split_segments(module_path, "::");
+  const ModulePath segments = split_segments(module_path);
   for (const Layer& layer : layers) {
     for (const ModulePath& workspace_path : layer.workspace_paths) {
       if (workspace_path_matches(segments, workspace_path)) return &layer;
@@ -48,15 +41,12 @@ std::optional<std::string> layer_name_from_layers(std::string_view module_path, 
 }
 
 bool module_contains_layer_path(std::string_view module_path, std::span<const Layer> layers) {
-  const std::vector<std::string_view> segments = collect_split_segments(module_path, "::");
+  const ModulePath segments = split_segments(module_path);
   for (const Layer& layer : layers) {
     for (const ModulePath& workspace_path : layer.workspace_paths) {
-      if (workspace_path.size() <= segments.size()) continue;
-      bool prefix = true;
-      for (std::size_t i = 0; i < segments.size() && prefix; ++i) {
-        prefix = same_segment(segments[i], workspace_path[i]);
+      if (workspace_path.size() > segments.size() && validation::path_has_selector_prefix(workspace_path, segments)) {
+        return true;
       }
-      if (prefix) return true;
     }
   }
   return false;

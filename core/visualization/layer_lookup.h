@@ -51,7 +51,7 @@ struct LayerAssignments {
 
 // Whether `workspace_path` is a non-empty segment prefix of `segments`,
 // '-' and '_' alike.
-bool workspace_path_matches(std::span<const std::string_view> segments, const ModulePath& workspace_path);
+bool workspace_path_matches(const ModulePath& segments, const ModulePath& workspace_path);
 
 // The first layer that covers the "::"-joined path (empty segments count),
 // or null. The pointer points into `layers`.
