@@ -4,14 +4,11 @@
 #include <utility>
 
 #include "core/visualization/layer_lookup.h"
-#include "model/text_split.h"
 
 namespace velkor::visualization {
 
 bool path_within_segments(std::string_view module_path, const ModulePath& workspace_path) {
-  ModulePath segments;
-  for (std::string_view piece : collect_split_segments(module_path, "::")) segments.emplace_back(piece);
-  return workspace_path_matches(segments, workspace_path);
+  return workspace_path_matches(module_path_segments(module_path), workspace_path);
 }
 
 static const std::string& node_key(const NodeData& node) { return node.path ? *node.path : node.label; }

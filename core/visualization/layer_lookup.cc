@@ -9,7 +9,7 @@ namespace velkor::visualization {
 
 // Package names are written with '-' in one manifest and '_' in another;
 // the layers match both, as the rule checker does.
-static ModulePath split_segments(std::string_view module_path) {
+ModulePath module_path_segments(std::string_view module_path) {
   ModulePath segments;
   for (std::string_view piece : collect_split_segments(module_path, "::")) segments.emplace_back(piece);
   return segments;
@@ -20,7 +20,7 @@ bool workspace_path_matches(const ModulePath& segments, const ModulePath& worksp
 }
 
 const Layer* find_layer_for_module(std::string_view module_path, std::span<const Layer> layers) {
-  const ModulePath segments = split_segments(module_path);
+  const ModulePath segments = module_path_segments(module_path);
   for (const Layer& layer : layers) {
     for (const ModulePath& workspace_path : layer.workspace_paths) {
       if (workspace_path_matches(segments, workspace_path)) return &layer;
@@ -41,7 +41,7 @@ std::optional<std::string> layer_name_from_layers(std::string_view module_path, 
 }
 
 bool module_contains_layer_path(std::string_view module_path, std::span<const Layer> layers) {
-  const ModulePath segments = split_segments(module_path);
+  const ModulePath segments = module_path_segments(module_path);
   for (const Layer& layer : layers) {
     for (const ModulePath& workspace_path : layer.workspace_paths) {
       if (workspace_path.size() > segments.size() && validation::path_has_selector_prefix(workspace_path, segments)) {

@@ -49,6 +49,9 @@ struct LayerAssignments {
   bool operator==(const LayerAssignments&) const = default;
 };
 
+// The "::" pieces of a module path, empty ones kept.
+ModulePath module_path_segments(std::string_view module_path);
+
 // Whether `workspace_path` is a non-empty segment prefix of `segments`,
 // '-' and '_' alike.
 bool workspace_path_matches(const ModulePath& segments, const ModulePath& workspace_path);

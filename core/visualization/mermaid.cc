@@ -9,6 +9,7 @@
 #include "core/cycles/module_path.h"
 #include "core/validation/validator.h"
 #include "core/visualization/block_paths.h"
+#include "core/visualization/layer_lookup.h"
 #include "model/block_lookup.h"
 #include "model/text_split.h"
 
@@ -166,9 +167,7 @@ Result<std::string> render_mermaid_diagram(const std::vector<BuildingBlock>& wor
   std::vector<std::optional<std::string>> layers;
   for (const std::string& block : blocks) {
     const EffectiveConfig config = config::config_for_module(*context.roots, context.config, context.language, block);
-    ModulePath segments;
-    for (std::string_view segment : collect_split_segments(block, "::")) segments.emplace_back(segment);
-    layers.push_back(validation::find_block_placement(config, segments).layer);
+    layers.push_back(validation::find_block_placement(config, module_path_segments(block)).layer);
   }
 
   std::string out = "```mermaid\nflowchart LR\n";

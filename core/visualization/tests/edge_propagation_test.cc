@@ -12,6 +12,7 @@
 namespace velkor::visualization {
 namespace {
 
+using testing::group;
 using testing::Tree;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -118,7 +119,7 @@ TEST(PropagateEdges, PackagesWithoutNodesFallBackToTheirGroup) {
   left.ref("a::x", "b", std::nullopt, "b");
   Tree right;
   right.block("c::z");
-  const std::vector<BuildingBlock> roots = {left.group("g1"), right.group("g2")};
+  const std::vector<BuildingBlock> roots = {group(left, "g1"), group(right, "g2")};
   EXPECT_THAT(lifted(roots, 0), ElementsAre("ws:g1->ws:g2: c::c"));
 }
 

@@ -9,6 +9,7 @@
 namespace velkor::visualization {
 namespace {
 
+using testing::group;
 using testing::Tree;
 using ::testing::ElementsAre;
 
@@ -134,7 +135,7 @@ TEST(RenderMermaidDiagram, Errors) {
 TEST(SelectDiagramBlocks, OpensNamesToTheDepthAndDropsRepeats) {
   Tree t;
   t.block("app::a::b").block("app::a::c").block("app::d").block("web");
-  const std::vector<BuildingBlock> roots = {t.group("ws")};
+  const std::vector<BuildingBlock> roots = {group(t, "ws")};
   EXPECT_THAT(select_diagram_blocks(roots, {"app", "ghost", "app::d", "web"}, 2),
               ElementsAre("app::a::b", "app::a::c", "app::d", "ghost", "web"));
   EXPECT_THAT(select_diagram_blocks(roots, {"app"}, 0), ElementsAre("app"));

@@ -11,6 +11,7 @@
 namespace velkor::visualization {
 namespace {
 
+using testing::group;
 using testing::Tree;
 
 struct NodeView {
@@ -63,7 +64,7 @@ TEST(VisualGraphFromWorkspace, DepthZeroShowsOnlyTheTopNodes) {
   Tree t;
   t.block("app::net").block("core").ref("app::net", "core", std::nullopt, "x");
 
-  VisualGraph grouped = visual_graph_from_workspace({t.group("ws")}, open_to(0));
+  VisualGraph grouped = visual_graph_from_workspace({group(t, "ws")}, open_to(0));
   EXPECT_THAT(node_views(grouped), ::testing::ElementsAre(NodeView{"node_1", "ws", "-", "ws:ws", true, false,
                                                                    "workspace"}));
   EXPECT_TRUE(grouped.edges.empty());
@@ -86,7 +87,7 @@ TEST(VisualGraphFromWorkspace, NodesFollowTheTreeDepthAndExpandedKeys) {
 
   VisualGraphOptions options = open_to(2);
   options.expanded_nodes = {"app::net"};
-  VisualGraph graph = visual_graph_from_workspace({t.group("ws")}, options);
+  VisualGraph graph = visual_graph_from_workspace({group(t, "ws")}, options);
   EXPECT_THAT(node_views(graph),
               ::testing::ElementsAre(NodeView{"node_1", "ws", "-", "ws:ws", false, false, "workspace"},
                                      NodeView{"node_2", "app", "node_1", "app", false, false, "package"},
@@ -101,7 +102,7 @@ TEST(VisualGraphFromWorkspace, NodesFollowTheTreeDepthAndExpandedKeys) {
   EXPECT_EQ(graph.nodes[3].data.node_type, 2);
 
   // Level 3 modules stay closed at depth 2 unless expanded.
-  VisualGraph closed = visual_graph_from_workspace({t.group("ws")}, open_to(2));
+  VisualGraph closed = visual_graph_from_workspace({group(t, "ws")}, open_to(2));
   ASSERT_EQ(closed.nodes.size(), 7u);
   EXPECT_EQ(closed.nodes[2].data.collapsed, true);
 }
