@@ -11,7 +11,6 @@
 #include "core/visualization/block_paths.h"
 #include "core/visualization/layer_lookup.h"
 #include "model/block_lookup.h"
-#include "model/text_split.h"
 
 namespace velkor::visualization {
 
@@ -24,6 +23,12 @@ std::string escape_mermaid_label(std::string_view text) {
   for (char c : text) {
     if (c == '"') {
       out += "#quot;";
+    } else if (c == '\n') {
+      // A name from a manifest must not end the line and start a statement
+      // (or the closing fence) of its own.
+      out += "#10;";
+    } else if (c == '\r') {
+      out += "#13;";
     } else {
       out += c;
     }

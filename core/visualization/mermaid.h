@@ -62,7 +62,8 @@ Result<std::string> render_mermaid_diagram(const std::vector<BuildingBlock>& wor
                                            std::span<const cycles::CircularDependency> circular_dependencies,
                                            const std::vector<validation::RuleViolation>& violations);
 
-// Every double quote written as "#quot;".
+// Every double quote written as "#quot;", and the line breaks as "#10;"
+// and "#13;", Mermaid's character codes, so that a label stays on its line.
 std::string escape_mermaid_label(std::string_view text);
 
 }  // namespace velkor::visualization

@@ -132,6 +132,14 @@ TEST(RenderMermaidDiagram, Errors) {
   EXPECT_EQ(unmatched.error(), "No scanned block named a, b. Use `pkg::module` names as `architecture` lists them.");
 }
 
+TEST(EscapeMermaidLabel, QuotesAndLineBreaks) {
+  EXPECT_EQ(escape_mermaid_label("say \"hi\""), "say #quot;hi#quot;");
+  // A hostile package name cannot close the label and write statements.
+  EXPECT_EQ(escape_mermaid_label("x\"]\r\n  click n0 \"https://example.invalid\"\n```"),
+            "x#quot;]#13;#10;  click n0 #quot;https://example.invalid#quot;#10;```");
+  EXPECT_EQ(escape_mermaid_label("plain::path"), "plain::path");
+}
+
 TEST(SelectDiagramBlocks, OpensNamesToTheDepthAndDropsRepeats) {
   Tree t;
   t.block("app::a::b").block("app::a::c").block("app::d").block("web");
