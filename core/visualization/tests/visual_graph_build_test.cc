@@ -107,6 +107,25 @@ TEST(VisualGraphFromWorkspace, NodesFollowTheTreeDepthAndExpandedKeys) {
   EXPECT_EQ(closed.nodes[2].data.collapsed, true);
 }
 
+TEST(VisualGraphFromWorkspace, AnExpandedGroupShowsItsPackagesClosed) {
+  Tree t;
+  t.block("app::net").block("core");
+  VisualGraphOptions options = open_to(0);
+  options.expanded_nodes = {"ws:ws"};
+  VisualGraph graph = visual_graph_from_workspace({group(t, "ws")}, options);
+  EXPECT_THAT(node_views(graph),
+              ::testing::ElementsAre(NodeView{"node_1", "ws", "-", "ws:ws", false, true, "workspace"},
+                                     NodeView{"node_2", "app", "node_1", "app", true, false, "package"},
+                                     NodeView{"node_3", "core", "node_1", "core", false, false, "package"}));
+}
+
+TEST(NodeTypeForKind, FixedNumbersWithKindsThreeAndFiveSwapped) {
+  const std::pair<std::uint8_t, NodeType> cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 5}, {4, 4}, {5, 3}};
+  for (const auto& [kind, type] : cases) {
+    EXPECT_EQ(node_type_for_kind(static_cast<BuildingBlockKind>(kind)), type) << int(kind);
+  }
+}
+
 TEST(ModuleChildrenShown, DepthKeysAndTheRepeatedPackageSegment) {
   const std::set<std::string> expanded = {"core", "app::net"};
   EXPECT_TRUE(module_children_shown(2, 2, "x::y", {}));
