@@ -170,6 +170,25 @@ TEST(PropagateEdges, OwnPackageRootReferencesAtDepthZero) {
   EXPECT_THAT(lifted({}, 0), IsEmpty());
 }
 
+TEST(PropagateEdges, NodesWithoutPathAreFoundByTheirLabel) {
+  VisualGraph graph;
+  Node app;
+  app.data.id = "id_app";
+  app.data.label = "app";
+  app.data.path = "app";
+  Node core;
+  core.data.id = "id_core";
+  core.data.label = "core (3)";
+  graph.nodes = {app, core};
+  Tree t;
+  t.block("app::x").block("core::y").ref("app::x", "core", "y", "Y");
+  IdCounter ids("edge_");
+  std::vector<Edge> edges = propagate_edges(t.packages(), graph, 0, {}, true, true, false, ids);
+  ASSERT_EQ(edges.size(), 1u);
+  EXPECT_EQ(edges[0].data.source, "id_app");
+  EXPECT_EQ(edges[0].data.target, "id_core");
+}
+
 TEST(PropagationText, DashPackageSegmentAndStripLabelSuffix) {
   EXPECT_EQ(dash_package_segment("my_pkg::io_util"), "my-pkg::io_util");
   EXPECT_EQ(dash_package_segment("my_pkg"), "my-pkg");
