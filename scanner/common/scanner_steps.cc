@@ -1,5 +1,7 @@
 #include "scanner/common/scanner_steps.h"
 
+#include "scanner/common/sort_orders.h"
+
 namespace velkor::scanner {
 
 std::string strip_leading_dot_slash(std::string text) {
@@ -25,6 +27,22 @@ std::pair<std::vector<BuildingBlock>, std::vector<BuildingBlock>> partition_bloc
     (block.kind == BuildingBlockKind::File ? parts.first : parts.second).push_back(std::move(block));
   }
   return parts;
+}
+
+void put_file_blocks_first(std::vector<BuildingBlock>& blocks) {
+  std::vector<std::vector<BuildingBlock>*> stack = {&blocks};
+  while (!stack.empty()) {
+    std::vector<BuildingBlock>* list = stack.back();
+    stack.pop_back();
+    auto [files, others] = partition_blocks_by_kind(std::move(*list));
+    sort_blocks_by_name(files);
+    list->clear();
+    for (BuildingBlock& file : files) list->push_back(std::move(file));
+    for (BuildingBlock& other : others) list->push_back(std::move(other));
+    for (BuildingBlock& block : *list) {
+      if (!block.children.empty()) stack.push_back(&block.children);
+    }
+  }
 }
 
 }  // namespace velkor::scanner

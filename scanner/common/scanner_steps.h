@@ -21,4 +21,10 @@ std::vector<DependencyReference> references_from_module_paths(std::vector<std::s
 std::pair<std::vector<BuildingBlock>, std::vector<BuildingBlock>> partition_blocks_by_kind(
     std::vector<BuildingBlock> blocks);
 
+// In every child list of the tree, the File blocks first, sorted by name,
+// then the other blocks in their order. The module-tree walk orders all
+// children by name; the Go and Dart trees list a folder's files before its
+// subfolders.
+void put_file_blocks_first(std::vector<BuildingBlock>& blocks);
+
 }  // namespace velkor::scanner

@@ -8,11 +8,12 @@
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/entry_tasks.h"
 #include "scanner/common/line_totals.h"
+#include "scanner/common/module_tree.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/scanner_steps.h"
 #include "scanner/common/skip_rules.h"
-#include "scanner/common/sort_orders.h"
 #include "scanner/common/source_lines.h"
+#include "scanner/common/workspace_files.h"
 
 namespace velkor::scanner::dart {
 namespace fs = std::filesystem;
@@ -28,35 +29,58 @@ std::string slashed(std::string text) {
 }
 
 
-// STAND-IN until the shared module-tree walk lands.
-BuildingBlock scan_dart_directory(const fs::path& dir, const DartScanContext& context) {
-  BuildingBlock block(file_stem_or_unknown(dir), dart_relative_path(dir, context.root), BuildingBlockKind::Module,
-                      Language::Dart);
-  Result<std::vector<DirectoryEntry>> entries = list_dir_entries(dir);
-  if (!entries.ok()) return block;
-  sort_dir_entries_by_path(*entries);
-  std::vector<BuildingBlock> files, dirs;
-  for (const DirectoryEntry& entry : *entries) {
-    if (is_ignored_path(entry.path, context.root, context.options->ignore_paths)) continue;
-    std::string in_package = dart_relative_path(entry.path, context.package_dir);
-    if (is_directory_followed(entry.path)) {
-      if (entry_exists(entry.path, "pubspec.yaml")) continue;
-      if (!context.options->include_tests && (in_package == "test" || in_package == "integration_test")) continue;
-      BuildingBlock sub = scan_dart_directory(entry.path, context);
-      if (!sub.children.empty()) dirs.push_back(std::move(sub));
-    } else if (is_dart_source_file(entry.path, in_package, *context.options)) {
-      Result<std::string, files::ReadError> text = files::read_workspace_file(entry.path, nullptr, files::kSourceSizeCap);
-      if (text.ok()) files.push_back(dart_file_block(entry.path, *text, context));
-    }
+class DartTreePolicy final : public ModuleTreePolicy {
+ public:
+  DartTreePolicy(const DartScanContext& context, const files::WorkspaceRoot& root) : context_(context), root_(root) {}
+
+  bool keep_file(const fs::path& file) const override {
+    return !ignored(file) && is_dart_source_file(file, dart_relative_path(file, context_.package_dir), *context_.options);
   }
-  sort_blocks_by_name(files);
-  for (BuildingBlock& d : dirs) files.push_back(std::move(d));
-  block.children = std::move(files);
-  block.lines_of_code = total_line_count(block.children);
-  return block;
-}
-std::vector<BuildingBlock> scan_dart_tree(const DartScanContext& context) {
-  return scan_dart_directory(context.package_dir, context).children;
+  bool keep_directory(const fs::path& dir) const override {
+    if (ignored(dir) || entry_exists(dir, "pubspec.yaml")) return false;  // a package of its own
+    if (context_.options->include_tests) return true;
+    const std::string in_package = dart_relative_path(dir, context_.package_dir);
+    return in_package != "test" && in_package != "integration_test";
+  }
+
+  std::optional<BuildingBlock> scan_file(const fs::path& file) const override {
+    Result<std::string> text = read_source_text(file, &root_);
+    if (!text.ok()) {
+      log::warn(kLogTarget, "Failed to read " + text.error());
+      return std::nullopt;
+    }
+    return dart_file_block(file, *text, context_);
+  }
+
+  BuildingBlock directory_block(const fs::path& dir) const override {
+    std::string name = dir.filename().string();
+    if (name.empty() || !is_valid_utf8(name)) name = "root";
+    return BuildingBlock(std::move(name), dart_relative_path(dir, context_.root), BuildingBlockKind::Module,
+                         Language::Dart);
+  }
+
+ private:
+  bool ignored(const fs::path& path) const {
+    return is_ignored_path(path, context_.root, context_.options->ignore_paths);
+  }
+
+  const DartScanContext& context_;
+  const files::WorkspaceRoot& root_;
+};
+
+// The blocks below the package folder: its modules, then its folders.
+std::vector<BuildingBlock> scan_dart_tree(const DartScanContext& context, const files::WorkspaceRoot& root) {
+  BuildingBlock top(context.package_name, dart_relative_path(context.package_dir, context.root),
+                    BuildingBlockKind::Module, Language::Dart);
+  Result<BuildingBlock> tree =
+      walk_module_tree(context.package_dir, std::move(top), DartTreePolicy(context, root), root);
+  if (!tree.ok()) {
+    log::warn(kLogTarget, "Cannot read directory " + tree.error());
+    return {};
+  }
+  std::vector<BuildingBlock> children = std::move(tree->children);
+  put_file_blocks_first(children);
+  return children;
 }
 
 }  // namespace
@@ -115,6 +139,7 @@ void add_workspace_package_references(const std::vector<BuildingBlock>& blocks, 
 
 std::vector<BuildingBlock> scan_dart_packages(std::vector<BuildingBlock> packages, const fs::path& root,
                                               const ScanOptions& options) {
+  const files::WorkspaceRoot workspace_root(root);
   PackageNames workspace_names;
   for (const BuildingBlock& package : packages) workspace_names.insert(package.name);
   for (BuildingBlock& package : packages) {
@@ -125,7 +150,7 @@ std::vector<BuildingBlock> scan_dart_packages(std::vector<BuildingBlock> package
     context.workspace_names = &workspace_names;
     context.options = &options;
 
-    auto [files, folders] = partition_blocks_by_kind(scan_dart_tree(context));
+    auto [files, folders] = partition_blocks_by_kind(scan_dart_tree(context, workspace_root));
     std::vector<BuildingBlock> children;
     if (!files.empty()) {
       BuildingBlock group(package.name, package.path, BuildingBlockKind::Module, Language::Dart);

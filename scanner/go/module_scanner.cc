@@ -1,18 +1,20 @@
 #include "scanner/go/module_scanner.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "files/workspace_file.h"
 #include "model/log.h"
 #include "model/unicode_text.h"
-#include "scanner/common/dir_walk.h"
 #include "scanner/common/entry_tasks.h"
 #include "scanner/common/line_totals.h"
+#include "scanner/common/module_tree.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/scanner_steps.h"
 #include "scanner/common/skip_rules.h"
 #include "scanner/common/sort_orders.h"
 #include "scanner/common/source_lines.h"
+#include "scanner/common/workspace_files.h"
 #include "scanner/go/go_manifests.h"
 #include "scanner/go/package_finder.h"
 
@@ -27,33 +29,74 @@ fs::path package_dir_of(const BuildingBlock& package, const fs::path& root) {
 }
 
 
-// STAND-IN until the shared module-tree walk lands.
-BuildingBlock scan_go_directory(const fs::path& dir, const GoScanContext& context) {
-  BuildingBlock block(file_stem_or_unknown(dir), go_relative_path(dir, context.root), BuildingBlockKind::Module,
-                      Language::Go);
-  Result<std::vector<DirectoryEntry>> entries = list_dir_entries(dir);
-  if (!entries.ok()) return block;
-  sort_dir_entries_by_path(*entries);
-  std::vector<BuildingBlock> files, dirs;
-  for (const DirectoryEntry& entry : *entries) {
-    if (is_ignored_path(entry.path, context.root, context.options->ignore_paths)) continue;
-    if (is_directory_followed(entry.path)) {
-      BuildingBlock sub = scan_go_directory(entry.path, context);
-      if (!sub.children.empty()) dirs.push_back(std::move(sub));
-    } else if (is_go_source_file(entry.path, *context.options)) {
-      Result<std::string, files::ReadError> text = files::read_workspace_file(entry.path, nullptr, files::kSourceSizeCap);
-      if (text.ok()) files.push_back(go_file_block(entry.path, *text, context));
+// A directory without files of its own is a Directory block.
+void mark_directories_without_files(std::vector<BuildingBlock>& top) {
+  std::vector<std::vector<BuildingBlock>*> stack = {&top};
+  while (!stack.empty()) {
+    std::vector<BuildingBlock>* list = stack.back();
+    stack.pop_back();
+    for (BuildingBlock& block : *list) {
+      if (block.kind == BuildingBlockKind::File) continue;
+      const bool has_files = std::any_of(block.children.begin(), block.children.end(),
+                                         [](const BuildingBlock& b) { return b.kind == BuildingBlockKind::File; });
+      if (!has_files) block.kind = BuildingBlockKind::Directory;
+      stack.push_back(&block.children);
     }
   }
-  sort_blocks_by_name(files);
-  if (files.empty()) block.kind = BuildingBlockKind::Directory;
-  for (BuildingBlock& d : dirs) files.push_back(std::move(d));
-  block.children = std::move(files);
-  block.lines_of_code = total_line_count(block.children);
-  return block;
 }
+
+class GoTreePolicy final : public ModuleTreePolicy {
+ public:
+  GoTreePolicy(const GoScanContext& context, const files::WorkspaceRoot& boundary)
+      : context_(context), boundary_(boundary) {}
+
+  bool keep_file(const fs::path& file) const override {
+    return is_go_source_file(file, *context_.options) && !ignored(file);
+  }
+  bool keep_directory(const fs::path& dir) const override { return !ignored(dir); }
+
+  std::optional<BuildingBlock> scan_file(const fs::path& file) const override {
+    Result<std::string> text = read_source_text(file, &boundary_);
+    if (!text.ok()) {
+      log::warn(kLogTarget, "Failed to read " + text.error());
+      return std::nullopt;
+    }
+    return go_file_block(file, *text, context_);
+  }
+
+  BuildingBlock directory_block(const fs::path& dir) const override {
+    std::string name = dir.filename().string();
+    if (name.empty() || !is_valid_utf8(name)) name = "root";
+    return BuildingBlock(std::move(name), go_relative_path(dir, context_.root), BuildingBlockKind::Module,
+                         Language::Go);
+  }
+
+ private:
+  // Skipped names count below the workspace root, or below the module's own
+  // directory for a module outside it.
+  bool ignored(const fs::path& path) const {
+    return is_ignored_path(path, context_.boundary, context_.options->ignore_paths);
+  }
+
+  const GoScanContext& context_;
+  const files::WorkspaceRoot& boundary_;
+};
+
+// The blocks below the module directory: its files, then its directories.
 std::vector<BuildingBlock> scan_go_tree(const GoScanContext& context) {
-  return scan_go_directory(context.package_dir, context).children;
+  const files::WorkspaceRoot boundary(context.boundary);
+  BuildingBlock top(context.package_dir.filename().string(), go_relative_path(context.package_dir, context.root),
+                    BuildingBlockKind::Module, Language::Go);
+  Result<BuildingBlock> tree = walk_module_tree(context.package_dir, std::move(top), GoTreePolicy(context, boundary),
+                                                boundary);
+  if (!tree.ok()) {
+    log::warn(kLogTarget, "Cannot read directory " + tree.error());
+    return {};
+  }
+  std::vector<BuildingBlock> children = std::move(tree->children);
+  put_file_blocks_first(children);
+  mark_directories_without_files(children);
+  return children;
 }
 
 }  // namespace

@@ -39,5 +39,26 @@ TEST(PartitionBlocksByKind, FileBlocksApartInOrder) {
   EXPECT_EQ(rest[1].name, "c");
 }
 
+TEST(PutFileBlocksFirst, FilesByNameBeforeFoldersAtEveryLevel) {
+  auto block = [](const char* name, BuildingBlockKind kind, std::vector<BuildingBlock> children = {}) {
+    BuildingBlock b(name, name, kind, Language::Dart);
+    b.children = std::move(children);
+    return b;
+  };
+  std::vector<BuildingBlock> tree = {
+      block("a", BuildingBlockKind::Module, {block("z", BuildingBlockKind::Module), block("y", BuildingBlockKind::File),
+                                             block("x", BuildingBlockKind::File)}),
+      block("m", BuildingBlockKind::File),
+  };
+  put_file_blocks_first(tree);
+  ASSERT_EQ(tree.size(), 2u);
+  EXPECT_EQ(tree[0].name, "m");
+  const std::vector<BuildingBlock>& inner = tree[1].children;
+  ASSERT_EQ(inner.size(), 3u);
+  EXPECT_EQ(inner[0].name, "x");
+  EXPECT_EQ(inner[1].name, "y");
+  EXPECT_EQ(inner[2].name, "z");
+}
+
 }  // namespace
 }  // namespace velkor::scanner
