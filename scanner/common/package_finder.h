@@ -64,5 +64,11 @@ const PackageFinder& javascript_package_finder();
 namespace php {
 const PackageFinder& php_package_finder();
 }
+namespace go {
+const PackageFinder& go_package_finder();
+}
+namespace dart {
+const PackageFinder& dart_package_finder();
+}
 
 }  // namespace velkor::scanner

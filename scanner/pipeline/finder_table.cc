@@ -18,9 +18,9 @@ const FinderTable& builtin_finder_table() {
       nullptr,                                  // Python
       nullptr,                                  // Kotlin
       nullptr,                                  // Java
-      nullptr,                                  // Go
+      &go::go_package_finder(),                  // Go
       nullptr,                                  // CSharp
-      nullptr,                                  // Dart
+      &dart::dart_package_finder(),              // Dart
   };
   return table;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "scanner/common/tests/temp_tree.h"
+#include "scanner/common/tests/tree_render.h"
 #include "scanner/go/module_scanner.h"
 #include "scanner/go/package_finder.h"
 
@@ -14,26 +15,7 @@ namespace {
 
 using velkor::testing::TempTree;
 
-// One line per block and reference:
-//   package payments path=payments lines=3 kind=1
-//     -> ledger ledger - @payments/main.go:3
-void render(const BuildingBlock& block, int depth, std::string& out) {
-  std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
-  out += indent + block.name + " path=" + block.path + " kind=" + std::to_string(static_cast<int>(block.kind)) +
-         " lines=" + (block.lines_of_code ? std::to_string(*block.lines_of_code) : "-") + "\n";
-  for (const DependencyReference& r : block.references) {
-    out += indent + "  -> " + r.target + " " + r.symbol + " " + r.module_path.value_or("-");
-    if (r.location) out += " @" + r.location->file + ":" + std::to_string(r.location->line);
-    out += "\n";
-  }
-  for (const BuildingBlock& child : block.children) render(child, depth + 1, out);
-}
-
-std::string render(const std::vector<BuildingBlock>& blocks) {
-  std::string out;
-  for (const BuildingBlock& block : blocks) render(block, 0, out);
-  return out;
-}
+std::string render(const std::vector<BuildingBlock>& blocks) { return velkor::testing::render_blocks(blocks); }
 
 ScanOptions core_options() {
   ScanOptions options;
