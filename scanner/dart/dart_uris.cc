@@ -5,9 +5,9 @@
 #include "model/log.h"
 #include "model/text_split.h"
 #include "model/unicode_text.h"
-#include "scanner/common/skip_rules.h"
 #include "scanner/common/source_lines.h"
 #include "scanner/common/text_helpers.h"
+#include "scanner/dart/dart_files.h"
 
 extern "C" const TSLanguage* tree_sitter_dart(void);
 

@@ -14,6 +14,7 @@
 #include "scanner/common/skip_rules.h"
 #include "scanner/common/source_lines.h"
 #include "scanner/common/workspace_files.h"
+#include "scanner/dart/dart_files.h"
 
 namespace velkor::scanner::dart {
 namespace fs = std::filesystem;

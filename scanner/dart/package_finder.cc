@@ -8,10 +8,11 @@
 #include "model/log.h"
 #include "model/unicode_text.h"
 #include "scanner/common/dir_walk.h"
-#include "scanner/common/manifest_records.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/sort_orders.h"
 #include "scanner/dart/module_scanner.h"
+#include "scanner/dart/pubspec.h"
+#include "scanner/dart/registration.h"
 
 namespace velkor::scanner::dart {
 namespace fs = std::filesystem;

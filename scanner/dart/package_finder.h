@@ -22,8 +22,6 @@ class DartPackageFinder final : public PackageFinder {
   ScanResult find_packages(const std::filesystem::path& root, const ScanOptions& options) const override;
 };
 
-const PackageFinder& dart_package_finder();
-
 // The package blocks without their trees, in walk order, or
 // "No Dart package (pubspec.yaml) found in: <root>".
 Result<std::vector<BuildingBlock>> discover_dart_packages(const std::filesystem::path& root);

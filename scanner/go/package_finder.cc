@@ -12,6 +12,7 @@
 #include "scanner/common/sort_orders.h"
 #include "scanner/go/go_manifests.h"
 #include "scanner/go/module_scanner.h"
+#include "scanner/go/registration.h"
 
 namespace velkor::scanner::go {
 namespace fs = std::filesystem;
@@ -44,7 +45,7 @@ ScanResult GoPackageFinder::find_packages(const fs::path& root, const ScanOption
   return find_go_packages(root, options);
 }
 
-bool GoPackageFinder::is_workspace_root(const fs::path& dir) const { return metadata_readable(dir / "go.work"); }
+bool GoPackageFinder::is_workspace_root(const fs::path& dir) const { return is_go_workspace_root(dir); }
 
 std::string go_relative_path(const fs::path& dir, const fs::path& root) {
   std::string rest;

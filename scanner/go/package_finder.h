@@ -29,8 +29,6 @@ class GoPackageFinder final : public PackageFinder {
   bool is_workspace_root(const std::filesystem::path& dir) const override;
 };
 
-const PackageFinder& go_package_finder();
-
 // Discovery, the package filter, then the module scan.
 ScanResult find_go_packages(const std::filesystem::path& root, const ScanOptions& options);
 

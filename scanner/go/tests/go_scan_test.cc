@@ -5,17 +5,19 @@
 
 #include <gtest/gtest.h>
 
-#include "scanner/common/tests/temp_tree.h"
-#include "scanner/common/tests/tree_render.h"
+#include "scanner/testing/log_capture.h"
+#include "scanner/testing/temp_tree.h"
+#include "scanner/testing/tree_text.h"
 #include "scanner/go/module_scanner.h"
 #include "scanner/go/package_finder.h"
+#include "scanner/go/registration.h"
 
 namespace velkor::scanner::go {
 namespace {
 
-using velkor::testing::TempTree;
+using testing::TempTree;
 
-std::string render(const std::vector<BuildingBlock>& blocks) { return velkor::testing::render_blocks(blocks); }
+std::string render(const std::vector<BuildingBlock>& blocks) { return testing::render_tree(blocks); }
 
 ScanOptions core_options() {
   ScanOptions options;
@@ -31,13 +33,13 @@ std::vector<std::string> names(const std::vector<BuildingBlock>& blocks) {
 
 TEST(DiscoverGoPackages, GoWorkEntriesInFileOrder) {
   TempTree tree;
-  tree.file("go.work",
+  tree.write("go.work",
             "go 1.22\nuse ./a\nuse ( // modules\n\t./b\n\t./c // ledger\n\t./missing\n\t./nomod\n\t/abs/x\n)\n");
-  tree.file("go.mod", "module example.com/root\n");
-  tree.file("a/go.mod", "module example.com/acme/a\nrequire (\n\texample.org/x/log v1\n\tother.org/log v2 // indirect\n)\n");
-  tree.file("b/go.mod", "module example.com/lib/v2\n");
-  tree.file("c/go.mod", "module c\n");
-  tree.dir("nomod");
+  tree.write("go.mod", "module example.com/root\n");
+  tree.write("a/go.mod", "module example.com/acme/a\nrequire (\n\texample.org/x/log v1\n\tother.org/log v2 // indirect\n)\n");
+  tree.write("b/go.mod", "module example.com/lib/v2\n");
+  tree.write("c/go.mod", "module c\n");
+  tree.mkdir("nomod");
   Result<std::vector<BuildingBlock>> packages = discover_go_packages(tree.root());
   ASSERT_TRUE(packages.ok()) << packages.error();
   EXPECT_EQ(names(*packages), (std::vector<std::string>{"a@a", "v2@b", "c@c"}));
@@ -47,17 +49,17 @@ TEST(DiscoverGoPackages, GoWorkEntriesInFileOrder) {
 TEST(DiscoverGoPackages, RootModuleThenOneLevelDown) {
   {
     TempTree tree;
-    tree.file("go.mod", "go 1.22\n");
+    tree.write("go.mod", "go 1.22\n");
     Result<std::vector<BuildingBlock>> packages = discover_go_packages(tree.root());
     ASSERT_FALSE(packages.ok());
     EXPECT_EQ(packages.error(), "Could not extract module path from " + (tree.root() / "go.mod").string());
   }
   TempTree tree;
-  tree.file("svc/go.mod", "module example.com/svc\n");
-  tree.file("bad/go.mod", "go 1.22\n");
-  tree.file("vendor/go.mod", "module example.com/vendored\n");
-  tree.file(".hidden/go.mod", "module example.com/hidden\n");
-  tree.file("deep/er/go.mod", "module example.com/deeper\n");
+  tree.write("svc/go.mod", "module example.com/svc\n");
+  tree.write("bad/go.mod", "go 1.22\n");
+  tree.write("vendor/go.mod", "module example.com/vendored\n");
+  tree.write(".hidden/go.mod", "module example.com/hidden\n");
+  tree.write("deep/er/go.mod", "module example.com/deeper\n");
   Result<std::vector<BuildingBlock>> packages = discover_go_packages(tree.root());
   ASSERT_TRUE(packages.ok()) << packages.error();
   EXPECT_EQ(names(*packages), (std::vector<std::string>{"svc@svc"}));
@@ -70,7 +72,7 @@ TEST(DiscoverGoPackages, RootModuleThenOneLevelDown) {
 
 TEST(DiscoverGoPackages, GoWorkWithoutUseIsAnEmptyWorkspace) {
   TempTree tree;
-  tree.file("go.work", "go 1.22\n");
+  tree.write("go.work", "go 1.22\n");
   Result<std::vector<BuildingBlock>> packages = discover_go_packages(tree.root());
   ASSERT_TRUE(packages.ok());
   EXPECT_TRUE(packages->empty());
@@ -78,53 +80,53 @@ TEST(DiscoverGoPackages, GoWorkWithoutUseIsAnEmptyWorkspace) {
 
 TEST(DiscoverGoPackages, AGoWorkModuleBesideTheRootIsRead) {
   TempTree tree;
-  tree.file("ws/go.work", "use ../shared\n");
-  tree.file("shared/go.mod", "module example.com/shared\n");
-  tree.file("shared/util/u.go", "package util\n");
+  tree.write("ws/go.work", "use ../shared\n");
+  tree.write("shared/go.mod", "module example.com/shared\n");
+  tree.write("shared/util/u.go", "package util\n");
   Result<std::vector<BuildingBlock>> packages = discover_go_packages(tree.path("ws"));
   ASSERT_TRUE(packages.ok()) << packages.error();
   EXPECT_EQ(names(*packages), (std::vector<std::string>{"shared@../shared"}));
   ScanResult scanned = find_go_packages(tree.path("ws"), core_options());
   ASSERT_TRUE(scanned.ok());
   EXPECT_EQ(render(*scanned),
-            "shared path=../shared kind=1 lines=1\n"
-            "  util path=../shared/util kind=2 lines=1\n"
-            "    u path=../shared/util/u.go kind=5 lines=1\n");
+            "package shared path=../shared lines=1\n"
+            "  module util path=../shared/util lines=1\n"
+            "    other u path=../shared/util/u.go lines=1\n");
 }
 
 TEST(GoModuleTree, GroupDirectoriesFilesAndCrossReferences) {
   TempTree tree;
-  tree.file("go.work", "use (\n\t./payments\n\t./ledger\n)\n");
-  tree.file("payments/go.mod", "module example.com/acme/payments\n");
-  tree.file("payments/main.go",
+  tree.write("go.work", "use (\n\t./payments\n\t./ledger\n)\n");
+  tree.write("payments/go.mod", "module example.com/acme/payments\n");
+  tree.write("payments/main.go",
             "package main\n\nimport (\n\t\"fmt\"\n\t\"example.com/acme/payments/internal/db\"\n"
             "\t\"example.com/acme/ledger/client\"\n)\n\nfunc main() { fmt.Println(db.X, client.Y) }\n");
-  tree.file("payments/handler_test.go", "package main\n");
-  tree.file("payments/internal/db/db.go", "package db\n\n\nvar X = 1\n");
-  tree.file("payments/internal/README.md", "not go\n");
-  tree.file("payments/vendor/v/v.go", "package v\n");
-  tree.file("payments/empty/notes.txt", "");
-  tree.file("payments/MAIN.GO", "package main\n");
-  tree.file("ledger/go.mod", "module example.com/acme/ledger\n");
-  tree.file("ledger/client/client.go", "package client\n\nimport \"example.com/acme/payments/internal/db\"\n");
+  tree.write("payments/handler_test.go", "package main\n");
+  tree.write("payments/internal/db/db.go", "package db\n\n\nvar X = 1\n");
+  tree.write("payments/internal/README.md", "not go\n");
+  tree.write("payments/vendor/v/v.go", "package v\n");
+  tree.write("payments/empty/notes.txt", "");
+  tree.write("payments/MAIN.GO", "package main\n");
+  tree.write("ledger/go.mod", "module example.com/acme/ledger\n");
+  tree.write("ledger/client/client.go", "package client\n\nimport \"example.com/acme/payments/internal/db\"\n");
   ScanResult scanned = find_go_packages(tree.root(), core_options());
   ASSERT_TRUE(scanned.ok()) << scanned.error();
   EXPECT_EQ(render(*scanned),
-            "payments path=payments kind=1 lines=10\n"
-            "  -> ledger ledger -\n"
-            "  payments path=payments kind=2 lines=8\n"
-            "    handler_test path=payments/handler_test.go kind=5 lines=1\n"
-            "    main path=payments/main.go kind=5 lines=7\n"
-            "      -> ledger client client @payments/main.go:6\n"
-            "      -> payments db internal::db @payments/main.go:5\n"
-            "  internal path=payments/internal kind=3 lines=2\n"
-            "    db path=payments/internal/db kind=2 lines=2\n"
-            "      db path=payments/internal/db/db.go kind=5 lines=2\n"
-            "ledger path=ledger kind=1 lines=2\n"
-            "  -> payments payments -\n"
-            "  client path=ledger/client kind=2 lines=2\n"
-            "    client path=ledger/client/client.go kind=5 lines=2\n"
-            "      -> payments db internal::db @ledger/client/client.go:3\n");
+            "package payments path=payments lines=10\n"
+            "  -> ledger - ledger\n"
+            "  module payments path=payments lines=8\n"
+            "    other handler_test path=payments/handler_test.go lines=1\n"
+            "    other main path=payments/main.go lines=7\n"
+            "      -> ledger client client @payments/main.go:6 | \"example.com/acme/ledger/client\"\n"
+            "      -> payments internal::db db @payments/main.go:5 | \"example.com/acme/payments/internal/db\"\n"
+            "  dir internal path=payments/internal lines=2\n"
+            "    module db path=payments/internal/db lines=2\n"
+            "      other db path=payments/internal/db/db.go lines=2\n"
+            "package ledger path=ledger lines=2\n"
+            "  -> payments - payments\n"
+            "  module client path=ledger/client lines=2\n"
+            "    other client path=ledger/client/client.go lines=2\n"
+            "      -> payments internal::db db @ledger/client/client.go:3 | import \"example.com/acme/payments/internal/db\"\n");
 
   // Without test files, and with ledger filtered out: no cross reference.
   ScanOptions options;
@@ -133,38 +135,38 @@ TEST(GoModuleTree, GroupDirectoriesFilesAndCrossReferences) {
   ScanResult filtered = find_go_packages(tree.root(), options);
   ASSERT_TRUE(filtered.ok());
   EXPECT_EQ(render(*filtered),
-            "payments path=payments kind=1 lines=7\n"
-            "  payments path=payments kind=2 lines=7\n"
-            "    main path=payments/main.go kind=5 lines=7\n"
-            "      -> payments db internal::db @payments/main.go:5\n");
+            "package payments path=payments lines=7\n"
+            "  module payments path=payments lines=7\n"
+            "    other main path=payments/main.go lines=7\n"
+            "      -> payments internal::db db @payments/main.go:5 | \"example.com/acme/payments/internal/db\"\n");
 }
 
 TEST(GoModuleTree, LinksAreFollowedOnceAndNeverOutOfTheRoot) {
   TempTree outside;
-  outside.file("secret/s.go", "package s\n");
+  outside.write("secret/s.go", "package s\n");
   TempTree tree;
-  tree.file("go.mod", "module myapp\n");
-  tree.file("pkg/a.go", "package pkg\nimport \"myapp/internal/db\"\n");
-  tree.file("internal/db/db.go", "package db\n");
+  tree.write("go.mod", "module myapp\n");
+  tree.write("pkg/a.go", "package pkg\nimport \"myapp/internal/db\"\n");
+  tree.write("internal/db/db.go", "package db\n");
   tree.link("pkg/up", "..");
   tree.link("pkg_again", "pkg");  // pkg, first in name order, keeps the directory
   tree.link("out", outside.path("secret").string());
   ScanResult scanned = find_go_packages(tree.root(), core_options());
   ASSERT_TRUE(scanned.ok()) << scanned.error();
   EXPECT_EQ(render(*scanned),
-            "myapp path= kind=1 lines=3\n"
-            "  internal path=internal kind=3 lines=1\n"
-            "    db path=internal/db kind=2 lines=1\n"
-            "      db path=internal/db/db.go kind=5 lines=1\n"
-            "  pkg path=pkg kind=2 lines=2\n"
-            "    a path=pkg/a.go kind=5 lines=2\n"
-            "      -> myapp db internal::db @pkg/a.go:2\n");
+            "package myapp path= lines=3\n"
+            "  dir internal path=internal lines=1\n"
+            "    module db path=internal/db lines=1\n"
+            "      other db path=internal/db/db.go lines=1\n"
+            "  module pkg path=pkg lines=2\n"
+            "    other a path=pkg/a.go lines=2\n"
+            "      -> myapp internal::db db @pkg/a.go:2 | import \"myapp/internal/db\"\n");
 }
 
 TEST(GoPackageFinder, WorkspaceRootHasGoWork) {
   TempTree tree;
-  tree.dir("w");
-  tree.file("w2/go.work", "");
+  tree.mkdir("w");
+  tree.write("w2/go.work", "");
   EXPECT_FALSE(go_package_finder().is_workspace_root(tree.path("w")));
   EXPECT_TRUE(go_package_finder().is_workspace_root(tree.path("w2")));
 }
