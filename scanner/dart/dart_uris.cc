@@ -69,14 +69,29 @@ UriOccurrences read_dart_uris(std::string_view text) {
   }
   SourceLines lines(text);
   UriOccurrences uris;
-  QueryMatches matches(dart_uri_query(), tree->root(), text);
-  while (const QueryMatch* match = matches.next()) {
-    for (const TSQueryCapture& capture : match->captures) {
-      std::string_view raw = node_text(capture.node, text);
-      if (!is_valid_utf8(raw)) continue;
-      std::size_t row = ts_node_start_point(capture.node).row;
-      uris.add(strip_quotes(raw), row + 1, lines.trimmed(row));
+  auto read = [&](TSNode node) {
+    QueryMatches matches(dart_uri_query(), node, text);
+    while (const QueryMatch* match = matches.next()) {
+      for (const TSQueryCapture& capture : match->captures) {
+        std::string_view raw = node_text(capture.node, text);
+        if (!is_valid_utf8(raw)) continue;
+        std::size_t row = ts_node_start_point(capture.node).row;
+        uris.add(strip_quotes(raw), row + 1, lines.trimmed(row));
+      }
     }
+  };
+  // In a tree without errors the directives are children of the program, so
+  // the query runs on them alone; a tree with errors may hold them deeper.
+  const TSNode root = tree->root();
+  if (tree->has_error()) {
+    read(root);
+    return uris;
+  }
+  const std::uint32_t count = ts_node_named_child_count(root);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const TSNode child = ts_node_named_child(root, i);
+    const std::string_view kind = node_kind(child);
+    if (kind == "import_or_export" || kind == "part_directive") read(child);
   }
   return uris;
 }

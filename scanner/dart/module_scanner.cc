@@ -9,6 +9,7 @@
 #include "scanner/common/entry_tasks.h"
 #include "scanner/common/line_totals.h"
 #include "scanner/common/module_tree.h"
+#include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/scanner_steps.h"
 #include "scanner/common/skip_rules.h"
@@ -143,26 +144,40 @@ std::vector<BuildingBlock> scan_dart_packages(std::vector<BuildingBlock> package
   const files::WorkspaceRoot workspace_root(root);
   PackageNames workspace_names;
   for (const BuildingBlock& package : packages) workspace_names.insert(package.name);
+  // The trees are built package by package in parallel (each package's walk
+  // is parallel too); the package-level references follow in order.
+  struct Shared {
+    const fs::path& root;
+    const ScanOptions& options;
+    const PackageNames& workspace_names;
+    const files::WorkspaceRoot& workspace_root;
+  };
+  const Shared shared{root, options, workspace_names, workspace_root};
+  Status<std::string> filled =
+      fill_packages_in_parallel(packages, shared, [](const Shared& s, BuildingBlock& package) -> Status<std::string> {
+        DartScanContext context;
+        context.root = s.root;
+        context.package_dir = package.path.empty() ? s.root : s.root / package.path;
+        context.package_name = package.name;
+        context.workspace_names = &s.workspace_names;
+        context.options = &s.options;
+
+        auto [files, folders] = partition_blocks_by_kind(scan_dart_tree(context, s.workspace_root));
+        std::vector<BuildingBlock> children;
+        if (!files.empty()) {
+          BuildingBlock group(package.name, package.path, BuildingBlockKind::Module, Language::Dart);
+          group.lines_of_code = total_line_count(files);
+          group.children = std::move(files);
+          children.push_back(std::move(group));
+        }
+        for (BuildingBlock& folder : folders) children.push_back(std::move(folder));
+        package.lines_of_code = total_line_count(children);
+        package.children = std::move(children);
+        return Ok();
+      });
+  (void)filled;  // the step never fails
+
   for (BuildingBlock& package : packages) {
-    DartScanContext context;
-    context.root = root;
-    context.package_dir = package.path.empty() ? root : root / package.path;
-    context.package_name = package.name;
-    context.workspace_names = &workspace_names;
-    context.options = &options;
-
-    auto [files, folders] = partition_blocks_by_kind(scan_dart_tree(context, workspace_root));
-    std::vector<BuildingBlock> children;
-    if (!files.empty()) {
-      BuildingBlock group(package.name, package.path, BuildingBlockKind::Module, Language::Dart);
-      group.lines_of_code = total_line_count(files);
-      group.children = std::move(files);
-      children.push_back(std::move(group));
-    }
-    for (BuildingBlock& folder : folders) children.push_back(std::move(folder));
-    package.lines_of_code = total_line_count(children);
-    package.children = std::move(children);
-
     PackageNames taken;
     for (const DependencyReference& reference : package.references) taken.insert(reference.target);
     add_workspace_package_references(package.children, package.name, workspace_names, taken, package.references);

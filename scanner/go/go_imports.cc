@@ -62,13 +62,21 @@ ImportMap read_go_imports(std::string_view text) {
   }
   SourceLines lines(text);
   ImportMap imports;
-  QueryMatches matches(go_import_query(), tree->root(), text);
-  while (const QueryMatch* match = matches.next()) {
-    for (const TSQueryCapture& capture : match->captures) {
-      std::string_view path = str_trim_matches_char(node_text(capture.node, text), '"');
-      if (path.empty()) continue;
-      std::size_t row = ts_node_start_point(capture.node).row;
-      record(imports, path, row + 1, lines.trimmed(row));
+  // Imports stand only in the top-level import declarations, so the query
+  // runs there and not over every function body.
+  const TSNode root = tree->root();
+  const std::uint32_t count = ts_node_named_child_count(root);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const TSNode declaration = ts_node_named_child(root, i);
+    if (node_kind(declaration) != "import_declaration") continue;
+    QueryMatches matches(go_import_query(), declaration, text);
+    while (const QueryMatch* match = matches.next()) {
+      for (const TSQueryCapture& capture : match->captures) {
+        std::string_view path = str_trim_matches_char(node_text(capture.node, text), '"');
+        if (path.empty()) continue;
+        std::size_t row = ts_node_start_point(capture.node).row;
+        record(imports, path, row + 1, lines.trimmed(row));
+      }
     }
   }
   return imports;

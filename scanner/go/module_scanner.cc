@@ -9,6 +9,7 @@
 #include "scanner/common/entry_tasks.h"
 #include "scanner/common/line_totals.h"
 #include "scanner/common/module_tree.h"
+#include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/scanner_steps.h"
 #include "scanner/common/skip_rules.h"
@@ -178,31 +179,44 @@ std::vector<BuildingBlock> scan_go_packages(std::vector<BuildingBlock> packages,
   std::set<std::string> workspace_names;
   for (const WorkspaceModule& module : workspace_modules) workspace_names.insert(module.name);
 
+  // The trees are built package by package in parallel (each package's walk
+  // is parallel too); the package-level references follow in order.
+  struct Shared {
+    const fs::path& root;
+    const ScanOptions& options;
+    const std::vector<WorkspaceModule>& workspace_modules;
+    const files::WorkspaceRoot workspace_root;
+  };
+  const Shared shared{root, options, workspace_modules, files::WorkspaceRoot(root)};
+  Status<std::string> filled =
+      fill_packages_in_parallel(packages, shared, [](const Shared& s, BuildingBlock& package) -> Status<std::string> {
+        GoScanContext context;
+        context.root = s.root;
+        context.package_dir = package_dir_of(package, s.root);
+        context.workspace_modules = &s.workspace_modules;
+        context.options = &s.options;
+        if (std::optional<WorkspaceModule> own = workspace_module_entry(package, s.root)) {
+          context.module_path = own->module_path;
+        }
+        context.boundary =
+            files::resolves_inside(context.package_dir, s.workspace_root) ? s.root : context.package_dir;
+
+        auto [files, dirs] = partition_blocks_by_kind(scan_go_tree(context));
+        std::vector<BuildingBlock> children;
+        if (!files.empty()) {
+          BuildingBlock group(package.name, package.path, BuildingBlockKind::Module, Language::Go);
+          group.lines_of_code = total_line_count(files);
+          group.children = std::move(files);
+          children.push_back(std::move(group));
+        }
+        for (BuildingBlock& dir : dirs) children.push_back(std::move(dir));
+        package.lines_of_code = total_line_count(children);
+        package.children = std::move(children);
+        return Ok();
+      });
+  (void)filled;  // the step never fails
+
   for (BuildingBlock& package : packages) {
-    GoScanContext context;
-    context.root = root;
-    context.package_dir = package_dir_of(package, root);
-    context.workspace_modules = &workspace_modules;
-    context.options = &options;
-    if (std::optional<WorkspaceModule> own = workspace_module_entry(package, root)) {
-      context.module_path = own->module_path;
-    }
-    context.boundary = files::resolves_inside(context.package_dir, files::WorkspaceRoot(root))
-                           ? root
-                           : context.package_dir;
-
-    auto [files, dirs] = partition_blocks_by_kind(scan_go_tree(context));
-    std::vector<BuildingBlock> children;
-    if (!files.empty()) {
-      BuildingBlock group(package.name, package.path, BuildingBlockKind::Module, Language::Go);
-      group.lines_of_code = total_line_count(files);
-      group.children = std::move(files);
-      children.push_back(std::move(group));
-    }
-    for (BuildingBlock& dir : dirs) children.push_back(std::move(dir));
-    package.lines_of_code = total_line_count(children);
-    package.children = std::move(children);
-
     std::set<std::string> taken;
     for (const DependencyReference& reference : package.references) taken.insert(reference.target);
     add_go_workspace_package_references(package.children, package.name, workspace_names, taken,
