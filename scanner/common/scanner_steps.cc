@@ -1,5 +1,7 @@
 #include "scanner/common/scanner_steps.h"
 
+#include "model/unicode_text.h"
+#include "scanner/common/line_totals.h"
 #include "scanner/common/sort_orders.h"
 
 namespace velkor::scanner {
@@ -43,6 +45,46 @@ void put_file_blocks_first(std::vector<BuildingBlock>& blocks) {
       if (!block.children.empty()) stack.push_back(&block.children);
     }
   }
+}
+
+void set_package_tree(BuildingBlock& package, std::vector<BuildingBlock> tree) {
+  auto [files, others] = partition_blocks_by_kind(std::move(tree));
+  std::vector<BuildingBlock> children;
+  if (!files.empty()) {
+    BuildingBlock group(package.name, package.path, BuildingBlockKind::Module, package.language);
+    group.lines_of_code = total_line_count(files);
+    group.children = std::move(files);
+    children.push_back(std::move(group));
+  }
+  for (BuildingBlock& other : others) children.push_back(std::move(other));
+  package.lines_of_code = total_line_count(children);
+  package.children = std::move(children);
+}
+
+void add_workspace_package_references(const std::vector<BuildingBlock>& blocks, const std::string& package_name,
+                                      const std::unordered_set<std::string>& workspace_names,
+                                      std::unordered_set<std::string>& taken,
+                                      std::vector<DependencyReference>& references) {
+  // Children pushed in reverse, so they come off the stack in order.
+  std::vector<const BuildingBlock*> stack;
+  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) stack.push_back(&*it);
+  while (!stack.empty()) {
+    const BuildingBlock* block = stack.back();
+    stack.pop_back();
+    for (const DependencyReference& reference : block->references) {
+      if (reference.target == package_name || !workspace_names.contains(reference.target)) continue;
+      if (taken.insert(reference.target).second) {
+        references.push_back(DependencyReference::plain(reference.target, reference.target));
+      }
+    }
+    for (auto it = block->children.rbegin(); it != block->children.rend(); ++it) stack.push_back(&*it);
+  }
+}
+
+std::string directory_block_name(const std::filesystem::path& dir) {
+  std::string name = dir.filename().string();
+  if (name.empty() || !is_valid_utf8(name)) return "root";
+  return name;
 }
 
 }  // namespace velkor::scanner

@@ -2,7 +2,9 @@
 // Small steps that several module scanners take on their manifests and
 // block lists.
 
+#include <filesystem>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -26,5 +28,23 @@ std::pair<std::vector<BuildingBlock>, std::vector<BuildingBlock>> partition_bloc
 // children by name; the Go and Dart trees list a folder's files before its
 // subfolders.
 void put_file_blocks_first(std::vector<BuildingBlock>& blocks);
+
+// Makes `tree` (the blocks below a package's folder) the package's children:
+// the File blocks of the folder itself under one block named like the
+// package (its path, kind Module), then the other blocks; the group and the
+// package count the lines below them (0 without any).
+void set_package_tree(BuildingBlock& package, std::vector<BuildingBlock> tree);
+
+// Appends one plain reference per workspace package that the blocks refer to
+// (depth first, a block's references before its children), leaving out the
+// package itself and the targets in `taken`, which it extends.
+void add_workspace_package_references(const std::vector<BuildingBlock>& blocks, const std::string& package_name,
+                                      const std::unordered_set<std::string>& workspace_names,
+                                      std::unordered_set<std::string>& taken,
+                                      std::vector<DependencyReference>& references);
+
+// A directory block's name: the folder's last component, "root" when it has
+// none or it is not valid UTF-8.
+std::string directory_block_name(const std::filesystem::path& dir);
 
 }  // namespace velkor::scanner

@@ -7,7 +7,6 @@
 #include "model/unicode_text.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/entry_tasks.h"
-#include "scanner/common/line_totals.h"
 #include "scanner/common/module_tree.h"
 #include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
@@ -55,9 +54,7 @@ class DartTreePolicy final : public ModuleTreePolicy {
   }
 
   BuildingBlock directory_block(const fs::path& dir) const override {
-    std::string name = dir.filename().string();
-    if (name.empty() || !is_valid_utf8(name)) name = "root";
-    return BuildingBlock(std::move(name), dart_relative_path(dir, context_.root), BuildingBlockKind::Module,
+    return BuildingBlock(directory_block_name(dir), dart_relative_path(dir, context_.root), BuildingBlockKind::Module,
                          Language::Dart);
   }
 
@@ -121,24 +118,6 @@ BuildingBlock dart_file_block(const fs::path& file, std::string_view text, const
   return block;
 }
 
-void add_workspace_package_references(const std::vector<BuildingBlock>& blocks, const std::string& package_name,
-                                      const PackageNames& workspace_names, PackageNames& taken,
-                                      std::vector<DependencyReference>& references) {
-  std::vector<const BuildingBlock*> stack;
-  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) stack.push_back(&*it);
-  while (!stack.empty()) {
-    const BuildingBlock* block = stack.back();
-    stack.pop_back();
-    for (const DependencyReference& reference : block->references) {
-      if (reference.target == package_name || !workspace_names.contains(reference.target)) continue;
-      if (taken.insert(reference.target).second) {
-        references.push_back(DependencyReference::plain(reference.target, reference.target));
-      }
-    }
-    for (auto it = block->children.rbegin(); it != block->children.rend(); ++it) stack.push_back(&*it);
-  }
-}
-
 std::vector<BuildingBlock> scan_dart_packages(std::vector<BuildingBlock> packages, const fs::path& root,
                                               const ScanOptions& options) {
   const files::WorkspaceRoot workspace_root(root);
@@ -162,17 +141,7 @@ std::vector<BuildingBlock> scan_dart_packages(std::vector<BuildingBlock> package
         context.workspace_names = &s.workspace_names;
         context.options = &s.options;
 
-        auto [files, folders] = partition_blocks_by_kind(scan_dart_tree(context, s.workspace_root));
-        std::vector<BuildingBlock> children;
-        if (!files.empty()) {
-          BuildingBlock group(package.name, package.path, BuildingBlockKind::Module, Language::Dart);
-          group.lines_of_code = total_line_count(files);
-          group.children = std::move(files);
-          children.push_back(std::move(group));
-        }
-        for (BuildingBlock& folder : folders) children.push_back(std::move(folder));
-        package.lines_of_code = total_line_count(children);
-        package.children = std::move(children);
+        set_package_tree(package, scan_dart_tree(context, s.workspace_root));
         return Ok();
       });
   (void)filled;  // the step never fails

@@ -49,13 +49,6 @@ bool is_dart_source_file(const std::filesystem::path& file, std::string_view in_
 BuildingBlock dart_file_block(const std::filesystem::path& file, std::string_view text,
                               const DartScanContext& context);
 
-// Appends one plain reference per workspace package that `blocks` refer to
-// (depth first, a block's references before its children), leaving out the
-// package itself and the names in `taken`, which it extends.
-void add_workspace_package_references(const std::vector<BuildingBlock>& blocks, const std::string& package_name,
-                                      const PackageNames& workspace_names, PackageNames& taken,
-                                      std::vector<DependencyReference>& references);
-
 // The text of `path` relative to `root`, "/" between names; the whole path
 // when it does not lie below the root.
 std::string dart_relative_path(const std::filesystem::path& path, const std::filesystem::path& root);

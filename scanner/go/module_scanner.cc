@@ -1,13 +1,13 @@
 #include "scanner/go/module_scanner.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "files/workspace_file.h"
 #include "model/log.h"
 #include "model/unicode_text.h"
 #include "scanner/common/entry_tasks.h"
-#include "scanner/common/line_totals.h"
 #include "scanner/common/module_tree.h"
 #include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
@@ -66,9 +66,7 @@ class GoTreePolicy final : public ModuleTreePolicy {
   }
 
   BuildingBlock directory_block(const fs::path& dir) const override {
-    std::string name = dir.filename().string();
-    if (name.empty() || !is_valid_utf8(name)) name = "root";
-    return BuildingBlock(std::move(name), go_relative_path(dir, context_.root), BuildingBlockKind::Module,
+    return BuildingBlock(directory_block_name(dir), go_relative_path(dir, context_.root), BuildingBlockKind::Module,
                          Language::Go);
   }
 
@@ -147,27 +145,6 @@ BuildingBlock go_file_block(const fs::path& file, std::string_view text, const G
   return block;
 }
 
-void add_go_workspace_package_references(const std::vector<BuildingBlock>& blocks, const std::string& package_name,
-                                         const std::set<std::string>& workspace_names, std::set<std::string>& taken,
-                                         std::vector<DependencyReference>& references) {
-  if (workspace_names.empty()) return;
-  // Depth first with an explicit stack, children pushed in reverse so they
-  // come off in order.
-  std::vector<const BuildingBlock*> stack;
-  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) stack.push_back(&*it);
-  while (!stack.empty()) {
-    const BuildingBlock* block = stack.back();
-    stack.pop_back();
-    for (const DependencyReference& reference : block->references) {
-      if (reference.target == package_name || !workspace_names.contains(reference.target)) continue;
-      if (taken.insert(reference.target).second) {
-        references.push_back(DependencyReference::plain(reference.target, reference.target));
-      }
-    }
-    for (auto it = block->children.rbegin(); it != block->children.rend(); ++it) stack.push_back(&*it);
-  }
-}
-
 std::vector<BuildingBlock> scan_go_packages(std::vector<BuildingBlock> packages, const fs::path& root,
                                             const ScanOptions& options) {
   std::vector<WorkspaceModule> workspace_modules;
@@ -176,7 +153,7 @@ std::vector<BuildingBlock> scan_go_packages(std::vector<BuildingBlock> packages,
       workspace_modules.push_back(std::move(*entry));
     }
   }
-  std::set<std::string> workspace_names;
+  std::unordered_set<std::string> workspace_names;
   for (const WorkspaceModule& module : workspace_modules) workspace_names.insert(module.name);
 
   // The trees are built package by package in parallel (each package's walk
@@ -201,26 +178,16 @@ std::vector<BuildingBlock> scan_go_packages(std::vector<BuildingBlock> packages,
         context.boundary =
             files::resolves_inside(context.package_dir, s.workspace_root) ? s.root : context.package_dir;
 
-        auto [files, dirs] = partition_blocks_by_kind(scan_go_tree(context));
-        std::vector<BuildingBlock> children;
-        if (!files.empty()) {
-          BuildingBlock group(package.name, package.path, BuildingBlockKind::Module, Language::Go);
-          group.lines_of_code = total_line_count(files);
-          group.children = std::move(files);
-          children.push_back(std::move(group));
-        }
-        for (BuildingBlock& dir : dirs) children.push_back(std::move(dir));
-        package.lines_of_code = total_line_count(children);
-        package.children = std::move(children);
+        set_package_tree(package, scan_go_tree(context));
         return Ok();
       });
   (void)filled;  // the step never fails
 
   for (BuildingBlock& package : packages) {
-    std::set<std::string> taken;
+    if (workspace_names.empty()) continue;
+    std::unordered_set<std::string> taken;
     for (const DependencyReference& reference : package.references) taken.insert(reference.target);
-    add_go_workspace_package_references(package.children, package.name, workspace_names, taken,
-                                        package.references);
+    add_workspace_package_references(package.children, package.name, workspace_names, taken, package.references);
   }
   return packages;
 }

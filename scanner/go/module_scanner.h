@@ -16,7 +16,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -59,13 +58,6 @@ bool is_go_source_file(const std::filesystem::path& file, const ScanOptions& opt
 
 // The file block of one source text.
 BuildingBlock go_file_block(const std::filesystem::path& file, std::string_view text, const GoScanContext& context);
-
-// Appends one plain reference per workspace package that `blocks` refer to
-// (depth first, a block's references before its children), leaving out the
-// package itself and the targets in `taken`, which it extends.
-void add_go_workspace_package_references(const std::vector<BuildingBlock>& blocks, const std::string& package_name,
-                                         const std::set<std::string>& workspace_names, std::set<std::string>& taken,
-                                         std::vector<DependencyReference>& references);
 
 // The text of a go.work or go.mod, read within the workspace root when the
 // module directory lies inside it, within that directory otherwise. The
