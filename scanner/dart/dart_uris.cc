@@ -42,6 +42,39 @@ std::string module_path_of(std::string_view path) {
   return out;
 }
 
+// The string literals of the `uri` children of `node` with the given kind.
+template <typename Add>
+void add_uri_children(TSNode node, std::string_view kind, const Add& add) {
+  const std::uint32_t count = ts_node_named_child_count(node);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const TSNode child = ts_node_named_child(node, i);
+    if (node_kind(child) != kind) continue;
+    if (kind == "uri") {
+      if (ts_node_named_child_count(child) > 0) {
+        const TSNode literal = ts_node_named_child(child, 0);
+        if (node_kind(literal) == "string_literal") add(literal);
+      }
+    } else {
+      add_uri_children(child, "uri", add);  // configurable_uri -> uri
+    }
+  }
+}
+
+// The patterns of kUriQuery as tests of the node that holds the uri, so a
+// walk finds the same literals in the same order, looking only downwards.
+template <typename Add>
+void add_directive_uris(TSNode node, const Add& add) {
+  const std::string_view kind = node_kind(node);
+  if (kind == "import_specification") {
+    add_uri_children(node, "configurable_uri", add);
+    add_uri_children(node, "uri", add);  // the deferred form
+  } else if (kind == "library_export") {
+    add_uri_children(node, "configurable_uri", add);
+  } else if (kind == "configuration_uri" || kind == "part_directive") {
+    add_uri_children(node, "uri", add);
+  }
+}
+
 }  // namespace
 
 void UriOccurrences::add(std::string_view uri, std::uint64_t line, std::string_view line_text) {
@@ -69,24 +102,31 @@ UriOccurrences read_dart_uris(std::string_view text) {
   }
   SourceLines lines(text);
   UriOccurrences uris;
+  auto add = [&](TSNode literal) {
+    std::string_view raw = node_text(literal, text);
+    if (!is_valid_utf8(raw)) return;
+    std::size_t row = ts_node_start_point(literal).row;
+    uris.add(strip_quotes(raw), row + 1, evidence_text(lines.trimmed(row), raw));
+  };
+  // In a tree without errors the directives are children of the program, so
+  // the query runs on them alone. A tree with errors may hold them deeper,
+  // and a query's cost there grows with the nesting around its matches (a
+  // file of unclosed brackets nests without end): the tree is walked once
+  // instead, with the query's patterns as per-node tests.
+  const TSNode root = tree->root();
+  if (tree->has_error()) {
+    walk_nodes_in_text_order(root, [&](TSNode node) {
+      add_directive_uris(node, add);
+      return true;
+    });
+    return uris;
+  }
   auto read = [&](TSNode node) {
     QueryMatches matches(dart_uri_query(), node, text);
     while (const QueryMatch* match = matches.next()) {
-      for (const TSQueryCapture& capture : match->captures) {
-        std::string_view raw = node_text(capture.node, text);
-        if (!is_valid_utf8(raw)) continue;
-        std::size_t row = ts_node_start_point(capture.node).row;
-        uris.add(strip_quotes(raw), row + 1, lines.trimmed(row));
-      }
+      for (const TSQueryCapture& capture : match->captures) add(capture.node);
     }
   };
-  // In a tree without errors the directives are children of the program, so
-  // the query runs on them alone; a tree with errors may hold them deeper.
-  const TSNode root = tree->root();
-  if (tree->has_error()) {
-    read(root);
-    return uris;
-  }
   const std::uint32_t count = ts_node_named_child_count(root);
   for (std::uint32_t i = 0; i < count; ++i) {
     const TSNode child = ts_node_named_child(root, i);
@@ -107,7 +147,8 @@ UriOccurrences scan_dart_imports_fallback(std::string_view text) {
     if (open == std::string_view::npos) continue;
     std::size_t close = line.find(line[open], open + 1);
     if (close == std::string_view::npos || close == open + 1) continue;
-    uris.add(line.substr(open + 1, close - open - 1), row + 1, line);
+    const std::string_view uri = line.substr(open + 1, close - open - 1);
+    uris.add(uri, row + 1, evidence_text(line, uri));
   }
   return uris;
 }

@@ -75,7 +75,7 @@ ImportMap read_go_imports(std::string_view text) {
         std::string_view path = str_trim_matches_char(node_text(capture.node, text), '"');
         if (path.empty()) continue;
         std::size_t row = ts_node_start_point(capture.node).row;
-        record(imports, path, row + 1, lines.trimmed(row));
+        record(imports, path, row + 1, evidence_text(lines.trimmed(row), node_text(capture.node, text)));
       }
     }
   }
@@ -103,7 +103,7 @@ ImportMap scan_imports_text(std::string_view text) {
     if (line.size() >= 2 && line.starts_with("//")) continue;
     auto entry = [&] {
       std::string_view path = quoted_import_path(line);
-      if (!path.empty()) record(imports, path, number, line);
+      if (!path.empty()) record(imports, path, number, evidence_text(line, path));
     };
     if (in_block) {
       if (line == ")") {
@@ -120,7 +120,7 @@ ImportMap scan_imports_text(std::string_view text) {
     // "import (" followed by more text on the line opens nothing.
     if (line.size() > 6 && line.starts_with("import ") && !line.starts_with("import (")) {
       std::string_view path = quoted_import_path(str_trim(line.substr(7)));
-      if (!path.empty()) record(imports, path, number, line);
+      if (!path.empty()) record(imports, path, number, evidence_text(line, path));
     }
   }
   return imports;

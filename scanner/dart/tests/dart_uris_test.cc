@@ -39,6 +39,12 @@ TEST(ReadDartUris, EveryDirectiveKind) {
   EXPECT_EQ(b.occurrences, (std::vector<UriOccurrence>{{4, "import 'src/b.dart' as b;"}, {9, "import 'src/b.dart';"}}));
   EXPECT_EQ(uris.entries()[5].occurrences.front(), (UriOccurrence{7, "if (dart.library.io) 'src/io.dart'"}));
 
+  // A tree with a syntax error is walked instead of queried, and gives the
+  // same URIs in the same order.
+  const std::string broken = std::string(source) + "class Broken { void f( {\n";
+  EXPECT_EQ(read_dart_uris(broken).uris(), uris.uris());
+  EXPECT_EQ(read_dart_uris(broken).entries()[2].occurrences, b.occurrences);
+
   // The line reader takes the first quoted string of each directive line.
   EXPECT_EQ(scan_dart_imports_fallback(source).uris(),
             (Uris{"dart:async", "package:app/src/a.dart", "src/b.dart", "src/lazy.dart", "src/io_stub.dart",
