@@ -31,6 +31,8 @@ std::pair<std::vector<BuildingBlock>, std::vector<BuildingBlock>> partition_bloc
   return parts;
 }
 
+// An explicit stack of child lists: the depth of the tree never reaches the
+// call stack.
 void put_file_blocks_first(std::vector<BuildingBlock>& blocks) {
   std::vector<std::vector<BuildingBlock>*> stack = {&blocks};
   while (!stack.empty()) {

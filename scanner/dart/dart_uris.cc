@@ -153,6 +153,8 @@ UriOccurrences scan_dart_imports_fallback(std::string_view text) {
   return uris;
 }
 
+// URIs are visited in order of first appearance, so when two URIs give one
+// key (src/a.dart and ./src/a.dart) the first supplies the location.
 std::vector<DependencyReference> resolve_dart_uris(const UriOccurrences& uris, const std::string& package_name,
                                                    const PackageNames& workspace_names,
                                                    std::string_view file_in_package, bool include_external,
@@ -180,7 +182,10 @@ std::vector<DependencyReference> resolve_dart_uris(const UriOccurrences& uris, c
         continue;
       }
     } else {
-      // The folders of the importing file, then the URI's segments on top.
+      // A relative URI: the folders of the importing file, then the URI's
+      // segments on top. A ".." with nothing left to remove leaves the
+      // package; such a URI is skipped, never resolved to a path outside.
+      // Nothing here touches the file system.
       std::vector<std::string_view> stack;
       std::size_t last_slash = file_in_package.rfind('/');
       if (last_slash != std::string_view::npos) {

@@ -30,6 +30,9 @@ std::string slashed(std::string text) {
 }
 
 
+// Which entries of a package's folders take part: Dart sources that are not
+// generated (and not tests, unless asked), folders that are neither ignored
+// nor packages of their own.
 class DartTreePolicy final : public ModuleTreePolicy {
  public:
   DartTreePolicy(const DartScanContext& context, const files::WorkspaceRoot& root) : context_(context), root_(root) {}

@@ -46,12 +46,17 @@ Result<BuildingBlock> read_dart_package(const fs::path& package_dir, const fs::p
   return package;
 }
 
+// The walk does not follow links and drops hidden and skipped folders with
+// everything below them; the configured ignore paths do not hide packages
+// (the module scan applies them). Entries come in name order, so a package
+// folder named before "pubspec.yaml" is found before its parent's package.
 Result<std::vector<BuildingBlock>> discover_dart_packages(const fs::path& root) {
   std::vector<BuildingBlock> packages;
   DirectoryWalker walker(root, std::nullopt, walk_entries_not_ignored(root));
   while (std::optional<WalkItem> item = walker.next()) {
     const WalkEntry* entry = std::get_if<WalkEntry>(&*item);
     if (entry == nullptr || entry->is_dir || entry->is_symlink || entry->file_name() != "pubspec.yaml") continue;
+    // Nested packages count as packages of their own; nothing stops the walk.
     const fs::path package_dir = entry->path.has_parent_path() ? entry->path.parent_path() : root;
     Result<BuildingBlock> package = read_dart_package(package_dir, root);
     if (!package.ok()) {

@@ -93,6 +93,9 @@ std::string_view quoted_import_path(std::string_view line) {
   return line.substr(open + 1, close - open - 1);
 }
 
+// Reads every line, not only the import section: a later line that looks
+// like an import (inside a raw string, say) counts too. That is the price of
+// a reader that does not parse; it runs only for files the grammar cannot.
 ImportMap scan_imports_text(std::string_view text) {
   ImportMap imports;
   SourceLines lines(text);
@@ -131,11 +134,18 @@ std::vector<DependencyReference> build_import_references(const ImportMap& import
                                                          const std::vector<WorkspaceModule>& workspace_modules,
                                                          bool include_external, const std::string& file) {
   std::vector<DependencyReference> references;
+  // One reference per key and file: "local:<rest>:<name>" inside the own
+  // module, "cross:<package>:<rest>" in another workspace module,
+  // "ext:<path>" outside. Paths come in map order, so of two paths with one
+  // key the smaller supplies the location.
   std::set<std::string> keys;
   for (const auto& [path, occurrences] : imports) {
     if (occurrences.empty() || path == dir_import_path) continue;
     const ImportOccurrence& first = occurrences.front();
     std::optional<DependencyReference> made;
+    // The own module first: an import below it is never a cross reference,
+    // even when a workspace module's path is a prefix of it too. Of the
+    // workspace modules the first in package order decides.
     const WorkspaceModule* workspace = nullptr;
     if (!is_under_module(path, module_path)) {
       for (const WorkspaceModule& candidate : workspace_modules) {
@@ -158,6 +168,8 @@ std::vector<DependencyReference> build_import_references(const ImportMap& import
         made = DependencyReference(workspace->name, module_path_or_none(rest), name);
       }
     } else {
+      // Only now the standard-library test: a module path without a dot
+      // (`module myapp`) was caught above and keeps its imports.
       std::string_view first_element = path;
       first_element = first_element.substr(0, first_element.find('/'));
       if (first_element.find('.') == std::string_view::npos) continue;  // standard library, C, embed

@@ -46,6 +46,9 @@ void mark_directories_without_files(std::vector<BuildingBlock>& top) {
   }
 }
 
+// Which entries of a module's directories take part: .go files (tests only
+// when asked) and directories that are not ignored. A nested module's
+// directory is scanned like any other directory of the outer module.
 class GoTreePolicy final : public ModuleTreePolicy {
  public:
   GoTreePolicy(const GoScanContext& context, const files::WorkspaceRoot& boundary)

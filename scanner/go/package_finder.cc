@@ -65,6 +65,9 @@ Result<BuildingBlock> parse_go_module(const fs::path& dir, const fs::path& root)
   return package;
 }
 
+// The first case that applies decides; the others are not looked at. Bad
+// go.work entries and bad modules one level down are warned about and
+// skipped; only an unusable root manifest, or nothing at all, fails.
 Result<std::vector<BuildingBlock>> discover_go_packages(const fs::path& root) {
   std::vector<BuildingBlock> packages;
   const fs::path go_work = root / "go.work";
@@ -96,6 +99,7 @@ Result<std::vector<BuildingBlock>> discover_go_packages(const fs::path& root) {
     return packages;
   }
 
+  // A root go.mod: that module alone.
   if (metadata_readable(root / "go.mod")) {
     Result<BuildingBlock> package = parse_go_module(root, root);
     if (!package.ok()) return Err(std::move(package).error());
@@ -103,6 +107,8 @@ Result<std::vector<BuildingBlock>> discover_go_packages(const fs::path& root) {
     return packages;
   }
 
+  // go.mod files one level down, in path order; hidden and skipped names
+  // (vendor, node_modules, ...) are never taken.
   Result<std::vector<DirectoryEntry>> entries = list_dir_entries(root);
   if (entries.ok()) {
     sort_dir_entries_by_path(*entries);
@@ -123,6 +129,8 @@ Result<std::vector<BuildingBlock>> discover_go_packages(const fs::path& root) {
   return packages;
 }
 
+// The filter applies before the module scan, so a package filtered out is
+// neither scanned nor a workspace module the others' imports resolve to.
 ScanResult find_go_packages(const fs::path& root, const ScanOptions& options) {
   Result<std::vector<BuildingBlock>> packages = discover_go_packages(root);
   if (!packages.ok()) return Err(std::move(packages).error());
