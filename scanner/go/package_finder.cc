@@ -31,7 +31,9 @@ bool metadata_readable(const fs::path& path) {
 // A go.work entry such as /opt/mod or C:\mod names a place outside the
 // workspace outright; such entries are not read.
 bool is_absolute_entry(std::string_view entry) {
-  return is_absolute_path_text(entry) || (entry.size() >= 2 && entry[1] == ':');
+  const bool drive = entry.size() >= 2 && entry[1] == ':' &&
+                     ((entry[0] >= 'A' && entry[0] <= 'Z') || (entry[0] >= 'a' && entry[0] <= 'z'));
+  return is_absolute_path_text(entry) || drive;
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ std::vector<std::string> names(const std::vector<BuildingBlock>& blocks) {
 TEST(DiscoverGoPackages, GoWorkEntriesInFileOrder) {
   TempTree tree;
   tree.write("go.work",
-            "go 1.22\nuse ./a\nuse ( // modules\n\t./b\n\t./c // ledger\n\t./missing\n\t./nomod\n\t/abs/x\n)\n");
+            "go 1.22\nuse ./a\nuse ( // modules\n\t./b\n\t./c // ledger\n\t./missing\n\t./nomod\n\t/abs/x\n\tC:\\x\n)\n");
   tree.write("go.mod", "module example.com/root\n");
   tree.write("a/go.mod", "module example.com/acme/a\nrequire (\n\texample.org/x/log v1\n\tother.org/log v2 // indirect\n)\n");
   tree.write("b/go.mod", "module example.com/lib/v2\n");
