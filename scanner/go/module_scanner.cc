@@ -7,13 +7,13 @@
 #include "files/workspace_file.h"
 #include "model/log.h"
 #include "model/unicode_text.h"
+#include "scanner/common/dir_walk.h"
 #include "scanner/common/entry_tasks.h"
 #include "scanner/common/module_tree.h"
 #include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/scanner_steps.h"
 #include "scanner/common/skip_rules.h"
-#include "scanner/common/sort_orders.h"
 #include "scanner/common/source_lines.h"
 #include "scanner/common/workspace_files.h"
 #include "scanner/go/go_manifests.h"
@@ -28,7 +28,6 @@ constexpr std::string_view kLogTarget = "velkor_scanner::go::module_scanner";
 fs::path package_dir_of(const BuildingBlock& package, const fs::path& root) {
   return package.path.empty() ? root : root / package.path;
 }
-
 
 // A directory without files of its own is a Directory block.
 void mark_directories_without_files(std::vector<BuildingBlock>& top) {
