@@ -1,0 +1,168 @@
+#include "scanner/csharp/source_file.h"
+
+#include "model/unicode_text.h"
+#include "scanner/common/name_sets.h"
+#include "scanner/common/tree_sitter_support.h"
+
+extern "C" const TSLanguage* tree_sitter_c_sharp(void);
+
+namespace velkor::scanner::csharp {
+namespace {
+
+// Compiled once per process and shared read-only by every thread.
+struct CSharpQueries {
+  Query namespaces;
+  Query usings;
+
+  CSharpQueries()
+      : namespaces(tree_sitter_c_sharp(),
+                   "[(namespace_declaration name: (_) @ns)\n"
+                   "          (file_scoped_namespace_declaration name: (_) @ns)]",
+                   "valid namespace query"),
+        usings(tree_sitter_c_sharp(), "(using_directive) @using", "valid using query") {}
+};
+
+const CSharpQueries& csharp_queries() {
+  static const CSharpQueries queries;
+  return queries;
+}
+
+bool is_framework_namespace(std::string_view name, std::string_view framework) {
+  return name == framework || (name.size() > framework.size() && name.starts_with(framework) &&
+                               name[framework.size()] == '.');
+}
+
+// Whether a code point is a capital letter: ASCII, and the capitals of the
+// Latin-1, Latin Extended-A, Greek and Cyrillic blocks.
+bool is_capital(char32_t c) {
+  if (c >= 'A' && c <= 'Z') return true;
+  if (c >= 0xC0 && c <= 0xDE) return c != 0xD7;
+  if (c >= 0x100 && c <= 0x17F) return c % 2 == 0 && c != 0x138;
+  if (c >= 0x391 && c <= 0x3A9) return c != 0x3A2;
+  return c >= 0x400 && c <= 0x42F;
+}
+
+std::string statement_text(std::string_view used) {
+  std::size_t dot = used.rfind('.');
+  std::string_view last = dot == std::string_view::npos ? used : used.substr(dot + 1);
+  if (last.empty()) return {};
+  std::size_t pos = 0;
+  char32_t first = decode_utf8_at(last, pos);
+  return is_capital(first) ? std::string(last) : std::string();
+}
+
+std::string dots_to_colons(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '.') {
+      out += "::";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void compile_csharp_queries() { (void)csharp_queries(); }
+
+CSharpSource parse_csharp_source(std::string_view source) {
+  CSharpSource out;
+  std::optional<Tree> tree = parse_source(tree_sitter_c_sharp(), source);
+  if (!tree) return out;
+  const CSharpQueries& queries = csharp_queries();
+  {
+    QueryMatches matches(queries.namespaces, tree->root(), source);
+    while (const QueryMatch* match = matches.next()) {
+      for (const TSQueryCapture& capture : match->captures) {
+        std::string_view text = node_text(capture.node, source);
+        if (!is_valid_utf8(text)) continue;
+        std::string name = strip_spaces_and_line_feeds(text);
+        if (!name.empty()) out.declared_namespaces.push_back(std::move(name));
+        break;
+      }
+    }
+  }
+  if (!out.declared_namespaces.empty()) out.namespace_name = out.declared_namespaces.front();
+
+  QueryMatches matches(queries.usings, tree->root(), source);
+  while (const QueryMatch* match = matches.next()) {
+    for (const TSQueryCapture& capture : match->captures) {
+      // The last qualified_name or identifier names what the directive
+      // brings in: an alias comes before its target.
+      std::optional<TSNode> name;
+      std::uint32_t count = ts_node_named_child_count(capture.node);
+      for (std::uint32_t i = 0; i < count; ++i) {
+        TSNode child = ts_node_named_child(capture.node, i);
+        std::string_view kind = node_kind(child);
+        if (kind == "qualified_name" || kind == "identifier") name = child;
+      }
+      if (!name) continue;
+      std::string_view text = node_text(*name, source);
+      if (!is_valid_utf8(text)) continue;
+      std::string used = strip_spaces_and_line_feeds(text);
+      if (!used.empty()) out.usings.insert(std::move(used));
+    }
+  }
+  return out;
+}
+
+std::uint64_t count_csharp_lines(std::string_view source) {
+  std::uint64_t count = 0;
+  bool in_block_comment = false;
+  std::size_t start = 0;
+  while (start < source.size()) {
+    std::size_t end = source.find('\n', start);
+    if (end == std::string_view::npos) end = source.size();
+    std::string_view line = trim_unicode_white_space(source.substr(start, end - start));
+    start = end + 1;
+    if (in_block_comment) {
+      if (line.find("*/") != std::string_view::npos) in_block_comment = false;
+    } else if (line.size() < 2) {
+      count += line.size();
+    } else if (line.starts_with("/*")) {
+      in_block_comment = line.find("*/", 2) == std::string_view::npos;
+    } else if (!line.starts_with("//")) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+void add_namespace_owners(const std::vector<std::string>& declared, const std::string& package,
+                          NamespaceOwners& owners) {
+  for (const std::string& name : declared) {
+    if (name == kDefaultNamespace || is_framework_namespace(name, "System") ||
+        is_framework_namespace(name, "Microsoft")) {
+      continue;
+    }
+    owners.try_emplace(name, package);
+  }
+}
+
+std::optional<std::string> namespace_owner(std::string_view used, const NamespaceOwners& owners) {
+  if (is_framework_namespace(used, "System")) return std::nullopt;
+  std::string_view prefix = used;
+  for (;;) {
+    auto it = owners.find(prefix);
+    if (it != owners.end()) return it->second;
+    std::size_t dot = prefix.rfind('.');
+    if (dot == std::string_view::npos) return std::nullopt;
+    prefix = prefix.substr(0, dot);
+  }
+}
+
+std::vector<DependencyReference> csharp_using_references(const std::set<std::string>& usings,
+                                                         const NamespaceOwners& owners) {
+  std::vector<DependencyReference> out;
+  for (const std::string& used : usings) {
+    if (is_framework_namespace(used, "System")) continue;
+    if (std::optional<std::string> owner = namespace_owner(used, owners)) {
+      out.emplace_back(std::move(*owner), dots_to_colons(used), statement_text(used));
+    }
+  }
+  return out;
+}
+
+}  // namespace velkor::scanner::csharp

@@ -1,0 +1,68 @@
+// One C# source file: namespaces, using directives, lines of code, and the
+// owners the usings resolve to.
+
+#include <gtest/gtest.h>
+
+#include "scanner/csharp/source_file.h"
+
+namespace velkor::scanner::csharp {
+namespace {
+
+using Usings = std::set<std::string>;
+
+TEST(CSharpSource, FirstNamespaceBlockOrFileScoped) {
+  EXPECT_EQ(parse_csharp_source("namespace MyCo.Api;\nclass A {}\n").namespace_name, "MyCo.Api");
+  CSharpSource nested = parse_csharp_source("namespace MyCo { namespace Api { class A {} } }\n");
+  EXPECT_EQ(nested.namespace_name, "MyCo");
+  EXPECT_EQ(nested.declared_namespaces, (std::vector<std::string>{"MyCo", "Api"}));
+  EXPECT_EQ(parse_csharp_source("class A {}\n").namespace_name, "default");
+  EXPECT_EQ(parse_csharp_source("namespace MyCo\n    .Data { }\n").namespace_name, "MyCo.Data");
+}
+
+TEST(CSharpSource, UsingFormsGiveTheNamespaceTheyBringIn) {
+  CSharpSource source = parse_csharp_source(
+      "global using MyCo.Core;\n"
+      "using Json = Newtonsoft.Json;\n"
+      "using static MyCo.Core.Guard;\n"
+      "using System;\n"
+      "using MyCo.Core;\n"
+      "namespace MyCo.Api { using MyCo.Data; }\n");
+  EXPECT_EQ(source.usings, (Usings{"MyCo.Core", "MyCo.Core.Guard", "MyCo.Data", "Newtonsoft.Json", "System"}));
+}
+
+TEST(CSharpLines, CommentsAndBlankLinesDoNotCount) {
+  EXPECT_EQ(count_csharp_lines("using A;\n\n// note\n/* one\n two\n three */\n}\n"), 2u);
+  EXPECT_EQ(count_csharp_lines("int x; /* note\nmore */\n"), 2u);
+  EXPECT_EQ(count_csharp_lines("/* a */ int y;\r\nint z;"), 1u);
+  EXPECT_EQ(count_csharp_lines(""), 0u);
+}
+
+TEST(CSharpOwners, LongestDeclaredNamespaceAtADotBoundary) {
+  NamespaceOwners owners;
+  add_namespace_owners({"MyCo", "System.Web", "Microsoft.Foo", "MicrosoftFoo", "default"}, "Core", owners);
+  add_namespace_owners({"MyCo.Api", "MyCo"}, "Api", owners);
+  EXPECT_EQ(owners, (NamespaceOwners{{"MyCo", "Core"}, {"MyCo.Api", "Api"}, {"MicrosoftFoo", "Core"}}));
+
+  EXPECT_EQ(namespace_owner("MyCo.Api.Models", owners), "Api");
+  EXPECT_EQ(namespace_owner("MyCo.ApiTools", owners), "Core");
+  EXPECT_EQ(namespace_owner("MyCo.Data", owners), "Core");
+  EXPECT_EQ(namespace_owner("MyCorp.Data", owners), std::nullopt);
+  EXPECT_EQ(namespace_owner("Newtonsoft.Json", owners), std::nullopt);
+  EXPECT_EQ(namespace_owner("System.MyCo", owners), std::nullopt);
+}
+
+TEST(CSharpOwners, OnlyWorkspaceNamespacesGiveReferences) {
+  NamespaceOwners owners = {{"MyCo", "Core"}, {"MyCo.Api", "Api"}, {"Contoso.Payments", "Payments"}};
+  std::vector<DependencyReference> references = csharp_using_references(
+      {"MyCo.Api.Models", "MyCo.Core.internals", "Newtonsoft.Json", "System.Linq", "SystemX.Tools",
+       "Payments.Client"},
+      owners);
+  ASSERT_EQ(references.size(), 2u);
+  EXPECT_EQ(references[0], DependencyReference("Api", "MyCo::Api::Models", "Models"));
+  EXPECT_EQ(references[1], DependencyReference("Core", "MyCo::Core::internals", ""));
+}
+
+TEST(CSharpQueries, CompileAgainstTheLinkedGrammar) { EXPECT_NO_THROW(compile_csharp_queries()); }
+
+}  // namespace
+}  // namespace velkor::scanner::csharp

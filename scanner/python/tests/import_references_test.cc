@@ -1,0 +1,121 @@
+// Python imports traced to module paths: targets from each statement form,
+// relative imports climbing the file's package, and the references that
+// name package blocks.
+
+#include <gtest/gtest.h>
+
+#include "scanner/python/import_references.h"
+
+namespace velkor::scanner::python {
+namespace {
+
+using Targets = std::vector<std::string>;
+
+TEST(PythonImportTargets, EveryStatementFormInDocumentOrderThenDynamicImports) {
+  const std::string source =
+      "import os.path\n"
+      "import a.b as ab, c\n"
+      "from shop.orders import Order\n"
+      "from .models import User\n"
+      "from ..core import x\n"
+      "from . import forms, admin as adm\n"
+      "from . import *\n"
+      "from importlib import import_module as load\n"
+      "def f():\n"
+      "    import inner\n"
+      "    load('shop.plugins')\n"
+      "    importlib.import_module(\"shop.cart\")\n"
+      "    importlib.import_module(f\"shop.{name}\")\n"
+      "    importlib.import_module('.relative')\n"
+      "    importlib.import_module(name)\n"
+      "    other('not.this')\n";
+  EXPECT_EQ(collect_python_import_targets(source, {"shop", "sub"}),
+            (Targets{"os.path", "a.b", "c", "shop.orders", "shop.sub.models", "shop.core", "shop.sub.forms",
+                     "shop.sub.admin", "importlib", "inner", "shop.plugins", "shop.cart"}));
+}
+
+TEST(PythonImportTargets, RelativeImportsThatClimbAboveThePackageNameNothing) {
+  // One dot is the file's own package; each further dot its parent.
+  EXPECT_EQ(resolve_relative_module(1, "m", {"shop", "sub"}), "shop.sub.m");
+  EXPECT_EQ(resolve_relative_module(2, "m", {"shop", "sub"}), "shop.m");
+  EXPECT_EQ(resolve_relative_module(2, "", {"shop", "sub"}), "shop");
+  EXPECT_EQ(resolve_relative_module(3, "m", {"shop", "sub"}), std::nullopt);
+  EXPECT_EQ(resolve_relative_module(40, "m", {"shop"}), std::nullopt);
+  EXPECT_EQ(resolve_relative_module(1, "m", {}), std::nullopt);  // a top-level module has no package
+  EXPECT_EQ(collect_python_import_targets("from ... import x\nfrom .... import y\n", {"shop", "sub"}), Targets{});
+}
+
+TEST(PythonImportTargets, FileThatDoesNotParseCleanlyKeepsItsReadableImports) {
+  EXPECT_EQ(collect_python_import_targets("import os\ndef broken(:\n", {}), Targets{"os"});
+  EXPECT_EQ(collect_python_import_targets("", {}), Targets{});
+}
+
+struct ReferenceCase {
+  const char* target;
+  const char* want_target;
+  std::optional<std::string> want_path;
+};
+
+TEST(PythonImportReference, NamesThePackageBlockAndThePathBelowIt) {
+  const std::vector<std::string> packages = {"shop", "billing", "my-lib"};
+  const std::unordered_set<std::string> top_level = {"conftest"};
+  // shop's own folder is its scan root; the flat package "tools" keeps two
+  // top-level names in its scan root; my-lib's folder is my_lib.
+  const ImportRoots own = {{"shop", {"shop", true}}};
+  const ImportRoots workspace = {{"shop", {"shop", true}},
+                                 {"common", {"tools", false}},
+                                 {"scripts", {"tools", false}},
+                                 {"my_lib", {"my-lib", true}}};
+  PythonFileContext context{"shop", &packages, &top_level, &own, &workspace, {"shop"}};
+  const ReferenceCase cases[] = {
+      {"os.path", "os", std::nullopt},
+      {"__future__", "__future__", std::nullopt},
+      {"numpy.linalg", "numpy", std::nullopt},
+      {"shop", "shop", std::nullopt},
+      {"shop.orders.models", "shop", "orders::models"},
+      {"common.text", "tools", "common::text"},
+      {"my_lib.cart", "my-lib", "cart"},
+      {"billing.invoice", "billing", "invoice"},
+      {"conftest", "shop", "conftest"},
+  };
+  for (const ReferenceCase& c : cases) {
+    DependencyReference reference = python_import_reference(c.target, context);
+    EXPECT_EQ(reference.target, c.want_target) << c.target;
+    EXPECT_EQ(reference.module_path, c.want_path) << c.target;
+    EXPECT_EQ(reference.symbol, "*");
+    EXPECT_FALSE(reference.location.has_value());
+  }
+}
+
+TEST(PythonImportReference, DottedPackageNameIsMatchedWhole) {
+  const std::vector<std::string> packages = {"zope.interface"};
+  PythonFileContext context{"zope.interface", &packages, nullptr, nullptr, nullptr, {}};
+  DependencyReference reference = python_import_reference("zope.interface.adapters", context);
+  EXPECT_EQ(reference.target, "zope.interface");
+  EXPECT_EQ(reference.module_path, "adapters");
+}
+
+TEST(PythonImportReference, FileReferencesKeepDuplicates) {
+  const std::vector<std::string> packages = {"shop"};
+  const ImportRoots roots = {{"shop", {"shop", true}}};
+  PythonFileContext context{"shop", &packages, nullptr, &roots, &roots, {"shop"}};
+  std::vector<DependencyReference> references =
+      python_file_references("import shop.a\nimport shop.a\nfrom . import b\n", context);
+  ASSERT_EQ(references.size(), 3u);
+  EXPECT_EQ(references[0], references[1]);
+  EXPECT_EQ(references[2].module_path, "b");
+}
+
+TEST(PythonStdlib, ListIsExactAndCaseSensitive) {
+  for (const char* name : {"gc", "os", "_thread", "multiprocessing", "tomllib", "zlib", "test"}) {
+    EXPECT_TRUE(is_python_stdlib_module(name)) << name;
+  }
+  for (const char* name : {"zoneinfo", "contextvars", "OS", "", "numpy"}) {
+    EXPECT_FALSE(is_python_stdlib_module(name)) << name;
+  }
+}
+
+TEST(PythonQueries, CompileAgainstTheLinkedGrammar) { EXPECT_NO_THROW(compile_python_queries()); }
+
+}  // namespace
+}  // namespace velkor::scanner::python
