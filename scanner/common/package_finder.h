@@ -64,5 +64,11 @@ const PackageFinder& javascript_package_finder();
 namespace php {
 const PackageFinder& php_package_finder();
 }
+namespace python {
+const PackageFinder& python_package_finder();
+}
+namespace csharp {
+const PackageFinder& csharp_package_finder();
+}
 
 }  // namespace velkor::scanner

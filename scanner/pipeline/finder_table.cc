@@ -15,11 +15,11 @@ const FinderTable& builtin_finder_table() {
       nullptr,                                  // Rust
       &javascript::javascript_package_finder(),  // JavaScript
       &php::php_package_finder(),                // Php
-      nullptr,                                  // Python
+      &python::python_package_finder(),          // Python
       nullptr,                                  // Kotlin
       nullptr,                                  // Java
       nullptr,                                  // Go
-      nullptr,                                  // CSharp
+      &csharp::csharp_package_finder(),          // CSharp
       nullptr,                                  // Dart
   };
   return table;

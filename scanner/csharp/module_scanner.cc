@@ -1,0 +1,256 @@
+#include "scanner/csharp/module_scanner.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "files/workspace_file.h"
+#include "model/log.h"
+#include "model/unicode_text.h"
+#include "scanner/common/dir_walk.h"
+#include "scanner/common/entry_tasks.h"
+#include "scanner/common/parallel.h"
+#include "scanner/common/path_components.h"
+#include "scanner/common/skip_rules.h"
+#include "scanner/common/sort_orders.h"
+#include "scanner/common/workspace_files.h"
+#include "scanner/csharp/source_file.h"
+
+namespace velkor::scanner::csharp {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kLogTarget = "velkor_scanner::csharp::module_scanner";
+
+bool is_generated_file(std::string_view name) {
+  return name.ends_with(".g.cs") || name.ends_with(".Designer.cs") || name.ends_with(".AssemblyInfo.cs");
+}
+
+// Build output of the project itself: a "bin" or "obj" folder below the
+// project folder. A checkout that lies under such a folder keeps its sources.
+bool is_build_output(const fs::path& path, const fs::path& project_dir) {
+  std::string rest;
+  if (!strip_path_prefix_text(path.native(), project_dir.native(), rest)) return false;
+  return has_bin_or_obj_component(fs::path(rest));
+}
+
+// One source file read and parsed, before its usings are resolved.
+struct ParsedFile {
+  std::size_t project = 0;
+  std::string name;
+  std::uint64_t lines = 0;
+  CSharpSource source;
+};
+
+struct FileItem {
+  std::size_t project;
+  fs::path path;
+};
+
+// Whether `prefix` is `path` or one of its leading folders, name by name:
+// "src" is a prefix of "src/Api", "s" is not.
+bool is_component_prefix(std::string_view prefix, std::string_view path) {
+  std::vector<PathComponent> a = split_path_components(prefix);
+  std::vector<PathComponent> b = split_path_components(path);
+  if (a.size() > b.size()) return false;
+  return std::equal(a.begin(), a.end(), b.begin());
+}
+
+BuildingBlock namespace_block(std::string segment, std::string path) {
+  return BuildingBlock(std::move(segment), std::move(path), BuildingBlockKind::Package, Language::CSharp);
+}
+
+// Finds or makes the namespace blocks of `segments` below `blocks` and
+// appends the files to the deepest one. Iterative: a namespace may have
+// any number of segments.
+void insert_namespace_path(std::vector<BuildingBlock>& blocks, const std::vector<std::string>& segments,
+                           std::size_t from, std::vector<BuildingBlock> files, std::string parent_path) {
+  std::vector<BuildingBlock>* level = &blocks;
+  for (std::size_t i = from; i < segments.size(); ++i) {
+    const std::string& segment = segments[i];
+    parent_path += "/" + segment;
+    auto it = std::find_if(level->begin(), level->end(), [&](const BuildingBlock& b) {
+      return b.name == segment && b.kind == BuildingBlockKind::Package;
+    });
+    if (it == level->end()) {
+      level->push_back(namespace_block(segment, parent_path));
+      it = level->end() - 1;
+    }
+    level = &it->children;
+  }
+  for (BuildingBlock& file : files) level->push_back(std::move(file));
+}
+
+// Every block's count becomes the total of everything below it.
+std::uint64_t sum_line_counts(BuildingBlock& top) {
+  // Post-order with an explicit stack.
+  std::vector<std::pair<BuildingBlock*, bool>> stack = {{&top, false}};
+  while (!stack.empty()) {
+    auto [block, done] = stack.back();
+    stack.pop_back();
+    if (!done) {
+      stack.emplace_back(block, true);
+      for (BuildingBlock& child : block->children) stack.emplace_back(&child, false);
+      continue;
+    }
+    std::uint64_t total = block->lines_of_code.value_or(0);
+    for (const BuildingBlock& child : block->children) total += child.lines_of_code.value_or(0);
+    block->lines_of_code = total;
+  }
+  return top.lines_of_code.value_or(0);
+}
+
+void set_block_paths(std::vector<BuildingBlock>& blocks, const std::string& parent) {
+  std::vector<std::pair<BuildingBlock*, std::string>> stack;
+  for (BuildingBlock& block : blocks) stack.emplace_back(&block, parent);
+  while (!stack.empty()) {
+    auto [block, path] = std::move(stack.back());
+    stack.pop_back();
+    block->path = path + "/" + block->name;
+    for (BuildingBlock& child : block->children) stack.emplace_back(&child, block->path);
+  }
+}
+
+// The other projects a tree's files use, each once, in pre-order.
+void collect_package_references(const BuildingBlock& top, const std::string& own,
+                                std::vector<DependencyReference>& out, std::set<std::string>& seen) {
+  std::vector<const BuildingBlock*> stack = {&top};
+  while (!stack.empty()) {
+    const BuildingBlock* block = stack.back();
+    stack.pop_back();
+    for (const DependencyReference& reference : block->references) {
+      const bool fresh = seen.insert(reference.target + "::" + reference.symbol).second;
+      if (!reference.target.empty() && reference.target != own && fresh) {
+        out.push_back(DependencyReference::plain(reference.target, reference.target));
+      }
+    }
+    for (auto it = block->children.rbegin(); it != block->children.rend(); ++it) stack.push_back(&*it);
+  }
+}
+
+std::vector<std::string> split_dots(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t dot = text.find('.', start);
+    out.emplace_back(text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+    if (dot == std::string_view::npos) return out;
+    start = dot + 1;
+  }
+}
+
+void build_project(BuildingBlock& project, std::vector<ParsedFile*> files, const NamespaceOwners& owners) {
+  // Files grouped by namespace, in namespace order; each group by name.
+  std::map<std::string, std::vector<BuildingBlock>> groups;
+  for (ParsedFile* file : files) {
+    BuildingBlock block(file->name, file->name, kSourceFileKind, Language::CSharp);
+    block.lines_of_code = file->lines;
+    block.references = csharp_using_references(file->source.usings, owners);
+    groups[file->source.namespace_name].push_back(std::move(block));
+  }
+  std::map<std::string, BuildingBlock> tops;
+  for (auto& [namespace_name, blocks] : groups) {
+    sort_blocks_by_name(blocks);
+    std::vector<std::string> segments = split_dots(namespace_name);
+    auto [it, inserted] = tops.try_emplace(segments.front(), namespace_block(segments.front(), segments.front()));
+    if (segments.size() == 1) {
+      for (BuildingBlock& block : blocks) it->second.children.push_back(std::move(block));
+    } else {
+      insert_namespace_path(it->second.children, segments, 1, std::move(blocks), segments.front());
+    }
+  }
+  std::vector<BuildingBlock> children;
+  for (auto& [name, block] : tops) children.push_back(std::move(block));
+  sort_blocks_by_name(children);
+
+  std::uint64_t lines = 0;
+  for (BuildingBlock& top : children) lines += sum_line_counts(top);
+  project.lines_of_code = lines;
+
+  std::vector<DependencyReference> gathered;
+  std::set<std::string> seen;
+  for (const BuildingBlock& top : children) collect_package_references(top, project.name, gathered, seen);
+  for (DependencyReference& reference : gathered) {
+    const bool present = std::any_of(project.references.begin(), project.references.end(),
+                                     [&](const DependencyReference& r) { return r.target == reference.target; });
+    if (!present) project.references.push_back(std::move(reference));
+  }
+
+  for (BuildingBlock& top : children) {
+    if (top.path.empty()) {
+      top.path = project.path;
+    } else if (!project.path.empty() && !is_component_prefix(project.path, top.path)) {
+      top.path = project.path + "/" + top.path;
+    }
+    set_block_paths(top.children, top.path);
+  }
+  project.children = std::move(children);
+}
+
+}  // namespace
+
+std::vector<fs::path> collect_csharp_files(const fs::path& project_dir, const fs::path& root,
+                                           const ScanOptions& options) {
+  std::vector<fs::path> out;
+  WalkFilter filter = [&](const WalkEntry& entry) {
+    if (entry.depth == 0) return true;
+    if (is_build_output(entry.path, project_dir)) return false;
+    if (is_ignored_path(entry.path, project_dir, std::nullopt)) return false;
+    return !matches_ignore_path_below_root(entry.path, root, options.ignore_paths);
+  };
+  DirectoryWalker walker(project_dir, std::nullopt, std::move(filter));
+  while (std::optional<WalkItem> item = walker.next()) {
+    const WalkEntry* entry = std::get_if<WalkEntry>(&*item);
+    if (entry == nullptr || entry->is_dir) continue;  // walk errors are passed over
+    std::string name = entry->file_name().native();
+    if (file_extension(name) != "cs" || is_generated_file(name)) continue;
+    if (!is_regular_file_followed(entry->path)) continue;
+    out.push_back(entry->path);
+  }
+  return out;
+}
+
+std::vector<BuildingBlock> scan_csharp_packages(std::vector<BuildingBlock> projects, const fs::path& root,
+                                                const ScanOptions& options) {
+  const files::WorkspaceRoot workspace_root(root);
+  // Projects are keyed by their folder: two projects of one name keep
+  // their own trees.
+  std::vector<FileItem> items;
+  for (std::size_t i = 0; i < projects.size(); ++i) {
+    const fs::path dir = projects[i].path.empty() ? root : root / projects[i].path;
+    for (fs::path& file : collect_csharp_files(dir, root, options)) items.push_back(FileItem{i, std::move(file)});
+  }
+
+  // Every file is read and parsed once, on the pool.
+  std::vector<ParsedFile> parsed = map_entries_in_parallel(
+      items, workspace_root, [](const files::WorkspaceRoot& wr, const FileItem& item) -> std::optional<ParsedFile> {
+        Result<std::string> text = read_source_text(item.path, &wr);
+        if (!text.ok()) {
+          log::warn(kLogTarget, "Skipped C# file " + text.error());
+          return std::nullopt;
+        }
+        return ParsedFile{item.project, file_stem_or_unknown(item.path), count_csharp_lines(text.value()),
+                          parse_csharp_source(text.value())};
+      });
+
+  // The namespaces each project declares, owned by the first project (in
+  // project order) that declares them.
+  NamespaceOwners owners;
+  std::vector<std::vector<ParsedFile*>> by_project(projects.size());
+  for (ParsedFile& file : parsed) {
+    add_namespace_owners(file.source.declared_namespaces, projects[file.project].name, owners);
+    by_project[file.project].push_back(&file);
+  }
+
+  Status<std::string> filled = fill_packages_in_parallel(
+      projects, owners, [&](const NamespaceOwners& shared, BuildingBlock& project) -> Status<std::string> {
+        const std::size_t index = static_cast<std::size_t>(&project - projects.data());
+        build_project(project, by_project[index], shared);
+        return Ok();
+      });
+  (void)filled;  // the step never fails
+  return projects;
+}
+
+}  // namespace velkor::scanner::csharp
