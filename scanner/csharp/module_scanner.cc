@@ -12,10 +12,10 @@
 #include "scanner/common/entry_tasks.h"
 #include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
-#include "scanner/common/skip_rules.h"
 #include "scanner/common/sort_orders.h"
 #include "scanner/common/workspace_files.h"
 #include "scanner/csharp/source_file.h"
+#include "scanner/csharp/source_walk.h"
 
 namespace velkor::scanner::csharp {
 namespace fs = std::filesystem;
@@ -27,13 +27,6 @@ bool is_generated_file(std::string_view name) {
   return name.ends_with(".g.cs") || name.ends_with(".Designer.cs") || name.ends_with(".AssemblyInfo.cs");
 }
 
-// Build output of the project itself: a "bin" or "obj" folder below the
-// project folder. A checkout that lies under such a folder keeps its sources.
-bool is_build_output(const fs::path& path, const fs::path& project_dir) {
-  std::string rest;
-  if (!strip_path_prefix_text(path.native(), project_dir.native(), rest)) return false;
-  return has_bin_or_obj_component(fs::path(rest));
-}
 
 // One source file read and parsed, before its usings are resolved.
 struct ParsedFile {
@@ -144,7 +137,7 @@ void build_project(BuildingBlock& project, std::vector<ParsedFile*> files, const
   // Files grouped by namespace, in namespace order; each group by name.
   std::map<std::string, std::vector<BuildingBlock>> groups;
   for (ParsedFile* file : files) {
-    BuildingBlock block(file->name, file->name, kSourceFileKind, Language::CSharp);
+    BuildingBlock block(file->name, file->name, BuildingBlockKind::SourceFile, Language::CSharp);
     block.lines_of_code = file->lines;
     block.references = csharp_using_references(file->source.usings, owners);
     groups[file->source.namespace_name].push_back(std::move(block));
@@ -193,13 +186,7 @@ void build_project(BuildingBlock& project, std::vector<ParsedFile*> files, const
 std::vector<fs::path> collect_csharp_files(const fs::path& project_dir, const fs::path& root,
                                            const ScanOptions& options) {
   std::vector<fs::path> out;
-  WalkFilter filter = [&](const WalkEntry& entry) {
-    if (entry.depth == 0) return true;
-    if (is_build_output(entry.path, project_dir)) return false;
-    if (is_ignored_path(entry.path, project_dir, std::nullopt)) return false;
-    return !matches_ignore_path_below_root(entry.path, root, options.ignore_paths);
-  };
-  DirectoryWalker walker(project_dir, std::nullopt, std::move(filter));
+  DirectoryWalker walker(project_dir, std::nullopt, walk_csharp_sources_not_ignored(project_dir, root, &options));
   while (std::optional<WalkItem> item = walker.next()) {
     const WalkEntry* entry = std::get_if<WalkEntry>(&*item);
     if (entry == nullptr || entry->is_dir) continue;  // walk errors are passed over

@@ -12,6 +12,7 @@
 #include "scanner/common/workspace_files.h"
 #include "scanner/csharp/module_scanner.h"
 #include "scanner/csharp/project_files.h"
+#include "scanner/csharp/registration.h"
 
 namespace velkor::scanner::csharp {
 namespace fs = std::filesystem;
@@ -73,16 +74,15 @@ Result<std::vector<BuildingBlock>> find_csharp_projects(const fs::path& root) {
   const files::WorkspaceRoot workspace_root(root);
   std::vector<BuildingBlock> blocks;
 
+  // The first classic solution in name order, else the first XML one.
   std::optional<fs::path> solution;
-  if (Result<std::vector<DirectoryEntry>> entries = list_dir_entries(root); entries.ok()) {
-    std::optional<fs::path> slnx;
-    for (const DirectoryEntry& entry : entries.value()) {
-      std::string_view extension = file_extension(entry.file_name().native());
-      if (extension == "sln" && !solution) solution = entry.path;
-      if (extension == "slnx" && !slnx) slnx = entry.path;
-    }
-    if (!solution) solution = slnx;
+  std::optional<fs::path> slnx;
+  for (fs::path& candidate : list_solution_files(root)) {
+    const bool classic = file_extension(candidate.filename().native()) == "sln";
+    if (classic && !solution) solution = candidate;
+    if (!classic && !slnx) slnx = std::move(candidate);
   }
+  if (!solution) solution = std::move(slnx);
 
   if (solution) {
     Result<std::string> text = read_manifest_text(*solution, &workspace_root);
@@ -146,15 +146,7 @@ ScanResult CSharpPackageFinder::find_packages(const fs::path& root, const ScanOp
   return scan_csharp_packages(std::move(projects), root, options);
 }
 
-bool CSharpPackageFinder::is_workspace_root(const fs::path& dir) const {
-  Result<std::vector<DirectoryEntry>> entries = list_dir_entries(dir);
-  if (!entries.ok()) return false;
-  for (const DirectoryEntry& entry : entries.value()) {
-    std::string_view extension = file_extension(entry.file_name().native());
-    if (extension == "sln" || extension == "slnx") return true;
-  }
-  return false;
-}
+bool CSharpPackageFinder::is_workspace_root(const fs::path& dir) const { return is_csharp_workspace_root(dir); }
 
 const PackageFinder& csharp_package_finder() {
   static const CSharpPackageFinder finder;

@@ -12,6 +12,7 @@
 #include "scanner/common/sort_orders.h"
 #include "scanner/common/dir_identity.h"
 #include "scanner/pipeline/language_detection.h"
+#include "scanner/pipeline/language_table.h"
 #include "scanner/pipeline/scan_texts.h"
 
 namespace velkor::scanner {
@@ -21,23 +22,9 @@ namespace fs = std::filesystem;
 static constexpr std::string_view kTarget = "velkor_scanner::factory";
 
 Result<bool> probe_language_markers(const fs::path& dir, Language language) {
-  switch (language) {
-    case Language::Rust: return entry_exists(dir, "Cargo.toml");
-    case Language::JavaScript: return entry_exists(dir, "package.json");
-    case Language::Php: return entry_exists(dir, "composer.json");
-    case Language::Python: return has_python_markers(dir);
-    case Language::Kotlin:
-    case Language::Java: {
-      Result<bool, std::error_code> probe =
-          language == Language::Kotlin ? has_kotlin_markers(dir) : has_java_markers(dir);
-      if (!probe.ok()) return Err(std::string(std::strerror(probe.error().value())));
-      return probe.value();
-    }
-    case Language::Go: return has_go_markers(dir);
-    case Language::CSharp: return has_csharp_markers(dir);
-    case Language::Dart: return has_dart_markers(dir);
-  }
-  return false;
+  Result<bool, std::error_code> probe = registration_of(language).is_scan_root(dir);
+  if (!probe.ok()) return Err(std::string(std::strerror(probe.error().value())));
+  return probe.value();
 }
 
 // Whether the nested search leaves `sub` out: a skipped name or an ignore

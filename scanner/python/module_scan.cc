@@ -13,7 +13,7 @@
 #include "scanner/common/module_tree.h"
 #include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
-#include "scanner/common/python_dirs.h"
+#include "scanner/python/python_dirs.h"
 #include "scanner/common/skip_rules.h"
 #include "scanner/common/workspace_files.h"
 #include "scanner/python/manifests.h"

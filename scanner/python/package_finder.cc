@@ -7,7 +7,7 @@
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/path_helpers.h"
-#include "scanner/common/python_dirs.h"
+#include "scanner/python/python_dirs.h"
 #include "scanner/common/sort_orders.h"
 #include "scanner/common/workspace_files.h"
 #include "scanner/python/manifests.h"

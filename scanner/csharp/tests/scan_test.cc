@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "scanner/common/tests/temp_tree.h"
+#include "scanner/testing/temp_tree.h"
 #include "scanner/csharp/module_scanner.h"
 #include "scanner/csharp/package_finder.h"
 
 namespace velkor::scanner::csharp {
 namespace {
 
-using velkor::testing::TempTree;
+using velkor::scanner::testing::TempTree;
 
 void render(const BuildingBlock& block, int depth, std::string& out) {
   out += std::string(static_cast<std::size_t>(depth) * 2, ' ') + block.name + " path=" + block.path +
@@ -34,31 +34,31 @@ const char* kProject = "<Project Sdk=\"Microsoft.NET.Sdk\"></Project>\n";
 
 TEST(CSharpScan, SolutionOfThreeProjectsWithNamespacesAndUsings) {
   TempTree tree;
-  tree.file("App.slnx", "<Solution><Project Path=\"never/Never.csproj\"/></Solution>\n");
-  tree.file("App.sln",
+  tree.write("App.slnx", "<Solution><Project Path=\"never/Never.csproj\"/></Solution>\n");
+  tree.write("App.sln",
             "Project(\"{FAE04EC0}\") = \"Api\", \"src\\Api\\Api.csproj\", \"{1}\"\nEndProject\n"
             "Project(\"{FAE04EC0}\") = \"Core\", \"src\\Core\\Core.csproj\", \"{2}\"\nEndProject\n"
             "Project(\"{FAE04EC0}\") = \"Data\", \"src/Data/Data.csproj\", \"{3}\"\nEndProject\n"
             "Project(\"{FAE04EC0}\") = \"Again\", \"src/Data/Data.csproj\", \"{3}\"\nEndProject\n"
             "Project(\"{FAE04EC0}\") = \"Gone\", \"src/Gone/Gone.csproj\", \"{4}\"\nEndProject\n");
-  tree.file("src/Api/Api.csproj",
+  tree.write("src/Api/Api.csproj",
             "<Project><ItemGroup><ProjectReference Include=\"..\\Core\\Core.csproj\" />"
             "<ProjectReference Include=\"..\\Gone\\Gone.csproj\" />"
             "<PackageReference Include=\"Newtonsoft.Json\" /></ItemGroup></Project>\n");
-  tree.file("src/Api/Program.cs",
+  tree.write("src/Api/Program.cs",
             "global using MyCo.Core;\nusing Json = Newtonsoft.Json;\nusing System;\n"
             "namespace MyCo.Api;\nclass Program {}\n");
-  tree.file("src/Api/Controllers/Orders.cs",
+  tree.write("src/Api/Controllers/Orders.cs",
             "using MyCo.Data.Stores;\nnamespace MyCo.Api.Controllers { class Orders {} }\n");
-  tree.file("src/Api/Form1.Designer.cs", "namespace MyCo.Api { class Form1 {} }\n");
-  tree.file("src/Api/Model.g.cs", "namespace MyCo.Api { class Model {} }\n");
-  tree.file("src/Api/obj/Debug/Gen.cs", "namespace MyCo.Api { class Gen {} }\n");
-  tree.file("src/Api/bin/Copy.cs", "namespace MyCo.Api { class Copy {} }\n");
-  tree.file("src/Core/Core.csproj", kProject);
-  tree.file("src/Core/Service.cs", "using static MyCo.Data.Stores.Store;\nnamespace MyCo.Core { class Service {} }\n");
-  tree.file("src/Data/Data.csproj", kProject);
-  tree.file("src/Data/Store.cs", "using MyCo.Core;\nnamespace MyCo.Data.Stores\n{\n  class Store {}\n}\n");
-  tree.file("src/Data/Loose.cs", "class Loose {}\n");
+  tree.write("src/Api/Form1.Designer.cs", "namespace MyCo.Api { class Form1 {} }\n");
+  tree.write("src/Api/Model.g.cs", "namespace MyCo.Api { class Model {} }\n");
+  tree.write("src/Api/obj/Debug/Gen.cs", "namespace MyCo.Api { class Gen {} }\n");
+  tree.write("src/Api/bin/Copy.cs", "namespace MyCo.Api { class Copy {} }\n");
+  tree.write("src/Core/Core.csproj", kProject);
+  tree.write("src/Core/Service.cs", "using static MyCo.Data.Stores.Store;\nnamespace MyCo.Core { class Service {} }\n");
+  tree.write("src/Data/Data.csproj", kProject);
+  tree.write("src/Data/Store.cs", "using MyCo.Core;\nnamespace MyCo.Data.Stores\n{\n  class Store {}\n}\n");
+  tree.write("src/Data/Loose.cs", "class Loose {}\n");
   EXPECT_EQ(scan_text(tree.root()),
             "Api path=src/Api lines=7\n"
             "  -> Core - Core\n"
@@ -89,35 +89,35 @@ TEST(CSharpScan, SolutionOfThreeProjectsWithNamespacesAndUsings) {
 
 TEST(CSharpScan, LooseProjectsWithoutASolution) {
   TempTree tree;
-  tree.file("a/b/c/d/Deep.csproj", kProject);      // five names below the root: found
-  tree.file("a/b/c/d/e/Deeper.csproj", kProject);  // six: not
-  tree.file("obj/Hidden.csproj", kProject);
-  tree.file("bin/Shipped.csproj", kProject);
-  tree.file("bin/Shipped.cs", "namespace Shipped;\n");
+  tree.write("a/b/c/d/Deep.csproj", kProject);      // five names below the root: found
+  tree.write("a/b/c/d/e/Deeper.csproj", kProject);  // six: not
+  tree.write("obj/Hidden.csproj", kProject);
+  tree.write("bin/Shipped.csproj", kProject);
+  tree.write("bin/Shipped.cs", "namespace Shipped;\n");
   EXPECT_EQ(scan_text(tree.root()),
             "Deep path=a/b/c/d lines=0\n"
             "Shipped path=bin lines=1\n"
             "  Shipped path=bin/Shipped lines=1\n"
             "    Shipped path=bin/Shipped/Shipped lines=1\n");
   TempTree empty;
-  empty.file("readme.md");
+  empty.write("readme.md");
   EXPECT_EQ(scan_text(empty.root()), "error: No .sln or .csproj found at " + empty.root().string());
 }
 
 TEST(CSharpScan, CheckoutBelowAFolderNamedBinKeepsItsSources) {
   TempTree tree;
-  tree.file("bin/obj/ws/Tool.csproj", kProject);
-  tree.file("bin/obj/ws/Tool.cs", "namespace Tool;\n");
+  tree.write("bin/obj/ws/Tool.csproj", kProject);
+  tree.write("bin/obj/ws/Tool.cs", "namespace Tool;\n");
   EXPECT_EQ(scan_text(tree.path("bin/obj/ws")),
             "Tool path= lines=1\n  Tool path=Tool lines=1\n    Tool path=Tool/Tool lines=1\n");
 }
 
 TEST(CSharpScan, SameNamedProjectsKeepTheirOwnFolders) {
   TempTree tree;
-  tree.file("one/Tools.csproj", kProject);
-  tree.file("one/A.cs", "namespace One;\n");
-  tree.file("two/Tools.csproj", kProject);
-  tree.file("two/B.cs", "namespace Two;\n");
+  tree.write("one/Tools.csproj", kProject);
+  tree.write("one/A.cs", "namespace One;\n");
+  tree.write("two/Tools.csproj", kProject);
+  tree.write("two/B.cs", "namespace Two;\n");
   EXPECT_EQ(scan_text(tree.root()),
             "Tools path=one lines=1\n  One path=one/One lines=1\n    A path=one/One/A lines=1\n"
             "Tools path=two lines=1\n  Two path=two/Two lines=1\n    B path=two/Two/B lines=1\n");
@@ -125,10 +125,10 @@ TEST(CSharpScan, SameNamedProjectsKeepTheirOwnFolders) {
 
 TEST(CSharpScan, BlockPathPrefixIsTestedNameByName) {
   TempTree tree;
-  tree.file("Ap/Ap.csproj", kProject);
-  tree.file("Ap/X.cs", "namespace Api.Core;\n");
-  tree.file("Api/Api.csproj", kProject);
-  tree.file("Api/Y.cs", "namespace Api.Core;\n");
+  tree.write("Ap/Ap.csproj", kProject);
+  tree.write("Ap/X.cs", "namespace Api.Core;\n");
+  tree.write("Api/Api.csproj", kProject);
+  tree.write("Api/Y.cs", "namespace Api.Core;\n");
   std::string text = scan_text(tree.root());
   EXPECT_NE(text.find("  Api path=Ap/Api lines=1\n"), std::string::npos) << text;
   EXPECT_NE(text.find("  Api path=Api lines=1\n"), std::string::npos) << text;
@@ -136,28 +136,28 @@ TEST(CSharpScan, BlockPathPrefixIsTestedNameByName) {
 
 TEST(CSharpScan, SolutionPathsOutsideTheWorkspaceAreSkipped) {
   TempTree tree;
-  tree.file("ws/App.sln",
+  tree.write("ws/App.sln",
             "Project(\"{F}\") = \"Abs\", \"/etc/Abs/Abs.csproj\", \"{1}\"\n"
             "Project(\"{F}\") = \"Drive\", \"C:\\Abs\\Drive.csproj\", \"{2}\"\n"
             "Project(\"{F}\") = \"Up\", \"..\\Outside\\Outside.csproj\", \"{3}\"\n"
             "Project(\"{F}\") = \"In\", \"src\\..\\In\\In.csproj\", \"{4}\"\n");
-  tree.file("Outside/Outside.csproj", kProject);
-  tree.file("ws/In/In.csproj", kProject);
+  tree.write("Outside/Outside.csproj", kProject);
+  tree.write("ws/In/In.csproj", kProject);
   EXPECT_EQ(scan_text(tree.path("ws")), "In path=In lines=0\n");
 }
 
 TEST(CSharpScan, UnreadableSolutionFailsTheScan) {
   TempTree tree;
-  tree.dir("App.sln");  // not a regular file
-  tree.file("Loose.csproj", kProject);
+  tree.mkdir("App.sln");  // not a regular file
+  tree.write("Loose.csproj", kProject);
   EXPECT_EQ(scan_text(tree.root()).rfind("error: ", 0), 0u);
 }
 
 TEST(CSharpScan, WorkspaceRootHoldsASolution) {
   TempTree tree;
-  tree.file("a/X.sln");
-  tree.file("b/X.slnx");
-  tree.file("c/X.SLN");
+  tree.write("a/X.sln");
+  tree.write("b/X.slnx");
+  tree.write("c/X.SLN");
   EXPECT_TRUE(CSharpPackageFinder().is_workspace_root(tree.path("a")));
   EXPECT_TRUE(CSharpPackageFinder().is_workspace_root(tree.path("b")));
   EXPECT_FALSE(CSharpPackageFinder().is_workspace_root(tree.path("c")));

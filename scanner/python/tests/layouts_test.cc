@@ -6,13 +6,13 @@
 
 #include <set>
 
-#include "scanner/common/tests/temp_tree.h"
+#include "scanner/testing/temp_tree.h"
 #include "scanner/python/package_finder.h"
 
 namespace velkor::scanner::python {
 namespace {
 
-using velkor::testing::TempTree;
+using velkor::scanner::testing::TempTree;
 
 ScanOptions scan_options() {
   ScanOptions options;
@@ -71,15 +71,15 @@ Scan scan(const TempTree& tree) {
 
 TEST(PythonLayouts, SrcLayoutWithOnePackageAndNestedModules) {
   TempTree tree;
-  tree.file("pyproject.toml", "[project]\nname = \"shop\"\ndependencies = [\"requests>=2\"]\n");
-  tree.file("src/shop/__init__.py");
-  tree.file("src/shop/cart.py",
+  tree.write("pyproject.toml", "[project]\nname = \"shop\"\ndependencies = [\"requests>=2\"]\n");
+  tree.write("src/shop/__init__.py");
+  tree.write("src/shop/cart.py",
             "import shop.plugins.loader\nfrom .plugins import loader\nfrom . import orders\n"
             "import importlib\nplugin = importlib.import_module('shop.plugins.hooks')\nimport requests\n");
-  tree.file("src/shop/orders.py", "from .cart import Cart\n");
-  tree.file("src/shop/plugins/__init__.py");
-  tree.file("src/shop/plugins/loader.py", "from ..orders import Order\nfrom . import hooks\n");
-  tree.file("src/shop/plugins/hooks.py", "# nothing\n");
+  tree.write("src/shop/orders.py", "from .cart import Cart\n");
+  tree.write("src/shop/plugins/__init__.py");
+  tree.write("src/shop/plugins/loader.py", "from ..orders import Order\nfrom . import hooks\n");
+  tree.write("src/shop/plugins/hooks.py", "# nothing\n");
   Scan result = scan(tree);
   ASSERT_EQ(result.packages.size(), 1u);
   EXPECT_EQ(result.packages[0].path, "");
@@ -100,12 +100,12 @@ TEST(PythonLayouts, SrcLayoutWithOnePackageAndNestedModules) {
 
 TEST(PythonLayouts, SrcLayoutWithSeveralTopLevelPackages) {
   TempTree tree;
-  tree.file("pyproject.toml", "[project]\nname = \"multi\"\n");
-  tree.file("src/a/__init__.py");
-  tree.file("src/a/x.py", "import b.y\nfrom . import z\nfrom .. import nothing\n");
-  tree.file("src/a/z.py");
-  tree.file("src/b/__init__.py");
-  tree.file("src/b/y.py", "from a import x\nfrom a.x import f\n");
+  tree.write("pyproject.toml", "[project]\nname = \"multi\"\n");
+  tree.write("src/a/__init__.py");
+  tree.write("src/a/x.py", "import b.y\nfrom . import z\nfrom .. import nothing\n");
+  tree.write("src/a/z.py");
+  tree.write("src/b/__init__.py");
+  tree.write("src/b/y.py", "from a import x\nfrom a.x import f\n");
   Scan result = scan(tree);
   EXPECT_EQ(result.edges, (std::set<std::string>{"multi::a::x -> multi::b::y", "multi::a::x -> multi::a::z",
                                                  "multi::b::y -> multi::a", "multi::b::y -> multi::a::x"}));
@@ -113,21 +113,21 @@ TEST(PythonLayouts, SrcLayoutWithSeveralTopLevelPackages) {
 
 TEST(PythonLayouts, LibLayoutWithADashedName) {
   TempTree tree;
-  tree.file("pyproject.toml", "[tool.poetry]\nname = \"tool-kit\"\n");
-  tree.file("lib/tool_kit/__init__.py");
-  tree.file("lib/tool_kit/core.py", "import tool_kit.util\nfrom .util import helper\n");
-  tree.file("lib/tool_kit/util.py");
+  tree.write("pyproject.toml", "[tool.poetry]\nname = \"tool-kit\"\n");
+  tree.write("lib/tool_kit/__init__.py");
+  tree.write("lib/tool_kit/core.py", "import tool_kit.util\nfrom .util import helper\n");
+  tree.write("lib/tool_kit/util.py");
   Scan result = scan(tree);
   EXPECT_EQ(result.edges, (std::set<std::string>{"tool-kit::core -> tool-kit::util"}));
 }
 
 TEST(PythonLayouts, FlatPackageWithRequirements) {
   TempTree tree;
-  tree.file("requirements.txt", "flask>=2\n");
-  tree.file("app/__init__.py");
-  tree.file("app/main.py", "from app.services import run\nfrom .services import run\nimport flask\n");
-  tree.file("app/services.py");
-  tree.file("manage.py", "import app.main\n");
+  tree.write("requirements.txt", "flask>=2\n");
+  tree.write("app/__init__.py");
+  tree.write("app/main.py", "from app.services import run\nfrom .services import run\nimport flask\n");
+  tree.write("app/services.py");
+  tree.write("manage.py", "import app.main\n");
   Scan result = scan(tree);
   ASSERT_EQ(result.packages.size(), 1u);
   const std::string p = result.packages[0].name;
@@ -140,11 +140,11 @@ TEST(PythonLayouts, PackageFolderBesideAnotherKeepsItsOwnName) {
   // src holds shop and tests: the scan root is src, so the package's own
   // folder is one of its children (shop::shop::cart), and imports say so.
   TempTree tree;
-  tree.file("pyproject.toml", "[project]\nname = \"shop\"\n");
-  tree.file("src/shop/__init__.py");
-  tree.file("src/shop/cart.py");
-  tree.file("src/shop/views.py", "from .cart import Cart\nimport shop.cart\n");
-  tree.file("src/tests/test_cart.py", "from shop.cart import Cart\n");
+  tree.write("pyproject.toml", "[project]\nname = \"shop\"\n");
+  tree.write("src/shop/__init__.py");
+  tree.write("src/shop/cart.py");
+  tree.write("src/shop/views.py", "from .cart import Cart\nimport shop.cart\n");
+  tree.write("src/tests/test_cart.py", "from shop.cart import Cart\n");
   Scan result = scan(tree);
   EXPECT_EQ(result.edges, (std::set<std::string>{"shop::shop::views -> shop::shop::cart",
                                                  "shop::tests::test_cart -> shop::shop::cart"}));
@@ -152,12 +152,12 @@ TEST(PythonLayouts, PackageFolderBesideAnotherKeepsItsOwnName) {
 
 TEST(PythonLayouts, WorkspaceOfTwoPyprojectPackages) {
   TempTree tree;
-  tree.file("alpha/pyproject.toml", "[project]\nname = \"alpha\"\n");
-  tree.file("alpha/src/alpha/__init__.py");
-  tree.file("alpha/src/alpha/core.py", "from beta_tools.run import main\n");
-  tree.file("beta/pyproject.toml", "[project]\nname = \"beta-tools\"\n");
-  tree.file("beta/beta_tools/__init__.py");
-  tree.file("beta/beta_tools/run.py", "from alpha.core import C\nimport beta_tools\n");
+  tree.write("alpha/pyproject.toml", "[project]\nname = \"alpha\"\n");
+  tree.write("alpha/src/alpha/__init__.py");
+  tree.write("alpha/src/alpha/core.py", "from beta_tools.run import main\n");
+  tree.write("beta/pyproject.toml", "[project]\nname = \"beta-tools\"\n");
+  tree.write("beta/beta_tools/__init__.py");
+  tree.write("beta/beta_tools/run.py", "from alpha.core import C\nimport beta_tools\n");
   Scan result = scan(tree);
   ASSERT_EQ(result.packages.size(), 2u);
   EXPECT_EQ(result.packages[0].path, "alpha");

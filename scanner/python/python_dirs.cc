@@ -1,10 +1,10 @@
-#include "scanner/common/python_dirs.h"
+#include "scanner/python/python_dirs.h"
 
 #include "scanner/common/path_components.h"
 #include "scanner/common/skip_rules.h"
 #include "scanner/common/sort_orders.h"
 
-namespace velkor::scanner {
+namespace velkor::scanner::python {
 
 namespace fs = std::filesystem;
 
@@ -55,4 +55,18 @@ std::vector<NamedDir> list_python_subpackages(const fs::path& dir) {
   return out;
 }
 
-}  // namespace velkor::scanner
+std::vector<BuildingBlock> python_package_blocks(const std::vector<std::filesystem::path>& dirs) {
+  std::vector<BuildingBlock> out;
+  out.reserve(dirs.size());
+  for (const std::filesystem::path& dir : dirs) {
+    std::vector<PathComponent> components = split_path_components(dir.native());
+    std::string name;
+    if (!components.empty() && components.back().kind == ComponentKind::kNormal) {
+      name = lossy_utf8(components.back().text);
+    }
+    out.emplace_back(std::move(name), lossy_utf8(dir.native()), BuildingBlockKind::Package, Language::Python);
+  }
+  return out;
+}
+
+}  // namespace velkor::scanner::python

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <vector>
 
+#include "model/building_block.h"
+
 #include "scanner/common/dir_walk.h"
 
-namespace velkor::scanner {
+namespace velkor::scanner::python {
 
 // Whether a .py or .pyi file stands anywhere below `dir`, leaving out
 // directories with a skipped name (venv, __pycache__, .git, ...).
@@ -25,4 +27,7 @@ std::vector<std::filesystem::path> list_python_package_dirs(const std::filesyste
 // The same directories with their names, in name order.
 std::vector<NamedDir> list_python_subpackages(const std::filesystem::path& dir);
 
-}  // namespace velkor::scanner
+// Python package blocks (kind 1) named by each directory's last component.
+std::vector<BuildingBlock> python_package_blocks(const std::vector<std::filesystem::path>& dirs);
+
+}  // namespace velkor::scanner::python

@@ -1,8 +1,10 @@
-#include "scanner/common/manifest_records.h"
+#include "scanner/javascript/pnpm_workspace.h"
 
 #include <gtest/gtest.h>
 
-namespace velkor::scanner {
+#include <string>
+
+namespace velkor::scanner::javascript {
 namespace {
 
 using Patterns = std::optional<std::vector<std::string>>;
@@ -47,41 +49,17 @@ TEST(ReadPnpmWorkspaceConfig, Refusals) {
   EXPECT_FALSE(read_pnpm_workspace_config("packages: [a\n").ok());
 }
 
-TEST(ReadPubspec, NameAndDependencyKeys) {
-  Result<Pubspec> pubspec = read_pubspec(
-      "name: app\n"
-      "dependencies:\n"
-      "  path: ^1.8.0\n"
-      "  flutter:\n"
-      "    sdk: flutter\n"
-      "  args:\n"
-      "  args: again\n"
-      "Name: ignored\n");
-  ASSERT_TRUE(pubspec.ok()) << pubspec.error();
-  EXPECT_EQ("app", pubspec->name);
-  EXPECT_EQ((std::set<std::string>{"args", "flutter", "path"}), pubspec->dependencies);
-
-  struct Case { const char* text; std::optional<std::string> name; bool has_dependencies; };
-  const Case cases[] = {
-      {"name: 123\n", "123", false},
-      {"name: ''\n", "", false},
-      {"name:\ndependencies:\n", std::nullopt, false},
-      {"dependencies: {}\n", std::nullopt, true},
-  };
-  for (const Case& c : cases) {
-    Result<Pubspec> read = read_pubspec(c.text);
-    ASSERT_TRUE(read.ok()) << c.text << ": " << read.error();
-    EXPECT_EQ(c.name, read->name) << c.text;
-    EXPECT_EQ(c.has_dependencies, read->dependencies.has_value()) << c.text;
-  }
-
-  Result<Pubspec> listed = read_pubspec("dependencies:\n  - path\n");
-  ASSERT_FALSE(listed.ok());
-  EXPECT_EQ("dependencies: invalid type: sequence, expected a map at line 2 column 3", listed.error());
-  Result<Pubspec> top = read_pubspec("[1]\n");
-  ASSERT_FALSE(top.ok());
-  EXPECT_EQ("invalid type: sequence, expected struct Pubspec", top.error());
+// Nesting is capped like the configuration reader's, so a hostile file
+// fails at once instead of making libyaml's cost grow with its depth.
+TEST(ReadPnpmWorkspaceConfig, DeepNestingFailsFast) {
+  std::string deep = "packages: " + std::string(40000, '[');
+  Result<PnpmWorkspaceConfig> config = read_pnpm_workspace_config(deep);
+  ASSERT_FALSE(config.ok());
+  EXPECT_EQ("recursion limit exceeded at line 1 column 138", config.error());
+  std::string fine = "packages: " + std::string(127, '[') + std::string(127, ']') + "\n";
+  EXPECT_FALSE(read_pnpm_workspace_config(fine).ok());  // not a sequence of strings, but read to the end
+  EXPECT_NE(std::string::npos, read_pnpm_workspace_config(fine).error().find("invalid type"));
 }
 
 }  // namespace
-}  // namespace velkor::scanner
+}  // namespace velkor::scanner::javascript
