@@ -5,7 +5,6 @@
 #include "config/toml_reader.h"
 #include "model/unicode_text.h"
 #include "scanner/common/dir_walk.h"
-#include "scanner/common/path_components.h"
 #include "scanner/common/path_helpers.h"
 #include "scanner/python/python_dirs.h"
 #include "scanner/common/sort_orders.h"
@@ -17,22 +16,13 @@ namespace velkor::scanner::python {
 namespace fs = std::filesystem;
 namespace {
 
-std::string dir_name_text(const fs::path& path) {
-  std::vector<PathComponent> components = split_path_components(path.native());
-  if (components.empty() || components.back().kind != ComponentKind::kNormal) return {};
-  return lossy_utf8(components.back().text);
-}
-
-BuildingBlock package_block(std::string name, const fs::path& dir, std::vector<DependencyReference> references) {
-  BuildingBlock block(std::move(name), lossy_utf8(dir.native()), BuildingBlockKind::Package, Language::Python);
-  block.references = std::move(references);
-  return block;
-}
-
-std::vector<BuildingBlock> one(BuildingBlock block) {
-  std::vector<BuildingBlock> out;
-  out.push_back(std::move(block));
-  return out;
+// The root's one package block, named `name` or after the root folder.
+std::vector<BuildingBlock> root_package(const fs::path& root, std::optional<std::string> name,
+                                        std::vector<DependencyReference> references) {
+  std::vector<BuildingBlock> blocks = python_package_blocks({root});
+  if (name) blocks.front().name = std::move(*name);
+  blocks.front().references = std::move(references);
+  return blocks;
 }
 
 }  // namespace
@@ -46,7 +36,7 @@ Result<std::vector<BuildingBlock>> discover_python_packages(const fs::path& root
     if (Result<std::string> text = manifest("pyproject.toml"); text.ok()) {
       if (auto document = toml::parse(text.value()); document.ok()) {
         if (std::optional<PyprojectPackage> package = pyproject_package(document.value())) {
-          return one(package_block(std::move(package->name), root, std::move(package->references)));
+          return root_package(root, std::move(package->name), std::move(package->references));
         }
       }
     }
@@ -55,37 +45,33 @@ Result<std::vector<BuildingBlock>> discover_python_packages(const fs::path& root
     Result<std::string> text = manifest("setup.py");
     if (!text.ok()) return Err(std::move(text).error());
     if (std::optional<std::string> name = setup_py_package_name(text.value())) {
-      return one(package_block(std::move(*name), root, install_requires_references(text.value())));
+      return root_package(root, std::move(name), install_requires_references(text.value()));
     }
   }
   if (entry_exists(root, "setup.cfg")) {
     Result<std::string> text = manifest("setup.cfg");
     if (!text.ok()) return Err(std::move(text).error());
     if (std::optional<std::string> name = setup_cfg_package_name(text.value())) {
-      return one(package_block(std::move(*name), root, {}));
+      return root_package(root, std::move(name), {});
     }
   }
   if (!entry_exists(root, "__init__.py")) {
     std::vector<fs::path> dirs = list_python_package_dirs(root);
-    if (dirs.size() >= 2) {
-      std::vector<BuildingBlock> blocks;
-      for (const fs::path& dir : dirs) blocks.push_back(package_block(dir_name_text(dir), dir, {}));
-      return blocks;
-    }
+    if (dirs.size() >= 2) return python_package_blocks(dirs);
   }
   if (entry_exists(root, "requirements.txt")) {
     Result<std::string> text = manifest("requirements.txt");
     if (!text.ok()) return Err(std::move(text).error());
-    return one(package_block(dir_name_text(root), root, requirements_txt_references(text.value())));
+    return root_package(root, std::nullopt, requirements_txt_references(text.value()));
   }
   if (entry_exists(root, "Pipfile")) {
     Result<std::string> text = manifest("Pipfile");
     if (!text.ok()) return Err(std::move(text).error());
     auto document = toml::parse(text.value());
     if (!document.ok()) return Err(lossy_utf8((root / "Pipfile").native()) + ": " + document.error().message);
-    return one(package_block(dir_name_text(root), root, pipfile_references(document.value())));
+    return root_package(root, std::nullopt, pipfile_references(document.value()));
   }
-  if (has_python_sources(root)) return one(package_block(dir_name_text(root), root, {}));
+  if (has_python_sources(root)) return root_package(root, std::nullopt, {});
   return Err("No Python package found at " + lossy_utf8(root.native()) +
              ". Expected pyproject.toml, setup.py, setup.cfg, requirements.txt, Pipfile, or Python source files");
 }
