@@ -7,7 +7,7 @@
 #include "model/log.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/skip_rules.h"
-#include "scanner/common/dir_identity.h"
+#include "scanner/common/workspace_walk.h"
 #include "scanner/pipeline/language_table.h"
 #include "scanner/pipeline/scan_texts.h"
 
@@ -48,38 +48,19 @@ DetectionResult detect_languages(const fs::path& dir) {
 }
 
 // Depth first below `root`, in path order; a directory that shows a marker
-// is not searched deeper. Directory links are followed (a link to a
-// directory counts as one), but every directory is entered once, so
-// `up -> ..` cannot make the walk loop.
+// is not searched deeper. Directory links are followed inside the workspace
+// only, and every directory is entered once.
 static Status<std::string> detect_languages_below(const fs::path& root, std::vector<Language>& list) {
-  struct Frame {
-    std::vector<fs::path> subdirs;
-    std::size_t next = 0;
-  };
-  VisitedDirs visited;
-  visited.first_visit(root);
-  std::vector<Frame> stack;
-  stack.push_back(Frame{list_subdirectories(root)});
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.next == frame.subdirs.size()) {
-      stack.pop_back();
-      continue;
-    }
-    fs::path sub = frame.subdirs[frame.next++];
-    if (is_ignored_path(sub, root, std::nullopt)) continue;
-    if (!visited.first_visit(sub)) continue;
+  return walk_workspace_directories(root, root, [&](const fs::path& sub) -> Result<WalkStep> {
+    if (is_ignored_path(sub, root, std::nullopt)) return WalkStep::kSkip;
     DetectionResult here = detect_languages(sub);
     if (!here.ok()) return Err(std::move(here).error());
-    if (!here->empty()) {
-      for (Language language : here.value()) {
-        if (std::find(list.begin(), list.end(), language) == list.end()) list.push_back(language);
-      }
-      continue;
+    if (here->empty()) return WalkStep::kDescend;
+    for (Language language : here.value()) {
+      if (std::find(list.begin(), list.end(), language) == list.end()) list.push_back(language);
     }
-    stack.push_back(Frame{list_subdirectories(sub)});
-  }
-  return Ok();
+    return WalkStep::kSkip;
+  });
 }
 
 DetectionResult detect_workspace_languages(const fs::path& root) {
