@@ -7,6 +7,8 @@
 //   ws-1000, ws-10000, ws-50000   TypeScript packages (.ts only)
 //   mono-10000, mono-50000        a pnpm monorepo of .ts, .tsx, .js, .vue and
 //                                 .svelte files with workspace imports
+//   py-10000, py-50000            one Python package in the src/ layout
+//   cs-10000, cs-50000            a .NET solution of C# projects
 // Counters: files/s and bytes/s (MB/s in the output) per iteration.
 // VELKOR_SCAN_THREADS sets the pool size for the floor and the load alike.
 
@@ -34,6 +36,8 @@ const TSLanguage* tree_sitter_typescript(void);
 const TSLanguage* tree_sitter_tsx(void);
 const TSLanguage* tree_sitter_javascript(void);
 const TSLanguage* tree_sitter_svelte(void);
+const TSLanguage* tree_sitter_python(void);
+const TSLanguage* tree_sitter_c_sharp(void);
 }
 
 namespace {
@@ -53,7 +57,7 @@ struct Corpus {
 // The files the scanner reads: every source file of the workspace (the
 // generated workspaces hold nothing the scanner skips).
 Corpus list_sources(const fs::path& root) {
-  static const std::vector<std::string> kExtensions = {".ts", ".tsx", ".js", ".vue", ".svelte"};
+  static const std::vector<std::string> kExtensions = {".ts", ".tsx", ".js", ".vue", ".svelte", ".py", ".cs"};
   Corpus corpus;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
@@ -112,6 +116,8 @@ std::uint32_t read_and_parse(const fs::path& file) {
   if (extension == ".ts") return parse_count(tree_sitter_typescript(), source);
   if (extension == ".tsx") return parse_count(tree_sitter_tsx(), source);
   if (extension == ".js") return parse_count(tree_sitter_javascript(), source);
+  if (extension == ".py") return parse_count(tree_sitter_python(), source);
+  if (extension == ".cs") return parse_count(tree_sitter_c_sharp(), source);
   if (extension == ".vue") return parse_scripts(source);
   return parse_count(tree_sitter_svelte(), source) + parse_scripts(source);
 }
@@ -159,6 +165,10 @@ void BM_ReadAndParseFloor(benchmark::State& state) { read_and_parse_floor(state,
 void BM_LoadWorkspace(benchmark::State& state) { load_workspace(state, "ws"); }
 void BM_MonorepoFloor(benchmark::State& state) { read_and_parse_floor(state, "mono"); }
 void BM_LoadMonorepo(benchmark::State& state) { load_workspace(state, "mono"); }
+void BM_PythonFloor(benchmark::State& state) { read_and_parse_floor(state, "py"); }
+void BM_LoadPython(benchmark::State& state) { load_workspace(state, "py"); }
+void BM_CSharpFloor(benchmark::State& state) { read_and_parse_floor(state, "cs"); }
+void BM_LoadCSharp(benchmark::State& state) { load_workspace(state, "cs"); }
 
 // Detection alone: the marker probes and the walk down to the packages.
 void BM_DetectLanguages(benchmark::State& state) {
@@ -171,6 +181,10 @@ BENCHMARK(BM_ReadAndParseFloor)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchma
 BENCHMARK(BM_LoadWorkspace)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MonorepoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadMonorepo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PythonFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadPython)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CSharpFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadCSharp)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
