@@ -7,6 +7,7 @@
 
 #include "files/workspace_file.h"
 #include "model/log.h"
+#include "model/text_split.h"
 #include "model/unicode_text.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/entry_tasks.h"
@@ -122,17 +123,6 @@ void collect_package_references(const BuildingBlock& top, const std::string& own
   }
 }
 
-std::vector<std::string> split_dots(std::string_view text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t dot = text.find('.', start);
-    out.emplace_back(text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-    if (dot == std::string_view::npos) return out;
-    start = dot + 1;
-  }
-}
-
 void build_project(BuildingBlock& project, std::vector<ParsedFile*> files, const NamespaceOwners& owners) {
   // Files grouped by namespace, in namespace order; each group by name.
   std::map<std::string, std::vector<BuildingBlock>> groups;
@@ -145,7 +135,8 @@ void build_project(BuildingBlock& project, std::vector<ParsedFile*> files, const
   std::map<std::string, BuildingBlock> tops;
   for (auto& [namespace_name, blocks] : groups) {
     sort_blocks_by_name(blocks);
-    std::vector<std::string> segments = split_dots(namespace_name);
+    std::vector<std::string> segments;
+    for (std::string_view segment : collect_split_segments(namespace_name, ".")) segments.emplace_back(segment);
     auto [it, inserted] = tops.try_emplace(segments.front(), namespace_block(segments.front(), segments.front()));
     if (segments.size() == 1) {
       for (BuildingBlock& block : blocks) it->second.children.push_back(std::move(block));

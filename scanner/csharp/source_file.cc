@@ -2,6 +2,7 @@
 
 #include "model/unicode_text.h"
 #include "scanner/common/name_sets.h"
+#include "scanner/common/text_helpers.h"
 #include "scanner/common/tree_sitter_support.h"
 
 extern "C" const TSLanguage* tree_sitter_c_sharp(void);
@@ -49,18 +50,6 @@ std::string statement_text(std::string_view used) {
   std::size_t pos = 0;
   char32_t first = decode_utf8_at(last, pos);
   return is_capital(first) ? std::string(last) : std::string();
-}
-
-std::string dots_to_colons(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '.') {
-      out += "::";
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -159,7 +148,7 @@ std::vector<DependencyReference> csharp_using_references(const std::set<std::str
   for (const std::string& used : usings) {
     if (is_framework_namespace(used, "System")) continue;
     if (std::optional<std::string> owner = namespace_owner(used, owners)) {
-      out.emplace_back(std::move(*owner), dots_to_colons(used), statement_text(used));
+      out.emplace_back(std::move(*owner), replace_all(used, ".", "::"), statement_text(used));
     }
   }
   return out;

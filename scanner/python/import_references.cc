@@ -4,6 +4,7 @@
 #include <array>
 
 #include "model/unicode_text.h"
+#include "scanner/common/text_helpers.h"
 #include "scanner/common/tree_sitter_support.h"
 
 extern "C" const TSLanguage* tree_sitter_python(void);
@@ -55,19 +56,6 @@ constexpr std::array<std::string_view, 173> kStdlib = {
     "traceback", "tracemalloc", "tty", "turtle", "types", "typing", "unicodedata", "unittest",
     "urllib", "uu", "uuid", "venv", "warnings", "wave", "weakref", "webbrowser", "xml", "xmlrpc",
     "zipapp", "zipfile", "zipimport", "zlib",};
-
-std::string dots_to_colons(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (char c : text) {
-    if (c == '.') {
-      out += "::";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 std::string join_dotted(const std::vector<std::string>& segments, std::size_t count) {
   std::string out;
@@ -225,7 +213,7 @@ DependencyReference reference(std::string target, std::optional<std::string> mod
 DependencyReference split_reference(std::string_view dotted) {
   std::size_t dot = dotted.find('.');
   if (dot == std::string_view::npos) return reference(std::string(dotted), std::nullopt);
-  return reference(std::string(dotted.substr(0, dot)), dots_to_colons(dotted.substr(dot + 1)));
+  return reference(std::string(dotted.substr(0, dot)), replace_all(dotted.substr(dot + 1), ".", "::"));
 }
 
 const ImportRoot* find_root(const ImportRoots* roots, std::string_view name) {
@@ -291,15 +279,15 @@ DependencyReference python_import_reference(std::string_view target, const Pytho
   const ImportRoot* root = find_root(context.own_roots, first);
   if (root == nullptr) root = find_root(context.workspace_roots, first);
   if (root != nullptr) {
-    if (!root->is_package_itself) return reference(root->package, dots_to_colons(target));
+    if (!root->is_package_itself) return reference(root->package, replace_all(target, ".", "::"));
     if (dot == std::string_view::npos) return reference(root->package, std::nullopt);
-    return reference(root->package, dots_to_colons(target.substr(dot + 1)));
+    return reference(root->package, replace_all(target.substr(dot + 1), ".", "::"));
   }
 
   // A package named in the import as it is named in the workspace; a dotted
   // package name is matched whole.
   if (names_or_prefixes(target, context.package)) {
-    return reference(context.package, dots_to_colons(target.substr(context.package.size() + 1)));
+    return reference(context.package, replace_all(target.substr(context.package.size() + 1), ".", "::"));
   }
   if (first == context.package) return split_reference(target);
   if (context.package_names != nullptr &&
@@ -308,7 +296,7 @@ DependencyReference python_import_reference(std::string_view target, const Pytho
     return split_reference(target);
   }
   if (context.top_level_names != nullptr && context.top_level_names->contains(std::string(first))) {
-    return reference(context.package, dots_to_colons(target));
+    return reference(context.package, replace_all(target, ".", "::"));
   }
   return reference(std::string(first), std::nullopt);  // outside the workspace
 }

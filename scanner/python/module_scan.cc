@@ -32,12 +32,6 @@ std::string import_name_of(std::string_view package) {
   return out;
 }
 
-std::string final_name_text(const fs::path& path) {
-  std::vector<PathComponent> components = split_path_components(path.native());
-  if (components.empty() || components.back().kind != ComponentKind::kNormal) return {};
-  return lossy_utf8(components.back().text);
-}
-
 // The names of `path`'s folders below `base`; empty when it does not lie
 // below it.
 std::vector<std::string> folders_below(const fs::path& path, const fs::path& base) {
@@ -119,7 +113,7 @@ class PythonTreePolicy final : public ModuleTreePolicy {
   }
 
   BuildingBlock directory_block(const fs::path& dir) const override {
-    return BuildingBlock::group(final_name_text(dir), BuildingBlockKind::Module, Language::Python);
+    return BuildingBlock::group(python_dir_name(dir), BuildingBlockKind::Module, Language::Python);
   }
 
  private:
@@ -260,7 +254,7 @@ ScanResult scan_python_packages(std::vector<BuildingBlock> packages, const fs::p
     if (!fs::exists(root / "__init__.py", ec) && subpackages.size() >= 2) {
       for (NamedDir& sub : subpackages) workspace.package_dirs[sub.name] = std::move(sub.path);
     } else if (has_python_sources(root)) {
-      workspace.package_dirs[final_name_text(root)] = root;
+      workspace.package_dirs[python_dir_name(root)] = root;
     }
   }
   for (const BuildingBlock& package : packages) workspace.package_names.push_back(package.name);
