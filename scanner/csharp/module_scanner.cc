@@ -194,10 +194,15 @@ std::vector<BuildingBlock> scan_csharp_packages(std::vector<BuildingBlock> proje
   const files::WorkspaceRoot workspace_root(root);
   // Projects are keyed by their folder: two projects of one name keep
   // their own trees.
+  std::vector<std::size_t> indices(projects.size());
+  for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
+  std::vector<std::vector<fs::path>> listed = map_entries_in_parallel(
+      indices, projects, [&](const std::vector<BuildingBlock>& all, std::size_t i) -> std::optional<std::vector<fs::path>> {
+        return collect_csharp_files(all[i].path.empty() ? root : root / all[i].path, root, options);
+      });
   std::vector<FileItem> items;
-  for (std::size_t i = 0; i < projects.size(); ++i) {
-    const fs::path dir = projects[i].path.empty() ? root : root / projects[i].path;
-    for (fs::path& file : collect_csharp_files(dir, root, options)) items.push_back(FileItem{i, std::move(file)});
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    for (fs::path& file : listed[i]) items.push_back(FileItem{i, std::move(file)});
   }
 
   // Every file is read and parsed once, on the pool.

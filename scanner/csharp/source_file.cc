@@ -52,6 +52,35 @@ std::string statement_text(std::string_view used) {
   return is_capital(first) ? std::string(last) : std::string();
 }
 
+// The first non-empty name among a namespace match's captures.
+void add_namespace(const QueryMatch& match, std::string_view source, CSharpSource& out) {
+  for (const TSQueryCapture& capture : match.captures) {
+    std::string_view text = node_text(capture.node, source);
+    if (!is_valid_utf8(text)) continue;
+    std::string name = strip_spaces_and_line_feeds(text);
+    if (name.empty()) continue;
+    out.declared_namespaces.push_back(std::move(name));
+    return;
+  }
+}
+
+// The last qualified_name or identifier of a using directive names what it
+// brings in: an alias comes before its target.
+void add_using(TSNode directive, std::string_view source, CSharpSource& out) {
+  std::optional<TSNode> name;
+  const std::uint32_t count = ts_node_named_child_count(directive);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    TSNode child = ts_node_named_child(directive, i);
+    std::string_view kind = node_kind(child);
+    if (kind == "qualified_name" || kind == "identifier") name = child;
+  }
+  if (!name) return;
+  std::string_view text = node_text(*name, source);
+  if (!is_valid_utf8(text)) return;
+  std::string used = strip_spaces_and_line_feeds(text);
+  if (!used.empty()) out.usings.insert(std::move(used));
+}
+
 }  // namespace
 
 void compile_csharp_queries() { (void)csharp_queries(); }
@@ -61,39 +90,37 @@ CSharpSource parse_csharp_source(std::string_view source) {
   std::optional<Tree> tree = parse_source(tree_sitter_c_sharp(), source);
   if (!tree) return out;
   const CSharpQueries& queries = csharp_queries();
-  {
-    QueryMatches matches(queries.namespaces, tree->root(), source);
-    while (const QueryMatch* match = matches.next()) {
-      for (const TSQueryCapture& capture : match->captures) {
-        std::string_view text = node_text(capture.node, source);
-        if (!is_valid_utf8(text)) continue;
-        std::string name = strip_spaces_and_line_feeds(text);
-        if (!name.empty()) out.declared_namespaces.push_back(std::move(name));
-        break;
+
+  // Namespaces and using directives stand at the top of a file, in
+  // namespace bodies and in preprocessor blocks around them, never inside a
+  // type: only those levels are visited, in source order (pre-order, an
+  // explicit stack), and the queries run on the declarations found there.
+  std::vector<TSNode> stack;
+  auto push_children = [&stack](TSNode parent) {
+    for (std::uint32_t i = ts_node_named_child_count(parent); i > 0; --i) {
+      stack.push_back(ts_node_named_child(parent, i - 1));
+    }
+  };
+  push_children(tree->root());
+  while (!stack.empty()) {
+    TSNode node = stack.back();
+    stack.pop_back();
+    std::string_view kind = node_kind(node);
+    if (kind == "using_directive") {
+      QueryMatches matches(queries.usings, node, source);
+      while (const QueryMatch* match = matches.next()) {
+        for (const TSQueryCapture& capture : match->captures) add_using(capture.node, source, out);
       }
+    } else if (kind == "namespace_declaration" || kind == "file_scoped_namespace_declaration") {
+      QueryMatches matches(queries.namespaces, node, source);
+      if (const QueryMatch* match = matches.next()) add_namespace(*match, source, out);
+      TSNode body = ts_node_child_by_field_name(node, "body", 4);
+      if (!ts_node_is_null(body)) push_children(body);
+    } else if (kind.starts_with("preproc_") || kind == "ERROR") {
+      push_children(node);
     }
   }
   if (!out.declared_namespaces.empty()) out.namespace_name = out.declared_namespaces.front();
-
-  QueryMatches matches(queries.usings, tree->root(), source);
-  while (const QueryMatch* match = matches.next()) {
-    for (const TSQueryCapture& capture : match->captures) {
-      // The last qualified_name or identifier names what the directive
-      // brings in: an alias comes before its target.
-      std::optional<TSNode> name;
-      std::uint32_t count = ts_node_named_child_count(capture.node);
-      for (std::uint32_t i = 0; i < count; ++i) {
-        TSNode child = ts_node_named_child(capture.node, i);
-        std::string_view kind = node_kind(child);
-        if (kind == "qualified_name" || kind == "identifier") name = child;
-      }
-      if (!name) continue;
-      std::string_view text = node_text(*name, source);
-      if (!is_valid_utf8(text)) continue;
-      std::string used = strip_spaces_and_line_feeds(text);
-      if (!used.empty()) out.usings.insert(std::move(used));
-    }
-  }
   return out;
 }
 

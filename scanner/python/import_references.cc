@@ -22,7 +22,8 @@ struct PythonQueries {
   std::uint32_t call_capture;
 
   PythonQueries()
-      : imports(tree_sitter_python(), "[(import_statement) (import_from_statement)] @import",
+      : imports(tree_sitter_python(),
+                "[(import_statement) (import_from_statement) (future_import_statement)] @import",
                 "valid import query"),
         calls(tree_sitter_python(), "(call function: [(attribute) (identifier)] arguments: (argument_list)) @call",
               "valid call query"),
@@ -89,11 +90,37 @@ std::optional<std::pair<std::string_view, std::string_view>> imported_name(TSNod
   return std::nullopt;
 }
 
+// Where `word` occurs in `source`, in order.
+std::vector<std::size_t> word_offsets(std::string_view source, std::string_view word) {
+  std::vector<std::size_t> out;
+  for (std::size_t at = source.find(word); at != std::string_view::npos; at = source.find(word, at + word.size())) {
+    out.push_back(at);
+  }
+  return out;
+}
+
+// Whether one of the sorted offsets lies within the node.
+bool spans_any(TSNode node, const std::vector<std::size_t>& offsets) {
+  auto it = std::lower_bound(offsets.begin(), offsets.end(), ts_node_start_byte(node));
+  return it != offsets.end() && *it < ts_node_end_byte(node);
+}
+
 struct Collector {
   std::string_view source;
   const std::vector<std::string>& file_package;
   std::vector<std::string>& targets;
   std::unordered_set<std::string>& aliases;
+
+  void statement(TSNode node) {
+    std::string_view kind = node_kind(node);
+    if (kind == "import_statement") {
+      import_statement(node);
+    } else if (kind == "future_import_statement") {
+      targets.emplace_back("__future__");
+    } else {
+      from_statement(node);
+    }
+  }
 
   void import_statement(TSNode node) {
     std::uint32_t count = ts_node_child_count(node);
@@ -251,21 +278,35 @@ std::vector<std::string> collect_python_import_targets(std::string_view source,
   const PythonQueries& queries = python_queries();
   std::unordered_set<std::string> aliases;
   Collector collector{source, file_package, targets, aliases};
-  {
-    QueryMatches matches(queries.imports, tree->root(), source);
+
+  // Imports stand where the word does: the queries only run over the
+  // top-level statements whose text holds it (a class body without an
+  // import is never searched).
+  const TSNode root = tree->root();
+  const std::vector<std::size_t> imports = word_offsets(source, "import");
+  const std::vector<std::size_t> dynamic = word_offsets(source, "import_module");
+  const std::uint32_t count = ts_node_named_child_count(root);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    TSNode statement = ts_node_named_child(root, i);
+    if (!spans_any(statement, imports)) continue;
+    std::string_view kind = node_kind(statement);
+    if (kind == "import_statement" || kind == "import_from_statement" || kind == "future_import_statement") {
+      collector.statement(statement);
+      continue;
+    }
+    QueryMatches matches(queries.imports, statement, source);
     while (const QueryMatch* match = matches.next()) {
-      for (const TSQueryCapture& capture : match->captures) {
-        if (node_kind(capture.node) == "import_statement") {
-          collector.import_statement(capture.node);
-        } else {
-          collector.from_statement(capture.node);
-        }
-      }
+      for (const TSQueryCapture& capture : match->captures) collector.statement(capture.node);
     }
   }
-  QueryMatches calls(queries.calls, tree->root(), source);
-  while (const QueryMatch* match = calls.next()) {
-    if (std::optional<TSNode> node = match->first(queries.call_capture)) collector.call(*node);
+  if (dynamic.empty()) return targets;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    TSNode statement = ts_node_named_child(root, i);
+    if (!spans_any(statement, dynamic)) continue;
+    QueryMatches calls(queries.calls, statement, source);
+    while (const QueryMatch* match = calls.next()) {
+      if (std::optional<TSNode> node = match->first(queries.call_capture)) collector.call(*node);
+    }
   }
   return targets;
 }

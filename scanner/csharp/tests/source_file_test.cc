@@ -26,8 +26,13 @@ TEST(CSharpSource, UsingFormsGiveTheNamespaceTheyBringIn) {
       "using static MyCo.Core.Guard;\n"
       "using System;\n"
       "using MyCo.Core;\n"
-      "namespace MyCo.Api { using MyCo.Data; }\n");
-  EXPECT_EQ(source.usings, (Usings{"MyCo.Core", "MyCo.Core.Guard", "MyCo.Data", "Newtonsoft.Json", "System"}));
+      "#if DEBUG\n"
+      "using MyCo.Diagnostics;\n"
+      "#endif\n"
+      "namespace MyCo.Api { using MyCo.Data; namespace Inner { using MyCo.Deep; class C {} } }\n");
+  EXPECT_EQ(source.usings, (Usings{"MyCo.Core", "MyCo.Core.Guard", "MyCo.Data", "MyCo.Deep", "MyCo.Diagnostics",
+                                   "Newtonsoft.Json", "System"}));
+  EXPECT_EQ(source.declared_namespaces, (std::vector<std::string>{"MyCo.Api", "Inner"}));
 }
 
 TEST(CSharpLines, CommentsAndBlankLinesDoNotCount) {

@@ -13,6 +13,7 @@ using Targets = std::vector<std::string>;
 
 TEST(PythonImportTargets, EveryStatementFormInDocumentOrderThenDynamicImports) {
   const std::string source =
+      "from __future__ import annotations\n"
       "import os.path\n"
       "import a.b as ab, c\n"
       "from shop.orders import Order\n"
@@ -28,10 +29,13 @@ TEST(PythonImportTargets, EveryStatementFormInDocumentOrderThenDynamicImports) {
       "    importlib.import_module(f\"shop.{name}\")\n"
       "    importlib.import_module('.relative')\n"
       "    importlib.import_module(name)\n"
-      "    other('not.this')\n";
+      "    other('not.this')\n"
+      "class Late:\n"
+      "    def f(self):\n"
+      "        import late\n";
   EXPECT_EQ(collect_python_import_targets(source, {"shop", "sub"}),
-            (Targets{"os.path", "a.b", "c", "shop.orders", "shop.sub.models", "shop.core", "shop.sub.forms",
-                     "shop.sub.admin", "importlib", "inner", "shop.plugins", "shop.cart"}));
+            (Targets{"__future__", "os.path", "a.b", "c", "shop.orders", "shop.sub.models", "shop.core", "shop.sub.forms",
+                     "shop.sub.admin", "importlib", "inner", "late", "shop.plugins", "shop.cart"}));
 }
 
 TEST(PythonImportTargets, RelativeImportsThatClimbAboveThePackageNameNothing) {
