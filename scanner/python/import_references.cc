@@ -284,7 +284,6 @@ std::vector<std::string> collect_python_import_targets(std::string_view source,
   // import is never searched).
   const TSNode root = tree->root();
   const std::vector<std::size_t> imports = word_offsets(source, "import");
-  const std::vector<std::size_t> dynamic = word_offsets(source, "import_module");
   const std::uint32_t count = ts_node_named_child_count(root);
   for (std::uint32_t i = 0; i < count; ++i) {
     TSNode statement = ts_node_named_child(root, i);
@@ -299,7 +298,14 @@ std::vector<std::string> collect_python_import_targets(std::string_view source,
       for (const TSQueryCapture& capture : match->captures) collector.statement(capture.node);
     }
   }
+  // Calls of import_module, under its own name or a local one.
+  std::vector<std::size_t> dynamic = word_offsets(source, "import_module");
   if (dynamic.empty()) return targets;
+  for (const std::string& alias : aliases) {
+    std::vector<std::size_t> more = word_offsets(source, alias);
+    dynamic.insert(dynamic.end(), more.begin(), more.end());
+  }
+  std::sort(dynamic.begin(), dynamic.end());
   for (std::uint32_t i = 0; i < count; ++i) {
     TSNode statement = ts_node_named_child(root, i);
     if (!spans_any(statement, dynamic)) continue;

@@ -49,6 +49,13 @@ TEST(PythonImportTargets, RelativeImportsThatClimbAboveThePackageNameNothing) {
   EXPECT_EQ(collect_python_import_targets("from ... import x\nfrom .... import y\n", {"shop", "sub"}), Targets{});
 }
 
+TEST(PythonImportTargets, AliasedImportModuleIsFoundInStatementsThatDoNotNameIt) {
+  EXPECT_EQ(collect_python_import_targets("from importlib import import_module as load\n"
+                                          "class A:\n    x = load('pkg.mod')\n",
+                                          {}),
+            (Targets{"importlib", "pkg.mod"}));
+}
+
 TEST(PythonImportTargets, FileThatDoesNotParseCleanlyKeepsItsReadableImports) {
   EXPECT_EQ(collect_python_import_targets("import os\ndef broken(:\n", {}), Targets{"os"});
   EXPECT_EQ(collect_python_import_targets("", {}), Targets{});
