@@ -179,6 +179,16 @@ std::string resolve_index_module(std::string_view module_path, const std::filesy
     candidate /= std::filesystem::path(std::string(segment));
   }
 
+  // A source file of that name comes first, as TypeScript and Node resolve
+  // it: ./drawer is drawer.ts even beside a drawer/ with an index.
+  static constexpr std::array<std::string_view, 7> kSourceExtensions = {".ts",  ".js",     ".tsx", ".jsx",
+                                                                        ".mjs", ".svelte", ".vue"};
+  for (std::string_view extension : kSourceExtensions) {
+    std::error_code file_ec;
+    std::filesystem::path file = candidate;
+    file += std::string(extension);
+    if (std::filesystem::is_regular_file(file, file_ec)) return std::string(module_path);
+  }
   std::error_code ec;
   if (!std::filesystem::is_directory(candidate, ec)) return std::string(module_path);
   static constexpr std::array<std::string_view, 7> kIndexFiles = {
