@@ -10,24 +10,6 @@ extern "C" const TSLanguage* tree_sitter_c_sharp(void);
 namespace velkor::scanner::csharp {
 namespace {
 
-// Compiled once per process and shared read-only by every thread.
-struct CSharpQueries {
-  Query namespaces;
-  Query usings;
-
-  CSharpQueries()
-      : namespaces(tree_sitter_c_sharp(),
-                   "[(namespace_declaration name: (_) @ns)\n"
-                   "          (file_scoped_namespace_declaration name: (_) @ns)]",
-                   "valid namespace query"),
-        usings(tree_sitter_c_sharp(), "(using_directive) @using", "valid using query") {}
-};
-
-const CSharpQueries& csharp_queries() {
-  static const CSharpQueries queries;
-  return queries;
-}
-
 bool is_framework_namespace(std::string_view name, std::string_view framework) {
   return name == framework || (name.size() > framework.size() && name.starts_with(framework) &&
                                name[framework.size()] == '.');
@@ -52,16 +34,14 @@ std::string statement_text(std::string_view used) {
   return is_capital(first) ? std::string(last) : std::string();
 }
 
-// The first non-empty name among a namespace match's captures.
-void add_namespace(const QueryMatch& match, std::string_view source, CSharpSource& out) {
-  for (const TSQueryCapture& capture : match.captures) {
-    std::string_view text = node_text(capture.node, source);
-    if (!is_valid_utf8(text)) continue;
-    std::string name = strip_spaces_and_line_feeds(text);
-    if (name.empty()) continue;
-    out.declared_namespaces.push_back(std::move(name));
-    return;
-  }
+// The name a namespace declaration declares, without spaces and line feeds.
+void add_namespace(TSNode declaration, std::string_view source, CSharpSource& out) {
+  TSNode name = ts_node_child_by_field_name(declaration, "name", 4);
+  if (ts_node_is_null(name)) return;
+  std::string_view text = node_text(name, source);
+  if (!is_valid_utf8(text)) return;
+  std::string declared = strip_spaces_and_line_feeds(text);
+  if (!declared.empty()) out.declared_namespaces.push_back(std::move(declared));
 }
 
 // The last qualified_name or identifier of a using directive names what it
@@ -83,18 +63,16 @@ void add_using(TSNode directive, std::string_view source, CSharpSource& out) {
 
 }  // namespace
 
-void compile_csharp_queries() { (void)csharp_queries(); }
-
 CSharpSource parse_csharp_source(std::string_view source) {
   CSharpSource out;
   std::optional<Tree> tree = parse_source(tree_sitter_c_sharp(), source);
   if (!tree) return out;
-  const CSharpQueries& queries = csharp_queries();
 
   // Namespaces and using directives stand at the top of a file, in
   // namespace bodies and in preprocessor blocks around them, never inside a
   // type: only those levels are visited, in source order (pre-order, an
-  // explicit stack), and the queries run on the declarations found there.
+  // explicit stack), so the cost stays linear however deep a broken file
+  // nests.
   std::vector<TSNode> stack;
   auto push_children = [&stack](TSNode parent) {
     for (std::uint32_t i = ts_node_named_child_count(parent); i > 0; --i) {
@@ -107,13 +85,9 @@ CSharpSource parse_csharp_source(std::string_view source) {
     stack.pop_back();
     std::string_view kind = node_kind(node);
     if (kind == "using_directive") {
-      QueryMatches matches(queries.usings, node, source);
-      while (const QueryMatch* match = matches.next()) {
-        for (const TSQueryCapture& capture : match->captures) add_using(capture.node, source, out);
-      }
+      add_using(node, source, out);
     } else if (kind == "namespace_declaration" || kind == "file_scoped_namespace_declaration") {
-      QueryMatches matches(queries.namespaces, node, source);
-      if (const QueryMatch* match = matches.next()) add_namespace(*match, source, out);
+      add_namespace(node, source, out);
       TSNode body = ts_node_child_by_field_name(node, "body", 4);
       if (!ts_node_is_null(body)) push_children(body);
     } else if (kind.starts_with("preproc_") || kind == "ERROR") {

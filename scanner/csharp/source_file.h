@@ -58,8 +58,4 @@ std::optional<std::string> namespace_owner(std::string_view used, const Namespac
 std::vector<DependencyReference> csharp_using_references(const std::set<std::string>& usings,
                                                          const NamespaceOwners& owners);
 
-// The queries the reader runs, compiled on first use; a test checks them
-// against the linked grammar.
-void compile_csharp_queries();
-
 }  // namespace velkor::scanner::csharp

@@ -90,6 +90,10 @@ std::optional<std::pair<std::string_view, std::string_view>> imported_name(TSNod
   return std::nullopt;
 }
 
+bool is_import_kind(std::string_view kind) {
+  return kind == "import_statement" || kind == "import_from_statement" || kind == "future_import_statement";
+}
+
 // Where `word` occurs in `source`, in order.
 std::vector<std::size_t> word_offsets(std::string_view source, std::string_view word) {
   std::vector<std::size_t> out;
@@ -281,16 +285,24 @@ std::vector<std::string> collect_python_import_targets(std::string_view source,
 
   // Imports stand where the word does: the queries only run over the
   // top-level statements whose text holds it (a class body without an
-  // import is never searched).
+  // import is never searched). A tree with an error is walked node by node
+  // instead, since a query's cost grows with the nesting of broken code.
   const TSNode root = tree->root();
+  const bool broken = tree->has_error();
   const std::vector<std::size_t> imports = word_offsets(source, "import");
   const std::uint32_t count = ts_node_named_child_count(root);
   for (std::uint32_t i = 0; i < count; ++i) {
     TSNode statement = ts_node_named_child(root, i);
     if (!spans_any(statement, imports)) continue;
-    std::string_view kind = node_kind(statement);
-    if (kind == "import_statement" || kind == "import_from_statement" || kind == "future_import_statement") {
+    if (is_import_kind(node_kind(statement))) {
       collector.statement(statement);
+      continue;
+    }
+    if (broken) {
+      walk_nodes_in_text_order(statement, [&](TSNode node) {
+        if (is_import_kind(node_kind(node))) collector.statement(node);
+        return true;
+      });
       continue;
     }
     QueryMatches matches(queries.imports, statement, source);
@@ -309,6 +321,13 @@ std::vector<std::string> collect_python_import_targets(std::string_view source,
   for (std::uint32_t i = 0; i < count; ++i) {
     TSNode statement = ts_node_named_child(root, i);
     if (!spans_any(statement, dynamic)) continue;
+    if (broken) {
+      walk_nodes_in_text_order(statement, [&](TSNode node) {
+        if (node_kind(node) == "call") collector.call(node);
+        return true;
+      });
+      continue;
+    }
     QueryMatches calls(queries.calls, statement, source);
     while (const QueryMatch* match = calls.next()) {
       if (std::optional<TSNode> node = match->first(queries.call_capture)) collector.call(*node);

@@ -67,7 +67,19 @@ TEST(CSharpOwners, OnlyWorkspaceNamespacesGiveReferences) {
   EXPECT_EQ(references[1], DependencyReference("Core", "MyCo::Core::internals", ""));
 }
 
-TEST(CSharpQueries, CompileAgainstTheLinkedGrammar) { EXPECT_NO_THROW(compile_csharp_queries()); }
+TEST(CSharpSource, DeepNestingIsReadWithoutRecursion) {
+  // Namespaces nested thousands deep and a long qualified name: every level
+  // is visited once, from an explicit stack.
+  std::string source = "using A";
+  for (int i = 0; i < 5000; ++i) source += ".B";
+  source += ";\n";
+  for (int i = 0; i < 3000; ++i) source += "namespace N { using U;\n";
+  for (int i = 0; i < 3000; ++i) source += "}";
+  CSharpSource parsed = parse_csharp_source(source);
+  EXPECT_EQ(parsed.usings.size(), 2u);
+  EXPECT_EQ(parsed.namespace_name, "N");
+  EXPECT_EQ(parsed.declared_namespaces.size(), 3000u);
+}
 
 }  // namespace
 }  // namespace velkor::scanner::csharp

@@ -57,8 +57,12 @@ TEST(PythonImportTargets, AliasedImportModuleIsFoundInStatementsThatDoNotNameIt)
 }
 
 TEST(PythonImportTargets, FileThatDoesNotParseCleanlyKeepsItsReadableImports) {
-  EXPECT_EQ(collect_python_import_targets("import os\ndef broken(:\n", {}), Targets{"os"});
+  EXPECT_EQ(collect_python_import_targets("import os\ndef broken(:\n    import sys\n", {}),
+            (Targets{"os", "sys"}));
   EXPECT_EQ(collect_python_import_targets("", {}), Targets{});
+  // Unclosed brackets nest without end; the imports are still read.
+  std::string nested = "import importlib\nx = " + std::string(20000, '[') + "importlib.import_module('deep')\n";
+  EXPECT_EQ(collect_python_import_targets(nested, {}), (Targets{"importlib", "deep"}));
 }
 
 struct ReferenceCase {
