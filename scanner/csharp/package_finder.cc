@@ -9,6 +9,7 @@
 #include "scanner/common/entry_tasks.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/sort_orders.h"
+#include "scanner/common/text_helpers.h"
 #include "scanner/common/workspace_files.h"
 #include "scanner/csharp/module_scanner.h"
 #include "scanner/csharp/project_files.h"
@@ -93,13 +94,13 @@ Result<std::vector<BuildingBlock>> find_csharp_projects(const fs::path& root) {
     std::set<fs::path> taken;
     for (const std::string& relative : listed) {
       if (is_absolute_project_path(relative)) {
-        log::warn(kLogTarget, "Skipped project " + relative + " of " + lossy_utf8(solution->native()) +
+        log::warn(kLogTarget, "Skipped project " + debug_quoted(relative) + " of " + lossy_utf8(solution->native()) +
                                   ": an absolute path");
         continue;
       }
       std::optional<fs::path> project = join_inside(root, folder, relative);
       if (!project) {
-        log::warn(kLogTarget, "Skipped project " + relative + " of " + lossy_utf8(solution->native()) +
+        log::warn(kLogTarget, "Skipped project " + debug_quoted(relative) + " of " + lossy_utf8(solution->native()) +
                                   ": it lies outside the workspace");
         continue;
       }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scanner/testing/log_capture.h"
 #include "scanner/testing/temp_tree.h"
 #include "scanner/csharp/module_scanner.h"
 #include "scanner/csharp/package_finder.h"
@@ -10,6 +11,7 @@
 namespace velkor::scanner::csharp {
 namespace {
 
+using velkor::scanner::testing::LogCapture;
 using velkor::scanner::testing::TempTree;
 
 void render(const BuildingBlock& block, int depth, std::string& out) {
@@ -143,7 +145,15 @@ TEST(CSharpScan, SolutionPathsOutsideTheWorkspaceAreSkipped) {
             "Project(\"{F}\") = \"In\", \"src\\..\\In\\In.csproj\", \"{4}\"\n");
   tree.write("Outside/Outside.csproj", kProject);
   tree.write("ws/In/In.csproj", kProject);
+  LogCapture log("velkor_scanner::csharp::package_finder");
   EXPECT_EQ(scan_text(tree.path("ws")), "In path=In lines=0\n");
+  const std::string solution = tree.path("ws/App.sln").string();
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                             "WARN Skipped project \"/etc/Abs/Abs.csproj\" of " + solution + ": an absolute path",
+                             "WARN Skipped project \"C:/Abs/Drive.csproj\" of " + solution + ": an absolute path",
+                             "WARN Skipped project \"../Outside/Outside.csproj\" of " + solution +
+                                 ": it lies outside the workspace",
+                         }));
 }
 
 TEST(CSharpScan, UnreadableSolutionFailsTheScan) {
