@@ -182,8 +182,8 @@ std::vector<fs::path> collect_csharp_files(const fs::path& project_dir, const fs
     const WalkEntry* entry = std::get_if<WalkEntry>(&*item);
     if (entry == nullptr || entry->is_dir) continue;  // walk errors are passed over
     std::string name = entry->file_name().native();
+    // A link or special file is left to the reader, which refuses it by name.
     if (file_extension(name) != "cs" || is_generated_file(name)) continue;
-    if (!is_regular_file_followed(entry->path)) continue;
     out.push_back(entry->path);
   }
   return out;

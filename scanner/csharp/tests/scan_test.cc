@@ -1,7 +1,11 @@
 // C# workspaces scanned whole: solutions and loose project files, namespace
 // trees, using references, and the folders and files left out.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "scanner/testing/log_capture.h"
 #include "scanner/testing/temp_tree.h"
@@ -154,6 +158,28 @@ TEST(CSharpScan, SolutionPathsOutsideTheWorkspaceAreSkipped) {
                              "WARN Skipped project \"../Outside/Outside.csproj\" of " + solution +
                                  ": it lies outside the workspace",
                          }));
+}
+
+TEST(CSharpScan, SourcesThatAreNotRegularFilesAreSkippedWithAWarning) {
+  TempTree outside;
+  outside.write("Secret.cs", "namespace Secret;\n");
+  TempTree tree;
+  tree.write("App/App.csproj", kProject);
+  tree.write("App/Main.cs", "namespace App;\n");
+  std::filesystem::create_symlink("/dev/zero", tree.path("App/Zero.cs"));
+  std::filesystem::create_symlink(outside.path("Secret.cs"), tree.path("App/Secret.cs"));
+  ASSERT_EQ(0, ::mkfifo(tree.path("App/Fifo.cs").c_str(), 0600));
+  LogCapture log("velkor_scanner::csharp::module_scanner");
+  EXPECT_EQ(scan_text(tree.root()),
+            "App path=App lines=1\n  App path=App lines=1\n    Main path=App/Main lines=1\n");
+  std::vector<std::string> lines = log.lines();
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "WARN Skipped C# file " + tree.path("App/Fifo.cs").string() + ": not a regular file",
+                       "WARN Skipped C# file " + tree.path("App/Secret.cs").string() +
+                           ": a link that leads outside the workspace",
+                       "WARN Skipped C# file " + tree.path("App/Zero.cs").string() + ": not a regular file",
+                   }));
 }
 
 TEST(CSharpScan, UnreadableSolutionFailsTheScan) {

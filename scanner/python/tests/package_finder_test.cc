@@ -82,6 +82,23 @@ TEST(PythonDiscovery, PipfileSourcesAndTheErrors) {
   EXPECT_EQ(got[0].rfind("error: ", 0), 0u);
 }
 
+TEST(PythonDiscovery, ManifestsThatAreNotRegularFilesAreRefusedByName) {
+  TempTree tree;
+  tree.write("pyproject.toml", "[project]\nname = \"app\"\n");
+  tree.write("app/__init__.py");
+  std::filesystem::create_symlink("/dev/zero", tree.path("app/setup.py"));
+  ScanResult result = PythonPackageFinder().find_packages(tree.root(), ScanOptions{});
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), tree.path("app/setup.py").string() + ": not a regular file");
+
+  TempTree fifo;
+  ASSERT_EQ(0, ::mkfifo(fifo.path("requirements.txt").c_str(), 0600));
+  fifo.write("main.py");
+  Result<std::vector<BuildingBlock>> refused = discover_python_packages(fifo.root());
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), fifo.path("requirements.txt").string() + ": not a regular file");
+}
+
 TEST(PythonModuleScan, ScanRootFollowsTheLayout) {
   TempTree tree;
   tree.write("a/src/my_lib/__init__.py");
