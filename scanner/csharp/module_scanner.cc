@@ -51,6 +51,7 @@ bool is_component_prefix(std::string_view prefix, std::string_view path) {
   return std::equal(a.begin(), a.end(), b.begin());
 }
 
+// One segment of a namespace as a block of its own.
 BuildingBlock namespace_block(std::string segment, std::string path) {
   return BuildingBlock(std::move(segment), std::move(path), BuildingBlockKind::Package, Language::CSharp);
 }
@@ -95,6 +96,8 @@ std::uint64_t sum_line_counts(BuildingBlock& top) {
   return top.lines_of_code.value_or(0);
 }
 
+// Every block below a parent gets the parent's path and its own name; an
+// explicit stack, since namespaces nest as deep as a file declares.
 void set_block_paths(std::vector<BuildingBlock>& blocks, const std::string& parent) {
   std::vector<std::pair<BuildingBlock*, std::string>> stack;
   for (BuildingBlock& block : blocks) stack.emplace_back(&block, parent);
@@ -123,6 +126,8 @@ void collect_package_references(const BuildingBlock& top, const std::string& own
   }
 }
 
+// One project's tree: its files by namespace, the line totals, the other
+// projects its files use, and the block paths below the project's folder.
 void build_project(BuildingBlock& project, std::vector<ParsedFile*> files, const NamespaceOwners& owners) {
   // Files grouped by namespace, in namespace order; each group by name.
   std::map<std::string, std::vector<BuildingBlock>> groups;
@@ -148,6 +153,7 @@ void build_project(BuildingBlock& project, std::vector<ParsedFile*> files, const
   for (auto& [name, block] : tops) children.push_back(std::move(block));
   sort_blocks_by_name(children);
 
+  // A project with no files has 0 lines, not an absent count.
   std::uint64_t lines = 0;
   for (BuildingBlock& top : children) lines += sum_line_counts(top);
   project.lines_of_code = lines;
@@ -161,6 +167,8 @@ void build_project(BuildingBlock& project, std::vector<ParsedFile*> files, const
     if (!present) project.references.push_back(std::move(reference));
   }
 
+  // A top-level namespace lies below the project's folder unless its name
+  // already begins with that folder, name by name.
   for (BuildingBlock& top : children) {
     if (top.path.empty()) {
       top.path = project.path;

@@ -21,6 +21,7 @@ namespace {
 
 constexpr std::string_view kLogTarget = "velkor_scanner::csharp::package_finder";
 
+// A path that names its place outright rather than below the solution.
 bool is_absolute_project_path(std::string_view path) {
   if (path.starts_with("/")) return true;
   // A drive letter ("C:/...") names a place on another system outright.
@@ -56,6 +57,8 @@ Result<BuildingBlock> parse_csproj(const fs::path& file, const fs::path& root,
                                    const files::WorkspaceRoot& workspace_root) {
   Result<std::string> text = read_manifest_text(file, &workspace_root);
   if (!text.ok()) return Err(std::move(text).error());
+  // The package's path is the project's folder below the root, "/"-separated;
+  // the empty text for a project in the root.
   std::string path;
   fs::path folder = file.parent_path();
   if (!strip_path_prefix_text(folder.native(), root.native(), path)) path = folder.native();
@@ -91,6 +94,7 @@ Result<std::vector<BuildingBlock>> find_csharp_projects(const fs::path& root) {
     const bool xml = file_extension(solution->filename().native()) == "slnx";
     std::vector<std::string> listed = xml ? slnx_project_paths(text.value()) : sln_project_paths(text.value());
     const fs::path folder = solution->parent_path().empty() ? root : solution->parent_path();
+    // One package per project file, however often the solution lists it.
     std::set<fs::path> taken;
     for (const std::string& relative : listed) {
       if (is_absolute_project_path(relative)) {

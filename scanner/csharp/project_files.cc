@@ -11,6 +11,8 @@
 namespace velkor::scanner::csharp {
 namespace {
 
+// What may stand in an element or attribute name: anything but white
+// space and the characters that end a name.
 bool is_name_char(char c) {
   return c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '/' && c != '>' && c != '=' && c != '<' &&
          c != '"' && c != '\'';
@@ -25,6 +27,8 @@ std::optional<std::string> decode_reference(std::string_view body) {
   if (body == "amp") return "&";
   if (body == "quot") return "\"";
   if (body == "apos") return "'";
+  // A numeric reference: decimal or hexadecimal, a scalar value other than
+  // NUL and the surrogates.
   if (body.size() < 2 || body[0] != '#') return std::nullopt;
   const bool hex = body[1] == 'x';
   std::string_view digits = body.substr(hex ? 2 : 1);
@@ -77,6 +81,7 @@ std::size_t skip_doctype(std::string_view text, std::size_t pos) {
   return std::string_view::npos;
 }
 
+// The file name of a "/"-separated path without its last extension.
 std::string file_stem_of(std::string_view path) {
   std::size_t slash = path.rfind('/');
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -86,6 +91,8 @@ std::string file_stem_of(std::string_view path) {
   return std::string(name.substr(0, dot));
 }
 
+// Project paths are written with "\\" on Windows; "/" is the one separator
+// here.
 std::string with_forward_slashes(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
@@ -127,6 +134,8 @@ std::string decode_xml_text(std::string_view text) {
 std::vector<XmlElement> read_xml_elements(std::string_view text) {
   std::vector<XmlElement> elements;
   std::size_t pos = 0;
+  // Markup that holds no element is passed over whole, so an element in a
+  // comment or a CDATA section is never read.
   while ((pos = text.find('<', pos)) != std::string_view::npos) {
     std::string_view rest = text.substr(pos);
     if (rest.starts_with("<!--")) {
@@ -164,6 +173,7 @@ std::vector<XmlElement> read_xml_elements(std::string_view text) {
         ++i;
         while (i < text.size() && is_space(text[i])) ++i;
         if (i >= text.size() || (text[i] != '"' && text[i] != '\'')) return elements;
+        // A quoted value runs to the same quote; "<" may not stand in it.
         std::size_t close = text.find(text[i], i + 1);
         if (close == std::string_view::npos) return elements;
         std::string_view raw = text.substr(i + 1, close - i - 1);
@@ -179,11 +189,15 @@ std::vector<XmlElement> read_xml_elements(std::string_view text) {
   return elements;
 }
 
+// Only lines that begin with Project( at the very start of the line, and
+// only C# projects among them.
 std::vector<std::string> sln_project_paths(std::string_view text) {
   static const re2::RE2 pattern(R"re((?m)^Project\("\{[^}]*\}"\)\s*=\s*"[^"]*",\s*"([^"]+\.csproj)")re");
   return collect_capture_paths(pattern, text);
 }
 
+// Every Project element with a Path, inside solution folders too, its
+// attributes in any order.
 std::vector<std::string> slnx_project_paths(std::string_view text) {
   std::vector<std::string> out;
   for (const XmlElement& element : read_xml_elements(text)) {

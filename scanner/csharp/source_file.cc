@@ -10,6 +10,8 @@ extern "C" const TSLanguage* tree_sitter_c_sharp(void);
 namespace velkor::scanner::csharp {
 namespace {
 
+// `framework` itself or a namespace below it: "System" and "System.IO",
+// not "SystemX".
 bool is_framework_namespace(std::string_view name, std::string_view framework) {
   return name == framework || (name.size() > framework.size() && name.starts_with(framework) &&
                                name[framework.size()] == '.');
@@ -25,6 +27,8 @@ bool is_capital(char32_t c) {
   return c >= 0x400 && c <= 0x42F;
 }
 
+// A using names a type when its last segment is capitalised; that segment
+// is the reference's symbol.
 std::string statement_text(std::string_view used) {
   std::size_t dot = used.rfind('.');
   std::string_view last = dot == std::string_view::npos ? used : used.substr(dot + 1);
@@ -99,6 +103,8 @@ CSharpSource parse_csharp_source(std::string_view source) {
 }
 
 std::uint64_t count_csharp_lines(std::string_view source) {
+  // A block comment is followed only when it opens at the start of a line;
+  // one opened after code does not hide the lines after it.
   std::uint64_t count = 0;
   bool in_block_comment = false;
   std::size_t start = 0;
@@ -133,6 +139,7 @@ void add_namespace_owners(const std::vector<std::string>& declared, const std::s
 
 std::optional<std::string> namespace_owner(std::string_view used, const NamespaceOwners& owners) {
   if (is_framework_namespace(used, "System")) return std::nullopt;
+  // From the whole name down to its first segment, cut at "." only.
   std::string_view prefix = used;
   for (;;) {
     auto it = owners.find(prefix);

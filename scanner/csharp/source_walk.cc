@@ -7,6 +7,8 @@ namespace velkor::scanner::csharp {
 
 namespace fs = std::filesystem;
 
+// The project folder itself and whatever lies outside it pass; below it the
+// build output, the skipped names and the ignore paths are left out.
 WalkFilter walk_csharp_sources_not_ignored(fs::path project_dir, fs::path workspace_root, const ScanOptions* options) {
   std::optional<std::vector<std::string>> ignore_paths;
   if (options != nullptr) ignore_paths = options->ignore_paths;

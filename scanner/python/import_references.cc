@@ -58,6 +58,7 @@ constexpr std::array<std::string_view, 173> kStdlib = {
     "urllib", "uu", "uuid", "venv", "warnings", "wave", "weakref", "webbrowser", "xml", "xmlrpc",
     "zipapp", "zipfile", "zipimport", "zlib",};
 
+// The first `count` segments joined with ".".
 std::string join_dotted(const std::vector<std::string>& segments, std::size_t count) {
   std::string out;
   for (std::size_t i = 0; i < count; ++i) {
@@ -67,6 +68,7 @@ std::string join_dotted(const std::vector<std::string>& segments, std::size_t co
   return out;
 }
 
+// The child under a field name, if the node has one.
 std::optional<TSNode> field(TSNode node, const char* name) {
   TSNode child = ts_node_child_by_field_name(node, name, static_cast<std::uint32_t>(std::char_traits<char>::length(name)));
   if (ts_node_is_null(child)) return std::nullopt;
@@ -126,6 +128,8 @@ struct Collector {
     }
   }
 
+  // import a.b as ab, c: each dotted name is a target; an alias changes
+  // only the local name.
   void import_statement(TSNode node) {
     std::uint32_t count = ts_node_child_count(node);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -145,6 +149,8 @@ struct Collector {
     }
   }
 
+  // from <module> import <names>: the module is the target, except for
+  // "from . import a, b", where each name is a module of the package.
   void from_statement(TSNode node) {
     std::optional<TSNode> module = field(node, "module_name");
     if (!module) return;
@@ -202,6 +208,8 @@ struct Collector {
     targets.push_back(std::move(module_path));
   }
 
+  // importlib.import_module("a.b"), or the function under a local name: a
+  // plain string literal is a target; a formatted or relative one is not.
   void call(TSNode node) {
     std::optional<TSNode> function = field(node, "function");
     std::optional<TSNode> arguments = field(node, "arguments");
@@ -240,7 +248,8 @@ DependencyReference reference(std::string target, std::optional<std::string> mod
   return DependencyReference(std::move(target), std::move(module_path), "*");
 }
 
-// target F with the rest of `dotted` below it, split at its first ".".
+// The reference to a package named in the import as the workspace names
+// it: target F with the rest of `dotted` below it, split at its first ".".
 DependencyReference split_reference(std::string_view dotted) {
   std::size_t dot = dotted.find('.');
   if (dot == std::string_view::npos) return reference(std::string(dotted), std::nullopt);
@@ -337,6 +346,7 @@ std::vector<std::string> collect_python_import_targets(std::string_view source,
 }
 
 DependencyReference python_import_reference(std::string_view target, const PythonFileContext& context) {
+  // The top-level name decides where the target lives.
   std::size_t dot = target.find('.');
   std::string_view first = trim_unicode_white_space(target.substr(0, dot));
   if (is_python_stdlib_module(first)) return reference(std::string(first), std::nullopt);

@@ -6,22 +6,28 @@
 namespace velkor::scanner::python {
 namespace {
 
+// A declared requirement names the package both as target and as symbol.
 DependencyReference requirement(std::string name) {
   std::string symbol = name;
   return DependencyReference::plain(std::move(name), std::move(symbol));
 }
 
+// The entry under `key` of a table; nothing for a missing table, a value
+// that is not a table, or a missing key.
 const toml::Value* table_entry(const toml::Value* table, std::string_view key) {
   if (table == nullptr || !table->is_table()) return nullptr;
   return table->find(key);
 }
 
+// The text under `key`, when the entry is a string.
 const std::string* string_entry(const toml::Value* table, std::string_view key) {
   const toml::Value* value = table_entry(table, key);
   if (value == nullptr || value->kind != toml::Kind::String) return nullptr;
   return &value->string;
 }
 
+// PEP 621 lists: every string item is a requirement; other items are not
+// requirements and are passed over.
 void append_project_dependencies(const toml::Value* value, std::vector<DependencyReference>& out) {
   if (value == nullptr || !value->is_array()) return;
   for (const toml::Value& item : value->array) {
@@ -29,6 +35,8 @@ void append_project_dependencies(const toml::Value* value, std::vector<Dependenc
   }
 }
 
+// Poetry tables: every key names a package, in key order, except the
+// interpreter constraint "python".
 void append_poetry_dependencies(const toml::Value* value, std::vector<DependencyReference>& out) {
   if (value == nullptr || !value->is_table()) return;
   for (const auto& [key, entry] : value->table) {
@@ -49,6 +57,8 @@ std::optional<std::string_view> first_quoted(std::string_view piece) {
 
 std::vector<std::string_view> trimmed_lines(std::string_view text) {
   std::vector<std::string_view> lines;
+  // A text ending in "\n" ends with an empty line, which every reader here
+  // passes over.
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find('\n', start);
@@ -65,6 +75,9 @@ std::vector<std::string_view> trimmed_lines(std::string_view text) {
 std::string requirement_package_name(std::string_view text) {
   std::string_view trimmed = trim_unicode_white_space(text);
   if (trimmed.size() >= 4 && trimmed.starts_with("git+")) return "git-dependency";
+  // The name ends at a version operator, an extra, a space or "!"; markers
+  // after ";" stay when no space stands before them, as pip would not read
+  // them either.
   std::size_t cut = trimmed.find_first_of("<> !=[~");
   return std::string(trim_unicode_white_space(trimmed.substr(0, cut)));
 }
@@ -100,6 +113,8 @@ std::optional<PyprojectPackage> pyproject_package(const toml::Value& document) {
 
 std::optional<std::string> setup_py_package_name(std::string_view text) {
   for (std::string_view line : trimmed_lines(text)) {
+    // Only the quote decides: "name=" and "names=[" both count, and a line
+    // without a closed quote lets the search go on.
     if (line.size() <= 3 || !line.starts_with("name")) continue;
     if (std::optional<std::string_view> quoted = first_quoted(line)) return std::string(*quoted);
   }
@@ -108,6 +123,8 @@ std::optional<std::string> setup_py_package_name(std::string_view text) {
 
 std::vector<DependencyReference> install_requires_references(std::string_view text) {
   std::vector<DependencyReference> out;
+  // The list is followed across lines by its bracket depth; signed, so a
+  // stray "]" cannot wrap it around.
   bool in_list = false;
   long depth = 0;
   for (std::string_view line : trimmed_lines(text)) {
@@ -116,6 +133,7 @@ std::vector<DependencyReference> install_requires_references(std::string_view te
       if (c == '[') ++depth;
       if (c == ']') --depth;
     }
+    // The first quoted text of each comma-separated piece is a requirement.
     std::size_t start = 0;
     while (start <= line.size()) {
       std::size_t comma = line.find(',', start);
@@ -126,12 +144,16 @@ std::vector<DependencyReference> install_requires_references(std::string_view te
       }
       start = comma + 1;
     }
+    // A list that has not closed goes on; an "install_requires =" whose
+    // list opens on the next line keeps the reading open until it does.
     in_list = depth != 0 || line.find(']') == std::string_view::npos;
   }
   return out;
 }
 
 std::optional<std::string> setup_cfg_package_name(std::string_view text) {
+  // Only the [metadata] section names the package; any other section, or a
+  // line outside every section, ends it.
   bool in_metadata = false;
   for (std::string_view line : trimmed_lines(text)) {
     if (line.empty()) continue;
@@ -152,6 +174,8 @@ std::optional<std::string> setup_cfg_package_name(std::string_view text) {
 std::vector<DependencyReference> requirements_txt_references(std::string_view text) {
   std::vector<DependencyReference> out;
   for (std::string_view line : trimmed_lines(text)) {
+    // Options (-r, -e, --index-url), comments, local paths and URLs name no
+    // package of an index.
     if (line.empty() || line.front() == '#' || line.front() == '-') continue;
     if (line.find('/') != std::string_view::npos) continue;
     if (line.size() >= 4 && (line.starts_with("git+") || line.starts_with("http"))) continue;
@@ -163,6 +187,8 @@ std::vector<DependencyReference> requirements_txt_references(std::string_view te
 
 std::vector<DependencyReference> pipfile_references(const toml::Value& document) {
   std::vector<DependencyReference> out;
+  // Every key counts, "python" too: a Pipfile keeps the interpreter under
+  // [requires], so a package of that name is a real one.
   for (std::string_view section : {"packages", "dev-packages"}) {
     const toml::Value* table = table_entry(&document, section);
     if (table == nullptr || !table->is_table()) continue;

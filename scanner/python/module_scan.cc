@@ -24,6 +24,7 @@ namespace {
 
 constexpr std::string_view kLogTarget = "velkor_scanner::python::module_scanner";
 
+// The name Python imports a package under: "my-lib" is imported as my_lib.
 std::string import_name_of(std::string_view package) {
   std::string out(package);
   for (char& c : out) {
@@ -37,6 +38,8 @@ std::string import_name_of(std::string_view package) {
 std::vector<std::string> folders_below(const fs::path& path, const fs::path& base) {
   std::vector<std::string> out;
   std::string rest;
+  // A name that is not UTF-8 cannot be written in an import, so it takes no
+  // part in the dotted name.
   if (!strip_path_prefix_text(path.native(), base.native(), rest)) return out;
   for (const PathComponent& component : split_path_components(rest)) {
     if (component.kind == ComponentKind::kNormal && !component.text.empty() && is_valid_utf8(component.text)) {
@@ -76,6 +79,8 @@ class PythonTreePolicy final : public ModuleTreePolicy {
     }
   }
 
+  // Sources are .py and .pyi files that no skip rule, ignore path or test
+  // rule leaves out.
   bool keep_file(const fs::path& file) const override {
     std::string name = file.filename().native();
     std::string_view extension = file_extension(name);
@@ -93,6 +98,9 @@ class PythonTreePolicy final : public ModuleTreePolicy {
     return true;
   }
 
+  // A file's block is named as Python imports it: its stem for .py, its
+  // whole name for a .pyi stub. Its references come from its imports,
+  // resolved against the package the file lies in.
   std::optional<BuildingBlock> scan_file(const fs::path& file) const override {
     Result<std::string> text = read_source_text(file, &workspace_.workspace_root);
     if (!text.ok()) {
@@ -112,11 +120,15 @@ class PythonTreePolicy final : public ModuleTreePolicy {
     return block;
   }
 
+  // A folder's block carries the folder's own name, so a module's path is
+  // its dotted import name below the package.
   BuildingBlock directory_block(const fs::path& dir) const override {
     return BuildingBlock::group(python_dir_name(dir), BuildingBlockKind::Module, Language::Python);
   }
 
  private:
+  // The entry's own name against the skipped names; the ignore paths
+  // against its path below the workspace root.
   bool left_out(const fs::path& path, std::string_view name) const {
     if (is_valid_utf8(name) && is_skipped_dir_name(name)) return true;
     if (matches_ignore_path_below_root(path, workspace_.root, workspace_.options.ignore_paths)) return true;
@@ -130,6 +142,8 @@ class PythonTreePolicy final : public ModuleTreePolicy {
   std::vector<std::string> package_prefix_;
 };
 
+// Every block below a package carries the package's path; an explicit
+// stack, since the tree is as deep as the workspace's folders.
 void set_module_paths(std::vector<BuildingBlock>& blocks, const std::string& path) {
   std::vector<BuildingBlock*> stack;
   for (BuildingBlock& block : blocks) stack.push_back(&block);
@@ -141,6 +155,7 @@ void set_module_paths(std::vector<BuildingBlock>& blocks, const std::string& pat
   }
 }
 
+// What the parallel phase needs of one package, decided before it starts.
 struct PackageStep {
   PythonScanRoot scan_root;
   ImportRoots own_roots;
@@ -170,6 +185,8 @@ Result<std::map<std::string, fs::path, std::less<>>> find_package_dirs(const fs:
 }  // namespace
 
 std::optional<PythonScanRoot> python_scan_root(const fs::path& package_dir, std::string_view package) {
+  // The source root: src/, else lib/, else the package folder itself, the
+  // first that holds Python sources.
   std::optional<fs::path> source_root;
   for (const char* candidate : {"src", "lib", "."}) {
     fs::path dir = std::string_view(candidate) == "." ? package_dir : package_dir / candidate;
@@ -179,6 +196,8 @@ std::optional<PythonScanRoot> python_scan_root(const fs::path& package_dir, std:
     }
   }
   if (!source_root) return std::nullopt;
+  // The package's own folder is the scan root only when nothing else in
+  // the source root is a Python package beside it.
   const std::string import_name = import_name_of(package);
   fs::path own = *source_root / import_name;
   if (is_python_package_dir(own)) {
@@ -196,6 +215,8 @@ ImportRoots python_import_roots(const PythonScanRoot& root, std::string_view pac
     roots.emplace(import_name, ImportRoot{std::string(package), true});
     return roots;
   }
+  // Otherwise each package folder and module of the scan root is a
+  // top-level name of its own, all of them children of the package block.
   for (const NamedDir& sub : list_python_subpackages(root.dir)) {
     roots.emplace(sub.name, ImportRoot{std::string(package), false});
   }
@@ -207,6 +228,8 @@ ImportRoots python_import_roots(const PythonScanRoot& root, std::string_view pac
       roots.emplace(name.substr(0, name.size() - 3), ImportRoot{std::string(package), false});
     }
   }
+  // A scan root with an __init__.py is itself imported under the package's
+  // name.
   std::error_code ec;
   if (fs::exists(root.dir / "__init__.py", ec)) roots.try_emplace(import_name, ImportRoot{std::string(package), true});
   return roots;
@@ -232,6 +255,7 @@ Result<std::optional<std::string>> manifest_package_name(const fs::path& dir, co
 
 std::uint64_t count_python_lines(std::string_view text) {
   std::uint64_t count = 0;
+  // A final line feed starts no line of its own.
   if (text.ends_with('\n')) text.remove_suffix(1);
   if (text.empty()) return 0;
   for (std::string_view line : trimmed_lines(text)) {
@@ -248,6 +272,8 @@ ScanResult scan_python_packages(std::vector<BuildingBlock> packages, const fs::p
   Result<std::map<std::string, fs::path, std::less<>>> dirs = find_package_dirs(root, workspace_root);
   if (!dirs.ok()) return Err(std::move(dirs).error());
   workspace.package_dirs = std::move(dirs).value();
+  // Without a named manifest below the root: several package folders each
+  // stand for themselves, else the root stands for its one package.
   if (workspace.package_dirs.empty()) {
     std::error_code ec;
     std::vector<NamedDir> subpackages = list_python_subpackages(root);
@@ -295,6 +321,7 @@ ScanResult scan_python_packages(std::vector<BuildingBlock> packages, const fs::p
 
   Status<std::string> filled = fill_packages_in_parallel(
       packages, workspace, [&](const WorkspaceContext& shared, BuildingBlock& package) -> Status<std::string> {
+        // The step writes only its own block; its index finds its plan.
         const std::size_t index = static_cast<std::size_t>(&package - packages.data());
         if (!steps[index]) return Ok();
         PackageStep& step = *steps[index];
@@ -309,6 +336,7 @@ ScanResult scan_python_packages(std::vector<BuildingBlock> packages, const fs::p
             for (BuildingBlock& child : tree.value().children) package.children.push_back(std::move(child));
           }
         }
+        // The package's count is absent, not 0, when it has no code.
         std::uint64_t lines = total_line_count(package.children);
         package.lines_of_code = lines > 0 ? std::optional<std::uint64_t>(lines) : std::nullopt;
         set_module_paths(package.children, package.path);

@@ -28,6 +28,8 @@ std::vector<BuildingBlock> root_package(const fs::path& root, std::optional<std:
 }  // namespace
 
 Result<std::vector<BuildingBlock>> discover_python_packages(const fs::path& root) {
+  // Every manifest is read through the safe reader: regular files only,
+  // capped, never through a link out of the root.
   const files::WorkspaceRoot workspace_root(root);
   auto manifest = [&](std::string_view name) { return read_manifest_text(root / std::string(name), &workspace_root); };
 
@@ -41,6 +43,8 @@ Result<std::vector<BuildingBlock>> discover_python_packages(const fs::path& root
       }
     }
   }
+  // setup.py and setup.cfg: a file that exists but cannot be read fails the
+  // scan; one without a name lets the next step decide.
   if (entry_exists(root, "setup.py")) {
     Result<std::string> text = manifest("setup.py");
     if (!text.ok()) return Err(std::move(text).error());
@@ -55,10 +59,14 @@ Result<std::vector<BuildingBlock>> discover_python_packages(const fs::path& root
       return root_package(root, std::move(name), {});
     }
   }
+  // A root that is no package itself and holds several package folders:
+  // one package block per folder, in path order.
   if (!entry_exists(root, "__init__.py")) {
     std::vector<fs::path> dirs = list_python_package_dirs(root);
     if (dirs.size() >= 2) return python_package_blocks(dirs);
   }
+  // requirements.txt and Pipfile name no package: the block takes the root
+  // folder's name and the requirements as its references.
   if (entry_exists(root, "requirements.txt")) {
     Result<std::string> text = manifest("requirements.txt");
     if (!text.ok()) return Err(std::move(text).error());
@@ -71,6 +79,7 @@ Result<std::vector<BuildingBlock>> discover_python_packages(const fs::path& root
     if (!document.ok()) return Err(lossy_utf8((root / "Pipfile").native()) + ": " + document.error().message);
     return root_package(root, std::nullopt, pipfile_references(document.value()));
   }
+  // Plain sources with no manifest at all.
   if (has_python_sources(root)) return root_package(root, std::nullopt, {});
   return Err("No Python package found at " + lossy_utf8(root.native()) +
              ". Expected pyproject.toml, setup.py, setup.cfg, requirements.txt, Pipfile, or Python source files");
@@ -80,9 +89,13 @@ ScanResult PythonPackageFinder::find_packages(const fs::path& root, const ScanOp
   Result<std::vector<BuildingBlock>> discovered = discover_python_packages(root);
   if (!discovered.ok()) return Err(std::move(discovered).error());
   std::vector<BuildingBlock> packages = std::move(discovered).value();
+  // The filter applies before any module is scanned, so a filtered package
+  // costs nothing.
   if (options.package_filter) retain_selected_packages(packages, *options.package_filter);
   ScanResult scanned = scan_python_packages(std::move(packages), root, options);
   if (!scanned.ok()) return scanned;
+  // Block paths were absolute while the scan needed them; the result holds
+  // them relative to the root.
   const std::string root_text = root.native();
   for (BuildingBlock& block : scanned.value()) strip_path_prefix_in_block(block, root_text);
   return scanned;

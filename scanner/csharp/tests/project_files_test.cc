@@ -10,6 +10,7 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
+// Only C# projects on lines that begin with Project( are read.
 TEST(SolutionFiles, ClassicProjectLinesAtTheStartOfALine) {
   const char* sln =
       "Microsoft Visual Studio Solution File, Format Version 12.00\r\n"
@@ -22,6 +23,8 @@ TEST(SolutionFiles, ClassicProjectLinesAtTheStartOfALine) {
   EXPECT_EQ(sln_project_paths(sln), (Texts{"src/Api/Api.csproj", "src/Core/Core.csproj"}));
 }
 
+// Projects inside solution folders count; commented-out ones and other
+// project types do not.
 TEST(SolutionFiles, XmlSolutionProjectsInFoldersAnyAttributeOrderCommentsSkipped) {
   const char* slnx =
       "<?xml version=\"1.0\"?>\n<Solution>\n"
@@ -36,6 +39,7 @@ TEST(SolutionFiles, XmlSolutionProjectsInFoldersAnyAttributeOrderCommentsSkipped
   EXPECT_EQ(slnx_project_paths(slnx), (Texts{"src/Api/Api.csproj", "src/Core/Core.csproj", "a&b/AB.csproj"}));
 }
 
+// References in comments and CDATA sections are not references.
 TEST(ProjectFiles, ProjectReferencesThenPackagesEachNameOnce) {
   const char* csproj =
       "<Project Sdk=\"Microsoft.NET.Sdk\">\n"
@@ -51,6 +55,7 @@ TEST(ProjectFiles, ProjectReferencesThenPackagesEachNameOnce) {
   EXPECT_EQ(csproj_reference_names(csproj), (Texts{"Core", "Data", "Newtonsoft.Json"}));
 }
 
+// No entity of the document is ever defined or expanded.
 TEST(XmlReader, EntitiesAreTheFivePredefinedAndNumericOnly) {
   EXPECT_EQ(decode_xml_text("&lt;&gt;&amp;&quot;&apos;&#65;&#x42;"), "<>&\"'AB");
   EXPECT_EQ(decode_xml_text("&ext; &#0; &#xD800; & &amp"), "&ext; &#0; &#xD800; & &amp");
@@ -64,6 +69,7 @@ TEST(XmlReader, EntitiesAreTheFivePredefinedAndNumericOnly) {
   EXPECT_EQ(elements[1].attributes.at("B"), ">");
 }
 
+// A broken tag ends the reading; nothing after it is guessed at.
 TEST(XmlReader, MalformedTagEndsTheReadingKeepingWhatCameBefore) {
   std::vector<XmlElement> elements = read_xml_elements("<A x=\"1\"/><B y=2/><C/>");
   ASSERT_EQ(elements.size(), 1u);

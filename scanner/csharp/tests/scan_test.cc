@@ -38,8 +38,12 @@ std::string scan_text(const std::filesystem::path& root) {
 
 const char* kProject = "<Project Sdk=\"Microsoft.NET.Sdk\"></Project>\n";
 
+// A solution of three projects: namespace trees, references from global,
+// aliased and static usings, generated files and build output left out,
+// listed projects that are missing or repeated passed over.
 TEST(CSharpScan, SolutionOfThreeProjectsWithNamespacesAndUsings) {
   TempTree tree;
+  // The classic solution wins over the XML one, whatever the listing order.
   tree.write("App.slnx", "<Solution><Project Path=\"never/Never.csproj\"/></Solution>\n");
   tree.write("App.sln",
             "Project(\"{FAE04EC0}\") = \"Api\", \"src\\Api\\Api.csproj\", \"{1}\"\nEndProject\n"
@@ -47,6 +51,8 @@ TEST(CSharpScan, SolutionOfThreeProjectsWithNamespacesAndUsings) {
             "Project(\"{FAE04EC0}\") = \"Data\", \"src/Data/Data.csproj\", \"{3}\"\nEndProject\n"
             "Project(\"{FAE04EC0}\") = \"Again\", \"src/Data/Data.csproj\", \"{3}\"\nEndProject\n"
             "Project(\"{FAE04EC0}\") = \"Gone\", \"src/Gone/Gone.csproj\", \"{4}\"\nEndProject\n");
+  // Gone is not found and Newtonsoft.Json is a NuGet package: neither stays
+  // a reference of Api.
   tree.write("src/Api/Api.csproj",
             "<Project><ItemGroup><ProjectReference Include=\"..\\Core\\Core.csproj\" />"
             "<ProjectReference Include=\"..\\Gone\\Gone.csproj\" />"
@@ -56,6 +62,7 @@ TEST(CSharpScan, SolutionOfThreeProjectsWithNamespacesAndUsings) {
             "namespace MyCo.Api;\nclass Program {}\n");
   tree.write("src/Api/Controllers/Orders.cs",
             "using MyCo.Data.Stores;\nnamespace MyCo.Api.Controllers { class Orders {} }\n");
+  // Generated files and the project's build output are not sources.
   tree.write("src/Api/Form1.Designer.cs", "namespace MyCo.Api { class Form1 {} }\n");
   tree.write("src/Api/Model.g.cs", "namespace MyCo.Api { class Model {} }\n");
   tree.write("src/Api/obj/Debug/Gen.cs", "namespace MyCo.Api { class Gen {} }\n");
@@ -64,6 +71,7 @@ TEST(CSharpScan, SolutionOfThreeProjectsWithNamespacesAndUsings) {
   tree.write("src/Core/Service.cs", "using static MyCo.Data.Stores.Store;\nnamespace MyCo.Core { class Service {} }\n");
   tree.write("src/Data/Data.csproj", kProject);
   tree.write("src/Data/Store.cs", "using MyCo.Core;\nnamespace MyCo.Data.Stores\n{\n  class Store {}\n}\n");
+  // A file outside any namespace lands below "default".
   tree.write("src/Data/Loose.cs", "class Loose {}\n");
   EXPECT_EQ(scan_text(tree.root()),
             "Api path=src/Api lines=7\n"
@@ -93,10 +101,13 @@ TEST(CSharpScan, SolutionOfThreeProjectsWithNamespacesAndUsings) {
             "    Loose path=src/Data/default/Loose lines=1\n");
 }
 
+// Without a solution, project files at most five names below the root.
 TEST(CSharpScan, LooseProjectsWithoutASolution) {
   TempTree tree;
   tree.write("a/b/c/d/Deep.csproj", kProject);      // five names below the root: found
   tree.write("a/b/c/d/e/Deeper.csproj", kProject);  // six: not
+  // obj is a skipped name for the project search; bin is not, and a
+  // project's own folder is never its build output.
   tree.write("obj/Hidden.csproj", kProject);
   tree.write("bin/Shipped.csproj", kProject);
   tree.write("bin/Shipped.cs", "namespace Shipped;\n");
@@ -110,6 +121,7 @@ TEST(CSharpScan, LooseProjectsWithoutASolution) {
   EXPECT_EQ(scan_text(empty.root()), "error: No .sln or .csproj found at " + empty.root().string());
 }
 
+// Build output counts only below the project folder.
 TEST(CSharpScan, CheckoutBelowAFolderNamedBinKeepsItsSources) {
   TempTree tree;
   tree.write("bin/obj/ws/Tool.csproj", kProject);
@@ -118,6 +130,7 @@ TEST(CSharpScan, CheckoutBelowAFolderNamedBinKeepsItsSources) {
             "Tool path= lines=1\n  Tool path=Tool lines=1\n    Tool path=Tool/Tool lines=1\n");
 }
 
+// Projects are keyed by folder, not by name.
 TEST(CSharpScan, SameNamedProjectsKeepTheirOwnFolders) {
   TempTree tree;
   tree.write("one/Tools.csproj", kProject);
@@ -129,6 +142,7 @@ TEST(CSharpScan, SameNamedProjectsKeepTheirOwnFolders) {
             "Tools path=two lines=1\n  Two path=two/Two lines=1\n    B path=two/Two/B lines=1\n");
 }
 
+// "Ap" is no prefix of "Api".
 TEST(CSharpScan, BlockPathPrefixIsTestedNameByName) {
   TempTree tree;
   tree.write("Ap/Ap.csproj", kProject);
@@ -140,6 +154,8 @@ TEST(CSharpScan, BlockPathPrefixIsTestedNameByName) {
   EXPECT_NE(text.find("  Api path=Api lines=1\n"), std::string::npos) << text;
 }
 
+// Absolute paths and paths that climb out of the root are skipped with a
+// warning; ".." that stays inside is resolved by name.
 TEST(CSharpScan, SolutionPathsOutsideTheWorkspaceAreSkipped) {
   TempTree tree;
   tree.write("ws/App.sln",
@@ -160,6 +176,7 @@ TEST(CSharpScan, SolutionPathsOutsideTheWorkspaceAreSkipped) {
                          }));
 }
 
+// Device links, FIFOs and links out of the root are refused by the reader.
 TEST(CSharpScan, SourcesThatAreNotRegularFilesAreSkippedWithAWarning) {
   TempTree outside;
   outside.write("Secret.cs", "namespace Secret;\n");
@@ -182,6 +199,7 @@ TEST(CSharpScan, SourcesThatAreNotRegularFilesAreSkippedWithAWarning) {
                    }));
 }
 
+// The chosen solution must be readable: there is no fall-back.
 TEST(CSharpScan, UnreadableSolutionFailsTheScan) {
   TempTree tree;
   tree.mkdir("App.sln");  // not a regular file
@@ -189,6 +207,7 @@ TEST(CSharpScan, UnreadableSolutionFailsTheScan) {
   EXPECT_EQ(scan_text(tree.root()).rfind("error: ", 0), 0u);
 }
 
+// Extensions are compared exactly.
 TEST(CSharpScan, WorkspaceRootHoldsASolution) {
   TempTree tree;
   tree.write("a/X.sln");

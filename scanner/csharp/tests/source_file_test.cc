@@ -10,6 +10,7 @@ namespace {
 
 using Usings = std::set<std::string>;
 
+// The file's namespace is its first declaration, block or file-scoped.
 TEST(CSharpSource, FirstNamespaceBlockOrFileScoped) {
   EXPECT_EQ(parse_csharp_source("namespace MyCo.Api;\nclass A {}\n").namespace_name, "MyCo.Api");
   CSharpSource nested = parse_csharp_source("namespace MyCo { namespace Api { class A {} } }\n");
@@ -19,6 +20,8 @@ TEST(CSharpSource, FirstNamespaceBlockOrFileScoped) {
   EXPECT_EQ(parse_csharp_source("namespace MyCo\n    .Data { }\n").namespace_name, "MyCo.Data");
 }
 
+// Every form of using directive, in namespace bodies and preprocessor
+// blocks too.
 TEST(CSharpSource, UsingFormsGiveTheNamespaceTheyBringIn) {
   CSharpSource source = parse_csharp_source(
       "global using MyCo.Core;\n"
@@ -35,13 +38,17 @@ TEST(CSharpSource, UsingFormsGiveTheNamespaceTheyBringIn) {
   EXPECT_EQ(source.declared_namespaces, (std::vector<std::string>{"MyCo.Api", "Inner"}));
 }
 
+// Lines of code as the counter sees them.
 TEST(CSharpLines, CommentsAndBlankLinesDoNotCount) {
   EXPECT_EQ(count_csharp_lines("using A;\n\n// note\n/* one\n two\n three */\n}\n"), 2u);
+  // A block comment after code does not hide the next line.
   EXPECT_EQ(count_csharp_lines("int x; /* note\nmore */\n"), 2u);
   EXPECT_EQ(count_csharp_lines("/* a */ int y;\r\nint z;"), 1u);
   EXPECT_EQ(count_csharp_lines(""), 0u);
 }
 
+// Owners are the namespaces projects declare; the framework's are never
+// owned, and a prefix counts only at a ".".
 TEST(CSharpOwners, LongestDeclaredNamespaceAtADotBoundary) {
   NamespaceOwners owners;
   add_namespace_owners({"MyCo", "System.Web", "Microsoft.Foo", "MicrosoftFoo", "default"}, "Core", owners);
@@ -49,6 +56,7 @@ TEST(CSharpOwners, LongestDeclaredNamespaceAtADotBoundary) {
   EXPECT_EQ(owners, (NamespaceOwners{{"MyCo", "Core"}, {"MyCo.Api", "Api"}, {"MicrosoftFoo", "Core"}}));
 
   EXPECT_EQ(namespace_owner("MyCo.Api.Models", owners), "Api");
+  // MyCo.Api is no prefix of MyCo.ApiTools, so the owner is MyCo's.
   EXPECT_EQ(namespace_owner("MyCo.ApiTools", owners), "Core");
   EXPECT_EQ(namespace_owner("MyCo.Data", owners), "Core");
   EXPECT_EQ(namespace_owner("MyCorp.Data", owners), std::nullopt);
@@ -56,6 +64,8 @@ TEST(CSharpOwners, LongestDeclaredNamespaceAtADotBoundary) {
   EXPECT_EQ(namespace_owner("System.MyCo", owners), std::nullopt);
 }
 
+// A using no project declares is outside the workspace, even when a
+// segment of it is a project's name.
 TEST(CSharpOwners, OnlyWorkspaceNamespacesGiveReferences) {
   NamespaceOwners owners = {{"MyCo", "Core"}, {"MyCo.Api", "Api"}, {"Contoso.Payments", "Payments"}};
   std::vector<DependencyReference> references = csharp_using_references(

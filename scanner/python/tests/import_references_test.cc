@@ -11,6 +11,8 @@ namespace {
 
 using Targets = std::vector<std::string>;
 
+// Static imports come first in document order, wherever they stand, then the
+// import_module calls; names that only look like imports give nothing.
 TEST(PythonImportTargets, EveryStatementFormInDocumentOrderThenDynamicImports) {
   const std::string source =
       "from __future__ import annotations\n"
@@ -38,6 +40,8 @@ TEST(PythonImportTargets, EveryStatementFormInDocumentOrderThenDynamicImports) {
                      "shop.sub.admin", "importlib", "inner", "late", "shop.plugins", "shop.cart"}));
 }
 
+// Signed arithmetic: a level beyond the package's depth gives no module
+// rather than a count that wrapped around.
 TEST(PythonImportTargets, RelativeImportsThatClimbAboveThePackageNameNothing) {
   // One dot is the file's own package; each further dot its parent.
   EXPECT_EQ(resolve_relative_module(1, "m", {"shop", "sub"}), "shop.sub.m");
@@ -49,6 +53,8 @@ TEST(PythonImportTargets, RelativeImportsThatClimbAboveThePackageNameNothing) {
   EXPECT_EQ(collect_python_import_targets("from ... import x\nfrom .... import y\n", {"shop", "sub"}), Targets{});
 }
 
+// The call is found by the local name even where "import_module" is
+// never written.
 TEST(PythonImportTargets, AliasedImportModuleIsFoundInStatementsThatDoNotNameIt) {
   EXPECT_EQ(collect_python_import_targets("from importlib import import_module as load\n"
                                           "class A:\n    x = load('pkg.mod')\n",
@@ -56,6 +62,8 @@ TEST(PythonImportTargets, AliasedImportModuleIsFoundInStatementsThatDoNotNameIt)
             (Targets{"importlib", "pkg.mod"}));
 }
 
+// A broken file is walked node by node: what the parser recovered still
+// counts, and deep nesting stays cheap.
 TEST(PythonImportTargets, FileThatDoesNotParseCleanlyKeepsItsReadableImports) {
   EXPECT_EQ(collect_python_import_targets("import os\ndef broken(:\n    import sys\n", {}),
             (Targets{"os", "sys"}));
@@ -71,6 +79,9 @@ struct ReferenceCase {
   std::optional<std::string> want_path;
 };
 
+// Each target names the block that holds it: the standard library and
+// outside packages by their top-level name, workspace modules by package
+// and the path below it.
 TEST(PythonImportReference, NamesThePackageBlockAndThePathBelowIt) {
   const std::vector<std::string> packages = {"shop", "billing", "my-lib"};
   const std::unordered_set<std::string> top_level = {"conftest"};
@@ -102,6 +113,7 @@ TEST(PythonImportReference, NamesThePackageBlockAndThePathBelowIt) {
   }
 }
 
+// A package name with a dot is not split at it.
 TEST(PythonImportReference, DottedPackageNameIsMatchedWhole) {
   const std::vector<std::string> packages = {"zope.interface"};
   PythonFileContext context{"zope.interface", &packages, nullptr, nullptr, nullptr, {}};
@@ -110,6 +122,7 @@ TEST(PythonImportReference, DottedPackageNameIsMatchedWhole) {
   EXPECT_EQ(reference.module_path, "adapters");
 }
 
+// Two imports of one module are two references; nothing merges them.
 TEST(PythonImportReference, FileReferencesKeepDuplicates) {
   const std::vector<std::string> packages = {"shop"};
   const ImportRoots roots = {{"shop", {"shop", true}}};
@@ -121,6 +134,8 @@ TEST(PythonImportReference, FileReferencesKeepDuplicates) {
   EXPECT_EQ(references[2].module_path, "b");
 }
 
+// Names outside the fixed list are outside packages, whatever Python
+// version ships them.
 TEST(PythonStdlib, ListIsExactAndCaseSensitive) {
   for (const char* name : {"gc", "os", "_thread", "multiprocessing", "tomllib", "zlib", "test"}) {
     EXPECT_TRUE(is_python_stdlib_module(name)) << name;
@@ -130,6 +145,7 @@ TEST(PythonStdlib, ListIsExactAndCaseSensitive) {
   }
 }
 
+// Every query text compiles against the grammar the build links.
 TEST(PythonQueries, CompileAgainstTheLinkedGrammar) { EXPECT_NO_THROW(compile_python_queries()); }
 
 }  // namespace

@@ -20,6 +20,7 @@ ScanOptions scan_options() {
   return options;
 }
 
+// Every block's module path: the package's name, then each name below it.
 void collect_paths(const BuildingBlock& block, const std::string& path, std::set<std::string>& out) {
   out.insert(path);
   for (const BuildingBlock& child : block.children) collect_paths(child, path + "::" + child.name, out);
@@ -69,10 +70,14 @@ Scan scan(const TempTree& tree) {
   return out;
 }
 
+// The package's own folder under src/: nested modules are reached by
+// absolute, relative and importlib imports alike.
 TEST(PythonLayouts, SrcLayoutWithOnePackageAndNestedModules) {
   TempTree tree;
   tree.write("pyproject.toml", "[project]\nname = \"shop\"\ndependencies = [\"requests>=2\"]\n");
   tree.write("src/shop/__init__.py");
+  // One module reached three ways, a folder by a relative from-import, a
+  // module by importlib, and outside packages.
   tree.write("src/shop/cart.py",
             "import shop.plugins.loader\nfrom .plugins import loader\nfrom . import orders\n"
             "import importlib\nplugin = importlib.import_module('shop.plugins.hooks')\nimport requests\n");
@@ -98,10 +103,13 @@ TEST(PythonLayouts, SrcLayoutWithOnePackageAndNestedModules) {
   EXPECT_EQ(result.packages[0].children[0].path, "");
 }
 
+// Two top-level packages under src/: each is a child of the package
+// block, and imports between them name those children.
 TEST(PythonLayouts, SrcLayoutWithSeveralTopLevelPackages) {
   TempTree tree;
   tree.write("pyproject.toml", "[project]\nname = \"multi\"\n");
   tree.write("src/a/__init__.py");
+  // "from .." climbs above the top-level package a: no reference.
   tree.write("src/a/x.py", "import b.y\nfrom . import z\nfrom .. import nothing\n");
   tree.write("src/a/z.py");
   tree.write("src/b/__init__.py");
@@ -111,6 +119,7 @@ TEST(PythonLayouts, SrcLayoutWithSeveralTopLevelPackages) {
                                                  "multi::b::y -> multi::a", "multi::b::y -> multi::a::x"}));
 }
 
+// lib/ layout with a dashed project name imported with an underscore.
 TEST(PythonLayouts, LibLayoutWithADashedName) {
   TempTree tree;
   tree.write("pyproject.toml", "[tool.poetry]\nname = \"tool-kit\"\n");
@@ -121,6 +130,7 @@ TEST(PythonLayouts, LibLayoutWithADashedName) {
   EXPECT_EQ(result.edges, (std::set<std::string>{"tool-kit::core -> tool-kit::util"}));
 }
 
+// A flat layout named after the root folder, with its requirements.
 TEST(PythonLayouts, FlatPackageWithRequirements) {
   TempTree tree;
   tree.write("requirements.txt", "flask>=2\n");
@@ -136,6 +146,8 @@ TEST(PythonLayouts, FlatPackageWithRequirements) {
                                                  p + "::app::main -> flask", p + "::manage -> " + p + "::app::main"}));
 }
 
+// The package's folder beside another package: the folder is a child of
+// its own name, and both import forms reach it.
 TEST(PythonLayouts, PackageFolderBesideAnotherKeepsItsOwnName) {
   // src holds shop and tests: the scan root is src, so the package's own
   // folder is one of its children (shop::shop::cart), and imports say so.
@@ -150,6 +162,7 @@ TEST(PythonLayouts, PackageFolderBesideAnotherKeepsItsOwnName) {
                                                  "shop::tests::test_cart -> shop::shop::cart"}));
 }
 
+// Two packages in folders of their own import each other.
 TEST(PythonLayouts, WorkspaceOfTwoPyprojectPackages) {
   TempTree tree;
   tree.write("alpha/pyproject.toml", "[project]\nname = \"alpha\"\n");

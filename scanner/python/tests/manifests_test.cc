@@ -25,6 +25,7 @@ toml::Value parse(std::string_view text) {
 
 using Names = std::vector<std::string>;
 
+// Requirement texts as pip writes them.
 TEST(PythonRequirements, NameEndsAtTheFirstVersionOrExtraCharacter) {
   const std::pair<const char*, const char*> cases[] = {
       {"requests>=2.31", "requests"},
@@ -39,6 +40,8 @@ TEST(PythonRequirements, NameEndsAtTheFirstVersionOrExtraCharacter) {
   for (auto [text, want] : cases) EXPECT_EQ(requirement_package_name(text), want) << text;
 }
 
+// [project] with a name decides alone; without one, [tool.poetry] adds its
+// name and dependencies after those of [project].
 TEST(PythonPyproject, ProjectNameDecidesAndPoetryIsReadOnlyWithoutIt) {
   toml::Value both = parse(
       "[project]\nname = \"pkg\"\ndependencies = [\"requests>=2\", 3, \"git+x\"]\n"
@@ -62,6 +65,7 @@ TEST(PythonPyproject, ProjectNameDecidesAndPoetryIsReadOnlyWithoutIt) {
   EXPECT_FALSE(pyproject_package(parse("project = 3\n")));
 }
 
+// setup.py and setup.cfg are read as text, never run.
 TEST(PythonSetupFiles, NamesAndInstallRequires) {
   EXPECT_EQ(setup_py_package_name("from setuptools import setup\nsetup(\n    name=\"demo\",\n)\n"), "demo");
   EXPECT_EQ(setup_py_package_name("names=['x']\n"), "x");
@@ -78,6 +82,7 @@ TEST(PythonSetupFiles, NamesAndInstallRequires) {
   EXPECT_EQ(setup_cfg_package_name("[options]\nname = no\n[metadata]\n[other]\nname = no\n"), std::nullopt);
 }
 
+// Only lines that name an index package become requirements.
 TEST(PythonRequirementsTxt, SkipsOptionsPathsUrlsAndComments) {
   EXPECT_EQ(targets(requirements_txt_references(
                 "-r base.txt\n# comment\n./libs/x\nhttps://x.invalid/p.whl\nDjango==4.2  # web\n\n"
@@ -85,6 +90,8 @@ TEST(PythonRequirementsTxt, SkipsOptionsPathsUrlsAndComments) {
             (Names{"Django", "requests"}));
 }
 
+// Tables are read in key order, so the result never depends on the file's
+// order of keys.
 TEST(PythonPipfile, PackagesThenDevPackagesInKeyOrder) {
   toml::Value document =
       parse("[packages]\nrequests = \"*\"\nattrs = \"*\"\npython = \"3\"\n[dev-packages]\npytest = \"*\"\n");

@@ -17,6 +17,7 @@ namespace {
 using velkor::scanner::testing::LogCapture;
 using velkor::scanner::testing::TempTree;
 
+// Each block as its name and its references' targets, or the error.
 std::vector<std::string> names_of(const Result<std::vector<BuildingBlock>>& blocks) {
   std::vector<std::string> out;
   if (!blocks.ok()) return {"error: " + blocks.error()};
@@ -30,6 +31,8 @@ std::vector<std::string> names_of(const Result<std::vector<BuildingBlock>>& bloc
 
 using Names = std::vector<std::string>;
 
+// The manifests are tried in a fixed order; a broken pyproject.toml is
+// passed over, a setup.py without a name too.
 TEST(PythonDiscovery, FirstManifestThatNamesAPackageDecides) {
   TempTree tree;
   tree.write("pyproject.toml", "[project\nbroken");
@@ -54,6 +57,7 @@ TEST(PythonDiscovery, FirstManifestThatNamesAPackageDecides) {
   EXPECT_EQ(names_of(discover_python_packages(folders.root())), Names{root_name + " flask"});
 }
 
+// The last steps, and the failures that end the search.
 TEST(PythonDiscovery, PipfileSourcesAndTheErrors) {
   TempTree pipfile;
   pipfile.write("Pipfile", "[packages]\nrequests = \"*\"\n[dev-packages]\npytest = \"*\"\n");
@@ -82,6 +86,8 @@ TEST(PythonDiscovery, PipfileSourcesAndTheErrors) {
   EXPECT_EQ(got[0].rfind("error: ", 0), 0u);
 }
 
+// A manifest that is a device link or a FIFO is refused before a byte is
+// read, and the error names it.
 TEST(PythonDiscovery, ManifestsThatAreNotRegularFilesAreRefusedByName) {
   TempTree tree;
   tree.write("pyproject.toml", "[project]\nname = \"app\"\n");
@@ -99,6 +105,7 @@ TEST(PythonDiscovery, ManifestsThatAreNotRegularFilesAreRefusedByName) {
   EXPECT_EQ(refused.error(), fifo.path("requirements.txt").string() + ": not a regular file");
 }
 
+// Where each layout's modules are read from.
 TEST(PythonModuleScan, ScanRootFollowsTheLayout) {
   TempTree tree;
   tree.write("a/src/my_lib/__init__.py");
@@ -118,6 +125,7 @@ TEST(PythonModuleScan, ScanRootFollowsTheLayout) {
   EXPECT_FALSE(scan_root("e").has_value());
 }
 
+// What a package's module scan takes in and leaves out.
 TEST(PythonModuleScan, LinesTestsSkippedFoldersAndOneUnreadableFolder) {
   EXPECT_EQ(count_python_lines("# comment\n\n    # indented\n\"\"\"doc\"\"\"\nx = 1\ny = 2\n"), 3u);
   EXPECT_EQ(count_python_lines(""), 0u);
@@ -126,6 +134,8 @@ TEST(PythonModuleScan, LinesTestsSkippedFoldersAndOneUnreadableFolder) {
   tree.write("pyproject.toml", "[project]\nname = \"app\"\n");
   tree.write("app/__init__.py");
   tree.write("app/core.py", "x = 1\n");
+  // Test files and test_* folders are left out without include_tests;
+  // "tests" and "testing.py" are not test names.
   tree.write("app/test_core.py", "x = 1\n");
   tree.write("app/core_test.py", "x = 1\n");
   tree.write("app/tests.py", "x = 1\n");
@@ -163,6 +173,8 @@ TEST(PythonModuleScan, LinesTestsSkippedFoldersAndOneUnreadableFolder) {
   }
 }
 
+// Links: a folder reached twice is scanned once, a link loop ends, and a
+// link out of the workspace is not followed.
 TEST(PythonModuleScan, LinkedFolderIsScannedOnceAndNeverOutsideTheRoot) {
   TempTree outside;
   outside.write("secret/leak.py", "import os\n");
@@ -170,6 +182,7 @@ TEST(PythonModuleScan, LinkedFolderIsScannedOnceAndNeverOutsideTheRoot) {
   tree.write("pyproject.toml", "[project]\nname = \"app\"\n");
   tree.write("src/app/__init__.py");
   tree.write("src/app/real/mod.py", "x = 1\n");
+  // "again" comes before "real" by name, so that route keeps the folder.
   tree.link("src/app/again", "real");
   tree.link("src/app/loop", ".");
   tree.link("src/app/out", outside.path("secret").string());
