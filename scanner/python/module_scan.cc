@@ -285,11 +285,13 @@ ScanResult scan_python_packages(std::vector<BuildingBlock> packages, const fs::p
   }
   for (const BuildingBlock& package : packages) workspace.package_names.push_back(package.name);
 
-  // The root's own top-level names.
+  // The root's own top-level names. A folder with a skipped name is never
+  // scanned, so it names no module, and a node_modules is not searched for
+  // Python sources.
   if (Result<std::vector<DirectoryEntry>> entries = list_dir_entries(root); entries.ok()) {
     for (const DirectoryEntry& entry : entries.value()) {
       std::string name = entry.file_name().native();
-      if (!is_valid_utf8(name)) continue;
+      if (!is_valid_utf8(name) || is_skipped_dir_name(name)) continue;
       std::string_view extension = file_extension(name);
       if (is_directory_followed(entry.path)) {
         if (is_python_package_dir(entry.path)) workspace.top_level_names.insert(name);
