@@ -204,8 +204,9 @@ std::vector<BuildingBlock> scan_csharp_packages(std::vector<BuildingBlock> proje
   // their own trees.
   std::vector<std::size_t> indices(projects.size());
   for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
-  std::vector<std::vector<fs::path>> listed = map_entries_in_parallel(
-      indices, projects, [&](const std::vector<BuildingBlock>& all, std::size_t i) -> std::optional<std::vector<fs::path>> {
+  using Files = std::vector<fs::path>;
+  std::vector<Files> listed = map_entries_in_parallel(
+      indices, projects, [&](const std::vector<BuildingBlock>& all, std::size_t i) -> std::optional<Files> {
         return collect_csharp_files(all[i].path.empty() ? root : root / all[i].path, root, options);
       });
   std::vector<FileItem> items;

@@ -70,7 +70,8 @@ std::string join_dotted(const std::vector<std::string>& segments, std::size_t co
 
 // The child under a field name, if the node has one.
 std::optional<TSNode> field(TSNode node, const char* name) {
-  TSNode child = ts_node_child_by_field_name(node, name, static_cast<std::uint32_t>(std::char_traits<char>::length(name)));
+  const auto length = static_cast<std::uint32_t>(std::char_traits<char>::length(name));
+  TSNode child = ts_node_child_by_field_name(node, name, length);
   if (ts_node_is_null(child)) return std::nullopt;
   return child;
 }
