@@ -30,6 +30,8 @@
 #include "operations/workspace_loading.h"
 #include "scanner/javascript/module_scanner.h"
 #include "scanner/common/parallel.h"
+#include "scanner/csharp/module_scanner.h"
+#include "scanner/python/module_scan.h"
 #include "scanner/pipeline/language_detection.h"
 
 extern "C" {
@@ -144,6 +146,13 @@ void read_and_parse_floor(benchmark::State& state, std::string_view kind) {
   set_counters(state, corpus);
 }
 
+// Every language's parses kept by the process, dropped for a cold start.
+void forget_parsed_sources() {
+  velkor::scanner::javascript::forget_parsed_sources();
+  velkor::scanner::python::forget_parsed_python_sources();
+  velkor::scanner::csharp::forget_parsed_csharp_sources();
+}
+
 // A first call parses every file; a call again on the unchanged workspace
 // (`again`) finds the parses of the earlier one.
 void load_workspace(benchmark::State& state, std::string_view kind, bool again = false) {
@@ -153,12 +162,12 @@ void load_workspace(benchmark::State& state, std::string_view kind, bool again =
     return;
   }
   Corpus corpus = list_sources(root);
-  velkor::scanner::javascript::forget_parsed_sources();
+  forget_parsed_sources();
   if (again) (void)velkor::workspace::load_workspace(root, std::nullopt, std::nullopt);
   for (auto _ : state) {
     if (!again) {
       state.PauseTiming();
-      velkor::scanner::javascript::forget_parsed_sources();
+      forget_parsed_sources();
       state.ResumeTiming();
     }
     auto loaded = velkor::workspace::load_workspace(root, std::nullopt, std::nullopt);
@@ -178,8 +187,10 @@ void BM_MonorepoFloor(benchmark::State& state) { read_and_parse_floor(state, "mo
 void BM_LoadMonorepo(benchmark::State& state) { load_workspace(state, "mono"); }
 void BM_PythonFloor(benchmark::State& state) { read_and_parse_floor(state, "py"); }
 void BM_LoadPython(benchmark::State& state) { load_workspace(state, "py"); }
+void BM_LoadPythonAgain(benchmark::State& state) { load_workspace(state, "py", true); }
 void BM_CSharpFloor(benchmark::State& state) { read_and_parse_floor(state, "cs"); }
 void BM_LoadCSharp(benchmark::State& state) { load_workspace(state, "cs"); }
+void BM_LoadCSharpAgain(benchmark::State& state) { load_workspace(state, "cs", true); }
 
 // Detection alone: the marker probes and the walk down to the packages.
 void BM_DetectLanguages(benchmark::State& state) {
@@ -195,8 +206,10 @@ BENCHMARK(BM_MonorepoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_LoadMonorepo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PythonFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadPython)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadPythonAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CSharpFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCSharp)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadCSharpAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

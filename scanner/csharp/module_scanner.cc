@@ -9,6 +9,7 @@
 #include "model/log.h"
 #include "model/text_split.h"
 #include "model/unicode_text.h"
+#include "scanner/common/content_cache.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/entry_tasks.h"
 #include "scanner/common/parallel.h"
@@ -29,12 +30,33 @@ bool is_generated_file(std::string_view name) {
 }
 
 
+// What a file's text alone gives; kept per text for the life of the
+// process, so an unchanged file is not parsed again.
+struct ParsedText {
+  CSharpSource source;
+  std::uint64_t lines = 0;
+};
+constexpr std::size_t kParsedSourceBudget = std::size_t{128} << 20;
+
+ContentCache<ParsedText>& parsed_sources() {
+  static ContentCache<ParsedText> cache(kParsedSourceBudget);
+  return cache;
+}
+
+std::size_t parsed_text_size(const ParsedText& parsed) {
+  std::size_t size = sizeof(ParsedText) + parsed.source.namespace_name.capacity() +
+                     parsed.source.declared_namespaces.capacity() * sizeof(std::string);
+  for (const std::string& name : parsed.source.declared_namespaces) size += name.capacity();
+  // A set node holds its string and about four pointers.
+  for (const std::string& name : parsed.source.usings) size += name.capacity() + sizeof(std::string) + 32;
+  return size;
+}
+
 // One source file read and parsed, before its usings are resolved.
 struct ParsedFile {
   std::size_t project = 0;
   std::string name;
-  std::uint64_t lines = 0;
-  CSharpSource source;
+  std::shared_ptr<const ParsedText> text;
 };
 
 struct FileItem {
@@ -133,9 +155,9 @@ void build_project(BuildingBlock& project, std::vector<ParsedFile*> files, const
   std::map<std::string, std::vector<BuildingBlock>> groups;
   for (ParsedFile* file : files) {
     BuildingBlock block(file->name, file->name, BuildingBlockKind::SourceFile, Language::CSharp);
-    block.lines_of_code = file->lines;
-    block.references = csharp_using_references(file->source.usings, owners);
-    groups[file->source.namespace_name].push_back(std::move(block));
+    block.lines_of_code = file->text->lines;
+    block.references = csharp_using_references(file->text->source.usings, owners);
+    groups[file->text->source.namespace_name].push_back(std::move(block));
   }
   std::map<std::string, BuildingBlock> tops;
   for (auto& [namespace_name, blocks] : groups) {
@@ -182,6 +204,8 @@ void build_project(BuildingBlock& project, std::vector<ParsedFile*> files, const
 
 }  // namespace
 
+void forget_parsed_csharp_sources() { parsed_sources().clear(); }
+
 std::vector<fs::path> collect_csharp_files(const fs::path& project_dir, const fs::path& root,
                                            const ScanOptions& options) {
   std::vector<fs::path> out;
@@ -222,8 +246,11 @@ std::vector<BuildingBlock> scan_csharp_packages(std::vector<BuildingBlock> proje
           log::warn(kLogTarget, "Skipped C# file " + text.error());
           return std::nullopt;
         }
-        return ParsedFile{item.project, file_stem_or_unknown(item.path), count_csharp_lines(text.value()),
-                          parse_csharp_source(text.value())};
+        std::shared_ptr<const ParsedText> parsed = parsed_sources().get(
+            "cs", text.value(),
+            [&] { return ParsedText{parse_csharp_source(text.value()), count_csharp_lines(text.value())}; },
+            parsed_text_size);
+        return ParsedFile{item.project, file_stem_or_unknown(item.path), std::move(parsed)};
       });
 
   // The namespaces each project declares, owned by the first project (in
@@ -231,7 +258,7 @@ std::vector<BuildingBlock> scan_csharp_packages(std::vector<BuildingBlock> proje
   NamespaceOwners owners;
   std::vector<std::vector<ParsedFile*>> by_project(projects.size());
   for (ParsedFile& file : parsed) {
-    add_namespace_owners(file.source.declared_namespaces, projects[file.project].name, owners);
+    add_namespace_owners(file.text->source.declared_namespaces, projects[file.project].name, owners);
     by_project[file.project].push_back(&file);
   }
 

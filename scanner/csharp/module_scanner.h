@@ -26,6 +26,10 @@ std::vector<std::filesystem::path> collect_csharp_files(const std::filesystem::p
                                                         const std::filesystem::path& root,
                                                         const ScanOptions& options);
 
+// Drops what the process kept of the C# texts it read (a benchmark's cold
+// start); a scan afterwards parses every file again.
+void forget_parsed_csharp_sources();
+
 // Fills every project block (paths relative to `root`) with its namespace
 // tree, line count and project-level references. Never fails: unreadable
 // files and folders are passed over.

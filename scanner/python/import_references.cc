@@ -112,10 +112,11 @@ bool spans_any(TSNode node, const std::vector<std::size_t>& offsets) {
   return it != offsets.end() && *it < ts_node_end_byte(node);
 }
 
+// Gathers what a file's text says, before anything is resolved against
+// the file's place in its package.
 struct Collector {
   std::string_view source;
-  const std::vector<std::string>& file_package;
-  std::vector<std::string>& targets;
+  PythonImports& out;
   std::unordered_set<std::string>& aliases;
 
   void statement(TSNode node) {
@@ -123,7 +124,7 @@ struct Collector {
     if (kind == "import_statement") {
       import_statement(node);
     } else if (kind == "future_import_statement") {
-      targets.emplace_back("__future__");
+      out.statements.push_back(PythonImport{"__future__", 0, {}});
     } else {
       from_statement(node);
     }
@@ -146,7 +147,7 @@ struct Collector {
       } else {
         continue;
       }
-      if (!text.empty()) targets.emplace_back(text);
+      if (!text.empty()) out.statements.push_back(PythonImport{std::string(text), 0, {}});
     }
   }
 
@@ -156,23 +157,17 @@ struct Collector {
     std::optional<TSNode> module = field(node, "module_name");
     if (!module) return;
     const bool relative = node_kind(*module) == "relative_import";
-    std::string module_path;
+    PythonImport import;
     if (relative) {
       std::string_view text = node_text(*module, source);
-      std::size_t level = 0;
-      while (level < text.size() && text[level] == '.') ++level;
-      std::string_view rest;
+      while (import.level < text.size() && text[import.level] == '.') ++import.level;
       std::uint32_t count = ts_node_named_child_count(*module);
       for (std::uint32_t i = 0; i < count; ++i) {
         TSNode part = ts_node_named_child(*module, i);
-        if (node_kind(part) == "dotted_name") rest = node_text(part, source);
+        if (node_kind(part) == "dotted_name") import.module = std::string(node_text(part, source));
       }
-      std::optional<std::string> resolved = resolve_relative_module(level, rest, file_package);
-      // Climbing above the top-level package names no module at all.
-      if (!resolved) return;
-      module_path = std::move(*resolved);
     } else {
-      module_path = std::string(node_text(*module, source));
+      import.module = std::string(node_text(*module, source));
     }
 
     // The imported names follow the "import" keyword.
@@ -189,7 +184,10 @@ struct Collector {
       if (kind == "wildcard_import" || kind == "aliased_import" || kind == "dotted_name") names.push_back(child);
     }
 
-    if (module_path == "importlib") {
+    // import_module under a local name. Only the absolute form counts: a
+    // relative import that resolved to a top-level "importlib" would need a
+    // workspace package shadowing the standard library's.
+    if (!relative && import.module == "importlib") {
       for (TSNode name : names) {
         auto pair = imported_name(name, source);
         if (pair && pair->first == "import_module") aliases.emplace(pair->second);
@@ -201,12 +199,11 @@ struct Collector {
       for (TSNode name : names) {
         auto pair = imported_name(name, source);
         if (!pair || pair->first.empty() || pair->first == "*") continue;
-        targets.push_back(module_path.empty() ? std::string(pair->first)
-                                              : module_path + "." + std::string(pair->first));
+        import.names.emplace_back(pair->first);
       }
-      return;
+      if (import.names.empty()) return;  // from . import *
     }
-    targets.push_back(std::move(module_path));
+    out.statements.push_back(std::move(import));
   }
 
   // importlib.import_module("a.b"), or the function under a local name: a
@@ -234,7 +231,7 @@ struct Collector {
         if (part_kind == "interpolation") return;  // a formatted name is not a literal
         if (part_kind == "string_content") joined += node_text(part, source);
       }
-      if (!joined.empty() && joined.front() != '.') targets.push_back(std::move(joined));
+      if (!joined.empty() && joined.front() != '.') out.dynamic.push_back(std::move(joined));
       return;
     }
   }
@@ -284,14 +281,13 @@ std::optional<std::string> resolve_relative_module(std::size_t level, std::strin
   return out;
 }
 
-std::vector<std::string> collect_python_import_targets(std::string_view source,
-                                                       const std::vector<std::string>& file_package) {
-  std::vector<std::string> targets;
+PythonImports read_python_imports(std::string_view source) {
+  PythonImports out;
   std::optional<Tree> tree = parse_source(tree_sitter_python(), source);
-  if (!tree) return targets;
+  if (!tree) return out;
   const PythonQueries& queries = python_queries();
   std::unordered_set<std::string> aliases;
-  Collector collector{source, file_package, targets, aliases};
+  Collector collector{source, out, aliases};
 
   // Imports stand where the word does: the queries only run over the
   // top-level statements whose text holds it (a class body without an
@@ -322,7 +318,7 @@ std::vector<std::string> collect_python_import_targets(std::string_view source,
   }
   // Calls of import_module, under its own name or a local one.
   std::vector<std::size_t> dynamic = word_offsets(source, "import_module");
-  if (dynamic.empty()) return targets;
+  if (dynamic.empty()) return out;
   for (const std::string& alias : aliases) {
     std::vector<std::size_t> more = word_offsets(source, alias);
     dynamic.insert(dynamic.end(), more.begin(), more.end());
@@ -343,7 +339,44 @@ std::vector<std::string> collect_python_import_targets(std::string_view source,
       if (std::optional<TSNode> node = match->first(queries.call_capture)) collector.call(*node);
     }
   }
+  return out;
+}
+
+std::vector<std::string> python_import_targets(const PythonImports& imports,
+                                               const std::vector<std::string>& file_package) {
+  std::vector<std::string> targets;
+  for (const PythonImport& import : imports.statements) {
+    if (import.level == 0) {
+      targets.push_back(import.module);
+      continue;
+    }
+    // Climbing above the top-level package names no module at all.
+    std::optional<std::string> resolved = resolve_relative_module(import.level, import.module, file_package);
+    if (!resolved) continue;
+    if (import.names.empty()) {
+      targets.push_back(std::move(*resolved));
+      continue;
+    }
+    for (const std::string& name : import.names) targets.push_back(*resolved + "." + name);
+  }
+  targets.insert(targets.end(), imports.dynamic.begin(), imports.dynamic.end());
   return targets;
+}
+
+std::vector<std::string> collect_python_import_targets(std::string_view source,
+                                                       const std::vector<std::string>& file_package) {
+  return python_import_targets(read_python_imports(source), file_package);
+}
+
+std::size_t python_imports_size(const PythonImports& imports) {
+  std::size_t size = sizeof(PythonImports) + imports.statements.capacity() * sizeof(PythonImport) +
+                     imports.dynamic.capacity() * sizeof(std::string);
+  for (const PythonImport& import : imports.statements) {
+    size += import.module.capacity() + import.names.capacity() * sizeof(std::string);
+    for (const std::string& name : import.names) size += name.capacity();
+  }
+  for (const std::string& name : imports.dynamic) size += name.capacity();
+  return size;
 }
 
 DependencyReference python_import_reference(std::string_view target, const PythonFileContext& context) {
@@ -379,8 +412,13 @@ DependencyReference python_import_reference(std::string_view target, const Pytho
 }
 
 std::vector<DependencyReference> python_file_references(std::string_view source, const PythonFileContext& context) {
+  return python_file_references(read_python_imports(source), context);
+}
+
+std::vector<DependencyReference> python_file_references(const PythonImports& imports,
+                                                        const PythonFileContext& context) {
   std::vector<DependencyReference> references;
-  for (const std::string& target : collect_python_import_targets(source, context.file_package)) {
+  for (const std::string& target : python_import_targets(imports, context.file_package)) {
     references.push_back(python_import_reference(target, context));
   }
   return references;

@@ -51,8 +51,28 @@ struct PythonFileContext {
   std::vector<std::string> file_package;
 };
 
-// The file's targets: static imports in document order, then the
-// import_module calls in document order. Duplicates stay.
+// What a file's text alone says about its imports, before they are
+// resolved against the file's place in its package; kept per text by the
+// module scan, so an unchanged file is not parsed again.
+struct PythonImport {
+  std::string module;        // as written, without the leading dots
+  std::size_t level = 0;     // the leading dots; 0 for an absolute import
+  std::vector<std::string> names;  // from . import a, b: the modules a and b
+};
+struct PythonImports {
+  std::vector<PythonImport> statements;  // in document order
+  std::vector<std::string> dynamic;      // import_module literals, in document order
+};
+PythonImports read_python_imports(std::string_view source);
+// Their estimated size in memory, for the cache's budget.
+std::size_t python_imports_size(const PythonImports& imports);
+
+// The targets of a file in `file_package`: static imports in document
+// order, then the import_module calls in document order. Duplicates stay.
+std::vector<std::string> python_import_targets(const PythonImports& imports,
+                                               const std::vector<std::string>& file_package);
+
+// read_python_imports and python_import_targets in one.
 std::vector<std::string> collect_python_import_targets(std::string_view source,
                                                        const std::vector<std::string>& file_package);
 
@@ -68,6 +88,8 @@ DependencyReference python_import_reference(std::string_view target, const Pytho
 // collect_python_import_targets traced through python_import_reference; a
 // file that does not parse has no references.
 std::vector<DependencyReference> python_file_references(std::string_view source, const PythonFileContext& context);
+std::vector<DependencyReference> python_file_references(const PythonImports& imports,
+                                                        const PythonFileContext& context);
 
 // The fixed list of standard-library top-level names (case-sensitive).
 bool is_python_stdlib_module(std::string_view name);

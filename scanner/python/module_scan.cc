@@ -8,6 +8,7 @@
 #include "config/toml_reader.h"
 #include "model/log.h"
 #include "model/unicode_text.h"
+#include "scanner/common/content_cache.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/line_totals.h"
 #include "scanner/common/module_tree.h"
@@ -23,6 +24,20 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kLogTarget = "velkor_scanner::python::module_scanner";
+
+// What the process keeps of Python texts it has read, at most this much.
+constexpr std::size_t kParsedSourceBudget = std::size_t{128} << 20;
+
+// What a file's text alone gives: its imports as written and its lines.
+struct ParsedPython {
+  PythonImports imports;
+  std::uint64_t lines = 0;
+};
+
+ContentCache<ParsedPython>& parsed_sources() {
+  static ContentCache<ParsedPython> cache(kParsedSourceBudget);
+  return cache;
+}
 
 // The name Python imports a package under: "my-lib" is imported as my_lib.
 std::string import_name_of(std::string_view package) {
@@ -110,13 +125,16 @@ class PythonTreePolicy final : public ModuleTreePolicy {
     std::string name = lossy_utf8(file.filename().native());
     if (name.ends_with(".py")) name.resize(name.size() - 3);
     BuildingBlock block = BuildingBlock::group(std::move(name), BuildingBlockKind::Module, Language::Python);
-    block.lines_of_code = count_python_lines(*text);
+    std::shared_ptr<const ParsedPython> parsed = parsed_sources().get(
+        "py", *text, [&] { return ParsedPython{read_python_imports(*text), count_python_lines(*text)}; },
+        [](const ParsedPython& value) { return python_imports_size(value.imports); });
+    block.lines_of_code = parsed->lines;
 
     PythonFileContext context{package_, &workspace_.package_names, &workspace_.top_level_names, &own_roots_,
                               &workspace_.workspace_roots, package_prefix_};
     std::vector<std::string> folders = folders_below(file.parent_path(), scan_root_.dir);
     context.file_package.insert(context.file_package.end(), folders.begin(), folders.end());
-    block.references = python_file_references(*text, context);
+    block.references = python_file_references(parsed->imports, context);
     return block;
   }
 
@@ -183,6 +201,8 @@ Result<std::map<std::string, fs::path, std::less<>>> find_package_dirs(const fs:
 }
 
 }  // namespace
+
+void forget_parsed_python_sources() { parsed_sources().clear(); }
 
 std::optional<PythonScanRoot> python_scan_root(const fs::path& package_dir, std::string_view package) {
   // The source root: src/, else lib/, else the package folder itself, the

@@ -49,6 +49,10 @@ Result<std::optional<std::string>> manifest_package_name(const std::filesystem::
 // Code lines: not blank and not starting with "#".
 std::uint64_t count_python_lines(std::string_view text);
 
+// Drops what the process kept of the Python texts it read (a benchmark's
+// cold start); a scan afterwards parses every file again.
+void forget_parsed_python_sources();
+
 // Fills every package block with its module tree, line count and module
 // paths. Fails only when a pyproject.toml or setup.py below the root
 // cannot be read.

@@ -199,6 +199,28 @@ TEST(CSharpScan, SourcesThatAreNotRegularFilesAreSkippedWithAWarning) {
                    }));
 }
 
+// A second scan finds the parses of the first and answers as a fresh scan;
+// a changed file is read anew.
+TEST(CSharpScan, SecondScanAnswersAsAFreshOne) {
+  TempTree tree;
+  tree.write("A/A.csproj", kProject);
+  tree.write("A/X.cs", "using Lib;\nnamespace App;\n");
+  tree.write("B/B.csproj", kProject);
+  tree.write("B/X.cs", "using Lib;\nnamespace App;\n");  // the same bytes
+  tree.write("L/L.csproj", kProject);
+  tree.write("L/Y.cs", "namespace Lib;\n");
+  forget_parsed_csharp_sources();
+  const std::string first = scan_text(tree.root());
+  EXPECT_EQ(scan_text(tree.root()), first);
+  EXPECT_NE(first.find("A path=A lines=2\n  -> L - L\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("B path=B lines=2\n  -> L - L\n"), std::string::npos) << first;
+  tree.write("B/X.cs", "namespace App;\n");
+  const std::string changed = scan_text(tree.root());
+  EXPECT_NE(changed.find("B path=B lines=1\n  App"), std::string::npos) << changed;
+  forget_parsed_csharp_sources();
+  EXPECT_EQ(scan_text(tree.root()), changed);
+}
+
 // The chosen solution must be readable: there is no fall-back.
 TEST(CSharpScan, UnreadableSolutionFailsTheScan) {
   TempTree tree;

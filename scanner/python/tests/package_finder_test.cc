@@ -173,6 +173,34 @@ TEST(PythonModuleScan, LinesTestsSkippedFoldersAndOneUnreadableFolder) {
   }
 }
 
+// A second scan finds the parses of the first; it answers as a fresh scan,
+// and a file whose bytes changed, or a module that moved, is read anew.
+TEST(PythonModuleScan, SecondScanAnswersAsAFreshOne) {
+  TempTree tree;
+  tree.write("pyproject.toml", "[project]\nname = \"app\"\n");
+  tree.write("src/app/__init__.py");
+  tree.write("src/app/a/x.py", "from . import y\nfrom ..b import z\n");
+  tree.write("src/app/a/y.py", "x = 1\n");
+  tree.write("src/app/b/x.py", "from . import y\nfrom ..b import z\n");  // the same bytes
+  auto scan_text = [&] {
+    ScanResult result = PythonPackageFinder().find_packages(tree.root(), ScanOptions{});
+    return result.ok() ? testing::render_tree(result.value()) : "error: " + result.error();
+  };
+  forget_parsed_python_sources();
+  const std::string first = scan_text();
+  // The same bytes in two folders resolve against each file's own folder.
+  EXPECT_NE(first.find("  module a path= lines=3\n    module x path= lines=2\n      -> app a::y *"), std::string::npos)
+      << first;
+  EXPECT_NE(first.find("  module b path= lines=2\n    module x path= lines=2\n      -> app b::y *"), std::string::npos)
+      << first;
+  EXPECT_EQ(scan_text(), first);
+  tree.write("src/app/a/y.py", "import os\nx = 1\n");
+  const std::string changed = scan_text();
+  EXPECT_NE(changed.find("-> os "), std::string::npos) << changed;
+  forget_parsed_python_sources();
+  EXPECT_EQ(scan_text(), changed);
+}
+
 // Links: a folder reached twice is scanned once, a link loop ends, and a
 // link out of the workspace is not followed.
 TEST(PythonModuleScan, LinkedFolderIsScannedOnceAndNeverOutsideTheRoot) {
