@@ -9,6 +9,8 @@
 //                                 .svelte files with workspace imports
 //   py-10000, py-50000            one Python package in the src/ layout
 //   cs-10000, cs-50000            a .NET solution of C# projects
+//   go-10000, go-50000            a go.work workspace of Go modules
+//   dart-10000, dart-50000        a workspace of Dart packages
 // Counters: files/s and bytes/s (MB/s in the output) per iteration.
 // VELKOR_SCAN_THREADS sets the pool size for the floor and the load alike.
 
@@ -41,6 +43,8 @@ const TSLanguage* tree_sitter_javascript(void);
 const TSLanguage* tree_sitter_svelte(void);
 const TSLanguage* tree_sitter_python(void);
 const TSLanguage* tree_sitter_c_sharp(void);
+const TSLanguage* tree_sitter_go(void);
+const TSLanguage* tree_sitter_dart(void);
 }
 
 namespace {
@@ -60,7 +64,8 @@ struct Corpus {
 // The files the scanner reads: every source file of the workspace (the
 // generated workspaces hold nothing the scanner skips).
 Corpus list_sources(const fs::path& root) {
-  static const std::vector<std::string> kExtensions = {".ts", ".tsx", ".js", ".vue", ".svelte", ".py", ".cs"};
+  static const std::vector<std::string> kExtensions = {".ts", ".tsx", ".js", ".vue", ".svelte",
+                                                       ".go", ".dart", ".py", ".cs"};
   Corpus corpus;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
@@ -122,6 +127,8 @@ std::uint32_t read_and_parse(const fs::path& file) {
   if (extension == ".py") return parse_count(tree_sitter_python(), source);
   if (extension == ".cs") return parse_count(tree_sitter_c_sharp(), source);
   if (extension == ".vue") return parse_scripts(source);
+  if (extension == ".go") return parse_count(tree_sitter_go(), source);
+  if (extension == ".dart") return parse_count(tree_sitter_dart(), source);
   return parse_count(tree_sitter_svelte(), source) + parse_scripts(source);
 }
 
@@ -191,6 +198,10 @@ void BM_LoadPythonAgain(benchmark::State& state) { load_workspace(state, "py", t
 void BM_CSharpFloor(benchmark::State& state) { read_and_parse_floor(state, "cs"); }
 void BM_LoadCSharp(benchmark::State& state) { load_workspace(state, "cs"); }
 void BM_LoadCSharpAgain(benchmark::State& state) { load_workspace(state, "cs", true); }
+void BM_GoWorkFloor(benchmark::State& state) { read_and_parse_floor(state, "go"); }
+void BM_LoadGoWork(benchmark::State& state) { load_workspace(state, "go"); }
+void BM_DartFloor(benchmark::State& state) { read_and_parse_floor(state, "dart"); }
+void BM_LoadDart(benchmark::State& state) { load_workspace(state, "dart"); }
 
 // Detection alone: the marker probes and the walk down to the packages.
 void BM_DetectLanguages(benchmark::State& state) {
@@ -210,6 +221,10 @@ BENCHMARK(BM_LoadPythonAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisec
 BENCHMARK(BM_CSharpFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCSharp)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCSharpAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GoWorkFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadGoWork)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DartFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadDart)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
