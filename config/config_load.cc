@@ -63,11 +63,48 @@ class FileDescriptor {
   int fd_;
 };
 
+// Whether `inner` is `outer` or lies below it, component by component.
+bool lies_within(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+  auto it = inner.begin();
+  for (const std::filesystem::path& component : outer) {
+    if (component.empty()) continue;  // the empty name a trailing '/' leaves
+    if (it == inner.end() || *it != component) return false;
+    ++it;
+  }
+  return true;
+}
+
+// Where the opened file really is, every link resolved. The descriptor's
+// own path is asked for, so a link swapped in after the open changes
+// nothing; without /proc the name is resolved instead.
+std::optional<std::filesystem::path> opened_file_location(int fd, const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path resolved =
+      std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+  if (ec || !resolved.is_absolute()) resolved = std::filesystem::canonical(path, ec);
+  if (ec) return std::nullopt;
+  return resolved;
+}
+
 // The whole file as bytes. O_NONBLOCK keeps a FIFO from blocking the open;
-// the file-type test then refuses it before any read.
-Result<std::string, ConfigLoadError> read_regular_file(const std::filesystem::path& path) {
+// the file-type test then refuses it before any read. With a `root`, a file
+// that resolves outside it is refused before any read too, and the text
+// names the link, never where it leads: a cloned repository can point its
+// configuration at a private key or /etc/passwd, and the answer goes to
+// whoever asks.
+Result<std::string, ConfigLoadError> read_regular_file(const std::filesystem::path& path,
+                                                       const std::filesystem::path* root) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) return Err(load_error(ConfigLoadErrorKind::Io, std::strerror(errno)));
+  if (root != nullptr) {
+    std::error_code ec;
+    const std::filesystem::path canonical_root = std::filesystem::canonical(*root, ec);
+    const std::optional<std::filesystem::path> location = opened_file_location(fd.get(), path);
+    if (ec || !location || !lies_within(*location, canonical_root)) {
+      return Err(load_error(ConfigLoadErrorKind::Io,
+                            "Config file is a link that leads outside the workspace: " + path.string()));
+    }
+  }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return Err(load_error(ConfigLoadErrorKind::Io, std::strerror(errno)));
   if (S_ISDIR(st.st_mode)) return Err(load_error(ConfigLoadErrorKind::Io, std::strerror(EISDIR)));
@@ -125,14 +162,15 @@ std::optional<ConfigFormat> config_format_from_extension(const std::filesystem::
   return std::nullopt;
 }
 
-Result<ConfigFile, ConfigLoadError> load_config_file(const std::filesystem::path& path) {
+Result<ConfigFile, ConfigLoadError> load_config_file(const std::filesystem::path& path,
+                                                     const std::filesystem::path* root) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     return Err(load_error(ConfigLoadErrorKind::NotFound, "Config file not found: " + path.string()));
   }
   const std::optional<ConfigFormat> format = config_format_from_extension(path);
   if (!format) return Err(load_error(ConfigLoadErrorKind::UnknownFormat, unknown_config_format_message(path)));
-  Result<std::string, ConfigLoadError> text = read_regular_file(path);
+  Result<std::string, ConfigLoadError> text = read_regular_file(path, root);
   if (!text.ok()) return Err(std::move(text).error());
   if (!is_valid_utf8(text.value())) {
     return Err(load_error(ConfigLoadErrorKind::Io, "stream did not contain valid UTF-8"));
@@ -160,7 +198,7 @@ Result<ConfigFile, ConfigError> parse_config_text(std::string_view text, ConfigF
 Result<std::optional<ConfigFile>, ConfigLoadError> load_workspace_config(const std::filesystem::path& root) {
   const std::optional<std::filesystem::path> path = find_config_file(root);
   if (!path) return std::optional<ConfigFile>();
-  Result<ConfigFile, ConfigLoadError> config = load_config_file(*path);
+  Result<ConfigFile, ConfigLoadError> config = load_config_file(*path, &root);
   if (!config.ok()) return Err(std::move(config).error());
   return std::optional<ConfigFile>(std::move(config).value());
 }

@@ -1,0 +1,156 @@
+// Hostile workspaces and hostile peers, met by a real server process: what
+// the server reads, keeps and leaves behind when a workspace, a client or
+// an outside service does not play along.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "apps/mcp/tests/server_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using velkor::mcp::testing::call;
+using velkor::mcp::testing::handshake;
+using velkor::mcp::testing::quoted;
+using velkor::mcp::testing::ScratchDir;
+using velkor::mcp::testing::ServerProcess;
+using velkor::mcp::testing::tool_answer;
+using velkor::mcp::testing::ToolAnswer;
+
+ToolAnswer ask(ServerProcess& server, int id, std::string_view tool, const std::string& arguments) {
+  server.send_line(call(id, tool, arguments));
+  const std::optional<std::string> line = server.read_line(std::chrono::seconds(60));
+  if (!line) return ToolAnswer{"<no answer>", true};
+  return tool_answer(*line);
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A JavaScript package `app` with modules m0..m<count-1> and x.
+void write_app(const ScratchDir& dir, const std::string& folder, int count) {
+  dir.write(folder + "/package.json", R"({"name": "app"})");
+  dir.write(folder + "/src/x.ts", "export const x = 1\n");
+  for (int i = 0; i < count; ++i) {
+    dir.write(folder + "/src/m" + std::to_string(i) + ".ts", "import { x } from './x'\n");
+  }
+}
+
+// ---- A configuration file that is a link -----------------------------------
+
+TEST(Hardening, ConfigurationLinkedOutsideTheRootIsRefusedUnquoted) {
+  ScratchDir dir;
+  const fs::path key = dir.write("outside/.ssh/id_rsa",
+                                 "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n"
+                                 "-----END OPENSSH PRIVATE KEY-----\n");
+  write_app(dir, "ws", 1);
+  const fs::path ws = dir.path() / "ws";
+  ServerProcess server;
+  handshake(server);
+  int id = 0;
+  struct Target {
+    fs::path file;
+    std::vector<std::string> secrets;  // what must not reach the answer
+  };
+  const Target targets[] = {{key, {"OPENSSH", "b3BlbnNz", "id_rsa", ".ssh", "outside"}},
+                            {"/etc/passwd", {"root:", "/bin/", "passwd"}}};
+  for (const char* name : {"velkor.yaml", "velkor.yml", "velkor.json", "velkor.toml"}) {
+    for (const Target& target : targets) {
+      fs::create_symlink(target.file, ws / name);
+      const std::string where = std::string(name) + " -> " + target.file.string();
+      const std::string workspace = quoted(ws.string());
+      const ToolAnswer answers[] = {
+          ask(server, ++id, "placement", R"({"path":)" + workspace + R"(,"node":"app"})"),
+          ask(server, ++id, "validate", R"({"path":)" + workspace + "}"),
+          ask(server, ++id, "declare_dependency", R"({"path":)" + workspace + R"(,"from":"app::m0","to":"app::x"})"),
+      };
+      for (const ToolAnswer& answer : answers) {
+        EXPECT_TRUE(answer.is_error) << where << "\n" << answer.text;
+        EXPECT_NE(answer.text.find("Config file is a link that leads outside the workspace: " + (ws / name).string()),
+                  std::string::npos)
+            << where << "\n" << answer.text;
+        // The path printed is the workspace's own; nothing of the target shows.
+        const std::string shown = answer.text.substr(answer.text.find(ws.string()) + ws.string().size());
+        for (const std::string& secret : target.secrets) {
+          EXPECT_EQ(shown.find(secret), std::string::npos) << where << "\n" << answer.text;
+        }
+      }
+      EXPECT_EQ(fs::read_symlink(ws / name), target.file) << "the link is left as it was";
+      fs::remove(ws / name);
+    }
+  }
+  EXPECT_EQ(read_text(key).rfind("-----BEGIN", 0), 0u);
+
+  // A link that stays inside the workspace is read as before.
+  dir.write("ws/conf/real.yaml", "layers:\n  - name: app\n    workspace_paths: [[app]]\n");
+  fs::create_symlink("conf/real.yaml", ws / "velkor.yaml");
+  const ToolAnswer inside = ask(server, ++id, "placement", R"({"path":)" + quoted(ws.string()) + R"(,"node":"app"})");
+  EXPECT_FALSE(inside.is_error) << inside.text;
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+}
+
+// ---- Several servers declaring into one workspace ---------------------------
+
+TEST(Hardening, DeclarationsFromTwoServersAtOnceAreAllKept) {
+  constexpr int kServers = 2;
+  constexpr int kDeclarations = 20;
+  ScratchDir dir;
+  write_app(dir, "ws", kDeclarations);
+  const fs::path ws = dir.path() / "ws";
+  dir.write("ws/velkor.yaml", "");
+  std::vector<std::unique_ptr<ServerProcess>> servers;
+  for (int s = 0; s < kServers; ++s) {
+    servers.push_back(std::make_unique<ServerProcess>());
+    handshake(*servers.back());
+  }
+  // Every server gets its whole batch before any answer is read, so the
+  // declarations of both run side by side.
+  for (int s = 0; s < kServers; ++s) {
+    std::string batch;
+    for (int i = 0; i < kDeclarations; ++i) {
+      batch += call(i, "declare_dependency",
+                    R"({"path":)" + quoted(ws.string()) + R"(,"from":"app::m)" + std::to_string(i) +
+                        R"(","to":"app::x","via":"server)" + std::to_string(s) + R"("})") +
+               "\n";
+    }
+    servers[s]->send(batch);
+  }
+  for (int s = 0; s < kServers; ++s) {
+    for (int i = 0; i < kDeclarations; ++i) {
+      const std::optional<std::string> line = servers[s]->read_line(std::chrono::seconds(60));
+      ASSERT_TRUE(line.has_value());
+      const ToolAnswer answer = tool_answer(*line);
+      EXPECT_EQ(answer.text.rfind("# Dependency declared", 0), 0u) << answer.text;
+    }
+    servers[s]->close_stdin();
+    EXPECT_EQ(servers[s]->wait_exit(), 0);
+  }
+  const std::string kept = read_text(ws / "velkor.yaml");
+  for (int s = 0; s < kServers; ++s) {
+    const std::string via = "via: server" + std::to_string(s) + "\n";
+    std::size_t count = 0;
+    for (std::size_t at = kept.find(via); at != std::string::npos; at = kept.find(via, at + 1)) ++count;
+    EXPECT_EQ(count, static_cast<std::size_t>(kDeclarations)) << kept;
+  }
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(ws)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"package.json", "src", "velkor.yaml"}));
+}
+
+}  // namespace
