@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -151,6 +156,132 @@ TEST(Hardening, DeclarationsFromTwoServersAtOnceAreAllKept) {
   std::set<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(ws)) names.insert(entry.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"package.json", "src", "velkor.yaml"}));
+}
+
+// ---- Temporary worktrees ----------------------------------------------------
+
+// Runs a shell command line; the paths in it are scratch paths without quotes.
+int shell(const std::string& line) { return std::system(line.c_str()); }
+
+int count_worktrees(const fs::path& repo) {
+  const fs::path list = repo.parent_path() / "worktrees.txt";
+  shell("git -C '" + repo.string() + "' worktree list --porcelain > '" + list.string() + "'");
+  const std::string text = read_text(list);
+  int count = 0;
+  for (std::size_t at = text.find("worktree "); at != std::string::npos; at = text.find("\nworktree ", at + 1)) ++count;
+  return count;
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A repository whose workspace is its top, and whose checkout of HEAD takes
+// `delay_seconds` (a smudge filter that sleeps), so a `validate` with
+// `since` is still inside the checkout when the test stops the server.
+fs::path slow_repository(const ScratchDir& dir, int delay_seconds) {
+  write_app(dir, "repo", 2);
+  const fs::path repo = dir.path() / "repo";
+  dir.write("repo/slow.txt", "slow\n");
+  dir.write("repo/.gitattributes", "slow.txt filter=slow\n");
+  const std::string git = "git -C '" + repo.string() + "' ";
+  EXPECT_EQ(shell(git + "init -q && " + git + "config user.email t@example.com && " + git + "config user.name t && " +
+                  git + "config filter.slow.smudge 'sleep " + std::to_string(delay_seconds) + "; cat' && " + git +
+                  "add -A && " + git + "commit -qm one"),
+            0);
+  return repo;
+}
+
+// Waits until `ready` holds; false after a minute, only so that a fault
+// fails the test instead of hanging it.
+template <typename Ready>
+bool wait_until(Ready ready) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+TEST(Hardening, StoppedDuringValidateSinceLeavesNoWorktree) {
+  struct Case {
+    const char* how;
+    int delay_seconds;
+  };
+  // The drain after the end of input waits 5 s for running calls; the
+  // checkout outlasts it, so the process ends through _Exit.
+  const Case cases[] = {{"SIGTERM", 2}, {"SIGINT", 2}, {"stdin", 7}};
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const fs::path repo = slow_repository(dir, c.delay_seconds);
+    const fs::path temp = dir.path() / "tmp";
+    fs::create_directory(temp);
+    ServerProcess server({"TMPDIR=" + temp.string()});
+    handshake(server);
+    server.send_line(call(1, "validate", R"({"path":)" + quoted(repo.string()) + R"(,"since":"HEAD"})"));
+    ASSERT_TRUE(wait_until([&] { return !names_in(temp).empty() && count_worktrees(repo) == 2; })) << c.how;
+    if (std::string_view(c.how) == "stdin") {
+      server.close_stdin();
+      EXPECT_EQ(server.wait_exit(), 0) << c.how;
+    } else {
+      const int signal_number = std::string_view(c.how) == "SIGTERM" ? SIGTERM : SIGINT;
+      ::kill(server.pid(), signal_number);
+      EXPECT_EQ(server.wait_exit(), 128 + signal_number) << c.how;
+    }
+    EXPECT_EQ(count_worktrees(repo), 1) << c.how;
+    EXPECT_EQ(names_in(temp), std::vector<std::string>{}) << c.how;
+  }
+}
+
+TEST(Hardening, StartUpRemovesWhatEndedServersLeft) {
+  ScratchDir dir;
+  write_app(dir, "repo", 1);
+  const fs::path repo = dir.path() / "repo";
+  const std::string git = "git -C '" + repo.string() + "' ";
+  ASSERT_EQ(shell(git + "init -q && " + git + "config user.email t@example.com && " + git + "config user.name t && " +
+                  git + "add -A && " + git + "commit -qm one"),
+            0);
+  const fs::path temp = dir.path() / "tmp";
+  fs::create_directory(temp);
+  const pid_t ended = [] {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+  }();
+  // Left by a server that was killed: registered, and locked as an add cut
+  // short leaves it, so `git worktree prune` would keep it.
+  const auto left_folder = [&](pid_t pid, std::string_view suffix, fs::perms mode, bool locked) {
+    const fs::path folder = temp / ("vk-worktree-" + std::to_string(pid) + "-0-" + std::string(suffix));
+    fs::create_directory(folder);
+    const fs::path checkout = folder / "repo";
+    EXPECT_EQ(shell(git + "worktree add -q --detach '" + checkout.string() + "' HEAD"), 0);
+    if (locked) {
+      EXPECT_EQ(shell(git + "worktree lock '" + checkout.string() + "'"), 0);
+    }
+    fs::permissions(folder, mode);
+    return folder;
+  };
+  const fs::perms private_mode = fs::perms::owner_all;
+  const fs::path abandoned = left_folder(ended, "aB3xYz", private_mode, true);
+  const fs::path abandoned_unlocked = left_folder(ended, "Qw12er", private_mode, false);
+  const fs::path live = left_folder(::getpid(), "Zx98cv", private_mode, false);  // a server still running
+  const fs::path shared = left_folder(ended, "Mn45bv", private_mode | fs::perms::group_read, false);  // not ours
+  ASSERT_EQ(count_worktrees(repo), 5);
+
+  ServerProcess server({"TMPDIR=" + temp.string()});
+  handshake(server);
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(abandoned) && !fs::exists(abandoned_unlocked); }));
+  EXPECT_TRUE(wait_until([&] { return count_worktrees(repo) == 3; }));
+  EXPECT_TRUE(fs::exists(live / "repo" / "package.json"));
+  EXPECT_TRUE(fs::exists(shared / "repo" / "package.json"));
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
 }
 
 }  // namespace
