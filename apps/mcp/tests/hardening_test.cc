@@ -158,6 +158,48 @@ TEST(Hardening, DeclarationsFromTwoServersAtOnceAreAllKept) {
   EXPECT_EQ(names, (std::set<std::string>{"package.json", "src", "velkor.yaml"}));
 }
 
+// ---- Message length -------------------------------------------------------
+
+// The peak resident memory of a live process, in bytes (VmHWM).
+std::size_t peak_memory(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+TEST(Hardening, OverlongLineIsAParseErrorAndServingGoesOn) {
+  ServerProcess server;
+  handshake(server);
+  // 300 MiB in one line, then ordinary requests: the long line is answered
+  // and dropped as it streams past, never held whole.
+  const std::string overlong(std::size_t{300} << 20, 'a');
+  server.send(overlong);
+  server.send("\n");
+  server.send_line(R"({"jsonrpc":"2.0","id":1,"method":"ping"})");
+  const std::string parse_error = R"({"jsonrpc":"2.0","error":{"code":-32700,"message":"Parse error"}})";
+  EXPECT_EQ(server.read_line(std::chrono::seconds(60)), parse_error);
+  EXPECT_EQ(server.read_line(std::chrono::seconds(60)), R"({"jsonrpc":"2.0","id":1,"result":{}})");
+  EXPECT_LT(peak_memory(server.pid()), std::size_t{200} << 20);
+
+  // Exactly at the cap the line is read; one byte more and it is not.
+  std::string at_cap(std::size_t{64} << 20, ' ');
+  at_cap.replace(0, 40, R"({"jsonrpc":"2.0","id":2,"method":"ping"})");
+  server.send_line(at_cap);
+  std::string past_cap = at_cap + " ";
+  past_cap.replace(0, 40, R"({"jsonrpc":"2.0","id":3,"method":"ping"})");
+  server.send_line(past_cap);
+  server.send_line(R"({"jsonrpc":"2.0","id":4,"method":"ping"})");
+  std::multiset<std::string> answers;
+  for (int i = 0; i < 3; ++i) answers.insert(server.read_line(std::chrono::seconds(60)).value_or("<none>"));
+  EXPECT_EQ(answers, (std::multiset<std::string>{parse_error, R"({"jsonrpc":"2.0","id":2,"result":{}})",
+                                                 R"({"jsonrpc":"2.0","id":4,"result":{}})"}));
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+}
+
 // ---- Temporary worktrees ----------------------------------------------------
 
 // Runs a shell command line; the paths in it are scratch paths without quotes.
