@@ -158,6 +158,40 @@ TEST(Hardening, DeclarationsFromTwoServersAtOnceAreAllKept) {
   EXPECT_EQ(names, (std::set<std::string>{"package.json", "src", "velkor.yaml"}));
 }
 
+// ---- Usage events ------------------------------------------------------------
+
+TEST(Hardening, SilentAnalyticsEndpointChangesNoAnswerUnderABurst) {
+  velkor::mcp::testing::SilentPort silent;
+  // Few descriptors: every socket an event held open would be one a scan
+  // could not have.
+  ServerProcess server({"VELKOR_ANALYTICS_ENDPOINT=" + silent.url(), "VELKOR_ANALYTICS_CLIENT_ID=id",
+                        "VELKOR_ANALYTICS_CLIENT_SECRET=secret"},
+                       128);
+  handshake(server);
+  const std::string arguments = R"({"path":)" + quoted(std::string(VELKOR_FIXTURES) + "/e2e_plain") + "}";
+  const ToolAnswer reference = ask(server, 0, "architecture", arguments);
+  ASSERT_FALSE(reference.is_error) << reference.text;
+  constexpr int kCalls = 1500;
+  std::string batch;
+  for (int i = 1; i <= kCalls; ++i) batch += call(i, "architecture", arguments) + "\n";
+  std::thread writer([&] { server.send(batch); });
+  int same = 0;
+  for (int i = 0; i < kCalls; ++i) {
+    const std::optional<std::string> line = server.read_line(std::chrono::seconds(60));
+    ASSERT_TRUE(line.has_value()) << "after " << i << " answers";
+    const ToolAnswer answer = tool_answer(*line);
+    if (answer.text == reference.text && !answer.is_error) {
+      ++same;
+    } else if (same + 1 == i) {
+      ADD_FAILURE() << "first differing answer:\n" << answer.text;
+    }
+  }
+  writer.join();
+  EXPECT_EQ(same, kCalls);
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+}
+
 // ---- Message length -------------------------------------------------------
 
 // The peak resident memory of a live process, in bytes (VmHWM).
