@@ -158,6 +158,42 @@ TEST(Hardening, DeclarationsFromTwoServersAtOnceAreAllKept) {
   EXPECT_EQ(names, (std::set<std::string>{"package.json", "src", "velkor.yaml"}));
 }
 
+// ---- Scoped npm names ------------------------------------------------------------
+
+TEST(Hardening, ScopedPackageNamesAreModulePaths) {
+  ScratchDir dir;
+  const fs::path ws = dir.path() / "pnpm";
+  fs::copy(std::string(VELKOR_FIXTURES) + "/js_pnpm_workspace", ws, fs::copy_options::recursive);
+  ServerProcess server;
+  handshake(server);
+  const std::string path = R"({"path":)" + quoted(ws.string());
+  struct Case {
+    const char* tool;
+    std::string arguments;
+    const char* answer_starts;
+  };
+  const Case cases[] = {
+      {"context", path + R"(,"node":"@pn/core::index"})", "# Block context: @pn/core::index\n"},
+      {"context", path + R"(,"node":"@pn/core"})", "# Block context: @pn/core\n"},
+      {"explain_dependency", path + R"(,"from":"site::main","to":"@pn/core::index"})", "# Dependency evidence"},
+      {"check_import", path + R"(,"from":"@pn/core::index","to":"site::main"})", "# DENIED — do not add this import: @pn/core::index → site::main"},
+      {"declare_dependency", path + R"(,"from":"@pn/core::index","to":"deep::index","via":"http"})",
+       "# Dependency declared\n\n`@pn/core::index` → `deep::index` via http"},
+  };
+  int id = 0;
+  for (const Case& c : cases) {
+    const ToolAnswer answer = ask(server, ++id, c.tool, c.arguments);
+    EXPECT_FALSE(answer.is_error) << c.tool << " " << c.arguments << "\n" << answer.text;
+    EXPECT_EQ(answer.text.rfind(c.answer_starts, 0), 0u) << c.tool << " " << c.arguments << "\n" << answer.text;
+  }
+  // A name with '/' whose first segment is no package is still a file path.
+  const ToolAnswer unknown = ask(server, ++id, "context", path + R"(,"node":"@pn/nope::index"})");
+  EXPECT_TRUE(unknown.is_error);
+  EXPECT_NE(unknown.text.find("`@pn/nope::index` looks like a file path"), std::string::npos) << unknown.text;
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+}
+
 // ---- Usage events ------------------------------------------------------------
 
 TEST(Hardening, SilentAnalyticsEndpointChangesNoAnswerUnderABurst) {
