@@ -158,6 +158,41 @@ TEST(Hardening, DeclarationsFromTwoServersAtOnceAreAllKept) {
   EXPECT_EQ(names, (std::set<std::string>{"package.json", "src", "velkor.yaml"}));
 }
 
+// ---- Many declared dependencies --------------------------------------------------
+
+TEST(Hardening, ValidateWithManyDeclarationsOnOneModuleAnswers) {
+  // 200,000 declarations from one module: work that grows with the square of
+  // their number would take many minutes here; the minute read_line waits
+  // is only there so that such a fault fails instead of hanging.
+  constexpr int kModules = 500;
+  constexpr int kDeclarations = 200000;
+  ScratchDir dir;
+  write_app(dir, "ws", kModules);
+  json dependencies = json::array();
+  for (int i = 0; i < kDeclarations; ++i) {
+    const int k = i % (kDeclarations / 2);  // every declaration twice
+    dependencies.push_back({{"from", {"app", "m0"}},
+                            {"to", {"app", "m" + std::to_string(1 + k % (kModules - 1))}},
+                            {"via", "v" + std::to_string(k)}});
+  }
+  dir.write("ws/velkor.json", json{{"dependencies", dependencies}}.dump());
+  ServerProcess server;
+  handshake(server);
+  const std::string path = R"({"path":)" + quoted((dir.path() / "ws").string());
+  const ToolAnswer validated = ask(server, 1, "validate", path + "}");
+  EXPECT_FALSE(validated.is_error) << validated.text;
+  EXPECT_EQ(validated.text.find("Declared dependencies not added"), std::string::npos) << validated.text;
+  const ToolAnswer explained = ask(server, 2, "explain_dependency", path + R"(,"from":"app::m0","to":"app::m7"})");
+  EXPECT_FALSE(explained.is_error) << explained.text;
+  // m7 is the target of every 499th of the 100,000 distinct declarations;
+  // the doubles count once.
+  EXPECT_EQ(explained.text.rfind("# Dependency evidence: app::m0 → app::m7\n\n201 reference(s) from 1 file(s).\n", 0),
+            0u)
+      << explained.text.substr(0, 600);
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+}
+
 // ---- Scoped npm names ------------------------------------------------------------
 
 TEST(Hardening, ScopedPackageNamesAreModulePaths) {
