@@ -229,6 +229,36 @@ TEST(Hardening, ScopedPackageNamesAreModulePaths) {
   EXPECT_EQ(server.wait_exit(), 0);
 }
 
+// ---- Arguments ---------------------------------------------------------------------
+
+TEST(Hardening, PathHoldingANulByteIsRefusedByEveryTool) {
+  ScratchDir dir;
+  write_app(dir, "ws", 1);
+  // Cut at its NUL, this would name the workspace itself.
+  const std::string path = quoted((dir.path() / "ws").string() + std::string(1, '\0') + "/elsewhere");
+  ServerProcess server;
+  handshake(server);
+  const std::string pair = R"(,"from":"app::m0","to":"app::x"})";
+  const std::pair<const char*, std::string> calls[] = {
+      {"architecture", "}"},         {"check_dependency", pair},       {"check_import", pair},
+      {"context", R"(,"node":"app"})"}, {"declare_dependency", pair},   {"explain_dependency", pair},
+      {"find_circular_dependencies", "}"}, {"placement", R"(,"node":"app"})"}, {"suggest_layers", "}"},
+      {"validate", "}"},             {"validate_rules", "}"},          {"would_create_cycle", pair},
+  };
+  int id = 0;
+  for (const auto& [tool, rest] : calls) {
+    const ToolAnswer answer = ask(server, ++id, tool, R"({"path":)" + path + rest);
+    EXPECT_TRUE(answer.is_error) << tool;
+    EXPECT_EQ(answer.text,
+              "# Error\n\nThe `path` argument holds a NUL byte, which no file name can contain. Pass the workspace "
+              "directory without it.\n")
+        << tool;
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "ws" / "velkor.yaml")) << "nothing was declared";
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+}
+
 // ---- Usage events ------------------------------------------------------------
 
 TEST(Hardening, SilentAnalyticsEndpointChangesNoAnswerUnderABurst) {
