@@ -295,16 +295,6 @@ TEST(Hardening, SilentAnalyticsEndpointChangesNoAnswerUnderABurst) {
 
 // ---- Message length -------------------------------------------------------
 
-// The peak resident memory of a live process, in bytes (VmHWM).
-std::size_t peak_memory(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
-  }
-  return 0;
-}
-
 TEST(Hardening, OverlongLineIsAParseErrorAndServingGoesOn) {
   ServerProcess server;
   handshake(server);
@@ -317,7 +307,7 @@ TEST(Hardening, OverlongLineIsAParseErrorAndServingGoesOn) {
   const std::string parse_error = R"({"jsonrpc":"2.0","error":{"code":-32700,"message":"Parse error"}})";
   EXPECT_EQ(server.read_line(std::chrono::seconds(60)), parse_error);
   EXPECT_EQ(server.read_line(std::chrono::seconds(60)), R"({"jsonrpc":"2.0","id":1,"result":{}})");
-  EXPECT_LT(peak_memory(server.pid()), std::size_t{200} << 20);
+  EXPECT_LT(server.peak_memory_kib(), 200u * 1024u);
 
   // Exactly at the cap the line is read; one byte more and it is not.
   std::string at_cap(std::size_t{64} << 20, ' ');

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -138,6 +139,16 @@ class ServerProcess {
   }
 
   pid_t pid() const { return pid_; }
+
+  // The server's peak resident memory so far, in KiB (VmHWM), or 0.
+  std::uint64_t peak_memory_kib() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6));
+    }
+    return 0;
+  }
 
   std::string err() {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -2,8 +2,11 @@
 // byte, including the exit status and the log on standard error.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -159,6 +162,129 @@ TEST(Stdio, InputClosedWhileCallsRunDrainsTheAnswers) {
   server.send(batch);
   server.close_stdin();
   EXPECT_EQ(server.read_all().size(), 64u);
+  EXPECT_EQ(server.wait_exit(), 0);
+}
+
+// A workspace whose manifests lead to standard input or to a FIFO: the call
+// answers at once with the refused file's name, and the protocol messages
+// behind it still reach the session (nothing is read from the server's own
+// standard input).
+TEST(Stdio, ManifestsLinkedToStdinOrAFifoAreRefusedAndNoMessageIsLost) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vk-stdio-XXXXXX").string();
+  ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+  const std::filesystem::path base(pattern);
+  std::filesystem::create_directories(base / "stdin_ws");
+  std::filesystem::create_symlink("/dev/stdin", base / "stdin_ws/package.json");
+  std::filesystem::create_directories(base / "fifo_ws");
+  ASSERT_EQ(0, ::mkfifo((base / "fifo_ws/composer.json").c_str(), 0600));
+
+  ServerProcess server;
+  handshake(server);
+  std::string batch;
+  for (int i = 0; i < 8; ++i) {
+    const char* ws = i % 2 == 0 ? "stdin_ws" : "fifo_ws";
+    batch += call(i, "architecture", R"({"path":")" + (base / ws).string() + R"("})") + "\n";
+    batch += R"({"jsonrpc":"2.0","id":"p)" + std::to_string(i) + R"(","method":"ping"})" + "\n";
+  }
+  server.send(batch);
+  std::map<std::string, json> replies;
+  for (int i = 0; i < 16; ++i) {
+    std::optional<std::string> line = server.read_line();
+    ASSERT_TRUE(line.has_value()) << "answer " << i << " missing";
+    json reply = json::parse(*line);
+    replies[reply.at("id").dump()] = reply;
+  }
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(replies.count("\"p" + std::to_string(i) + "\"")) << i;
+    const json& answer = replies.at(std::to_string(i));
+    const std::string text = answer.at("result").at("content").at(0).at("text");
+    EXPECT_TRUE(answer.at("result").value("isError", false)) << text;
+    const char* file = i % 2 == 0 ? "stdin_ws/package.json" : "fifo_ws/composer.json";
+    EXPECT_NE(std::string::npos, text.find((base / file).string() + ": not a regular file")) << text;
+  }
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+  std::filesystem::remove_all(base);
+}
+
+// The text of one tool call's answer.
+std::string answer_text(ServerProcess& server, int id, std::string_view tool, const std::string& arguments) {
+  server.send_line(call(id, tool, arguments));
+  std::optional<std::string> line = server.read_line(std::chrono::seconds(60));
+  EXPECT_TRUE(line.has_value()) << tool << " " << arguments << " gave no answer";
+  if (!line) return {};
+  json reply = json::parse(*line);
+  EXPECT_EQ(reply.at("id"), json(id));
+  return reply.at("result").at("content").at(0).at("text");
+}
+
+std::string path_argument(const std::filesystem::path& path) { return R"({"path":")" + path.string() + R"("})"; }
+
+// Files that made one call cost minutes or gigabytes: unclosed brackets
+// nested tens of thousands deep, a file of random brackets, one line of
+// 10,000 imports, a PHP group of 10,000 names. Each workspace answers, with
+// the imports outside the broken region still read (the cycle through them
+// is found), and the server's memory stays small.
+TEST(Stdio, HostileSourcesAnswerWithTheirImportsAndSmallMemory) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vk-hostile-XXXXXX").string();
+  ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+  const std::filesystem::path base(pattern);
+  auto write = [&](const std::string& relative, const std::string& text) {
+    std::filesystem::create_directories((base / relative).parent_path());
+    std::ofstream(base / relative, std::ios::binary) << text;
+  };
+  write("nested/package.json", R"({"name": "nested"})");
+  write("nested/src/deep.ts", "import { b } from './b';\n" + std::string(50000, '{') + "\n");
+  write("nested/src/brackets.ts", [] {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "([{"[(i * 7919) % 3];
+    return text;
+  }());
+  write("nested/src/b.ts", "import { d } from './deep';\nexport const b = 1;\n");
+  write("longline/package.json", R"({"name": "longline"})");
+  std::string imports;
+  for (int i = 0; i < 10000; ++i) imports += "import b" + std::to_string(i) + " from \"./b\";";
+  write("longline/src/many.ts", imports + "\n");
+  write("longline/src/b.ts", "import m from './many';\nexport default 1;\n");
+  write("php/composer.json", R"({"name": "acme/p", "autoload": {"psr-4": {"App\\": "src/"}}})");
+  std::string names;
+  for (int i = 0; i < 10000; ++i) names += (i ? ",B" : "B") + std::to_string(i);
+  write("php/src/A.php", "<?php\nnamespace App;\nuse App\\{" + names + "};\n$x = " + std::string(20000, '[') + "\n");
+  write("php/src/B0.php", "<?php\nnamespace App;\nuse App\\A;\nclass B0 {}\n");
+
+  ServerProcess server;
+  handshake(server);
+  EXPECT_NE(std::string::npos, answer_text(server, 1, "find_circular_dependencies", path_argument(base / "nested"))
+                                   .find("nested::b → nested::deep → nested::b"));
+  const std::string long_cycle = answer_text(server, 2, "find_circular_dependencies", path_argument(base / "longline"));
+  EXPECT_NE(std::string::npos, long_cycle.find("longline::b → longline::many → longline::b")) << long_cycle;
+  EXPECT_NE(std::string::npos, answer_text(server, 3, "find_circular_dependencies", path_argument(base / "php"))
+                                   .find("p::src::A → p::src::B0 → p::src::A"));
+  // Each reference keeps its own statement, not the whole line.
+  const std::string evidence = answer_text(server, 4, "explain_dependency",
+                                           R"({"path":")" + (base / "longline").string() +
+                                               R"(","from":"longline::many","to":"longline::b"})");
+  EXPECT_NE(std::string::npos, evidence.find("\n  `import b0 from \"./b\";`\n")) << evidence.substr(evidence.size() - 300);
+  // Every reference once copied the whole line: 10,000 x 230 KB.
+  EXPECT_LT(server.peak_memory_kib(), 512u * 1024u);
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+  std::filesystem::remove_all(base);
+}
+
+// ./drawer is drawer.ts even beside drawer/index.ts, and drawer.ts beside
+// drawer.vue keeps its imports: both hide the cycle drawer -> shell -> drawer.
+TEST(Stdio, FileBeforeIndexAndSameStemFilesKeepTheirCycle) {
+  ServerProcess server;
+  handshake(server);
+  int id = 1;
+  for (const char* name : {"js_file_before_index", "js_same_stem"}) {
+    const std::filesystem::path fixture = std::filesystem::path(VELKOR_FIXTURES) / name;
+    const std::string text = answer_text(server, id++, "find_circular_dependencies", path_argument(fixture));
+    EXPECT_NE(std::string::npos, text.find("- app::drawer → app::shell → app::drawer (within `app`)")) << name << "\n"
+                                                                                                      << text;
+  }
+  server.close_stdin();
   EXPECT_EQ(server.wait_exit(), 0);
 }
 

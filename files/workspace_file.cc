@@ -1,0 +1,131 @@
+#include "files/workspace_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "model/unicode_text.h"
+
+namespace velkor::files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Closes a descriptor when its owner ends.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+Err<ReadError> system_error(int error_number) { return Err(ReadError{ReadFailure::kSystem, error_number, 0}); }
+Err<ReadError> failure(ReadFailure kind, std::uint64_t cap = 0) { return Err(ReadError{kind, 0, cap}); }
+
+// Where an open descriptor really leads. The kernel's own record of the
+// opened file, so no link can be swapped in after the check.
+std::optional<fs::path> opened_path(int fd, const fs::path& path) {
+  std::array<char, 4096> buffer;
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
+  if (n > 0 && static_cast<std::size_t>(n) < buffer.size()) return fs::path(std::string(buffer.data(), n));
+  // Without /proc the path is resolved by name instead.
+  std::error_code ec;
+  fs::path resolved = fs::canonical(path, ec);
+  if (ec) return std::nullopt;
+  return resolved;
+}
+
+std::string mebibytes(std::uint64_t bytes) {
+  if (bytes % (std::uint64_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+std::string ReadError::reason() const {
+  switch (failure) {
+    case ReadFailure::kSystem: return std::strerror(error_number);
+    case ReadFailure::kNotRegular: return "not a regular file";
+    case ReadFailure::kTooLarge: return "larger than " + mebibytes(cap);
+    case ReadFailure::kOutsideRoot: return "a link that leads outside the workspace";
+  }
+  return "unreadable";
+}
+
+std::string ReadError::describe(const fs::path& path) const { return lossy_utf8(path.native()) + ": " + reason(); }
+
+WorkspaceRoot::WorkspaceRoot(const fs::path& root) {
+  std::error_code ec;
+  canonical_ = fs::canonical(root, ec);
+  resolved_ = !ec;
+}
+
+bool WorkspaceRoot::contains(const fs::path& resolved) const {
+  if (!resolved_) return false;
+  auto root_it = canonical_.begin();
+  auto it = resolved.begin();
+  for (; root_it != canonical_.end(); ++root_it, ++it) {
+    // A trailing empty component ("/a/b/") matches nothing further.
+    if (root_it->empty()) continue;
+    if (it == resolved.end() || *it != *root_it) return false;
+  }
+  return true;
+}
+
+bool resolves_inside(const fs::path& path, const WorkspaceRoot& root) {
+  std::error_code ec;
+  fs::path resolved = fs::canonical(path, ec);
+  return !ec && root.contains(resolved);
+}
+
+Result<std::string, ReadError> read_workspace_file(const fs::path& path, const WorkspaceRoot* root,
+                                                  std::uint64_t cap) {
+  // The type is known before the open: a device is never opened at all.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return system_error(errno);
+  if (S_ISDIR(st.st_mode)) return system_error(EISDIR);
+  if (!S_ISREG(st.st_mode)) return failure(ReadFailure::kNotRegular);
+
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return system_error(errno);
+  if (::fstat(fd.get(), &st) != 0) return system_error(errno);
+  if (S_ISDIR(st.st_mode)) return system_error(EISDIR);
+  if (!S_ISREG(st.st_mode)) return failure(ReadFailure::kNotRegular);
+  if (root != nullptr) {
+    std::optional<fs::path> where = opened_path(fd.get(), path);
+    if (!where || !root->contains(*where)) return failure(ReadFailure::kOutsideRoot);
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > cap) return failure(ReadFailure::kTooLarge, cap);
+
+  std::string text;
+  text.reserve(static_cast<std::size_t>(st.st_size));
+  std::array<char, 65536> buffer;
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return system_error(errno);
+    }
+    if (n == 0) break;
+    text.append(buffer.data(), static_cast<std::size_t>(n));
+    // The file may grow after the size test.
+    if (text.size() > cap) return failure(ReadFailure::kTooLarge, cap);
+  }
+  return text;
+}
+
+}  // namespace velkor::files
