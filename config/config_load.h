@@ -16,12 +16,13 @@
 
 #include "config/config_error.h"
 #include "config/config_file.h"
+#include "files/workspace_file.h"
 #include "model/result.h"
 
 namespace velkor::config {
 
-// Files larger than this are refused unread.
-inline constexpr std::uint64_t kMaxConfigFileBytes = 16u * 1024 * 1024;
+// Files larger than this are refused unread: the cap of every manifest.
+inline constexpr std::uint64_t kMaxConfigFileBytes = files::kManifestSizeCap;
 
 enum class ConfigLoadErrorKind : std::uint8_t { NotFound, UnknownFormat, Io, Parse };
 
@@ -47,7 +48,8 @@ std::optional<std::filesystem::path> find_config_file(const std::filesystem::pat
 // json, toml. "velkor.YAML", ".yaml" and "velkor" give none.
 std::optional<ConfigFormat> config_format_from_extension(const std::filesystem::path& path);
 
-// Reads a regular file of at most kMaxConfigFileBytes as UTF-8 and hands it
+// Reads a regular file of at most kMaxConfigFileBytes as UTF-8 (through the
+// workspace file reader, files/workspace_file.h) and hands it
 // to the reader of its format. Texts of the failures:
 //   Config file not found: <path>
 //   Unknown config format: 'YAML'. Use .yaml, .json or .toml
