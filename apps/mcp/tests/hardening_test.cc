@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/mcp/tests/server_process.h"
+#include "scanner/testing/temp_tree.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ using nlohmann::json;
 using velkor::mcp::testing::call;
 using velkor::mcp::testing::handshake;
 using velkor::mcp::testing::quoted;
-using velkor::mcp::testing::ScratchDir;
+using velkor::scanner::testing::TempTree;
 using velkor::mcp::testing::ServerProcess;
 using velkor::mcp::testing::tool_answer;
 using velkor::mcp::testing::ToolAnswer;
@@ -48,7 +49,7 @@ std::string read_text(const fs::path& path) {
 }
 
 // A JavaScript package `app` with modules m0..m<count-1> and x.
-void write_app(const ScratchDir& dir, const std::string& folder, int count) {
+void write_app(const TempTree& dir, const std::string& folder, int count) {
   dir.write(folder + "/package.json", R"({"name": "app"})");
   dir.write(folder + "/src/x.ts", "export const x = 1\n");
   for (int i = 0; i < count; ++i) {
@@ -59,12 +60,12 @@ void write_app(const ScratchDir& dir, const std::string& folder, int count) {
 // ---- A configuration file that is a link -----------------------------------
 
 TEST(Hardening, ConfigurationLinkedOutsideTheRootIsRefusedUnquoted) {
-  ScratchDir dir;
+  TempTree dir;
   const fs::path key = dir.write("outside/.ssh/id_rsa",
                                  "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n"
                                  "-----END OPENSSH PRIVATE KEY-----\n");
   write_app(dir, "ws", 1);
-  const fs::path ws = dir.path() / "ws";
+  const fs::path ws = dir.root() / "ws";
   ServerProcess server;
   handshake(server);
   int id = 0;
@@ -115,9 +116,9 @@ TEST(Hardening, ConfigurationLinkedOutsideTheRootIsRefusedUnquoted) {
 TEST(Hardening, DeclarationsFromTwoServersAtOnceAreAllKept) {
   constexpr int kServers = 2;
   constexpr int kDeclarations = 20;
-  ScratchDir dir;
+  TempTree dir;
   write_app(dir, "ws", kDeclarations);
-  const fs::path ws = dir.path() / "ws";
+  const fs::path ws = dir.root() / "ws";
   dir.write("ws/velkor.yaml", "");
   std::vector<std::unique_ptr<ServerProcess>> servers;
   for (int s = 0; s < kServers; ++s) {
@@ -166,7 +167,7 @@ TEST(Hardening, ValidateWithManyDeclarationsOnOneModuleAnswers) {
   // is only there so that such a fault fails instead of hanging.
   constexpr int kModules = 500;
   constexpr int kDeclarations = 200000;
-  ScratchDir dir;
+  TempTree dir;
   write_app(dir, "ws", kModules);
   json dependencies = json::array();
   for (int i = 0; i < kDeclarations; ++i) {
@@ -178,7 +179,7 @@ TEST(Hardening, ValidateWithManyDeclarationsOnOneModuleAnswers) {
   dir.write("ws/velkor.json", json{{"dependencies", dependencies}}.dump());
   ServerProcess server;
   handshake(server);
-  const std::string path = R"({"path":)" + quoted((dir.path() / "ws").string());
+  const std::string path = R"({"path":)" + quoted((dir.root() / "ws").string());
   const ToolAnswer validated = ask(server, 1, "validate", path + "}");
   EXPECT_FALSE(validated.is_error) << validated.text;
   EXPECT_EQ(validated.text.find("Declared dependencies not added"), std::string::npos) << validated.text;
@@ -196,8 +197,8 @@ TEST(Hardening, ValidateWithManyDeclarationsOnOneModuleAnswers) {
 // ---- Scoped npm names ------------------------------------------------------------
 
 TEST(Hardening, ScopedPackageNamesAreModulePaths) {
-  ScratchDir dir;
-  const fs::path ws = dir.path() / "pnpm";
+  TempTree dir;
+  const fs::path ws = dir.root() / "pnpm";
   fs::copy(std::string(VELKOR_FIXTURES) + "/js_pnpm_workspace", ws, fs::copy_options::recursive);
   ServerProcess server;
   handshake(server);
@@ -232,10 +233,10 @@ TEST(Hardening, ScopedPackageNamesAreModulePaths) {
 // ---- Arguments ---------------------------------------------------------------------
 
 TEST(Hardening, PathHoldingANulByteIsRefusedByEveryTool) {
-  ScratchDir dir;
+  TempTree dir;
   write_app(dir, "ws", 1);
   // Cut at its NUL, this would name the workspace itself.
-  const std::string path = quoted((dir.path() / "ws").string() + std::string(1, '\0') + "/elsewhere");
+  const std::string path = quoted((dir.root() / "ws").string() + std::string(1, '\0') + "/elsewhere");
   ServerProcess server;
   handshake(server);
   const std::string pair = R"(,"from":"app::m0","to":"app::x"})";
@@ -254,7 +255,7 @@ TEST(Hardening, PathHoldingANulByteIsRefusedByEveryTool) {
               "directory without it.\n")
         << tool;
   }
-  EXPECT_FALSE(fs::exists(dir.path() / "ws" / "velkor.yaml")) << "nothing was declared";
+  EXPECT_FALSE(fs::exists(dir.root() / "ws" / "velkor.yaml")) << "nothing was declared";
   server.close_stdin();
   EXPECT_EQ(server.wait_exit(), 0);
 }
@@ -350,9 +351,9 @@ std::vector<std::string> names_in(const fs::path& dir) {
 // A repository whose workspace is its top, and whose checkout of HEAD takes
 // `delay_seconds` (a smudge filter that sleeps), so a `validate` with
 // `since` is still inside the checkout when the test stops the server.
-fs::path slow_repository(const ScratchDir& dir, int delay_seconds) {
+fs::path slow_repository(const TempTree& dir, int delay_seconds) {
   write_app(dir, "repo", 2);
-  const fs::path repo = dir.path() / "repo";
+  const fs::path repo = dir.root() / "repo";
   dir.write("repo/slow.txt", "slow\n");
   dir.write("repo/.gitattributes", "slow.txt filter=slow\n");
   const std::string git = "git -C '" + repo.string() + "' ";
@@ -384,9 +385,9 @@ TEST(Hardening, StoppedDuringValidateSinceLeavesNoWorktree) {
   // checkout outlasts it, so the process ends through _Exit.
   const Case cases[] = {{"SIGTERM", 2}, {"SIGINT", 2}, {"stdin", 7}};
   for (const Case& c : cases) {
-    ScratchDir dir;
+    TempTree dir;
     const fs::path repo = slow_repository(dir, c.delay_seconds);
-    const fs::path temp = dir.path() / "tmp";
+    const fs::path temp = dir.root() / "tmp";
     fs::create_directory(temp);
     ServerProcess server({"TMPDIR=" + temp.string()});
     handshake(server);
@@ -406,14 +407,14 @@ TEST(Hardening, StoppedDuringValidateSinceLeavesNoWorktree) {
 }
 
 TEST(Hardening, StartUpRemovesWhatEndedServersLeft) {
-  ScratchDir dir;
+  TempTree dir;
   write_app(dir, "repo", 1);
-  const fs::path repo = dir.path() / "repo";
+  const fs::path repo = dir.root() / "repo";
   const std::string git = "git -C '" + repo.string() + "' ";
   ASSERT_EQ(shell(git + "init -q && " + git + "config user.email t@example.com && " + git + "config user.name t && " +
                   git + "add -A && " + git + "commit -qm one"),
             0);
-  const fs::path temp = dir.path() / "tmp";
+  const fs::path temp = dir.root() / "tmp";
   fs::create_directory(temp);
   const pid_t ended = [] {
     const pid_t pid = ::fork();
