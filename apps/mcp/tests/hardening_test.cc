@@ -48,6 +48,14 @@ std::string read_text(const fs::path& path) {
   return text.str();
 }
 
+// The pid of a process that has ended.
+pid_t ended_process() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
 // A JavaScript package `app` with modules m0..m<count-1> and x.
 void write_app(const TempTree& dir, const std::string& folder, int count) {
   dir.write(folder + "/package.json", R"({"name": "app"})");
@@ -120,6 +128,8 @@ TEST(Hardening, DeclarationsFromTwoServersAtOnceAreAllKept) {
   write_app(dir, "ws", kDeclarations);
   const fs::path ws = dir.root() / "ws";
   dir.write("ws/velkor.yaml", "");
+  // What a server killed in the middle of a write left: gone after the next.
+  dir.write("ws/.velkor.yaml." + std::to_string(ended_process()) + ".3.tmp", "layers: [");
   std::vector<std::unique_ptr<ServerProcess>> servers;
   for (int s = 0; s < kServers; ++s) {
     servers.push_back(std::make_unique<ServerProcess>());
@@ -416,12 +426,7 @@ TEST(Hardening, StartUpRemovesWhatEndedServersLeft) {
             0);
   const fs::path temp = dir.root() / "tmp";
   fs::create_directory(temp);
-  const pid_t ended = [] {
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(0);
-    ::waitpid(pid, nullptr, 0);
-    return pid;
-  }();
+  const pid_t ended = ended_process();
   // Left by a server that was killed: registered, and locked as an add cut
   // short leaves it, so `git worktree prune` would keep it.
   const auto left_folder = [&](pid_t pid, std::string_view suffix, fs::perms mode, bool locked) {
