@@ -7,6 +7,8 @@
 //   ws-1000, ws-10000, ws-50000   TypeScript packages (.ts only)
 //   mono-10000, mono-50000        a pnpm monorepo of .ts, .tsx, .js, .vue and
 //                                 .svelte files with workspace imports
+//   go-10000, go-50000            a go.work workspace of Go modules
+//   dart-10000, dart-50000        a workspace of Dart packages
 // Counters: files/s and bytes/s (MB/s in the output) per iteration.
 // VELKOR_SCAN_THREADS sets the pool size for the floor and the load alike.
 
@@ -35,6 +37,8 @@ const TSLanguage* tree_sitter_typescript(void);
 const TSLanguage* tree_sitter_tsx(void);
 const TSLanguage* tree_sitter_javascript(void);
 const TSLanguage* tree_sitter_svelte(void);
+const TSLanguage* tree_sitter_go(void);
+const TSLanguage* tree_sitter_dart(void);
 }
 
 namespace {
@@ -54,7 +58,7 @@ struct Corpus {
 // The files the scanner reads: every source file of the workspace (the
 // generated workspaces hold nothing the scanner skips).
 Corpus list_sources(const fs::path& root) {
-  static const std::vector<std::string> kExtensions = {".ts", ".tsx", ".js", ".vue", ".svelte"};
+  static const std::vector<std::string> kExtensions = {".ts", ".tsx", ".js", ".vue", ".svelte", ".go", ".dart"};
   Corpus corpus;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
@@ -114,6 +118,8 @@ std::uint32_t read_and_parse(const fs::path& file) {
   if (extension == ".tsx") return parse_count(tree_sitter_tsx(), source);
   if (extension == ".js") return parse_count(tree_sitter_javascript(), source);
   if (extension == ".vue") return parse_scripts(source);
+  if (extension == ".go") return parse_count(tree_sitter_go(), source);
+  if (extension == ".dart") return parse_count(tree_sitter_dart(), source);
   return parse_count(tree_sitter_svelte(), source) + parse_scripts(source);
 }
 
@@ -170,6 +176,10 @@ void BM_LoadWorkspace(benchmark::State& state) { load_workspace(state, "ws"); }
 void BM_LoadWorkspaceAgain(benchmark::State& state) { load_workspace(state, "ws", true); }
 void BM_MonorepoFloor(benchmark::State& state) { read_and_parse_floor(state, "mono"); }
 void BM_LoadMonorepo(benchmark::State& state) { load_workspace(state, "mono"); }
+void BM_GoWorkFloor(benchmark::State& state) { read_and_parse_floor(state, "go"); }
+void BM_LoadGoWork(benchmark::State& state) { load_workspace(state, "go"); }
+void BM_DartFloor(benchmark::State& state) { read_and_parse_floor(state, "dart"); }
+void BM_LoadDart(benchmark::State& state) { load_workspace(state, "dart"); }
 
 // Detection alone: the marker probes and the walk down to the packages.
 void BM_DetectLanguages(benchmark::State& state) {
@@ -183,6 +193,10 @@ BENCHMARK(BM_LoadWorkspace)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::
 BENCHMARK(BM_LoadWorkspaceAgain)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MonorepoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadMonorepo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GoWorkFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadGoWork)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DartFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadDart)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
