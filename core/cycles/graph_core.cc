@@ -9,23 +9,46 @@
 
 namespace velkor::cycles::detail {
 
-namespace {
-
-// Paths met during a package walk, numbered as they come; renumbered in
-// byte order at the end.
-class Interner {
- public:
-  std::uint32_t intern(const std::string& path) {
-    auto [it, inserted] = ids_.try_emplace(path, static_cast<std::uint32_t>(paths_.size()));
-    if (inserted) paths_.push_back(path);
-    return it->second;
+std::uint32_t PathInterner::find(std::string_view text) const {
+  if (slots_.empty()) return kNone;
+  const std::uint64_t hash = std::hash<std::string_view>{}(text);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    std::uint32_t id = slots_[i];
+    if (id == kNone) return kNone;
+    if (hashes_[id] == hash && texts_[id] == text) return id;
   }
-  std::vector<std::string>& paths() { return paths_; }
+}
 
- private:
-  std::unordered_map<std::string, std::uint32_t> ids_;
-  std::vector<std::string> paths_;
-};
+std::uint32_t PathInterner::intern(std::string_view text) {
+  if ((texts_.size() + 1) * 2 > slots_.size()) grow();
+  const std::uint64_t hash = std::hash<std::string_view>{}(text);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  for (;; i = (i + 1) & mask) {
+    std::uint32_t id = slots_[i];
+    if (id == kNone) break;
+    if (hashes_[id] == hash && texts_[id] == text) return id;
+  }
+  const std::uint32_t id = static_cast<std::uint32_t>(texts_.size());
+  slots_[i] = id;
+  texts_.emplace_back(text);
+  hashes_.push_back(hash);
+  return id;
+}
+
+void PathInterner::grow() {
+  std::vector<std::uint32_t> slots(std::max<std::size_t>(16, slots_.size() * 2), kNone);
+  const std::size_t mask = slots.size() - 1;
+  for (std::uint32_t id = 0; id < texts_.size(); ++id) {
+    std::size_t i = hashes_[id] & mask;
+    while (slots[i] != kNone) i = (i + 1) & mask;
+    slots[i] = id;
+  }
+  slots_ = std::move(slots);
+}
+
+namespace {
 
 struct WalkFrame {
   const std::vector<BuildingBlock>* list;
@@ -37,7 +60,7 @@ struct WalkFrame {
 
 PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
   const std::string& name = package.name;
-  Interner interner;
+  PathInterner interner;
   std::vector<char> node_flag;
   // Per source (walk id): its (target, reference) pairs, sorted by target. A
   // later block with the same module path replaces the earlier list.
@@ -77,7 +100,7 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::size_t count = interner.paths().size();
+    std::size_t count = interner.texts().size();
     if (out.size() < count) out.resize(count);
     if (node_flag.size() < count) node_flag.resize(count, 0);
     node_flag[id] = 1;
@@ -86,15 +109,20 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
   }
 
   // Every "::" ancestor of a path is a path too, so lifting can walk up.
+  // (The parent is copied out first: adding it may move the texts.)
   std::vector<std::uint32_t> walk_parent;
-  for (std::size_t i = 0; i < interner.paths().size(); ++i) {
-    std::optional<std::string_view> parent = parent_path_view(interner.paths()[i]);
+  std::string parent_text;
+  for (std::size_t i = 0; i < interner.texts().size(); ++i) {
+    std::optional<std::string_view> parent = parent_path_view(interner.texts()[i]);
     std::uint32_t parent_id = kNone;
-    if (parent) parent_id = interner.intern(std::string(*parent));
+    if (parent) {
+      parent_text.assign(*parent);
+      parent_id = interner.intern(parent_text);
+    }
     walk_parent.push_back(parent_id);
   }
 
-  std::vector<std::string>& walk_paths = interner.paths();
+  std::vector<std::string>& walk_paths = interner.texts();
   const std::size_t n = walk_paths.size();
   std::vector<std::uint32_t> order(n);
   for (std::uint32_t i = 0; i < n; ++i) order[i] = i;

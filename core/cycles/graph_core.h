@@ -22,6 +22,26 @@ namespace velkor::cycles::detail {
 
 inline constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
+// Texts numbered as they first come, in an open-addressing table of ids
+// (no node per entry, no copy of the text for a lookup).
+class PathInterner {
+ public:
+  // The id of `text`, added when new.
+  std::uint32_t intern(std::string_view text);
+  // kNone when the text was never added.
+  std::uint32_t find(std::string_view text) const;
+  std::size_t size() const { return texts_.size(); }
+  const std::string& text(std::uint32_t id) const { return texts_[id]; }
+  std::vector<std::string>& texts() { return texts_; }
+
+ private:
+  void grow();
+
+  std::vector<std::string> texts_;
+  std::vector<std::uint64_t> hashes_;  // by id
+  std::vector<std::uint32_t> slots_;   // ids, kNone for an empty slot; size a power of two
+};
+
 // The package names of a workspace, each also in its '_' form
 // (module_path_set of the workspace model).
 using PackageSet = ModulePathSet;
@@ -54,6 +74,61 @@ struct PackageScan {
 };
 
 PackageScan scan_package(const BuildingBlock& package, const PackageSet& set);
+
+// Calls visit(from, to) for every module-level edge of the workspace, one
+// per reference, in walk order: packages in tree order, blocks depth-first,
+// references in stored order. A reference to another package without a
+// module path points at the package itself. Both texts are only valid
+// during the call.
+template <typename Visit>
+void for_each_module_edge(const std::vector<BuildingBlock>& roots, Visit visit) {
+  std::vector<const BuildingBlock*> packages = list_packages(roots);
+  PackageSet set = module_path_set(roots);
+  struct Frame {
+    const std::vector<BuildingBlock>* list;
+    std::size_t next;
+    std::string parent_path;
+  };
+  std::vector<Frame> stack;
+  std::string target;
+  for (const BuildingBlock* package : packages) {
+    const std::string& name = package->name;
+    stack.push_back({&package->children, 0, name});
+    while (!stack.empty()) {
+      Frame& frame = stack.back();
+      if (frame.next == frame.list->size()) {
+        stack.pop_back();
+        continue;
+      }
+      const BuildingBlock& block = (*frame.list)[frame.next++];
+      std::string path = frame.parent_path;
+      path += "::";
+      path += block.name;
+      for (const DependencyReference& ref : block.references) {
+        switch (classify_module_reference(ref, name, set)) {
+          case ReferenceClass::External:
+            break;
+          case ReferenceClass::Internal:
+            target.assign(ref.target);
+            if (ref.module_path) {
+              target += "::";
+              target += *ref.module_path;
+            }
+            visit(std::string_view(path), std::string_view(target));
+            break;
+          case ReferenceClass::SamePackage:
+            if (!ref.module_path) break;
+            target.assign(name);
+            target += "::";
+            target += *ref.module_path;
+            visit(std::string_view(path), std::string_view(target));
+            break;
+        }
+      }
+      if (!block.children.empty()) stack.push_back({&block.children, 0, std::move(path)});
+    }
+  }
+}
 
 // Copies of the locations (and statement texts) behind a list of references.
 LocationList copy_locations(std::span<const DependencyReference* const> refs);
