@@ -43,34 +43,29 @@ struct CutEdge {
 class NameTable {
  public:
   explicit NameTable(const CircularDependency& snarvel) {
-    names_.assign(snarvel.members.begin(), snarvel.members.end());
+    names_.reserve(snarvel.members.size());
+    for (const std::string& member : snarvel.members) names_.intern(member);
     auto add = [&](const SnarvelEdge& edge) {
-      names_.push_back(edge.from);
-      names_.push_back(edge.to);
+      names_.intern(edge.from);
+      names_.intern(edge.to);
     };
     for (const auto& loop : snarvel.loops) {
       for (const SnarvelEdge& edge : loop) add(edge);
     }
     for (const SnarvelEdge& edge : snarvel.representative_edges) add(edge);
-    std::sort(names_.begin(), names_.end());
-    names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
-    ids_.reserve(names_.size());
-    for (std::uint32_t i = 0; i < names_.size(); ++i) ids_.emplace(names_[i], i);
+    names_.sort();
     members_.reserve(snarvel.members.size());
     for (const std::string& member : snarvel.members) {
-      members_.emplace(member, ids_.find(member)->second);
+      if (members_.intern(member) == member_ids_.size()) member_ids_.push_back(names_.find(member));
       shortest_ = std::min(shortest_, member.size());
       longest_ = std::max(longest_, member.size());
     }
   }
 
-  std::string_view name(std::uint32_t id) const { return names_[id]; }
+  std::string_view name(std::uint32_t id) const { return names_.text(id); }
   std::size_t size() const { return names_.size(); }
 
-  std::uint32_t id(std::string_view name) const {
-    auto it = ids_.find(name);
-    return it == ids_.end() ? detail::kNone : it->second;
-  }
+  std::uint32_t id(std::string_view name) const { return names_.find(name); }
 
   // The first member in byte order that the path equals or extends by "::"
   // (the shortest such prefix); kNone when there is none.
@@ -79,8 +74,8 @@ class NameTable {
   std::uint32_t lift(std::string_view path) const {
     auto find = [&](std::string_view prefix) {
       if (prefix.size() < shortest_ || prefix.size() > longest_) return detail::kNone;
-      auto it = members_.find(prefix);
-      return it == members_.end() ? detail::kNone : it->second;
+      std::uint32_t member = members_.find(prefix);
+      return member == detail::kNone ? detail::kNone : member_ids_[member];
     };
     for (std::size_t i = path.find("::", shortest_); i != std::string_view::npos && i <= longest_;
          i = path.find("::", i + 1)) {
@@ -90,9 +85,9 @@ class NameTable {
   }
 
  private:
-  std::vector<std::string_view> names_;
-  std::unordered_map<std::string_view, std::uint32_t> ids_;
-  std::unordered_map<std::string_view, std::uint32_t> members_;
+  detail::ViewInterner names_;    // numbered in byte order
+  detail::ViewInterner members_;  // numbered as they come
+  std::vector<std::uint32_t> member_ids_;  // member number -> name id
   std::size_t shortest_ = std::numeric_limits<std::size_t>::max();
   std::size_t longest_ = 0;
 };

@@ -9,45 +9,6 @@
 
 namespace velkor::cycles::detail {
 
-std::uint32_t PathInterner::find(std::string_view text) const {
-  if (slots_.empty()) return kNone;
-  const std::uint64_t hash = std::hash<std::string_view>{}(text);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    std::uint32_t id = slots_[i];
-    if (id == kNone) return kNone;
-    if (hashes_[id] == hash && texts_[id] == text) return id;
-  }
-}
-
-std::uint32_t PathInterner::intern(std::string_view text) {
-  if ((texts_.size() + 1) * 2 > slots_.size()) grow();
-  const std::uint64_t hash = std::hash<std::string_view>{}(text);
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = hash & mask;
-  for (;; i = (i + 1) & mask) {
-    std::uint32_t id = slots_[i];
-    if (id == kNone) break;
-    if (hashes_[id] == hash && texts_[id] == text) return id;
-  }
-  const std::uint32_t id = static_cast<std::uint32_t>(texts_.size());
-  slots_[i] = id;
-  texts_.emplace_back(text);
-  hashes_.push_back(hash);
-  return id;
-}
-
-void PathInterner::grow() {
-  std::vector<std::uint32_t> slots(std::max<std::size_t>(16, slots_.size() * 2), kNone);
-  const std::size_t mask = slots.size() - 1;
-  for (std::uint32_t id = 0; id < texts_.size(); ++id) {
-    std::size_t i = hashes_[id] & mask;
-    while (slots[i] != kNone) i = (i + 1) & mask;
-    slots[i] = id;
-  }
-  slots_ = std::move(slots);
-}
-
 namespace {
 
 struct WalkFrame {

@@ -6,7 +6,9 @@
 // keep pointers to the references of the block tree, which outlives every
 // call; locations are copied only for edges that reach a result.
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <span>
 #include <string>
@@ -23,24 +25,90 @@ namespace velkor::cycles::detail {
 inline constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 // Texts numbered as they first come, in an open-addressing table of ids
-// (no node per entry, no copy of the text for a lookup).
-class PathInterner {
+// (no node per entry, no copy of the text for a lookup). With Text =
+// std::string_view the table keeps views, so the texts must outlive it.
+template <typename Text>
+class BasicInterner {
  public:
   // The id of `text`, added when new.
-  std::uint32_t intern(std::string_view text);
+  std::uint32_t intern(std::string_view text) {
+    if ((texts_.size() + 1) * 2 > slots_.size()) grow();
+    const std::uint64_t hash = std::hash<std::string_view>{}(text);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    for (;; i = (i + 1) & mask) {
+      std::uint32_t id = slots_[i];
+      if (id == kNone) break;
+      if (hashes_[id] == hash && std::string_view(texts_[id]) == text) return id;
+    }
+    const std::uint32_t id = static_cast<std::uint32_t>(texts_.size());
+    slots_[i] = id;
+    texts_.emplace_back(text);
+    hashes_.push_back(hash);
+    return id;
+  }
   // kNone when the text was never added.
-  std::uint32_t find(std::string_view text) const;
+  std::uint32_t find(std::string_view text) const {
+    if (slots_.empty()) return kNone;
+    const std::uint64_t hash = std::hash<std::string_view>{}(text);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      std::uint32_t id = slots_[i];
+      if (id == kNone) return kNone;
+      if (hashes_[id] == hash && std::string_view(texts_[id]) == text) return id;
+    }
+  }
   std::size_t size() const { return texts_.size(); }
-  const std::string& text(std::uint32_t id) const { return texts_[id]; }
-  std::vector<std::string>& texts() { return texts_; }
+  const Text& text(std::uint32_t id) const { return texts_[id]; }
+  std::vector<Text>& texts() { return texts_; }
+  void reserve(std::size_t count) {
+    texts_.reserve(count);
+    hashes_.reserve(count);
+  }
+
+  // Renumbers the texts in byte order; returns old id -> new id.
+  std::vector<std::uint32_t> sort() {
+    const std::size_t n = texts_.size();
+    std::vector<std::uint32_t> order(n);
+    for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return std::string_view(texts_[a]) < std::string_view(texts_[b]);
+    });
+    std::vector<std::uint32_t> rank(n);
+    for (std::uint32_t r = 0; r < n; ++r) rank[order[r]] = r;
+    std::vector<Text> texts(n);
+    std::vector<std::uint64_t> hashes(n);
+    for (std::uint32_t r = 0; r < n; ++r) {
+      texts[r] = std::move(texts_[order[r]]);
+      hashes[r] = hashes_[order[r]];
+    }
+    texts_ = std::move(texts);
+    hashes_ = std::move(hashes);
+    for (std::uint32_t& slot : slots_) {
+      if (slot != kNone) slot = rank[slot];
+    }
+    return rank;
+  }
 
  private:
-  void grow();
+  void grow() {
+    std::vector<std::uint32_t> slots(std::max<std::size_t>(16, slots_.size() * 2), kNone);
+    const std::size_t mask = slots.size() - 1;
+    for (std::uint32_t id = 0; id < texts_.size(); ++id) {
+      std::size_t i = hashes_[id] & mask;
+      while (slots[i] != kNone) i = (i + 1) & mask;
+      slots[i] = id;
+    }
+    slots_ = std::move(slots);
+  }
 
-  std::vector<std::string> texts_;
+  std::vector<Text> texts_;
   std::vector<std::uint64_t> hashes_;  // by id
   std::vector<std::uint32_t> slots_;   // ids, kNone for an empty slot; size a power of two
 };
+
+using PathInterner = BasicInterner<std::string>;
+using ViewInterner = BasicInterner<std::string_view>;
 
 // The package names of a workspace, each also in its '_' form
 // (module_path_set of the workspace model).

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cycles/graph_core.h"
 #include "core/cycles/snarvel.h"
 
 namespace velkor::cycles {
@@ -57,13 +58,12 @@ class SymbolIndex {
   std::uint32_t symbol_id(std::uint32_t record) const { return symbol_id_[record]; }
   // "*" and "default" never name a symbol to move.
   bool names_no_symbol(std::uint32_t symbol) const { return no_symbol_[symbol] != 0; }
-  std::string_view path(std::uint32_t id) const { return paths_[id]; }
+  std::string_view path(std::uint32_t id) const { return paths_.text(id); }
   std::string_view symbol(std::uint32_t id) const { return symbols_[id]; }
 
  private:
   std::vector<SymbolRecord> records_;
-  std::vector<std::string_view> paths_;
-  std::unordered_map<std::string_view, std::uint32_t> path_ids_;
+  detail::ViewInterner paths_;
   std::vector<std::uint32_t> prefix_begin_, prefix_ids_;
   std::vector<std::string_view> symbols_;
   std::vector<char> no_symbol_;
