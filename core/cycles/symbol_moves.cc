@@ -15,9 +15,8 @@ constexpr std::uint32_t kNo = UINT32_MAX;
 
 // The moves over the index's records at positions `under` (ascending).
 // Members, paths and (module, symbol) items are numbers here, and the
-// tables are sorted lists of integers rather than maps of texts; since the
-// index numbers paths and symbols in byte order, sorting items by number
-// sorts them by module path, then symbol.
+// tables are sorted lists of integers rather than maps of texts; only the
+// moves that come out are put in the order of their texts.
 std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const SymbolIndex& index,
                                    const std::vector<std::uint32_t>& under) {
   // Each distinct member name with its first position.
@@ -88,8 +87,8 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
   }
   carried = {};
 
-  // Items with an importer, in order of module path, then symbol; their
-  // importers in member order, which is name order.
+  // Items with an importer, by number; their importers in member order,
+  // which is name order.
   std::sort(importers.begin(), importers.end());
   importers.erase(std::unique(importers.begin(), importers.end()), importers.end());
   std::vector<std::uint64_t> items;
@@ -135,7 +134,12 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
     moves.push_back(std::move(move));
   }
 
-  // 3. Rank.
+  // 3. Rank: by module path, then symbol (each move has its own pair), then
+  // stably by loops broken and importers.
+  std::sort(moves.begin(), moves.end(), [](const SymbolMove& a, const SymbolMove& b) {
+    if (a.module != b.module) return a.module < b.module;
+    return a.symbol < b.symbol;
+  });
   std::stable_sort(moves.begin(), moves.end(), [](const SymbolMove& a, const SymbolMove& b) {
     if (a.loops_broken != b.loops_broken) return a.loops_broken > b.loops_broken;
     return a.importers.size() > b.importers.size();
@@ -176,13 +180,6 @@ SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : records_(std::move
     from_id_[r] = r > 0 && record.from == records_[r - 1].from ? from_id_[r - 1] : add_path(record.from);
     to_id_[r] = add_path(record.to);
     symbol_id_[r] = symbols.intern(record.symbol);
-  }
-  std::vector<std::uint32_t> path_rank = paths_.sort();
-  std::vector<std::uint32_t> symbol_rank = symbols.sort();
-  for (std::size_t r = 0; r < count; ++r) {
-    from_id_[r] = path_rank[from_id_[r]];
-    to_id_[r] = path_rank[to_id_[r]];
-    symbol_id_[r] = symbol_rank[symbol_id_[r]];
   }
   symbols_ = std::move(symbols.texts());
   no_symbol_.resize(symbols_.size());

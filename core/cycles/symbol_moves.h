@@ -45,7 +45,7 @@ class SymbolIndex {
 
   // Numbers given once per index, so one snarvel's work runs on integers.
   // Paths (every importing and imported path and each of their "::"
-  // prefixes) and symbols are numbered in byte order.
+  // prefixes) and symbols are numbered as the records first name them.
   std::uint32_t path_id(std::string_view path) const;  // UINT32_MAX when unknown
   std::size_t path_count() const { return paths_.size(); }
   // The ids of a path's prefixes that end before a "::", shortest first,
