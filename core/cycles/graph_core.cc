@@ -23,9 +23,11 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
   const std::string& name = package.name;
   PathInterner interner;
   std::vector<char> node_flag;
-  // Per source (walk id): its (target, reference) pairs, sorted by target. A
-  // later block with the same module path replaces the earlier list.
-  std::vector<std::vector<std::pair<std::uint32_t, const DependencyReference*>>> out;
+  // Per source (walk id): its (target, reference) pairs, sorted by target,
+  // as a range of `listed`. A later block with the same module path
+  // replaces the earlier range.
+  std::vector<std::pair<std::uint32_t, const DependencyReference*>> listed;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
   std::unordered_map<std::string, std::uint32_t> cross_ids;
   PackageScan scan;
 
@@ -62,10 +64,11 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
     std::stable_sort(found.begin(), found.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::size_t count = interner.texts().size();
-    if (out.size() < count) out.resize(count);
+    if (out.size() < count) out.resize(count, {0, 0});
     if (node_flag.size() < count) node_flag.resize(count, 0);
     node_flag[id] = 1;
-    out[id] = found;
+    out[id] = {static_cast<std::uint32_t>(listed.size()), static_cast<std::uint32_t>(listed.size() + found.size())};
+    listed.insert(listed.end(), found.begin(), found.end());
     if (!block.children.empty()) stack.push_back({&block.children, 0, std::move(path)});
   }
 
@@ -85,9 +88,7 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
 
   std::vector<std::string>& walk_paths = interner.texts();
   const std::size_t n = walk_paths.size();
-  std::vector<std::uint32_t> order(n);
-  for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return walk_paths[a] < walk_paths[b]; });
+  const std::vector<std::uint32_t> order = byte_order(walk_paths);
   std::vector<std::uint32_t> rank(n);
   for (std::uint32_t r = 0; r < n; ++r) rank[order[r]] = r;
 
@@ -95,7 +96,7 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
   scan.parent.resize(n);
   scan.depth.resize(n);
   scan.is_node.assign(n, 0);
-  out.resize(n);
+  out.resize(n, {0, 0});
   node_flag.resize(n, 0);
   for (std::uint32_t r = 0; r < n; ++r) {
     std::uint32_t w = order[r];
@@ -111,7 +112,8 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
   edges.ref_begin.push_back(0);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> groups;  // (target rank, start in list)
   for (std::uint32_t r = 0; r < n; ++r) {
-    const auto& list = out[order[r]];
+    const std::span<const std::pair<std::uint32_t, const DependencyReference*>> list(
+        listed.data() + out[order[r]].first, out[order[r]].second - out[order[r]].first);
     if (list.empty()) continue;
     groups.clear();
     for (std::uint32_t i = 0; i < list.size(); ++i) {

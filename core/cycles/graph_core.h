@@ -24,6 +24,39 @@ namespace velkor::cycles::detail {
 
 inline constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
+// The positions of `texts` in byte order of the texts. Sorting keys of the
+// first sixteen bytes (read as big-endian numbers, short texts padded with
+// zero bytes) decides most comparisons without touching the texts; equal
+// keys fall back to comparing the texts.
+template <typename Text>
+std::vector<std::uint32_t> byte_order(const std::vector<Text>& texts) {
+  struct Key {
+    std::uint64_t high, low;
+    std::uint32_t id;
+  };
+  auto word = [](std::string_view text, std::size_t from) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      const std::size_t at = from + i;
+      value = value << 8 | (at < text.size() ? static_cast<unsigned char>(text[at]) : 0u);
+    }
+    return value;
+  };
+  std::vector<Key> keys(texts.size());
+  for (std::uint32_t i = 0; i < texts.size(); ++i) {
+    const std::string_view text(texts[i]);
+    keys[i] = {word(text, 0), word(text, 8), i};
+  }
+  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return std::string_view(texts[a.id]) < std::string_view(texts[b.id]);
+  });
+  std::vector<std::uint32_t> order(texts.size());
+  for (std::size_t r = 0; r < keys.size(); ++r) order[r] = keys[r].id;
+  return order;
+}
+
 // Texts numbered as they first come, in an open-addressing table of ids
 // (no node per entry, no copy of the text for a lookup). With Text =
 // std::string_view the table keeps views, so the texts must outlive it.
@@ -69,11 +102,7 @@ class BasicInterner {
   // Renumbers the texts in byte order; returns old id -> new id.
   std::vector<std::uint32_t> sort() {
     const std::size_t n = texts_.size();
-    std::vector<std::uint32_t> order(n);
-    for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return std::string_view(texts_[a]) < std::string_view(texts_[b]);
-    });
+    const std::vector<std::uint32_t> order = byte_order(texts_);
     std::vector<std::uint32_t> rank(n);
     for (std::uint32_t r = 0; r < n; ++r) rank[order[r]] = r;
     std::vector<Text> texts(n);
