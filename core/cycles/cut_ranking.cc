@@ -246,7 +246,7 @@ struct GroupBits {
 // successors' masks.
 std::vector<char> initially_reachable(const std::vector<std::uint32_t>& order,
                                       const std::vector<WeightedEdge>& forward,
-                                      const std::vector<WeightedEdge>& backward, detail::ShortSearchUse use) {
+                                      const std::vector<WeightedEdge>& backward) {
   const std::uint32_t n = static_cast<std::uint32_t>(order.size());
   std::vector<std::uint32_t> position(n);
   for (std::uint32_t i = 0; i < n; ++i) position[order[i]] = i;
@@ -259,9 +259,9 @@ std::vector<char> initially_reachable(const std::vector<std::uint32_t>& order,
 
   // Most answers are quick to find by a short search (a path close by, or
   // no place left to look); the rest are answered in chunks below. A
-  // chunk's sweep costs about n * degree / 64 word operations per target
-  // (n * degree = the forward edges), a search about 2,000 per edge: the
-  // searches run only where they are the cheaper way.
+  // chunk's sweep costs about n * degree / 64 word operations per target, a
+  // search about 4 * kSteps * degree per edge: the searches run only where
+  // they are the cheaper way.
   std::vector<char> out(backward.size(), 0);
   std::vector<std::uint32_t> unsettled;
   {
@@ -270,10 +270,8 @@ std::vector<char> initially_reachable(const std::vector<std::uint32_t>& order,
     std::sort(from_places.begin(), from_places.end());
     const std::size_t distinct =
         static_cast<std::size_t>(std::unique(from_places.begin(), from_places.end()) - from_places.begin());
-    const bool search_first =
-        use == detail::ShortSearchUse::Always ||
-        (use == detail::ShortSearchUse::WhenCheaper &&
-         static_cast<std::uint64_t>(forward.size()) * distinct > (std::uint64_t{1} << 17) * backward.size());
+    const bool search_first = static_cast<std::uint64_t>(n) * distinct >
+                              std::uint64_t{256} * detail::ShortSearch::kSteps * backward.size();
     std::optional<detail::ShortSearch> search;
     if (search_first) search.emplace(begin, succ);
     for (std::uint32_t b = 0; b < backward.size(); ++b) {
@@ -416,8 +414,8 @@ class ForwardGraph {
 // back, so it joins; c -> a then reaches b over a -> b, follows the joined
 // b -> c to c and stays a cut.
 std::vector<char> trim_backward(const std::vector<std::uint32_t>& order, const std::vector<WeightedEdge>& forward,
-                                const std::vector<WeightedEdge>& backward, detail::ShortSearchUse use) {
-  std::vector<char> cut = initially_reachable(order, forward, backward, use);
+                                const std::vector<WeightedEdge>& backward) {
+  std::vector<char> cut = initially_reachable(order, forward, backward);
   const std::uint32_t n = static_cast<std::uint32_t>(order.size());
   std::vector<std::uint32_t> open;
   for (std::uint32_t b = 0; b < backward.size(); ++b) {
@@ -489,10 +487,6 @@ std::vector<char> trim_backward(const std::vector<std::uint32_t>& order, const s
 }  // namespace
 
 std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) {
-  return detail::rank_snarvel_cuts_with(snarvel, detail::ShortSearchUse::WhenCheaper);
-}
-
-std::vector<CutSuggestion> detail::rank_snarvel_cuts_with(const CircularDependency& snarvel, ShortSearchUse use) {
   const NameTable names(snarvel);
 
   // 1. The rule-breaking edges (pairs of names the snarvel does not know
@@ -604,7 +598,7 @@ std::vector<CutSuggestion> detail::rank_snarvel_cuts_with(const CircularDependen
   for (std::uint32_t i = 0; i < cut.size(); ++i) {
     if (cut[i].rule) candidates.push_back(i);
   }
-  std::vector<char> stays = trim_backward(order, forward, backward, use);
+  std::vector<char> stays = trim_backward(order, forward, backward);
   for (std::size_t b = 0; b < backward.size(); ++b) {
     if (stays[b]) candidates.push_back(backward[b].entry);
   }

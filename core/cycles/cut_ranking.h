@@ -13,7 +13,6 @@
 // Example: members a, b, c with a -> b (two references), b -> c and c -> a
 // order as a, b, c; the one cut is c -> a, breaking the one loop.
 
-#include <cstdint>
 #include <vector>
 
 #include "core/cycles/snarvel.h"
@@ -23,15 +22,5 @@ namespace velkor::cycles {
 // Reads the finished record (members sorted, rule-breaking edges marked)
 // and returns every candidate in ranked order; empty when there is none.
 std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel);
-
-namespace detail {
-
-// Whether short searches settle backward edges before the chunked sweeps:
-// where they are the cheaper way (what rank_snarvel_cuts does), always, or
-// never. The cuts are the same either way.
-enum class ShortSearchUse : std::uint8_t { WhenCheaper, Always, Never };
-std::vector<CutSuggestion> rank_snarvel_cuts_with(const CircularDependency& snarvel, ShortSearchUse use);
-
-}  // namespace detail
 
 }  // namespace velkor::cycles

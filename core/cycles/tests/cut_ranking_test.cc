@@ -450,12 +450,12 @@ TEST(RankSnarvelCuts, AgreesWithThePlainRankingOnLargeSparseSnarvels) {
   }
 }
 
-// The short searches that settle backward edges before the chunked sweeps
-// change nothing: with them always, with them never, the same cuts.
-TEST(RankSnarvelCuts, ShortSearchesBeforeTheSweepsChangeNoCut) {
+// So many members next to few edges per backward source that the short
+// searches settle backward edges before the chunked sweeps.
+TEST(RankSnarvelCuts, AgreesWithThePlainRankingWhenShortSearchesSettleEdges) {
   std::mt19937 rng(17);
   CircularDependency s;
-  const std::size_t n = 3000;
+  const std::size_t n = 12000;
   for (std::size_t i = 0; i < n; ++i) s.members.push_back("m::n" + std::to_string(100000 + i));
   for (int l = 0; l < 20; ++l) {
     std::vector<SnarvelEdge> loop;
@@ -465,21 +465,14 @@ TEST(RankSnarvelCuts, ShortSearchesBeforeTheSweepsChangeNoCut) {
   }
   s.representative_edges = s.loops[0];
   for (std::size_t from = 0; from < n; ++from) {
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 2; ++k) {
       std::size_t to = rng() % 3 == 0 ? rng() % n : (from + 1 + rng() % 30) % n;
       s.deep_edges.push_back({s.members[from] + "::x", s.members[to], refs(static_cast<int>(rng() % 3)), {}});
     }
   }
   std::sort(s.deep_edges.begin(), s.deep_edges.end(),
             [](const DeepCycleEdge& a, const DeepCycleEdge& b) { return std::tie(a.from, a.to) < std::tie(b.from, b.to); });
-  const std::vector<Cut> want = indexed_plain_ranking(s);
-  for (detail::ShortSearchUse use : {detail::ShortSearchUse::Always, detail::ShortSearchUse::Never}) {
-    std::vector<Cut> got;
-    for (const CutSuggestion& c : detail::rank_snarvel_cuts_with(s, use)) {
-      got.push_back({c.from, c.to, c.loops_broken, c.reference_count, c.breaks_rule});
-    }
-    EXPECT_EQ(got, want) << static_cast<int>(use);
-  }
+  EXPECT_EQ(cuts_of(s), indexed_plain_ranking(s));
 }
 
 }  // namespace
