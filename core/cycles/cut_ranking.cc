@@ -257,11 +257,10 @@ std::vector<char> initially_reachable(const std::vector<std::uint32_t>& order,
   std::vector<std::uint32_t> fill(begin.begin(), begin.end() - 1);
   for (const WeightedEdge& e : forward) succ[fill[position[e.from]]++] = position[e.to];
 
-  // Most answers are quick to find by a short search (a path close by, or
-  // no place left to look); the rest are answered in chunks below. A
-  // chunk's sweep costs about n * degree / 64 word operations per target, a
-  // search about 4 * kSteps * degree per edge: the searches run only where
-  // they are the cheaper way.
+  // Most answers are yes and a short search finds them; the rest are
+  // answered in chunks below. A chunk's sweep costs about n * degree / 64
+  // word operations per target, a search about 4 * kSteps * degree per
+  // edge: the searches run only where they are the cheaper way.
   std::vector<char> out(backward.size(), 0);
   std::vector<std::uint32_t> unsettled;
   {
@@ -275,10 +274,8 @@ std::vector<char> initially_reachable(const std::vector<std::uint32_t>& order,
     std::optional<detail::ShortSearch> search;
     if (search_first) search.emplace(begin, succ);
     for (std::uint32_t b = 0; b < backward.size(); ++b) {
-      const auto answer = search ? search->reaches(position[backward[b].to], position[backward[b].from])
-                                 : detail::ShortSearch::Answer::Unknown;
-      if (answer == detail::ShortSearch::Answer::Yes) out[b] = 1;
-      else if (answer == detail::ShortSearch::Answer::Unknown) unsettled.push_back(b);
+      if (search && search->reaches(position[backward[b].to], position[backward[b].from])) out[b] = 1;
+      else unsettled.push_back(b);
     }
   }
 

@@ -163,47 +163,43 @@ ShortSearch::ShortSearch(const std::vector<std::uint32_t>& begin, const std::vec
   }
 }
 
-ShortSearch::Answer ShortSearch::reaches(std::uint32_t start, std::uint32_t goal) {
-  if (start == goal) return Answer::Yes;
-  if (start > goal) return Answer::No;
+bool ShortSearch::reaches(std::uint32_t start, std::uint32_t goal) {
+  if (start == goal) return true;
+  if (start > goal) return false;
   ++stamp_;
   // Marks: places from which the goal is reached (breadth-first backward).
-  // A search that runs dry has found all of them.
   queue_.assign(1, goal);
   mark_[goal] = stamp_;
-  std::size_t head = 0;
-  for (; head < queue_.size() && queue_.size() < kSteps; ++head) {
+  for (std::size_t head = 0; head < queue_.size() && queue_.size() < kSteps; ++head) {
     const std::uint32_t v = queue_[head];
     for (std::uint32_t i = pred_begin_[v]; i < pred_begin_[v + 1] && queue_.size() < kSteps; ++i) {
       const std::uint32_t p = pred_[i];
       if (p < start || mark_[p] == stamp_) continue;
-      if (p == start) return Answer::Yes;
+      if (p == start) return true;
       mark_[p] = stamp_;
       queue_.push_back(p);
     }
   }
-  if (head == queue_.size()) return Answer::No;
-  // Forward from the start, the latest place first; when nothing is left to
-  // expand, every place the start reaches below the goal was seen.
+  // Forward from the start, the latest place first.
   const std::uint32_t seen = ++stamp_;
   heap_.assign(1, start);
-  for (std::size_t expanded = 0; !heap_.empty(); ++expanded) {
-    if (expanded == kForwardSteps) return Answer::Unknown;
+  for (std::size_t expanded = 0; !heap_.empty() && expanded < kSteps; ++expanded) {
     std::pop_heap(heap_.begin(), heap_.end());
     const std::uint32_t v = heap_.back();
     heap_.pop_back();
     for (std::uint32_t i = begin_[v]; i < begin_[v + 1]; ++i) {
       const std::uint32_t w = succ_[i];
       if (w > goal) continue;
-      if (mark_[w] == seen - 1) return Answer::Yes;
+      if (mark_[w] == seen - 1) return true;
       if (mark_[w] == seen) continue;
       mark_[w] = seen;
       heap_.push_back(w);
       std::push_heap(heap_.begin(), heap_.end());
     }
   }
-  return Answer::No;
+  return false;
 }
+
 
 std::vector<std::vector<std::uint32_t>> strongly_connected(const Csr& graph, const std::vector<char>& is_node) {
   const std::size_t n = is_node.size();

@@ -246,16 +246,15 @@ struct Csr {
 // whose edges only point to later places (so a path stays between the two):
 // the places that reach the goal in a few steps back are marked, then the
 // search goes forward from the start, latest place first, until it meets a
-// mark, runs dry or runs out of steps. Yes and No are exact; Unknown means
-// the steps ran out. Rows: place v's successors are succ[begin[v], begin[v + 1]).
+// mark or runs out of steps. "Yes" is always a real path; "no" only means
+// none was found in time. Rows: place v's successors are
+// succ[begin[v], begin[v + 1]).
 class ShortSearch {
  public:
-  static constexpr std::size_t kSteps = 16;         // places marked around the goal
-  static constexpr std::size_t kForwardSteps = 48;  // places expanded from the start
-  enum class Answer : std::uint8_t { Yes, No, Unknown };
+  static constexpr std::size_t kSteps = 16;  // places marked around the goal, and expanded from the start
 
   ShortSearch(const std::vector<std::uint32_t>& begin, const std::vector<std::uint32_t>& succ);
-  Answer reaches(std::uint32_t start, std::uint32_t goal);
+  bool reaches(std::uint32_t start, std::uint32_t goal);
 
  private:
   const std::vector<std::uint32_t>& begin_;

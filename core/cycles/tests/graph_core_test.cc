@@ -43,8 +43,8 @@ bool plain_reaches(const Rows& rows, std::uint32_t start, std::uint32_t goal) {
   return false;
 }
 
-// Every Yes is a real path and every No a missing one, and both come up;
-// one search object answers many questions in turn.
+// A "yes" is always a real path, and the short search finds most of the
+// paths that are there; one search object answers many questions in turn.
 TEST(ShortSearch, YesMeansAPathAndMostPathsAreFound) {
   std::mt19937 rng(3);
   struct Case {
@@ -53,24 +53,25 @@ TEST(ShortSearch, YesMeansAPathAndMostPathsAreFound) {
   for (const Case c : {Case{50, 1, 3}, Case{400, 2, 40}, Case{3000, 3, 300}, Case{3000, 1, 2}}) {
     const Rows rows = random_rows(rng, c.n, c.degree, c.reach);
     ShortSearch search(rows.begin, rows.succ);
-    int yes = 0, no = 0;
+    int paths = 0, found = 0;
     for (int q = 0; q < 2000; ++q) {
       std::uint32_t a = rng() % c.n, b = rng() % c.n;
       const bool want = plain_reaches(rows, a, b);
-      const ShortSearch::Answer got = search.reaches(a, b);
-      if (got == ShortSearch::Answer::Unknown) continue;
-      EXPECT_EQ(got == ShortSearch::Answer::Yes, want) << a << " -> " << b << " in " << c.n;
-      yes += got == ShortSearch::Answer::Yes;
-      no += got == ShortSearch::Answer::No;
+      const bool got = search.reaches(a, b);
+      if (got) {
+        EXPECT_TRUE(want) << a << " -> " << b << " in " << c.n;
+      }
+      paths += want;
+      found += got;
     }
-    EXPECT_GT(yes, 0) << c.n;
-    EXPECT_GT(no, 0) << c.n;
+    EXPECT_GT(paths, 0) << c.n;
+    EXPECT_GT(found, 0) << c.n;
   }
   const Rows chain = random_rows(rng, 10, 1, 1);  // 0 -> 1 -> ... -> 9
   ShortSearch search(chain.begin, chain.succ);
-  EXPECT_EQ(search.reaches(4, 4), ShortSearch::Answer::Yes);
-  EXPECT_EQ(search.reaches(0, 9), ShortSearch::Answer::Yes);
-  EXPECT_EQ(search.reaches(9, 0), ShortSearch::Answer::No);
+  EXPECT_TRUE(search.reaches(4, 4));
+  EXPECT_TRUE(search.reaches(0, 9));
+  EXPECT_FALSE(search.reaches(9, 0));
 }
 
 }  // namespace
