@@ -150,57 +150,6 @@ TextList copy_texts(std::span<const DependencyReference* const> refs) {
   return TextList(std::move(out));
 }
 
-ShortSearch::ShortSearch(const std::vector<std::uint32_t>& begin, const std::vector<std::uint32_t>& succ)
-    : begin_(begin), succ_(succ), mark_(begin.size() - 1, 0) {
-  const std::size_t n = begin.size() - 1;
-  pred_begin_.assign(n + 1, 0);
-  for (std::uint32_t t : succ) ++pred_begin_[t + 1];
-  for (std::size_t v = 0; v < n; ++v) pred_begin_[v + 1] += pred_begin_[v];
-  pred_.resize(succ.size());
-  std::vector<std::uint32_t> fill(pred_begin_.begin(), pred_begin_.end() - 1);
-  for (std::uint32_t v = 0; v < n; ++v) {
-    for (std::uint32_t i = begin[v]; i < begin[v + 1]; ++i) pred_[fill[succ[i]]++] = v;
-  }
-}
-
-bool ShortSearch::reaches(std::uint32_t start, std::uint32_t goal) {
-  if (start == goal) return true;
-  if (start > goal) return false;
-  ++stamp_;
-  // Marks: places from which the goal is reached (breadth-first backward).
-  queue_.assign(1, goal);
-  mark_[goal] = stamp_;
-  for (std::size_t head = 0; head < queue_.size() && queue_.size() < kSteps; ++head) {
-    const std::uint32_t v = queue_[head];
-    for (std::uint32_t i = pred_begin_[v]; i < pred_begin_[v + 1] && queue_.size() < kSteps; ++i) {
-      const std::uint32_t p = pred_[i];
-      if (p < start || mark_[p] == stamp_) continue;
-      if (p == start) return true;
-      mark_[p] = stamp_;
-      queue_.push_back(p);
-    }
-  }
-  // Forward from the start, the latest place first.
-  const std::uint32_t seen = ++stamp_;
-  heap_.assign(1, start);
-  for (std::size_t expanded = 0; !heap_.empty() && expanded < kSteps; ++expanded) {
-    std::pop_heap(heap_.begin(), heap_.end());
-    const std::uint32_t v = heap_.back();
-    heap_.pop_back();
-    for (std::uint32_t i = begin_[v]; i < begin_[v + 1]; ++i) {
-      const std::uint32_t w = succ_[i];
-      if (w > goal) continue;
-      if (mark_[w] == seen - 1) return true;
-      if (mark_[w] == seen) continue;
-      mark_[w] = seen;
-      heap_.push_back(w);
-      std::push_heap(heap_.begin(), heap_.end());
-    }
-  }
-  return false;
-}
-
-
 std::vector<std::vector<std::uint32_t>> strongly_connected(const Csr& graph, const std::vector<char>& is_node) {
   const std::size_t n = is_node.size();
   std::vector<std::uint32_t> index(n, kNone);

@@ -242,29 +242,6 @@ struct Csr {
   }
 };
 
-// A bounded search for a path from one place to a later one in a graph
-// whose edges only point to later places (so a path stays between the two):
-// the places that reach the goal in a few steps back are marked, then the
-// search goes forward from the start, latest place first, until it meets a
-// mark or runs out of steps. "Yes" is always a real path; "no" only means
-// none was found in time. Rows: place v's successors are
-// succ[begin[v], begin[v + 1]).
-class ShortSearch {
- public:
-  static constexpr std::size_t kSteps = 16;  // places marked around the goal, and expanded from the start
-
-  ShortSearch(const std::vector<std::uint32_t>& begin, const std::vector<std::uint32_t>& succ);
-  bool reaches(std::uint32_t start, std::uint32_t goal);
-
- private:
-  const std::vector<std::uint32_t>& begin_;
-  const std::vector<std::uint32_t>& succ_;
-  std::vector<std::uint32_t> pred_begin_, pred_;
-  std::vector<std::uint32_t> mark_;
-  std::uint32_t stamp_ = 0;
-  std::vector<std::uint32_t> queue_, heap_;
-};
-
 // Tarjan's components over the nodes flagged in `is_node`, visited in id
 // order; successors must be sorted and unique (non-nodes are skipped).
 // Components come in the order their roots finish, each sorted.

@@ -450,30 +450,5 @@ TEST(RankSnarvelCuts, AgreesWithThePlainRankingOnLargeSparseSnarvels) {
   }
 }
 
-// So many members next to few edges per backward source that the short
-// searches settle backward edges before the chunked sweeps.
-TEST(RankSnarvelCuts, AgreesWithThePlainRankingWhenShortSearchesSettleEdges) {
-  std::mt19937 rng(17);
-  CircularDependency s;
-  const std::size_t n = 12000;
-  for (std::size_t i = 0; i < n; ++i) s.members.push_back("m::n" + std::to_string(100000 + i));
-  for (int l = 0; l < 20; ++l) {
-    std::vector<SnarvelEdge> loop;
-    std::size_t start = rng() % (n - 3);
-    for (std::size_t i = 0; i < 3; ++i) loop.push_back(e(s.members[start + i], s.members[start + (i + 1) % 3], 1));
-    s.loops.push_back(loop);
-  }
-  s.representative_edges = s.loops[0];
-  for (std::size_t from = 0; from < n; ++from) {
-    for (int k = 0; k < 2; ++k) {
-      std::size_t to = rng() % 3 == 0 ? rng() % n : (from + 1 + rng() % 30) % n;
-      s.deep_edges.push_back({s.members[from] + "::x", s.members[to], refs(static_cast<int>(rng() % 3)), {}});
-    }
-  }
-  std::sort(s.deep_edges.begin(), s.deep_edges.end(),
-            [](const DeepCycleEdge& a, const DeepCycleEdge& b) { return std::tie(a.from, a.to) < std::tie(b.from, b.to); });
-  EXPECT_EQ(cuts_of(s), indexed_plain_ranking(s));
-}
-
 }  // namespace
 }  // namespace velkor::cycles
