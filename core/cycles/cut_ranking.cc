@@ -237,76 +237,6 @@ struct GroupBits {
   }
 };
 
-// A bounded search for a path from one place to a later one over edges
-// that only point to later places (so a path stays between the two): the
-// places that reach the goal in a few steps back are marked, then the
-// search goes forward from the start, nearest to the goal first, until it
-// meets a mark or runs out of steps. "Yes" is always a real path; "no" only
-// means it was not found in time.
-class ShortSearch {
- public:
-  static constexpr std::size_t kBackward = 48;  // places marked around the goal
-  static constexpr std::size_t kForward = 48;   // places expanded from the start
-
-  ShortSearch(const std::vector<std::uint32_t>& begin, const std::vector<std::uint32_t>& succ)
-      : begin_(begin), succ_(succ), mark_(begin.size() - 1, 0) {
-    const std::size_t n = begin.size() - 1;
-    pred_begin_.assign(n + 1, 0);
-    for (std::uint32_t t : succ) ++pred_begin_[t + 1];
-    for (std::size_t v = 0; v < n; ++v) pred_begin_[v + 1] += pred_begin_[v];
-    pred_.resize(succ.size());
-    std::vector<std::uint32_t> fill(pred_begin_.begin(), pred_begin_.end() - 1);
-    for (std::uint32_t v = 0; v < n; ++v) {
-      for (std::uint32_t i = begin[v]; i < begin[v + 1]; ++i) pred_[fill[succ[i]]++] = v;
-    }
-  }
-
-  bool reaches(std::uint32_t start, std::uint32_t goal) {
-    if (start == goal) return true;
-    if (start > goal) return false;
-    ++stamp_;
-    // Marks: places from which the goal is reached (breadth-first backward).
-    queue_.assign(1, goal);
-    mark_[goal] = stamp_;
-    for (std::size_t head = 0; head < queue_.size() && queue_.size() < kBackward; ++head) {
-      const std::uint32_t v = queue_[head];
-      for (std::uint32_t i = pred_begin_[v]; i < pred_begin_[v + 1] && queue_.size() < kBackward; ++i) {
-        const std::uint32_t p = pred_[i];
-        if (p < start || mark_[p] == stamp_) continue;
-        if (p == start) return true;
-        mark_[p] = stamp_;
-        queue_.push_back(p);
-      }
-    }
-    // Forward from the start, the latest place first.
-    const std::uint32_t seen = ++stamp_;
-    heap_.assign(1, start);
-    for (std::size_t expanded = 0; !heap_.empty() && expanded < kForward; ++expanded) {
-      std::pop_heap(heap_.begin(), heap_.end());
-      const std::uint32_t v = heap_.back();
-      heap_.pop_back();
-      for (std::uint32_t i = begin_[v]; i < begin_[v + 1]; ++i) {
-        const std::uint32_t w = succ_[i];
-        if (w > goal) continue;
-        if (mark_[w] == seen - 1) return true;
-        if (mark_[w] == seen) continue;
-        mark_[w] = seen;
-        heap_.push_back(w);
-        std::push_heap(heap_.begin(), heap_.end());
-      }
-    }
-    return false;
-  }
-
- private:
-  const std::vector<std::uint32_t>& begin_;
-  const std::vector<std::uint32_t>& succ_;
-  std::vector<std::uint32_t> pred_begin_, pred_;
-  std::vector<std::uint32_t> mark_;
-  std::uint32_t stamp_ = 0;
-  std::vector<std::uint32_t> queue_, heap_;
-};
-
 // For each backward edge, whether its `to` reaches its `from` over the
 // forward edges as they are before any backward edge joins them. Such an
 // edge is a cut whatever happens later, since joining edges only adds
@@ -326,29 +256,18 @@ std::vector<char> initially_reachable(const std::vector<std::uint32_t>& order,
   std::vector<std::uint32_t> fill(begin.begin(), begin.end() - 1);
   for (const WeightedEdge& e : forward) succ[fill[position[e.from]]++] = position[e.to];
 
-  // Most answers are yes and a short search finds them; the rest are
-  // answered in chunks below.
-  std::vector<char> out(backward.size(), 0);
-  std::vector<std::uint32_t> unsettled;
-  {
-    ShortSearch search(begin, succ);
-    for (std::uint32_t b = 0; b < backward.size(); ++b) {
-      if (search.reaches(position[backward[b].to], position[backward[b].from])) out[b] = 1;
-      else unsettled.push_back(b);
-    }
-  }
-
-  std::vector<std::uint32_t> targets;  // positions of the unsettled edges' from nodes
-  for (std::uint32_t b : unsettled) targets.push_back(position[backward[b].from]);
+  std::vector<std::uint32_t> targets;  // positions of the backward edges' from nodes
+  for (const WeightedEdge& e : backward) targets.push_back(position[e.from]);
   std::sort(targets.begin(), targets.end());
   targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
-  // The unsettled edges grouped by their from node's place among the targets.
+  // The backward edges grouped by their from node's place among the targets.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> by_target;  // (target index, backward edge)
-  for (std::uint32_t b : unsettled) {
+  for (std::uint32_t b = 0; b < backward.size(); ++b) {
     std::uint32_t f = position[backward[b].from];
     by_target.emplace_back(static_cast<std::uint32_t>(std::lower_bound(targets.begin(), targets.end(), f) - targets.begin()), b);
   }
   std::sort(by_target.begin(), by_target.end());
+  std::vector<char> out(backward.size(), 0);
   std::vector<GroupBits> mask(n);
   std::size_t next = 0;
   for (std::size_t chunk = 0; chunk < targets.size(); chunk += GroupBits::kSize) {
