@@ -9,7 +9,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "core/cycles/graph_core.h"
@@ -90,6 +89,51 @@ class NameTable {
   std::vector<std::uint32_t> member_ids_;  // member number -> name id
   std::size_t shortest_ = std::numeric_limits<std::size_t>::max();
   std::size_t longest_ = 0;
+};
+
+// A set of pair keys in an open-addressing table.
+class KeySet {
+ public:
+  // Whether the key was new.
+  bool insert(PairKey key) {
+    if (key == kEmpty) return !std::exchange(has_empty_, true);
+    if ((size_ + 1) * 2 > slots_.size()) grow();
+    std::size_t i = slot_of(key);
+    for (; slots_[i] != kEmpty; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == key) return false;
+    }
+    slots_[i] = key;
+    ++size_;
+    return true;
+  }
+  bool contains(PairKey key) const {
+    if (key == kEmpty) return has_empty_;
+    if (slots_.empty()) return false;
+    for (std::size_t i = slot_of(key); slots_[i] != kEmpty; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == key) return true;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr PairKey kEmpty = ~PairKey{0};
+  std::size_t slot_of(PairKey key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (slots_.size() - 1);
+  }
+  void grow() {
+    std::vector<PairKey> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(16, old.size() * 2), kEmpty);
+    for (PairKey key : old) {
+      if (key == kEmpty) continue;
+      std::size_t i = slot_of(key);
+      while (slots_[i] != kEmpty) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = key;
+    }
+  }
+
+  std::vector<PairKey> slots_;
+  std::size_t size_ = 0;
+  bool has_empty_ = false;
 };
 
 // Lifts remembered by the address of the text: the analysis's records share
@@ -477,10 +521,10 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   // 2. The cut graph from the loop edges: the first occurrence of a pair
   // keeps its references.
   std::vector<CutEdge> cut;
-  std::unordered_map<PairKey, std::uint32_t> direct;
+  KeySet direct;
   auto add_direct = [&](const SnarvelEdge& edge) {
     std::uint32_t from = names.id(edge.from), to = names.id(edge.to);
-    if (!direct.try_emplace(pair_key(from, to), static_cast<std::uint32_t>(cut.size())).second) return;
+    if (!direct.insert(pair_key(from, to))) return;
     cut.push_back(CutEdge{from, to, &edge.references, 0, 0, edge.references.size(), false});
   };
   for (const auto& loop : snarvel.loops) {
@@ -507,7 +551,7 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
       std::uint32_t to = to_lifts.lift(deep.to, names);
       if (to == detail::kNone || from == to) continue;
       PairKey key = pair_key(from, to);
-      if (direct.count(key)) continue;
+      if (direct.contains(key)) continue;
       lifted.emplace_back(key, d);
     }
   }
@@ -581,17 +625,16 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   // 9. Greedy ranking over the enumerated loops, with each candidate's
   // still-open loops counted up front and lowered as loops break.
   const std::size_t c_count = candidates.size();
-  std::unordered_map<PairKey, std::uint32_t> candidate_of;
-  candidate_of.reserve(c_count);
-  for (std::uint32_t c = 0; c < c_count; ++c) {
-    candidate_of.emplace(pair_key(cut[candidates[c]].from, cut[candidates[c]].to), c);
-  }
+  std::vector<std::pair<PairKey, std::uint32_t>> by_pair(c_count);  // sorted, to find a loop edge's candidate
+  for (std::uint32_t c = 0; c < c_count; ++c) by_pair[c] = {pair_key(cut[candidates[c]].from, cut[candidates[c]].to), c};
+  std::sort(by_pair.begin(), by_pair.end());
   std::vector<std::vector<std::uint32_t>> loops_of(c_count);
   std::vector<std::vector<std::uint32_t>> candidates_of_loop(snarvel.loops.size());
   for (std::uint32_t l = 0; l < snarvel.loops.size(); ++l) {
     for (const SnarvelEdge& edge : snarvel.loops[l]) {
-      auto it = candidate_of.find(pair_key(names.id(edge.from), names.id(edge.to)));
-      if (it == candidate_of.end()) continue;
+      const PairKey key = pair_key(names.id(edge.from), names.id(edge.to));
+      auto it = std::lower_bound(by_pair.begin(), by_pair.end(), std::pair<PairKey, std::uint32_t>(key, 0));
+      if (it == by_pair.end() || it->first != key) continue;
       std::uint32_t c = it->second;
       if (!loops_of[c].empty() && loops_of[c].back() == l) continue;
       loops_of[c].push_back(l);
@@ -609,16 +652,30 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
     if (x.from != y.from) return x.from < y.from;
     return x.to < y.to;
   };
+  // A candidate on no loop keeps its keys throughout, so those are sorted
+  // once; only the candidates on loops wait in a pool that follows their
+  // changing counts. Each pick takes the better of the two heads.
   std::set<std::uint32_t, decltype(better)> pool(better);
-  for (std::uint32_t c = 0; c < c_count; ++c) pool.insert(c);
+  std::vector<std::uint32_t> fixed;
+  for (std::uint32_t c = 0; c < c_count; ++c) {
+    if (loops_of[c].empty()) fixed.push_back(c);
+    else pool.insert(c);
+  }
+  std::sort(fixed.begin(), fixed.end(), better);
+  std::size_t next_fixed = 0;
   std::vector<char> loop_open(snarvel.loops.size(), 1);
   std::vector<char> pending(c_count, 1);
 
   std::vector<CutSuggestion> out;
   out.reserve(c_count);
-  while (!pool.empty()) {
-    std::uint32_t pick = *pool.begin();
-    pool.erase(pool.begin());
+  while (!pool.empty() || next_fixed < fixed.size()) {
+    std::uint32_t pick;
+    if (!pool.empty() && (next_fixed == fixed.size() || better(*pool.begin(), fixed[next_fixed]))) {
+      pick = *pool.begin();
+      pool.erase(pool.begin());
+    } else {
+      pick = fixed[next_fixed++];
+    }
     pending[pick] = 0;
     std::uint64_t broken = 0;
     for (std::uint32_t l : loops_of[pick]) {
