@@ -555,7 +555,9 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
       lifted.emplace_back(key, d);
     }
   }
-  std::sort(lifted.begin(), lifted.end());
+  // (Deep edges come sorted by their paths, which mostly sorts the pairs.)
+  if (!std::is_sorted(lifted.begin(), lifted.end())) std::sort(lifted.begin(), lifted.end());
+  const std::size_t direct_count = cut.size();
   for (std::uint32_t i = 0; i < lifted.size();) {
     std::uint32_t j = i;
     std::uint64_t count = 0;
@@ -566,8 +568,11 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
                           static_cast<std::uint32_t>(lifted[i].first), nullptr, i, j, count, false});
     i = j;
   }
-  std::sort(cut.begin(), cut.end(),
-            [](const CutEdge& a, const CutEdge& b) { return pair_key(a.from, a.to) < pair_key(b.from, b.to); });
+  // Every pair is there once: the direct ones sorted, then merged with the
+  // lifted ones, which come sorted already.
+  auto pair_less = [](const CutEdge& a, const CutEdge& b) { return pair_key(a.from, a.to) < pair_key(b.from, b.to); };
+  std::sort(cut.begin(), cut.begin() + static_cast<std::ptrdiff_t>(direct_count), pair_less);
+  std::inplace_merge(cut.begin(), cut.begin() + static_cast<std::ptrdiff_t>(direct_count), cut.end(), pair_less);
   for (CutEdge& entry : cut) entry.rule = is_rule(pair_key(entry.from, entry.to));
   auto references_of = [&](const CutEdge& entry) -> LocationList {
     if (entry.direct) return *entry.direct;
