@@ -162,8 +162,10 @@ std::vector<SymbolMove> collect_symbol_moves(const CircularDependency& snarvel, 
   return collect_symbol_moves(snarvel, SymbolIndex(std::vector<SymbolRecord>(records.begin(), records.end())));
 }
 
-SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : records_(std::move(records)) {
-  const std::size_t count = records_.size();
+// The records are read once into numbers; only the texts they point at are
+// kept (as views), not the records themselves.
+SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : record_count_(records.size()) {
+  const std::size_t count = records.size();
   detail::ViewInterner symbols;
   from_id_.resize(count);
   to_id_.resize(count);
@@ -176,8 +178,8 @@ SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : records_(std::move
     return id;
   };
   for (std::size_t r = 0; r < count; ++r) {
-    const SymbolRecord& record = records_[r];
-    from_id_[r] = r > 0 && record.from == records_[r - 1].from ? from_id_[r - 1] : add_path(record.from);
+    const SymbolRecord& record = records[r];
+    from_id_[r] = r > 0 && record.from == records[r - 1].from ? from_id_[r - 1] : add_path(record.from);
     to_id_[r] = add_path(record.to);
     symbol_id_[r] = symbols.intern(record.symbol);
   }
@@ -218,7 +220,7 @@ std::vector<std::uint32_t> SymbolIndex::records_under(const std::vector<std::str
 }
 
 std::vector<SymbolMove> collect_symbol_moves(const CircularDependency& snarvel, const SymbolIndex& index) {
-  if (index.records().empty() || snarvel.members.empty()) return {};
+  if (index.record_count() == 0 || snarvel.members.empty()) return {};
   return moves_over(snarvel, index, index.records_under(snarvel.members));
 }
 

@@ -41,7 +41,7 @@ class SymbolIndex {
   // Positions of the records whose importing path equals a member or lies
   // below one, ascending.
   std::vector<std::uint32_t> records_under(const std::vector<std::string>& members) const;
-  const std::vector<SymbolRecord>& records() const { return records_; }
+  std::size_t record_count() const { return record_count_; }
 
   // Numbers given once per index, so one snarvel's work runs on integers.
   // Paths (every importing and imported path and each of their "::"
@@ -62,7 +62,7 @@ class SymbolIndex {
   std::string_view symbol(std::uint32_t id) const { return symbols_[id]; }
 
  private:
-  std::vector<SymbolRecord> records_;
+  std::size_t record_count_ = 0;
   detail::ViewInterner paths_;
   std::vector<std::uint32_t> prefix_begin_, prefix_ids_;
   std::vector<std::string_view> symbols_;
