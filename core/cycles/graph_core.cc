@@ -9,16 +9,6 @@
 
 namespace velkor::cycles::detail {
 
-namespace {
-
-struct WalkFrame {
-  const std::vector<BuildingBlock>* list;
-  std::size_t next;
-  std::string parent_path;
-};
-
-}  // namespace
-
 PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
   const std::string& name = package.name;
   PathInterner interner;
@@ -31,20 +21,9 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
   std::unordered_map<std::string, std::uint32_t> cross_ids;
   PackageScan scan;
 
-  std::vector<WalkFrame> stack;
-  stack.push_back({&package.children, 0, name});
   std::string target;
   std::vector<std::pair<std::uint32_t, const DependencyReference*>> found;
-  while (!stack.empty()) {
-    WalkFrame& frame = stack.back();
-    if (frame.next == frame.list->size()) {
-      stack.pop_back();
-      continue;
-    }
-    const BuildingBlock& block = (*frame.list)[frame.next++];
-    std::string path = frame.parent_path;
-    path += "::";
-    path += block.name;
+  for_each_block_below(package, [&](const BuildingBlock& block, const std::string& path) {
     std::uint32_t id = interner.intern(path);
     found.clear();
     for (const DependencyReference& ref : block.references) {
@@ -69,8 +48,7 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
     node_flag[id] = 1;
     out[id] = {static_cast<std::uint32_t>(listed.size()), static_cast<std::uint32_t>(listed.size() + found.size())};
     listed.insert(listed.end(), found.begin(), found.end());
-    if (!block.children.empty()) stack.push_back({&block.children, 0, std::move(path)});
-  }
+  });
 
   // Every "::" ancestor of a path is a path too, so lifting can walk up.
   // (The parent is copied out first: adding it may move the texts.)

@@ -172,6 +172,33 @@ struct PackageScan {
 
 PackageScan scan_package(const BuildingBlock& package, const PackageSet& set);
 
+// Calls visit(block, path) for every block below `package`, depth-first in
+// child order, with the block's module path: the package name and the
+// names down to the block, joined with "::".
+template <typename Visit>
+void for_each_block_below(const BuildingBlock& package, Visit visit) {
+  struct Frame {
+    const std::vector<BuildingBlock>* list;
+    std::size_t next;
+    std::string parent_path;
+  };
+  std::vector<Frame> stack;
+  stack.push_back({&package.children, 0, package.name});
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next == frame.list->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const BuildingBlock& block = (*frame.list)[frame.next++];
+    std::string path = frame.parent_path;
+    path += "::";
+    path += block.name;
+    visit(block, static_cast<const std::string&>(path));
+    if (!block.children.empty()) stack.push_back({&block.children, 0, std::move(path)});
+  }
+}
+
 // Calls visit(from, to) for every module-level edge of the workspace, one
 // per reference, in walk order: packages in tree order, blocks depth-first,
 // references in stored order. A reference to another package without a
@@ -181,26 +208,10 @@ template <typename Visit>
 void for_each_module_edge(const std::vector<BuildingBlock>& roots, Visit visit) {
   std::vector<const BuildingBlock*> packages = list_packages(roots);
   PackageSet set = module_path_set(roots);
-  struct Frame {
-    const std::vector<BuildingBlock>* list;
-    std::size_t next;
-    std::string parent_path;
-  };
-  std::vector<Frame> stack;
   std::string target;
   for (const BuildingBlock* package : packages) {
     const std::string& name = package->name;
-    stack.push_back({&package->children, 0, name});
-    while (!stack.empty()) {
-      Frame& frame = stack.back();
-      if (frame.next == frame.list->size()) {
-        stack.pop_back();
-        continue;
-      }
-      const BuildingBlock& block = (*frame.list)[frame.next++];
-      std::string path = frame.parent_path;
-      path += "::";
-      path += block.name;
+    for_each_block_below(*package, [&](const BuildingBlock& block, const std::string& path) {
       for (const DependencyReference& ref : block.references) {
         switch (classify_module_reference(ref, name, set)) {
           case ReferenceClass::External:
@@ -222,8 +233,7 @@ void for_each_module_edge(const std::vector<BuildingBlock>& roots, Visit visit) 
             break;
         }
       }
-      if (!block.children.empty()) stack.push_back({&block.children, 0, std::move(path)});
-    }
+    });
   }
 }
 
