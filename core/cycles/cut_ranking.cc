@@ -179,9 +179,12 @@ struct WeightedEdge {
 // The greedy node order with in- and out-weights kept up to date as nodes
 // leave. Candidates wait in three heaps: sinks and sources by name, the
 // others by (largest out minus in, then name). A node's entry is pushed
-// again whenever its weights change, and an entry that no longer matches
-// its node (gone, or weighed differently) is dropped when it surfaces. This
-// picks the same node as recomputing all weights before every pick.
+// again whenever its in-weight falls (it becomes more urgent); when its
+// out-weight falls, its entry only promises too much, and is weighed again
+// when it surfaces. So every waiting node has an entry no worse than its
+// true weight, an entry that surfaces with the true weight is the best
+// pick, and gone nodes are dropped. This picks the same node as
+// recomputing all weights before every pick.
 std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<WeightedEdge>& edges) {
   std::vector<std::uint64_t> out_w(n, 0), in_w(n, 0);
   // Edges by source and by target, as compressed rows of edge indexes.
@@ -225,8 +228,14 @@ std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<
     while (!sources.empty() && !remaining[sources.top()]) sources.pop();
     while (!middle.empty()) {
       auto [k, v] = middle.top();
-      if (remaining[v] && out_w[v] != 0 && in_w[v] != 0 && k == key(v)) break;
-      middle.pop();
+      if (!remaining[v] || out_w[v] == 0 || in_w[v] == 0) {
+        middle.pop();
+      } else if (k != key(v)) {  // weighed before its weights changed
+        middle.pop();
+        middle.emplace(key(v), v);
+      } else {
+        break;
+      }
     }
     std::uint32_t u;
     if (!sinks.empty()) {
@@ -259,8 +268,8 @@ std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<
       if (!remaining[w]) continue;
       out_w[w] -= e.weight;
       if (out_w[w] == 0) sinks.push(w);
-      else if (in_w[w] != 0) middle.emplace(key(w), w);
-      // a source with a lower out-weight stays where it waits
+      // A lower out-weight only makes a node less urgent: its entry stays
+      // and is weighed again when it surfaces. A source stays where it waits.
     }
   }
   front.insert(front.end(), back.rbegin(), back.rend());
