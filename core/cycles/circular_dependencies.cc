@@ -1,6 +1,7 @@
 #include "core/cycles/circular_dependencies.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -77,14 +78,22 @@ LevelGraph build_level_graph(const EdgeTable& edges, const std::vector<std::uint
   return level;
 }
 
+// Copies of the edges' locations and texts that records show, many edges to
+// a block, over the whole analysis.
+struct Copies {
+  ListArena<SourceLocation> locations;
+  ListArena<std::string> texts;
+};
+
 // Finds the records of one graph (a level of a package, or the package
 // graph) and appends them. Location copies are made once per table edge and
 // shared by every record that shows it.
 class GraphAnalysis {
  public:
-  GraphAnalysis(const EdgeTable& edges, const std::vector<std::string>& paths)
-      : edges_(edges), paths_(paths), edge_locations_(edges.size()), edge_texts_(edges.size()),
-        edge_copied_(edges.size(), 0) {}
+  // `table` holds the paths of the edges' ends; records name them from it.
+  GraphAnalysis(const EdgeTable& edges, std::shared_ptr<const std::vector<std::string>> table, Copies& copies)
+      : edges_(edges), table_(std::move(table)), paths_(*table_), copies_(copies), edge_locations_(edges.size()),
+        edge_texts_(edges.size()), edge_copied_(edges.size(), 0) {}
 
   struct LevelOptions {
     const std::vector<std::uint32_t>* lift;
@@ -145,8 +154,14 @@ class GraphAnalysis {
   }
   void copy_edge(std::uint32_t e) {
     if (edge_copied_[e]) return;
-    edge_locations_[e] = detail::copy_locations(edges_.refs_of(e));
-    edge_texts_[e] = detail::copy_texts(edges_.refs_of(e));
+    // The table keeps only references that carry a location.
+    std::span<const DependencyReference* const> refs = edges_.refs_of(e);
+    edge_locations_[e] = copies_.locations.add(refs.size(), [&](std::vector<SourceLocation>& out) {
+      for (const DependencyReference* ref : refs) out.push_back(*ref->location);
+    });
+    edge_texts_[e] = copies_.texts.add(refs.size(), [&](std::vector<std::string>& out) {
+      for (const DependencyReference* ref : refs) out.push_back(ref->symbol);
+    });
     edge_copied_[e] = 1;
   }
 
@@ -189,8 +204,8 @@ class GraphAnalysis {
     for (std::uint32_t v : members) record.members.push_back(paths_[v]);
     record.deep_edges.reserve(under.size());
     for (std::uint32_t e : under) {
-      record.deep_edges.push_back(
-          {paths_[edges_.source[e]], paths_[edges_.target[e]], edge_locations(e), edge_texts(e)});
+      record.deep_edges.push_back({PathName(table_, edges_.source[e]), PathName(table_, edges_.target[e]),
+                                   edge_locations(e), edge_texts(e)});
     }
 
     // The component on its own, members numbered 0..m-1 in byte order.
@@ -247,7 +262,9 @@ class GraphAnalysis {
   }
 
   const EdgeTable& edges_;
+  std::shared_ptr<const std::vector<std::string>> table_;
   const std::vector<std::string>& paths_;
+  Copies& copies_;
   std::vector<LocationList> edge_locations_;
   std::vector<TextList> edge_texts_;
   std::vector<char> edge_copied_;
@@ -255,13 +272,15 @@ class GraphAnalysis {
   std::vector<char> level_copied_;
 };
 
-void analyze_package(const BuildingBlock& package, const detail::PackageScan& scan, std::uint64_t requested_depth,
-                     std::vector<CircularDependency>& out) {
+// `paths` holds the scan's paths (taken out of it to be shared by the records).
+void analyze_package(const BuildingBlock& package, const detail::PackageScan& scan,
+                     const std::shared_ptr<const std::vector<std::string>>& paths, std::uint64_t requested_depth,
+                     Copies& copies, std::vector<CircularDependency>& out) {
   const std::string& name = package.name;
-  const std::size_t n = scan.paths.size();
+  const std::size_t n = paths->size();
   std::uint32_t deepest = 0;
   for (std::size_t id = 0; id < n; ++id) {
-    if (scan.is_node[id] && scan.paths[id] != name) deepest = std::max(deepest, scan.depth[id]);
+    if (scan.is_node[id] && (*paths)[id] != name) deepest = std::max(deepest, scan.depth[id]);
   }
   if (deepest == 0) return;
 
@@ -273,10 +292,10 @@ void analyze_package(const BuildingBlock& package, const detail::PackageScan& sc
   std::vector<char> reported(scan.modules.size(), 0);
   std::vector<std::uint32_t> lift(n);
   std::vector<char> level_nodes(n);
-  GraphAnalysis analysis(scan.modules, scan.paths);
+  GraphAnalysis analysis(scan.modules, paths, copies);
   for (std::uint32_t k = 1; k <= deepest; ++k) {
     for (std::uint32_t id : by_depth) {
-      bool stays = scan.depth[id] <= k || scan.parent[id] == kNone || scan.paths[id] == name;
+      bool stays = scan.depth[id] <= k || scan.parent[id] == kNone || (*paths)[id] == name;
       lift[id] = stays ? id : lift[scan.parent[id]];
     }
     std::fill(level_nodes.begin(), level_nodes.end(), 0);
@@ -321,9 +340,11 @@ std::vector<CircularDependency> find_circular_dependencies_at_depth(const std::v
   std::vector<const BuildingBlock*> packages = list_packages(roots);
   detail::PackageSet set = module_path_set(roots);
   PackageResolver resolver(packages);
+  Copies copies;
 
   // Package graph nodes: every package name, numbered in byte order.
-  std::vector<std::string> names;
+  auto name_table = std::make_shared<std::vector<std::string>>();
+  std::vector<std::string>& names = *name_table;
   for (const BuildingBlock* package : packages) names.push_back(package->name);
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
@@ -335,7 +356,8 @@ std::vector<CircularDependency> find_circular_dependencies_at_depth(const std::v
 
   for (const BuildingBlock* package : packages) {
     detail::PackageScan scan = detail::scan_package(*package, set);
-    analyze_package(*package, scan, depth, out);
+    auto paths = std::make_shared<const std::vector<std::string>>(std::move(scan.paths));
+    analyze_package(*package, scan, paths, depth, copies, out);
     std::vector<std::uint32_t> target_ids(scan.cross_targets.size(), kNone);
     for (std::size_t t = 0; t < scan.cross_targets.size(); ++t) {
       if (std::optional<std::string_view> resolved = resolver.resolve(scan.cross_targets[t])) {
@@ -369,7 +391,7 @@ std::vector<CircularDependency> find_circular_dependencies_at_depth(const std::v
   std::vector<std::uint32_t> identity(names.size());
   for (std::uint32_t i = 0; i < names.size(); ++i) identity[i] = i;
   std::vector<char> all_nodes(names.size(), 1);
-  GraphAnalysis analysis(graph, names);
+  GraphAnalysis analysis(graph, std::move(name_table), copies);
   analysis.analyze({&identity, &all_nodes, nullptr, nullptr, kNoDepthLimit}, out);
   return out;
 }

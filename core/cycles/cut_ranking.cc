@@ -9,7 +9,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "core/cycles/graph_core.h"
@@ -43,34 +42,29 @@ struct CutEdge {
 class NameTable {
  public:
   explicit NameTable(const CircularDependency& snarvel) {
-    names_.assign(snarvel.members.begin(), snarvel.members.end());
+    names_.reserve(snarvel.members.size());
+    for (const std::string& member : snarvel.members) names_.intern(member);
     auto add = [&](const SnarvelEdge& edge) {
-      names_.push_back(edge.from);
-      names_.push_back(edge.to);
+      names_.intern(edge.from);
+      names_.intern(edge.to);
     };
     for (const auto& loop : snarvel.loops) {
       for (const SnarvelEdge& edge : loop) add(edge);
     }
     for (const SnarvelEdge& edge : snarvel.representative_edges) add(edge);
-    std::sort(names_.begin(), names_.end());
-    names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
-    ids_.reserve(names_.size());
-    for (std::uint32_t i = 0; i < names_.size(); ++i) ids_.emplace(names_[i], i);
+    names_.sort();
     members_.reserve(snarvel.members.size());
     for (const std::string& member : snarvel.members) {
-      members_.emplace(member, ids_.find(member)->second);
+      if (members_.intern(member) == member_ids_.size()) member_ids_.push_back(names_.find(member));
       shortest_ = std::min(shortest_, member.size());
       longest_ = std::max(longest_, member.size());
     }
   }
 
-  std::string_view name(std::uint32_t id) const { return names_[id]; }
+  std::string_view name(std::uint32_t id) const { return names_.text(id); }
   std::size_t size() const { return names_.size(); }
 
-  std::uint32_t id(std::string_view name) const {
-    auto it = ids_.find(name);
-    return it == ids_.end() ? detail::kNone : it->second;
-  }
+  std::uint32_t id(std::string_view name) const { return names_.find(name); }
 
   // The first member in byte order that the path equals or extends by "::"
   // (the shortest such prefix); kNone when there is none.
@@ -79,8 +73,8 @@ class NameTable {
   std::uint32_t lift(std::string_view path) const {
     auto find = [&](std::string_view prefix) {
       if (prefix.size() < shortest_ || prefix.size() > longest_) return detail::kNone;
-      auto it = members_.find(prefix);
-      return it == members_.end() ? detail::kNone : it->second;
+      std::uint32_t member = members_.find(prefix);
+      return member == detail::kNone ? detail::kNone : member_ids_[member];
     };
     for (std::size_t i = path.find("::", shortest_); i != std::string_view::npos && i <= longest_;
          i = path.find("::", i + 1)) {
@@ -90,11 +84,89 @@ class NameTable {
   }
 
  private:
-  std::vector<std::string_view> names_;
-  std::unordered_map<std::string_view, std::uint32_t> ids_;
-  std::unordered_map<std::string_view, std::uint32_t> members_;
+  detail::ViewInterner names_;    // numbered in byte order
+  detail::ViewInterner members_;  // numbered as they come
+  std::vector<std::uint32_t> member_ids_;  // member number -> name id
   std::size_t shortest_ = std::numeric_limits<std::size_t>::max();
   std::size_t longest_ = 0;
+};
+
+// A set of pair keys in an open-addressing table.
+class KeySet {
+ public:
+  // Whether the key was new.
+  bool insert(PairKey key) {
+    if (key == kEmpty) return !std::exchange(has_empty_, true);
+    if ((size_ + 1) * 2 > slots_.size()) grow();
+    std::size_t i = slot_of(key);
+    for (; slots_[i] != kEmpty; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == key) return false;
+    }
+    slots_[i] = key;
+    ++size_;
+    return true;
+  }
+  bool contains(PairKey key) const {
+    if (key == kEmpty) return has_empty_;
+    if (slots_.empty()) return false;
+    for (std::size_t i = slot_of(key); slots_[i] != kEmpty; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == key) return true;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr PairKey kEmpty = ~PairKey{0};
+  std::size_t slot_of(PairKey key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (slots_.size() - 1);
+  }
+  void grow() {
+    std::vector<PairKey> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(16, old.size() * 2), kEmpty);
+    for (PairKey key : old) {
+      if (key == kEmpty) continue;
+      std::size_t i = slot_of(key);
+      while (slots_[i] != kEmpty) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = key;
+    }
+  }
+
+  std::vector<PairKey> slots_;
+  std::size_t size_ = 0;
+  bool has_empty_ = false;
+};
+
+// Lifts remembered by the address of the text: the analysis's records share
+// one text per path, so each path is looked up once however many deep edges
+// name it (a record made by hand just finds nothing to reuse).
+class LiftCache {
+ public:
+  explicit LiftCache(std::size_t expected) {
+    std::size_t size = 16;
+    while (size < expected * 2) size *= 2;
+    slots_.assign(size, Slot{});
+  }
+
+  std::uint32_t lift(const PathName& path, const NameTable& names) {
+    const std::string* key = &path.str();
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) >> 3) * 0x9E3779B97F4A7C15ull >> 24) & mask;
+    for (std::size_t probes = 0; probes < 8; ++probes, i = (i + 1) & mask) {
+      if (slots_[i].key == key) return slots_[i].lift;
+      if (slots_[i].key == nullptr) {
+        slots_[i] = {key, names.lift(path)};
+        return slots_[i].lift;
+      }
+    }
+    return names.lift(path);  // a crowded run of slots: look it up again
+  }
+
+ private:
+  struct Slot {
+    const std::string* key = nullptr;
+    std::uint32_t lift = detail::kNone;
+  };
+  std::vector<Slot> slots_;
 };
 
 struct WeightedEdge {
@@ -107,9 +179,12 @@ struct WeightedEdge {
 // The greedy node order with in- and out-weights kept up to date as nodes
 // leave. Candidates wait in three heaps: sinks and sources by name, the
 // others by (largest out minus in, then name). A node's entry is pushed
-// again whenever its weights change, and an entry that no longer matches
-// its node (gone, or weighed differently) is dropped when it surfaces. This
-// picks the same node as recomputing all weights before every pick.
+// again whenever its in-weight falls (it becomes more urgent); when its
+// out-weight falls, its entry only promises too much, and is weighed again
+// when it surfaces. So every waiting node has an entry no worse than its
+// true weight, an entry that surfaces with the true weight is the best
+// pick, and gone nodes are dropped. This picks the same node as
+// recomputing all weights before every pick.
 std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<WeightedEdge>& edges) {
   std::vector<std::uint64_t> out_w(n, 0), in_w(n, 0);
   // Edges by source and by target, as compressed rows of edge indexes.
@@ -153,8 +228,14 @@ std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<
     while (!sources.empty() && !remaining[sources.top()]) sources.pop();
     while (!middle.empty()) {
       auto [k, v] = middle.top();
-      if (remaining[v] && out_w[v] != 0 && in_w[v] != 0 && k == key(v)) break;
-      middle.pop();
+      if (!remaining[v] || out_w[v] == 0 || in_w[v] == 0) {
+        middle.pop();
+      } else if (k != key(v)) {  // weighed before its weights changed
+        middle.pop();
+        middle.emplace(key(v), v);
+      } else {
+        break;
+      }
     }
     std::uint32_t u;
     if (!sinks.empty()) {
@@ -187,8 +268,8 @@ std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<
       if (!remaining[w]) continue;
       out_w[w] -= e.weight;
       if (out_w[w] == 0) sinks.push(w);
-      else if (in_w[w] != 0) middle.emplace(key(w), w);
-      // a source with a lower out-weight stays where it waits
+      // A lower out-weight only makes a node less urgent: its entry stays
+      // and is weighed again when it surfaces. A source stays where it waits.
     }
   }
   front.insert(front.end(), back.rbegin(), back.rend());
@@ -449,10 +530,10 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   // 2. The cut graph from the loop edges: the first occurrence of a pair
   // keeps its references.
   std::vector<CutEdge> cut;
-  std::unordered_map<PairKey, std::uint32_t> direct;
+  KeySet direct;
   auto add_direct = [&](const SnarvelEdge& edge) {
     std::uint32_t from = names.id(edge.from), to = names.id(edge.to);
-    if (!direct.try_emplace(pair_key(from, to), static_cast<std::uint32_t>(cut.size())).second) return;
+    if (!direct.insert(pair_key(from, to))) return;
     cut.push_back(CutEdge{from, to, &edge.references, 0, 0, edge.references.size(), false});
   };
   for (const auto& loop : snarvel.loops) {
@@ -465,8 +546,9 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   std::vector<std::pair<PairKey, std::uint32_t>> lifted;  // (pair, deep edge)
   if (!snarvel.members.empty()) {
     lifted.reserve(snarvel.deep_edges.size());
-    const std::string* last_from = nullptr;  // deep edges usually come sorted by from
+    const PathName* last_from = nullptr;  // deep edges usually come sorted by from
     std::uint32_t last_lift = detail::kNone;
+    LiftCache to_lifts(snarvel.deep_edges.size());
     for (std::uint32_t d = 0; d < snarvel.deep_edges.size(); ++d) {
       const DeepCycleEdge& deep = snarvel.deep_edges[d];
       if (!last_from || *last_from != deep.from) {
@@ -475,14 +557,16 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
       }
       std::uint32_t from = last_lift;
       if (from == detail::kNone) continue;
-      std::uint32_t to = names.lift(deep.to);
+      std::uint32_t to = to_lifts.lift(deep.to, names);
       if (to == detail::kNone || from == to) continue;
       PairKey key = pair_key(from, to);
-      if (direct.count(key)) continue;
+      if (direct.contains(key)) continue;
       lifted.emplace_back(key, d);
     }
   }
-  std::sort(lifted.begin(), lifted.end());
+  // (Deep edges come sorted by their paths, which mostly sorts the pairs.)
+  if (!std::is_sorted(lifted.begin(), lifted.end())) std::sort(lifted.begin(), lifted.end());
+  const std::size_t direct_count = cut.size();
   for (std::uint32_t i = 0; i < lifted.size();) {
     std::uint32_t j = i;
     std::uint64_t count = 0;
@@ -493,8 +577,11 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
                           static_cast<std::uint32_t>(lifted[i].first), nullptr, i, j, count, false});
     i = j;
   }
-  std::sort(cut.begin(), cut.end(),
-            [](const CutEdge& a, const CutEdge& b) { return pair_key(a.from, a.to) < pair_key(b.from, b.to); });
+  // Every pair is there once: the direct ones sorted, then merged with the
+  // lifted ones, which come sorted already.
+  auto pair_less = [](const CutEdge& a, const CutEdge& b) { return pair_key(a.from, a.to) < pair_key(b.from, b.to); };
+  std::sort(cut.begin(), cut.begin() + static_cast<std::ptrdiff_t>(direct_count), pair_less);
+  std::inplace_merge(cut.begin(), cut.begin() + static_cast<std::ptrdiff_t>(direct_count), cut.end(), pair_less);
   for (CutEdge& entry : cut) entry.rule = is_rule(pair_key(entry.from, entry.to));
   auto references_of = [&](const CutEdge& entry) -> LocationList {
     if (entry.direct) return *entry.direct;
@@ -552,17 +639,16 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   // 9. Greedy ranking over the enumerated loops, with each candidate's
   // still-open loops counted up front and lowered as loops break.
   const std::size_t c_count = candidates.size();
-  std::unordered_map<PairKey, std::uint32_t> candidate_of;
-  candidate_of.reserve(c_count);
-  for (std::uint32_t c = 0; c < c_count; ++c) {
-    candidate_of.emplace(pair_key(cut[candidates[c]].from, cut[candidates[c]].to), c);
-  }
+  std::vector<std::pair<PairKey, std::uint32_t>> by_pair(c_count);  // sorted, to find a loop edge's candidate
+  for (std::uint32_t c = 0; c < c_count; ++c) by_pair[c] = {pair_key(cut[candidates[c]].from, cut[candidates[c]].to), c};
+  std::sort(by_pair.begin(), by_pair.end());
   std::vector<std::vector<std::uint32_t>> loops_of(c_count);
   std::vector<std::vector<std::uint32_t>> candidates_of_loop(snarvel.loops.size());
   for (std::uint32_t l = 0; l < snarvel.loops.size(); ++l) {
     for (const SnarvelEdge& edge : snarvel.loops[l]) {
-      auto it = candidate_of.find(pair_key(names.id(edge.from), names.id(edge.to)));
-      if (it == candidate_of.end()) continue;
+      const PairKey key = pair_key(names.id(edge.from), names.id(edge.to));
+      auto it = std::lower_bound(by_pair.begin(), by_pair.end(), std::pair<PairKey, std::uint32_t>(key, 0));
+      if (it == by_pair.end() || it->first != key) continue;
       std::uint32_t c = it->second;
       if (!loops_of[c].empty() && loops_of[c].back() == l) continue;
       loops_of[c].push_back(l);
@@ -580,16 +666,30 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
     if (x.from != y.from) return x.from < y.from;
     return x.to < y.to;
   };
+  // A candidate on no loop keeps its keys throughout, so those are sorted
+  // once; only the candidates on loops wait in a pool that follows their
+  // changing counts. Each pick takes the better of the two heads.
   std::set<std::uint32_t, decltype(better)> pool(better);
-  for (std::uint32_t c = 0; c < c_count; ++c) pool.insert(c);
+  std::vector<std::uint32_t> fixed;
+  for (std::uint32_t c = 0; c < c_count; ++c) {
+    if (loops_of[c].empty()) fixed.push_back(c);
+    else pool.insert(c);
+  }
+  std::sort(fixed.begin(), fixed.end(), better);
+  std::size_t next_fixed = 0;
   std::vector<char> loop_open(snarvel.loops.size(), 1);
   std::vector<char> pending(c_count, 1);
 
   std::vector<CutSuggestion> out;
   out.reserve(c_count);
-  while (!pool.empty()) {
-    std::uint32_t pick = *pool.begin();
-    pool.erase(pool.begin());
+  while (!pool.empty() || next_fixed < fixed.size()) {
+    std::uint32_t pick;
+    if (!pool.empty() && (next_fixed == fixed.size() || better(*pool.begin(), fixed[next_fixed]))) {
+      pick = *pool.begin();
+      pool.erase(pool.begin());
+    } else {
+      pick = fixed[next_fixed++];
+    }
     pending[pick] = 0;
     std::uint64_t broken = 0;
     for (std::uint32_t l : loops_of[pick]) {

@@ -9,56 +9,21 @@
 
 namespace velkor::cycles::detail {
 
-namespace {
-
-// Paths met during a package walk, numbered as they come; renumbered in
-// byte order at the end.
-class Interner {
- public:
-  std::uint32_t intern(const std::string& path) {
-    auto [it, inserted] = ids_.try_emplace(path, static_cast<std::uint32_t>(paths_.size()));
-    if (inserted) paths_.push_back(path);
-    return it->second;
-  }
-  std::vector<std::string>& paths() { return paths_; }
-
- private:
-  std::unordered_map<std::string, std::uint32_t> ids_;
-  std::vector<std::string> paths_;
-};
-
-struct WalkFrame {
-  const std::vector<BuildingBlock>* list;
-  std::size_t next;
-  std::string parent_path;
-};
-
-}  // namespace
-
 PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
   const std::string& name = package.name;
-  Interner interner;
+  PathInterner interner;
   std::vector<char> node_flag;
-  // Per source (walk id): its (target, reference) pairs, sorted by target. A
-  // later block with the same module path replaces the earlier list.
-  std::vector<std::vector<std::pair<std::uint32_t, const DependencyReference*>>> out;
+  // Per source (walk id): its (target, reference) pairs, sorted by target,
+  // as a range of `listed`. A later block with the same module path adds
+  // its pairs to the earlier ones.
+  std::vector<std::pair<std::uint32_t, const DependencyReference*>> listed;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
   std::unordered_map<std::string, std::uint32_t> cross_ids;
   PackageScan scan;
 
-  std::vector<WalkFrame> stack;
-  stack.push_back({&package.children, 0, name});
   std::string target;
   std::vector<std::pair<std::uint32_t, const DependencyReference*>> found;
-  while (!stack.empty()) {
-    WalkFrame& frame = stack.back();
-    if (frame.next == frame.list->size()) {
-      stack.pop_back();
-      continue;
-    }
-    const BuildingBlock& block = (*frame.list)[frame.next++];
-    std::string path = frame.parent_path;
-    path += "::";
-    path += block.name;
+  for_each_block_below(package, [&](const BuildingBlock& block, const std::string& path) {
     std::uint32_t id = interner.intern(path);
     found.clear();
     for (const DependencyReference& ref : block.references) {
@@ -77,35 +42,40 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::size_t count = interner.paths().size();
-    if (out.size() < count) out.resize(count);
+    std::size_t count = interner.texts().size();
+    if (out.size() < count) out.resize(count, {0, 0});
     if (node_flag.size() < count) node_flag.resize(count, 0);
     node_flag[id] = 1;
     // Two files of one module path (drawer.ts beside drawer.vue) are one
-    // node: the second adds its references to the first's, in target order.
-    if (out[id].empty()) {
-      out[id] = std::move(found);
-    } else {
-      out[id].insert(out[id].end(), found.begin(), found.end());
-      std::stable_sort(out[id].begin(), out[id].end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // node: the later one's pairs join the earlier's, in target order, as a
+    // new range at the end.
+    if (out[id].second > out[id].first) {
+      const std::uint32_t earlier_begin = out[id].first;
+      const std::uint32_t earlier_end = out[id].second;
+      found.insert(found.begin(), listed.begin() + earlier_begin, listed.begin() + earlier_end);
+      std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     }
-    if (!block.children.empty()) stack.push_back({&block.children, 0, std::move(path)});
-  }
+    out[id] = {static_cast<std::uint32_t>(listed.size()), static_cast<std::uint32_t>(listed.size() + found.size())};
+    listed.insert(listed.end(), found.begin(), found.end());
+  });
 
   // Every "::" ancestor of a path is a path too, so lifting can walk up.
+  // (The parent is copied out first: adding it may move the texts.)
   std::vector<std::uint32_t> walk_parent;
-  for (std::size_t i = 0; i < interner.paths().size(); ++i) {
-    std::optional<std::string_view> parent = parent_path_view(interner.paths()[i]);
+  std::string parent_text;
+  for (std::size_t i = 0; i < interner.texts().size(); ++i) {
+    std::optional<std::string_view> parent = parent_path_view(interner.texts()[i]);
     std::uint32_t parent_id = kNone;
-    if (parent) parent_id = interner.intern(std::string(*parent));
+    if (parent) {
+      parent_text.assign(*parent);
+      parent_id = interner.intern(parent_text);
+    }
     walk_parent.push_back(parent_id);
   }
 
-  std::vector<std::string>& walk_paths = interner.paths();
+  std::vector<std::string>& walk_paths = interner.texts();
   const std::size_t n = walk_paths.size();
-  std::vector<std::uint32_t> order(n);
-  for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return walk_paths[a] < walk_paths[b]; });
+  const std::vector<std::uint32_t> order = byte_order(walk_paths);
   std::vector<std::uint32_t> rank(n);
   for (std::uint32_t r = 0; r < n; ++r) rank[order[r]] = r;
 
@@ -113,7 +83,7 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
   scan.parent.resize(n);
   scan.depth.resize(n);
   scan.is_node.assign(n, 0);
-  out.resize(n);
+  out.resize(n, {0, 0});
   node_flag.resize(n, 0);
   for (std::uint32_t r = 0; r < n; ++r) {
     std::uint32_t w = order[r];
@@ -129,7 +99,8 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
   edges.ref_begin.push_back(0);
   std::vector<std::pair<std::uint32_t, std::uint32_t>> groups;  // (target rank, start in list)
   for (std::uint32_t r = 0; r < n; ++r) {
-    const auto& list = out[order[r]];
+    const std::span<const std::pair<std::uint32_t, const DependencyReference*>> list(
+        listed.data() + out[order[r]].first, out[order[r]].second - out[order[r]].first);
     if (list.empty()) continue;
     groups.clear();
     for (std::uint32_t i = 0; i < list.size(); ++i) {

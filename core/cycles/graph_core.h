@@ -6,7 +6,9 @@
 // keep pointers to the references of the block tree, which outlives every
 // call; locations are copied only for edges that reach a result.
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <span>
 #include <string>
@@ -21,6 +23,121 @@
 namespace velkor::cycles::detail {
 
 inline constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+// The positions of `texts` in byte order of the texts. Sorting keys of the
+// first sixteen bytes (read as big-endian numbers, short texts padded with
+// zero bytes) decides most comparisons without touching the texts; equal
+// keys fall back to comparing the texts.
+template <typename Text>
+std::vector<std::uint32_t> byte_order(const std::vector<Text>& texts) {
+  struct Key {
+    std::uint64_t high, low;
+    std::uint32_t id;
+  };
+  auto word = [](std::string_view text, std::size_t from) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      const std::size_t at = from + i;
+      value = value << 8 | (at < text.size() ? static_cast<unsigned char>(text[at]) : 0u);
+    }
+    return value;
+  };
+  std::vector<Key> keys(texts.size());
+  for (std::uint32_t i = 0; i < texts.size(); ++i) {
+    const std::string_view text(texts[i]);
+    keys[i] = {word(text, 0), word(text, 8), i};
+  }
+  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return std::string_view(texts[a.id]) < std::string_view(texts[b.id]);
+  });
+  std::vector<std::uint32_t> order(texts.size());
+  for (std::size_t r = 0; r < keys.size(); ++r) order[r] = keys[r].id;
+  return order;
+}
+
+// Texts numbered as they first come, in an open-addressing table of ids
+// (no node per entry, no copy of the text for a lookup). With Text =
+// std::string_view the table keeps views, so the texts must outlive it.
+template <typename Text>
+class BasicInterner {
+ public:
+  // The id of `text`, added when new.
+  std::uint32_t intern(std::string_view text) {
+    if ((texts_.size() + 1) * 2 > slots_.size()) grow();
+    const std::uint64_t hash = std::hash<std::string_view>{}(text);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    for (;; i = (i + 1) & mask) {
+      std::uint32_t id = slots_[i];
+      if (id == kNone) break;
+      if (hashes_[id] == hash && std::string_view(texts_[id]) == text) return id;
+    }
+    const std::uint32_t id = static_cast<std::uint32_t>(texts_.size());
+    slots_[i] = id;
+    texts_.emplace_back(text);
+    hashes_.push_back(hash);
+    return id;
+  }
+  // kNone when the text was never added.
+  std::uint32_t find(std::string_view text) const {
+    if (slots_.empty()) return kNone;
+    const std::uint64_t hash = std::hash<std::string_view>{}(text);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      std::uint32_t id = slots_[i];
+      if (id == kNone) return kNone;
+      if (hashes_[id] == hash && std::string_view(texts_[id]) == text) return id;
+    }
+  }
+  std::size_t size() const { return texts_.size(); }
+  const Text& text(std::uint32_t id) const { return texts_[id]; }
+  std::vector<Text>& texts() { return texts_; }
+  void reserve(std::size_t count) {
+    texts_.reserve(count);
+    hashes_.reserve(count);
+  }
+
+  // Renumbers the texts in byte order; returns old id -> new id.
+  std::vector<std::uint32_t> sort() {
+    const std::size_t n = texts_.size();
+    const std::vector<std::uint32_t> order = byte_order(texts_);
+    std::vector<std::uint32_t> rank(n);
+    for (std::uint32_t r = 0; r < n; ++r) rank[order[r]] = r;
+    std::vector<Text> texts(n);
+    std::vector<std::uint64_t> hashes(n);
+    for (std::uint32_t r = 0; r < n; ++r) {
+      texts[r] = std::move(texts_[order[r]]);
+      hashes[r] = hashes_[order[r]];
+    }
+    texts_ = std::move(texts);
+    hashes_ = std::move(hashes);
+    for (std::uint32_t& slot : slots_) {
+      if (slot != kNone) slot = rank[slot];
+    }
+    return rank;
+  }
+
+ private:
+  void grow() {
+    std::vector<std::uint32_t> slots(std::max<std::size_t>(16, slots_.size() * 2), kNone);
+    const std::size_t mask = slots.size() - 1;
+    for (std::uint32_t id = 0; id < texts_.size(); ++id) {
+      std::size_t i = hashes_[id] & mask;
+      while (slots[i] != kNone) i = (i + 1) & mask;
+      slots[i] = id;
+    }
+    slots_ = std::move(slots);
+  }
+
+  std::vector<Text> texts_;
+  std::vector<std::uint64_t> hashes_;  // by id
+  std::vector<std::uint32_t> slots_;   // ids, kNone for an empty slot; size a power of two
+};
+
+using PathInterner = BasicInterner<std::string>;
+using ViewInterner = BasicInterner<std::string_view>;
 
 // The package names of a workspace, each also in its '_' form
 // (module_path_set of the workspace model).
@@ -54,6 +171,71 @@ struct PackageScan {
 };
 
 PackageScan scan_package(const BuildingBlock& package, const PackageSet& set);
+
+// Calls visit(block, path) for every block below `package`, depth-first in
+// child order, with the block's module path: the package name and the
+// names down to the block, joined with "::".
+template <typename Visit>
+void for_each_block_below(const BuildingBlock& package, Visit visit) {
+  struct Frame {
+    const std::vector<BuildingBlock>* list;
+    std::size_t next;
+    std::string parent_path;
+  };
+  std::vector<Frame> stack;
+  stack.push_back({&package.children, 0, package.name});
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    if (frame.next == frame.list->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const BuildingBlock& block = (*frame.list)[frame.next++];
+    std::string path = frame.parent_path;
+    path += "::";
+    path += block.name;
+    visit(block, static_cast<const std::string&>(path));
+    if (!block.children.empty()) stack.push_back({&block.children, 0, std::move(path)});
+  }
+}
+
+// Calls visit(from, to) for every module-level edge of the workspace, one
+// per reference, in walk order: packages in tree order, blocks depth-first,
+// references in stored order. A reference to another package without a
+// module path points at the package itself. Both texts are only valid
+// during the call.
+template <typename Visit>
+void for_each_module_edge(const std::vector<BuildingBlock>& roots, Visit visit) {
+  std::vector<const BuildingBlock*> packages = list_packages(roots);
+  PackageSet set = module_path_set(roots);
+  std::string target;
+  for (const BuildingBlock* package : packages) {
+    const std::string& name = package->name;
+    for_each_block_below(*package, [&](const BuildingBlock& block, const std::string& path) {
+      for (const DependencyReference& ref : block.references) {
+        switch (classify_module_reference(ref, name, set)) {
+          case ReferenceClass::External:
+            break;
+          case ReferenceClass::Internal:
+            target.assign(ref.target);
+            if (ref.module_path) {
+              target += "::";
+              target += *ref.module_path;
+            }
+            visit(std::string_view(path), std::string_view(target));
+            break;
+          case ReferenceClass::SamePackage:
+            if (!ref.module_path) break;
+            target.assign(name);
+            target += "::";
+            target += *ref.module_path;
+            visit(std::string_view(path), std::string_view(target));
+            break;
+        }
+      }
+    });
+  }
+}
 
 // Copies of the locations (and statement texts) behind a list of references.
 LocationList copy_locations(std::span<const DependencyReference* const> refs);

@@ -44,41 +44,8 @@ std::vector<ModuleGraphEdge> collect_cross_package_edges(const BuildingBlock& pa
 }
 
 std::vector<std::pair<std::string, std::string>> collect_module_edges(const std::vector<BuildingBlock>& roots) {
-  std::vector<const BuildingBlock*> packages = list_packages(roots);
-  detail::PackageSet set = module_path_set(roots);
   std::vector<std::pair<std::string, std::string>> pairs;
-  struct Frame {
-    const std::vector<BuildingBlock>* list;
-    std::size_t next;
-    std::string parent_path;
-  };
-  std::vector<Frame> stack;
-  for (const BuildingBlock* package : packages) {
-    const std::string& name = package->name;
-    stack.push_back({&package->children, 0, name});
-    while (!stack.empty()) {
-      Frame& frame = stack.back();
-      if (frame.next == frame.list->size()) {
-        stack.pop_back();
-        continue;
-      }
-      const BuildingBlock& block = (*frame.list)[frame.next++];
-      std::string path = frame.parent_path + "::" + block.name;
-      for (const DependencyReference& ref : block.references) {
-        switch (classify_module_reference(ref, name, set)) {
-          case ReferenceClass::External:
-            break;
-          case ReferenceClass::Internal:
-            pairs.emplace_back(path, ref.module_path ? ref.target + "::" + *ref.module_path : ref.target);
-            break;
-          case ReferenceClass::SamePackage:
-            if (ref.module_path) pairs.emplace_back(path, name + "::" + *ref.module_path);
-            break;
-        }
-      }
-      if (!block.children.empty()) stack.push_back({&block.children, 0, std::move(path)});
-    }
-  }
+  detail::for_each_module_edge(roots, [&](std::string_view from, std::string_view to) { pairs.emplace_back(from, to); });
   return pairs;
 }
 

@@ -1,6 +1,8 @@
 #include "core/cycles/priority.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -25,6 +27,53 @@ std::string_view priority_name(Priority priority) {
 }
 
 namespace {
+
+// Line counts by block, in an open-addressing table (a tree has hundreds of
+// thousands of blocks; a node per entry would cost more than the counting).
+class PointerMap {
+ public:
+  struct Entry {
+    const BuildingBlock* first = nullptr;
+    std::uint64_t second = 0;
+  };
+
+  Entry* find(const BuildingBlock* key) {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t i = slot_of(key);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].first == key) return &slots_[i];
+      if (slots_[i].first == nullptr) return nullptr;
+    }
+  }
+  bool count(const BuildingBlock* key) { return find(key) != nullptr; }
+  std::uint64_t& operator[](const BuildingBlock* key) {
+    if (Entry* entry = find(key)) return entry->second;
+    if ((size_ + 1) * 2 > slots_.size()) grow();
+    std::size_t i = slot_of(key);
+    while (slots_[i].first != nullptr) i = (i + 1) & (slots_.size() - 1);
+    ++size_;
+    slots_[i].first = key;
+    return slots_[i].second;
+  }
+
+ private:
+  std::size_t slot_of(const BuildingBlock* key) const {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) >> 3) * 0x9E3779B97F4A7C15ull >> 20) &
+           (slots_.size() - 1);
+  }
+  void grow() {
+    std::vector<Entry> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(64, old.size() * 2), Entry{});
+    for (const Entry& entry : old) {
+      if (entry.first == nullptr) continue;
+      std::size_t i = slot_of(entry.first);
+      while (slots_[i].first != nullptr) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = entry;
+    }
+  }
+
+  std::vector<Entry> slots_;
+  std::size_t size_ = 0;
+};
 
 // Finds the block a module path names, '-' and '_' alike, walking from the
 // packages down; each list of blocks gets a name index on first use, so a
@@ -57,7 +106,7 @@ class BlockIndex {
 
   // The block's own count, else the sum over its children (memoised).
   std::uint64_t lines(const BuildingBlock& root) {
-    if (auto it = lines_.find(&root); it != lines_.end()) return it->second;
+    if (PointerMap::Entry* entry = lines_.find(&root)) return entry->second;
     std::vector<std::pair<const BuildingBlock*, bool>> stack = {{&root, false}};
     while (!stack.empty()) {
       auto [block, expanded] = stack.back();
@@ -134,7 +183,7 @@ class BlockIndex {
   std::vector<const BuildingBlock*> packages_;
   std::optional<NameIndex> top_;
   std::unordered_map<const BuildingBlock*, NameIndex> children_;
-  std::unordered_map<const BuildingBlock*, std::uint64_t> lines_;
+  PointerMap lines_;
   std::uint64_t lines_total_ = 0;
 };
 
@@ -173,7 +222,13 @@ void rank_circular_dependencies(const std::vector<BuildingBlock>& roots, std::ve
   if (records.empty()) return;
   BlockIndex index(roots);
   for (CircularDependency& record : records) {
-    std::vector<std::string> modules = record.members.empty() ? record.representative_loop : record.members;
+    const std::vector<std::string>& source = record.members.empty() ? record.representative_loop : record.members;
+    // Members come sorted and distinct from the analysis: no copy then.
+    if (std::adjacent_find(source.begin(), source.end(), std::greater_equal<>()) == source.end()) {
+      record.priority = priority_with(index, source, !record.package.has_value());
+      continue;
+    }
+    std::vector<std::string> modules = source;
     std::sort(modules.begin(), modules.end());
     modules.erase(std::unique(modules.begin(), modules.end()), modules.end());
     record.priority = priority_with(index, modules, !record.package.has_value());

@@ -17,7 +17,10 @@
 // Every list here is ordered by fixed rules (byte order of paths, the walks
 // of the analysis); nothing depends on hash order.
 
+#include <compare>
 #include <cstdint>
+#include <memory>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +35,40 @@ namespace velkor::cycles {
 using LocationList = SharedList<SourceLocation>;
 using TextList = SharedList<std::string>;
 
+// A module path shared between the records that show it: the analysis
+// keeps one table of paths per package and every record points into it, so
+// copying a name copies a pointer. It reads like the text it holds.
+class PathName {
+ public:
+  PathName() : text_(empty_text()) {}
+  PathName(const char* text) : text_(std::make_shared<const std::string>(text)) {}
+  PathName(std::string_view text) : text_(std::make_shared<const std::string>(text)) {}
+  PathName(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
+  // Entry `id` of a table that the name keeps alive.
+  PathName(const std::shared_ptr<const std::vector<std::string>>& table, std::size_t id)
+      : text_(table, &(*table)[id]) {}
+
+  const std::string& str() const { return *text_; }
+  operator const std::string&() const { return *text_; }
+  operator std::string_view() const { return *text_; }
+  bool empty() const { return text_->empty(); }
+  std::size_t size() const { return text_->size(); }
+  // The same entry of the same table (or the same copy): equal texts.
+  bool same_entry(const PathName& other) const { return text_ == other.text_; }
+
+  friend bool operator==(const PathName& a, const PathName& b) { return a.text_ == b.text_ || *a.text_ == *b.text_; }
+  friend std::strong_ordering operator<=>(const PathName& a, const PathName& b) { return *a.text_ <=> *b.text_; }
+  friend std::ostream& operator<<(std::ostream& out, const PathName& name) { return out << *name.text_; }
+
+ private:
+  static const std::shared_ptr<const std::string>& empty_text() {
+    static const std::shared_ptr<const std::string> kEmpty = std::make_shared<const std::string>();
+    return kEmpty;
+  }
+
+  std::shared_ptr<const std::string> text_;
+};
+
 // One edge of a loop: from and to are member paths (or package names).
 struct SnarvelEdge {
   std::string from;
@@ -44,8 +81,8 @@ struct SnarvelEdge {
 // One scanned edge inside a snarvel: `texts` holds the statement text of
 // each reference, entry for entry beside `references`.
 struct DeepCycleEdge {
-  std::string from;
-  std::string to;
+  PathName from;
+  PathName to;
   LocationList references;
   TextList texts;
 

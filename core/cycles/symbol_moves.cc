@@ -15,21 +15,29 @@ constexpr std::uint32_t kNo = UINT32_MAX;
 
 // The moves over the index's records at positions `under` (ascending).
 // Members, paths and (module, symbol) items are numbers here, and the
-// tables are sorted lists of integers rather than maps of texts; since the
-// index numbers paths and symbols in byte order, sorting items by number
-// sorts them by module path, then symbol.
+// tables are sorted lists of integers rather than maps of texts; only the
+// moves that come out are put in the order of their texts.
 std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const SymbolIndex& index,
                                    const std::vector<std::uint32_t>& under) {
-  std::unordered_map<std::string_view, std::uint32_t> member_index;
-  member_index.reserve(snarvel.members.size());
-  for (std::uint32_t i = 0; i < snarvel.members.size(); ++i) member_index.try_emplace(snarvel.members[i], i);
+  // Each distinct member name with its first position.
+  detail::ViewInterner member_names;
+  member_names.reserve(snarvel.members.size());
+  std::vector<std::uint32_t> position;
+  for (std::uint32_t i = 0; i < snarvel.members.size(); ++i) {
+    if (member_names.intern(snarvel.members[i]) == position.size()) position.push_back(i);
+  }
+  auto member_index = [&](std::string_view name) {
+    std::uint32_t id = member_names.find(name);
+    return id == kNo ? kNo : position[id];
+  };
   // Path id -> member: a flat table when the snarvel is large next to the
   // index, a hash map otherwise (so a small snarvel costs little).
-  const bool flat = member_index.size() * 8 >= index.path_count();
+  const bool flat = position.size() * 8 >= index.path_count();
   std::vector<std::uint32_t> member_at(flat ? index.path_count() : 0, kNo);
   std::unordered_map<std::uint32_t, std::uint32_t> member_of_path;
-  for (const auto& [name, member] : member_index) {
-    std::uint32_t id = index.path_id(name);
+  for (std::uint32_t m = 0; m < position.size(); ++m) {
+    const std::uint32_t member = position[m];
+    std::uint32_t id = index.path_id(member_names.text(m));
     if (id == kNo) continue;
     if (flat) member_at[id] = member;
     else member_of_path.emplace(id, member);
@@ -79,8 +87,8 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
   }
   carried = {};
 
-  // Items with an importer, in order of module path, then symbol; their
-  // importers in member order, which is name order.
+  // Items with an importer, by number; their importers in member order,
+  // which is name order.
   std::sort(importers.begin(), importers.end());
   importers.erase(std::unique(importers.begin(), importers.end()), importers.end());
   std::vector<std::uint64_t> items;
@@ -99,10 +107,10 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
   std::vector<std::size_t> last_loop(items.size(), SIZE_MAX);
   for (std::size_t l = 0; l < snarvel.loops.size(); ++l) {
     for (const SnarvelEdge& edge : snarvel.loops[l]) {
-      auto f = member_index.find(edge.from);
-      auto t = member_index.find(edge.to);
-      if (f == member_index.end() || t == member_index.end()) continue;
-      const std::uint64_t key = f->second * width + t->second;
+      const std::uint32_t f = member_index(edge.from);
+      const std::uint32_t t = member_index(edge.to);
+      if (f == kNo || t == kNo) continue;
+      const std::uint64_t key = f * width + t;
       auto it = std::lower_bound(sole.begin(), sole.end(), std::pair<std::uint64_t, std::uint64_t>(key, 0));
       if (it == sole.end() || it->first != key) continue;
       auto at = std::lower_bound(items.begin(), items.end(), it->second);
@@ -126,7 +134,12 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
     moves.push_back(std::move(move));
   }
 
-  // 3. Rank.
+  // 3. Rank: by module path, then symbol (each move has its own pair), then
+  // stably by loops broken and importers.
+  std::sort(moves.begin(), moves.end(), [](const SymbolMove& a, const SymbolMove& b) {
+    if (a.module != b.module) return a.module < b.module;
+    return a.symbol < b.symbol;
+  });
   std::stable_sort(moves.begin(), moves.end(), [](const SymbolMove& a, const SymbolMove& b) {
     if (a.loops_broken != b.loops_broken) return a.loops_broken > b.loops_broken;
     return a.importers.size() > b.importers.size();
@@ -142,35 +155,6 @@ void for_each_prefix(std::string_view path, Visit visit) {
   visit(path);
 }
 
-// Texts numbered as first met, then renumbered in byte order.
-class TextNumbers {
- public:
-  std::uint32_t add(std::string_view text) {
-    auto [it, inserted] = ids_.try_emplace(text, static_cast<std::uint32_t>(texts_.size()));
-    if (inserted) texts_.push_back(text);
-    return it->second;
-  }
-  // Sorts the texts; returns old id -> new id.
-  std::vector<std::uint32_t> sort() {
-    std::vector<std::pair<std::string_view, std::uint32_t>> sorted(texts_.size());
-    for (std::uint32_t i = 0; i < sorted.size(); ++i) sorted[i] = {texts_[i], i};
-    std::sort(sorted.begin(), sorted.end());
-    std::vector<std::uint32_t> rank(sorted.size());
-    for (std::uint32_t r = 0; r < sorted.size(); ++r) {
-      rank[sorted[r].second] = r;
-      texts_[r] = sorted[r].first;
-    }
-    for (auto& [text, id] : ids_) id = rank[id];
-    return rank;
-  }
-  std::vector<std::string_view>& texts() { return texts_; }
-  std::unordered_map<std::string_view, std::uint32_t>& ids() { return ids_; }
-
- private:
-  std::unordered_map<std::string_view, std::uint32_t> ids_;
-  std::vector<std::string_view> texts_;
-};
-
 }  // namespace
 
 std::vector<SymbolMove> collect_symbol_moves(const CircularDependency& snarvel, std::span<const SymbolRecord> records) {
@@ -178,41 +162,34 @@ std::vector<SymbolMove> collect_symbol_moves(const CircularDependency& snarvel, 
   return collect_symbol_moves(snarvel, SymbolIndex(std::vector<SymbolRecord>(records.begin(), records.end())));
 }
 
-SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : records_(std::move(records)) {
-  const std::size_t count = records_.size();
-  TextNumbers paths, symbols;
+// The records are read once into numbers; only the texts they point at are
+// kept (as views), not the records themselves.
+SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : record_count_(records.size()) {
+  const std::size_t count = records.size();
+  detail::ViewInterner symbols;
   from_id_.resize(count);
   to_id_.resize(count);
   symbol_id_.resize(count);
   // A path met for the first time brings its prefixes too.
   auto add_path = [&](std::string_view path) {
-    const std::size_t known = paths.texts().size();
-    std::uint32_t id = paths.add(path);
-    if (paths.texts().size() != known) for_each_prefix(path, [&](std::string_view prefix) { paths.add(prefix); });
+    const std::size_t known = paths_.size();
+    std::uint32_t id = paths_.intern(path);
+    if (paths_.size() != known) for_each_prefix(path, [&](std::string_view prefix) { paths_.intern(prefix); });
     return id;
   };
   for (std::size_t r = 0; r < count; ++r) {
-    const SymbolRecord& record = records_[r];
-    from_id_[r] = r > 0 && record.from == records_[r - 1].from ? from_id_[r - 1] : add_path(record.from);
+    const SymbolRecord& record = records[r];
+    from_id_[r] = r > 0 && record.from == records[r - 1].from ? from_id_[r - 1] : add_path(record.from);
     to_id_[r] = add_path(record.to);
-    symbol_id_[r] = symbols.add(record.symbol);
+    symbol_id_[r] = symbols.intern(record.symbol);
   }
-  std::vector<std::uint32_t> path_rank = paths.sort();
-  std::vector<std::uint32_t> symbol_rank = symbols.sort();
-  for (std::size_t r = 0; r < count; ++r) {
-    from_id_[r] = path_rank[from_id_[r]];
-    to_id_[r] = path_rank[to_id_[r]];
-    symbol_id_[r] = symbol_rank[symbol_id_[r]];
-  }
-  paths_ = std::move(paths.texts());
-  path_ids_ = std::move(paths.ids());
   symbols_ = std::move(symbols.texts());
   no_symbol_.resize(symbols_.size());
   for (std::size_t s = 0; s < symbols_.size(); ++s) no_symbol_[s] = symbols_[s] == "*" || symbols_[s] == "default";
 
   prefix_begin_.assign(paths_.size() + 1, 0);
   for (std::uint32_t id = 0; id < paths_.size(); ++id) {
-    for_each_prefix(paths_[id], [&](std::string_view prefix) { prefix_ids_.push_back(path_ids_.find(prefix)->second); });
+    for_each_prefix(paths_.text(id), [&](std::string_view prefix) { prefix_ids_.push_back(paths_.find(prefix)); });
     prefix_begin_[id + 1] = static_cast<std::uint32_t>(prefix_ids_.size());
   }
 
@@ -229,10 +206,7 @@ SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : records_(std::move
   }
 }
 
-std::uint32_t SymbolIndex::path_id(std::string_view path) const {
-  auto it = path_ids_.find(path);
-  return it == path_ids_.end() ? UINT32_MAX : it->second;
-}
+std::uint32_t SymbolIndex::path_id(std::string_view path) const { return paths_.find(path); }
 
 std::vector<std::uint32_t> SymbolIndex::records_under(const std::vector<std::string>& members) const {
   std::vector<std::uint32_t> out;
@@ -246,7 +220,7 @@ std::vector<std::uint32_t> SymbolIndex::records_under(const std::vector<std::str
 }
 
 std::vector<SymbolMove> collect_symbol_moves(const CircularDependency& snarvel, const SymbolIndex& index) {
-  if (index.records().empty() || snarvel.members.empty()) return {};
+  if (index.record_count() == 0 || snarvel.members.empty()) return {};
   return moves_over(snarvel, index, index.records_under(snarvel.members));
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cycles/graph_core.h"
 #include "core/cycles/snarvel.h"
 
 namespace velkor::cycles {
@@ -40,11 +41,11 @@ class SymbolIndex {
   // Positions of the records whose importing path equals a member or lies
   // below one, ascending.
   std::vector<std::uint32_t> records_under(const std::vector<std::string>& members) const;
-  const std::vector<SymbolRecord>& records() const { return records_; }
+  std::size_t record_count() const { return record_count_; }
 
   // Numbers given once per index, so one snarvel's work runs on integers.
   // Paths (every importing and imported path and each of their "::"
-  // prefixes) and symbols are numbered in byte order.
+  // prefixes) and symbols are numbered as the records first name them.
   std::uint32_t path_id(std::string_view path) const;  // UINT32_MAX when unknown
   std::size_t path_count() const { return paths_.size(); }
   // The ids of a path's prefixes that end before a "::", shortest first,
@@ -57,13 +58,12 @@ class SymbolIndex {
   std::uint32_t symbol_id(std::uint32_t record) const { return symbol_id_[record]; }
   // "*" and "default" never name a symbol to move.
   bool names_no_symbol(std::uint32_t symbol) const { return no_symbol_[symbol] != 0; }
-  std::string_view path(std::uint32_t id) const { return paths_[id]; }
+  std::string_view path(std::uint32_t id) const { return paths_.text(id); }
   std::string_view symbol(std::uint32_t id) const { return symbols_[id]; }
 
  private:
-  std::vector<SymbolRecord> records_;
-  std::vector<std::string_view> paths_;
-  std::unordered_map<std::string_view, std::uint32_t> path_ids_;
+  std::size_t record_count_ = 0;
+  detail::ViewInterner paths_;
   std::vector<std::uint32_t> prefix_begin_, prefix_ids_;
   std::vector<std::string_view> symbols_;
   std::vector<char> no_symbol_;

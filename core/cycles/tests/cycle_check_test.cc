@@ -100,10 +100,13 @@ TEST(FindCyclePath, AgreesWithThePlainSearchOnRandomGraphs) {
     int edge_count = 1 + static_cast<int>(rng() % 14);
     for (int i = 0; i < edge_count; ++i) t.edge(names[rng() % names.size()], names[rng() % names.size()]);
     std::vector<BuildingBlock> roots = t.roots();
+    const CycleIndex index(roots);  // one index answers every probe
     for (int probe = 0; probe < 5; ++probe) {
       const std::string& from = names[rng() % names.size()];
       const std::string& to = names[rng() % names.size()];
-      EXPECT_EQ(find_cycle_path(roots, from, to), plain_search(roots, from, to)) << from << " -> " << to;
+      const CycleVerdict want = plain_search(roots, from, to);
+      EXPECT_EQ(find_cycle_path(roots, from, to), want) << from << " -> " << to;
+      EXPECT_EQ(find_cycle_path(index, from, to), want) << from << " -> " << to;
     }
   }
 }
