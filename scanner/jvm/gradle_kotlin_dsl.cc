@@ -1,0 +1,224 @@
+#include "scanner/jvm/gradle_kotlin_dsl.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <unordered_set>
+
+#include "model/log.h"
+#include "model/unicode_text.h"
+#include "scanner/common/query_captures.h"
+#include "scanner/common/text_helpers.h"
+#include "scanner/common/tree_sitter_support.h"
+
+extern "C" const TSLanguage* tree_sitter_kotlin(void);
+
+namespace velkor::scanner::jvm {
+namespace {
+
+constexpr std::string_view kLogTarget = "velkor_scanner::kotlin::gradle_parser";
+
+struct GradleQueries {
+  Query include_strings;
+  Query include_calls;
+  Query dependency_calls;
+
+  GradleQueries()
+      : include_strings(tree_sitter_kotlin(), R"q(
+        (call_expression
+          (identifier) @func_name
+          (value_arguments
+            (value_argument
+              (string_literal
+                (string_content) @module_name))))
+        (#eq? @func_name "include")
+    )q",
+                        "valid include query"),
+        include_calls(tree_sitter_kotlin(), R"q(
+        (call_expression
+          (identifier) @func_name
+        ) @include_call
+        (#eq? @func_name "include")
+    )q",
+                      "valid include call query"),
+        dependency_calls(tree_sitter_kotlin(), R"q(
+        (call_expression
+          (identifier) @scope
+          (value_arguments) @args) @dep_call
+    )q",
+                         "valid dependency query") {}
+};
+
+const GradleQueries& gradle_queries() {
+  static const GradleQueries queries;
+  return queries;
+}
+
+constexpr std::array<std::string_view, 10> kDependencyScopes = {
+    "api",
+    "compileOnly",
+    "runtimeOnly",
+    "implementation",
+    "testCompileOnly",
+    "testRuntimeOnly",
+    "testImplementation",
+    "debugImplementation",
+    "releaseImplementation",
+    "androidTestImplementation",
+};
+
+// A node's text when it is valid UTF-8.
+std::optional<std::string_view> valid_text(TSNode node, std::string_view source) {
+  std::string_view text = node_text(node, source);
+  if (!is_valid_utf8(text)) return std::nullopt;
+  return text;
+}
+
+std::optional<Tree> parse_script(std::string_view text, const char* failure) {
+  std::optional<Tree> tree = parse_source(tree_sitter_kotlin(), text);
+  if (!tree) log::warn(kLogTarget, failure);
+  return tree;
+}
+
+// Every string below an include call, depth first in document order; a
+// string's own children are not visited.
+void collect_include_strings(TSNode call, std::string_view source, std::vector<std::string>& out) {
+  std::vector<TSNode> stack;
+  for (std::uint32_t i = ts_node_child_count(call); i > 0; --i) stack.push_back(ts_node_child(call, i - 1));
+  while (!stack.empty()) {
+    TSNode node = stack.back();
+    stack.pop_back();
+    std::string_view kind = node_kind(node);
+    if (kind == "string_content" || kind == "string_literal") {
+      std::optional<std::string_view> text = valid_text(node, source);
+      if (!text) continue;
+      std::string_view cleaned = str_trim_start_matches_char(*text, ':');
+      cleaned = str_trim_matches_char(cleaned, '"');
+      cleaned = str_trim_matches_char(cleaned, '\'');
+      if (!cleaned.empty()) out.emplace_back(cleaned);
+      continue;
+    }
+    for (std::uint32_t i = ts_node_child_count(node); i > 0; --i) stack.push_back(ts_node_child(node, i - 1));
+  }
+}
+
+std::optional<TSNode> first_child_of_kind(TSNode node, std::string_view kind) {
+  for (std::uint32_t i = 0; i < ts_node_child_count(node); ++i) {
+    TSNode child = ts_node_child(node, i);
+    if (node_kind(child) == kind) return child;
+  }
+  return std::nullopt;
+}
+
+std::optional<TSNode> last_child_of_kind(TSNode node, std::string_view kind) {
+  std::optional<TSNode> last;
+  for (std::uint32_t i = 0; i < ts_node_child_count(node); ++i) {
+    TSNode child = ts_node_child(node, i);
+    if (node_kind(child) == kind) last = child;
+  }
+  return last;
+}
+
+// The declaration one value argument makes, if any.
+std::optional<GradleDependency> read_value_argument(TSNode argument, const GradleConfiguration& configuration,
+                                                    std::string_view source) {
+  for (std::uint32_t i = 0; i < ts_node_child_count(argument); ++i) {
+    TSNode child = ts_node_child(argument, i);
+    if (node_kind(child) != "call_expression") continue;
+    std::optional<TSNode> callee = first_child_of_kind(child, "identifier");
+    std::optional<TSNode> arguments = last_child_of_kind(child, "value_arguments");
+    if (!callee || !arguments || node_text(*callee, source) != "project") continue;
+    std::string_view path = first_string_content(*arguments, source);
+    if (path.empty()) continue;
+    std::string module_path(str_trim_start_matches_char(path, ':'));
+    std::replace(module_path.begin(), module_path.end(), ':', '/');
+    return GradleDependency{configuration, GradleDependency::Kind::Project, std::move(module_path)};
+  }
+  std::string_view notation = first_string_content(argument, source);
+  if (notation.empty() || notation.front() == ':') return std::nullopt;
+  std::size_t colon = notation.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::size_t second_end = notation.find(':', colon + 1);
+  if (second_end == std::string_view::npos) second_end = notation.size();
+  return GradleDependency{configuration, GradleDependency::Kind::External, std::string(notation.substr(0, second_end))};
+}
+
+}  // namespace
+
+std::string_view first_string_content(TSNode node, std::string_view source) {
+  std::vector<TSNode> stack;
+  for (std::uint32_t i = ts_node_child_count(node); i > 0; --i) stack.push_back(ts_node_child(node, i - 1));
+  while (!stack.empty()) {
+    TSNode current = stack.back();
+    stack.pop_back();
+    if (node_kind(current) == "string_content") {
+      std::optional<std::string_view> text = valid_text(current, source);
+      if (text) return *text;
+      continue;
+    }
+    for (std::uint32_t i = ts_node_child_count(current); i > 0; --i) stack.push_back(ts_node_child(current, i - 1));
+  }
+  return {};
+}
+
+std::vector<std::string> parse_settings_includes(std::string_view text) {
+  std::optional<Tree> tree = parse_script(text, "Failed to parse settings.gradle with tree-sitter");
+  if (!tree) return {};
+  const GradleQueries& queries = gradle_queries();
+  std::vector<std::string> includes;
+  const std::uint32_t module_name = queries.include_strings.capture_index("module_name", "valid include query");
+  QueryCaptures captures(queries.include_strings, tree->root(), text);
+  while (const QueryCapture* capture = captures.next()) {
+    // Every hand-over of a match is read whole; the de-duplication below
+    // makes the repeats harmless.
+    for (const TSQueryCapture& each : capture->match.captures) {
+      if (each.index != module_name) continue;
+      std::optional<std::string_view> name = valid_text(each.node, text);
+      if (name) includes.emplace_back(str_trim_start_matches_char(*name, ':'));
+    }
+  }
+  if (includes.empty()) {
+    QueryCaptures calls(queries.include_calls, tree->root(), text);
+    while (const QueryCapture* capture = calls.next()) {
+      for (const TSQueryCapture& each : capture->match.captures) {
+        if (node_kind(each.node) == "call_expression") collect_include_strings(each.node, text, includes);
+      }
+    }
+  }
+  std::unordered_set<std::string> seen;
+  std::erase_if(includes, [&](const std::string& include) { return !seen.insert(include).second; });
+  return includes;
+}
+
+std::vector<GradleDependency> parse_build_dependencies(std::string_view text) {
+  std::optional<Tree> tree = parse_script(text, "Failed to parse build.gradle with tree-sitter");
+  if (!tree) return {};
+  const GradleQueries& queries = gradle_queries();
+  const std::uint32_t scope_index = queries.dependency_calls.capture_index("scope", "valid dependency query");
+  const std::uint32_t args_index = queries.dependency_calls.capture_index("args", "valid dependency query");
+  std::vector<GradleDependency> dependencies;
+  QueryCaptures captures(queries.dependency_calls, tree->root(), text);
+  while (const QueryCapture* capture = captures.next()) {
+    std::optional<TSNode> args;
+    std::optional<std::string_view> scope;
+    for (const TSQueryCapture& each : capture->match.captures) {
+      if (each.index == args_index) args = each.node;
+      if (each.index == scope_index) scope = valid_text(each.node, text);
+    }
+    if (!args || !scope) continue;
+    if (std::find(kDependencyScopes.begin(), kDependencyScopes.end(), *scope) == kDependencyScopes.end()) continue;
+    GradleConfiguration configuration = GradleConfiguration::parse_kotlin(*scope);
+    for (std::uint32_t i = 0; i < ts_node_child_count(*args); ++i) {
+      TSNode argument = ts_node_child(*args, i);
+      if (node_kind(argument) != "value_argument") continue;
+      if (std::optional<GradleDependency> dependency = read_value_argument(argument, configuration, text)) {
+        dependencies.push_back(std::move(*dependency));
+      }
+    }
+  }
+  return dependencies;
+}
+
+void compile_gradle_kotlin_queries() { (void)gradle_queries(); }
+
+}  // namespace velkor::scanner::jvm

@@ -1,0 +1,78 @@
+#include "scanner/jvm/import_resolution.h"
+
+#include <algorithm>
+
+#include <re2/re2.h>
+
+
+namespace velkor::scanner::jvm {
+
+void ImportTables::claim(const std::string& package_name, const std::string& project) {
+  package_owners.try_emplace(package_name, project);
+}
+
+std::string imported_class_name(std::string_view import) {
+  static const RE2 kUpperFirst("\\p{Lu}");
+  std::size_t dot = import.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  std::string_view last = import.substr(dot + 1);
+  if (last.empty()) return {};
+  re2::StringPiece piece(last.data(), last.size());
+  if (!kUpperFirst.Match(piece, 0, piece.size(), RE2::ANCHOR_START, nullptr, 0)) return {};
+  return std::string(last);
+}
+
+std::optional<DependencyReference> resolve_jvm_import(std::string_view import, const ImportTables& tables) {
+  const std::string* owner = nullptr;
+  // Longest declared package first: the import itself, then each prefix
+  // ending before a ".".
+  std::string_view candidate = import;
+  while (!candidate.empty() && owner == nullptr) {
+    if (auto found = tables.package_owners.find(std::string(candidate)); found != tables.package_owners.end()) {
+      owner = &found->second;
+      break;
+    }
+    std::size_t dot = candidate.rfind('.');
+    if (dot == std::string_view::npos) break;
+    candidate = candidate.substr(0, dot);
+  }
+  if (owner == nullptr) {
+    std::vector<std::string_view> segments;
+    std::size_t start = 0;
+    for (;;) {
+      std::size_t dot = import.find('.', start);
+      segments.push_back(import.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+      if (dot == std::string_view::npos) break;
+      start = dot + 1;
+    }
+    for (const std::string& name : tables.project_names) {
+      if (std::find(segments.begin(), segments.end(), name) != segments.end()) {
+        owner = &name;
+        break;
+      }
+    }
+  }
+  if (owner != nullptr) {
+    std::string module_path;
+    for (char c : import) {
+      if (c == '.') {
+        module_path += "::";
+      } else {
+        module_path += c;
+      }
+    }
+    return DependencyReference(*owner, std::move(module_path), imported_class_name(import));
+  }
+  if (!tables.keep_external) return std::nullopt;
+  for (const std::string& name : tables.external_names) {
+    std::string dotted = name;
+    std::replace(dotted.begin(), dotted.end(), '-', '.');
+    std::replace(dotted.begin(), dotted.end(), ':', '.');
+    if (import.find(dotted) != std::string_view::npos) {
+      return DependencyReference(std::string(), std::nullopt, imported_class_name(import));
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace velkor::scanner::jvm

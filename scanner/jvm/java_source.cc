@@ -1,0 +1,133 @@
+#include "scanner/jvm/java_source.h"
+
+#include <optional>
+#include <vector>
+
+#include "model/unicode_text.h"
+#include "scanner/common/name_sets.h"
+#include "scanner/common/text_helpers.h"
+#include "scanner/common/tree_sitter_support.h"
+
+extern "C" const TSLanguage* tree_sitter_java(void);
+
+namespace velkor::scanner::jvm {
+namespace {
+
+struct JavaQueries {
+  Query package_name;
+  Query imports;
+  Query static_imports;
+
+  JavaQueries()
+      : package_name(tree_sitter_java(), "(package_declaration [(scoped_identifier) (identifier)] @package_name)",
+                     "valid package query"),
+        imports(tree_sitter_java(), "(import_declaration (scoped_identifier) @import_path)", "valid import query"),
+        static_imports(tree_sitter_java(), R"q((import_declaration "static" (scoped_identifier) @static_import))q",
+                       "valid static import query") {}
+};
+
+const JavaQueries& java_queries() {
+  static const JavaQueries queries;
+  return queries;
+}
+
+// A captured name with line feeds and spaces removed; nothing when it is not
+// valid UTF-8 or comes out empty.
+std::optional<std::string> cleaned_name(TSNode node, std::string_view source) {
+  std::string_view text = node_text(node, source);
+  if (!is_valid_utf8(text)) return std::nullopt;
+  std::string cleaned = strip_spaces_and_line_feeds(text);
+  if (cleaned.empty()) return std::nullopt;
+  return cleaned;
+}
+
+// The lines of a text: split at "\n", one "\r" before it dropped; the piece
+// after a final "\n" is not a line.
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (next != end && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = next;
+  }
+  return lines;
+}
+
+}  // namespace
+
+JavaFileInfo parse_java_source(std::string_view text) {
+  JavaFileInfo info;
+  info.package_name = std::string(kDefaultPackage);
+  std::optional<Tree> tree = parse_source(tree_sitter_java(), text);
+  if (!tree) return info;
+  const JavaQueries& queries = java_queries();
+  {
+    QueryMatches matches(queries.package_name, tree->root(), text);
+    if (const QueryMatch* match = matches.next()) {
+      for (const TSQueryCapture& capture : match->captures) {
+        if (std::optional<std::string> name = cleaned_name(capture.node, text)) {
+          info.package_name = std::move(*name);
+          break;
+        }
+      }
+    }
+  }
+  {
+    QueryMatches matches(queries.imports, tree->root(), text);
+    while (const QueryMatch* match = matches.next()) {
+      for (const TSQueryCapture& capture : match->captures) {
+        std::optional<std::string> name = cleaned_name(capture.node, text);
+        if (!name) continue;
+        if (name->size() >= 2 && name->ends_with(".*")) name->resize(name->size() - 2);
+        if (!name->empty()) info.imports.insert(std::move(*name));
+      }
+    }
+  }
+  {
+    // A static import names a member; its class is imported too.
+    QueryMatches matches(queries.static_imports, tree->root(), text);
+    while (const QueryMatch* match = matches.next()) {
+      for (const TSQueryCapture& capture : match->captures) {
+        std::optional<std::string> name = cleaned_name(capture.node, text);
+        if (!name) continue;
+        std::size_t dot = name->rfind('.');
+        if (dot != std::string::npos && dot > 0) info.imports.insert(name->substr(0, dot));
+      }
+    }
+  }
+  return info;
+}
+
+std::uint64_t count_java_code_lines(std::string_view text) {
+  std::uint64_t count = 0;
+  bool in_comment = false;
+  for (std::string_view raw : split_lines(text)) {
+    std::string_view line = str_trim(raw);
+    if (in_comment) {
+      if (line.find("*/") != std::string_view::npos) in_comment = false;
+    } else if (line.size() <= 1) {
+      count += line.size();
+    } else if (line.starts_with("/*")) {
+      if (line.find("*/") == std::string_view::npos) in_comment = true;
+    } else if (!line.starts_with("//")) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+bool is_java_platform_import(std::string_view import) {
+  for (std::string_view prefix : {"java.", "javax.", "sun.", "com.sun.", "jdk."}) {
+    if (import.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+void compile_java_queries() { (void)java_queries(); }
+
+}  // namespace velkor::scanner::jvm
