@@ -1,6 +1,7 @@
 #include "scanner/jvm/module_scanner.h"
 
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,10 +12,12 @@
 #include "model/unicode_text.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/entry_tasks.h"
+#include "scanner/common/module_tree.h"
 #include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/skip_rules.h"
 #include "scanner/common/sort_orders.h"
+#include "scanner/common/workspace_files.h"
 #include "scanner/jvm/import_resolution.h"
 #include "scanner/jvm/java_source.h"
 #include "scanner/jvm/kotlin_source.h"
@@ -29,25 +32,25 @@ constexpr BuildingBlockKind kKotlinModuleKind = BuildingBlockKind::File;     // 
 
 enum class SourceSet { kMain, kTest, kAndroidTest };
 
+// What one file was read for.
+struct ParsedSource {
+  std::string package_name;
+  std::set<std::string> imports;
+  std::uint64_t lines = 0;
+};
+
 struct SourceFile {
   std::size_t project = 0;
   SourceSet set = SourceSet::kMain;
   fs::path path;
-};
-
-// What one file was read for; `file` indexes the scan's file list.
-struct ParsedSource {
-  std::size_t file = 0;
-  std::string package_name;
-  std::set<std::string> imports;
-  std::uint64_t lines = 0;
+  ParsedSource parsed;
 };
 
 struct ScanContext {
   Language language = Language::Java;
   const fs::path* root = nullptr;
   const ScanOptions* options = nullptr;
-  files::WorkspaceRoot* workspace = nullptr;
+  const files::WorkspaceRoot* workspace = nullptr;
 };
 
 const char* log_target(Language language) {
@@ -55,31 +58,85 @@ const char* log_target(Language language) {
                                       : "velkor_scanner::java::module_scanner";
 }
 
-// The source files below one folder with the given extension, in walk order
-// (names sorted, depth first). Skipped names count below the folder, ignore
-// paths below the workspace root; a folder that cannot be listed is skipped
-// with a warning.
-std::vector<fs::path> list_source_files(const fs::path& folder, std::string_view extension, const ScanContext& context) {
-  std::optional<std::vector<std::string>> ignore = context.options->ignore_paths;
-  const fs::path& root = *context.root;
-  WalkFilter filter = [folder, &root, ignore](const WalkEntry& entry) {
-    return !is_ignored_path(entry.path, folder, std::nullopt) &&
-           !matches_ignore_path_below_root(entry.path, root, ignore);
-  };
-  std::vector<fs::path> files;
-  DirectoryWalker walker(folder, std::nullopt, std::move(filter));
-  while (std::optional<WalkItem> item = walker.next()) {
-    if (const WalkError* error = std::get_if<WalkError>(&*item)) {
-      log::warn(log_target(context.language), "Skipping unreadable folder " + error->message());
-      continue;
-    }
-    const WalkEntry& entry = std::get<WalkEntry>(*item);
-    if (entry.is_dir || file_extension(entry.path.filename().native()) != extension) continue;
-    if (!is_regular_file_followed(entry.path)) continue;
-    files.push_back(entry.path);
+// A source that cannot be read (too large, not UTF-8, a link out of the
+// workspace) is left out after a warning; one that does not parse keeps its
+// line count in the package "default".
+std::optional<ParsedSource> parse_file(const ScanContext& context, const fs::path& file) {
+  Result<std::string> read = read_source_text(file, context.workspace);
+  if (!read.ok()) {
+    log::warn(log_target(context.language), "Skipping source file " + read.error());
+    return std::nullopt;
   }
-  return files;
+  const std::string& text = read.value();
+  ParsedSource parsed;
+  if (context.language == Language::Java) {
+    JavaFileInfo info = parse_java_source(text);
+    parsed.package_name = std::move(info.package_name);
+    parsed.imports = std::move(info.imports);
+    parsed.lines = count_java_code_lines(text);
+  } else {
+    std::optional<KotlinFileInfo> info = parse_kotlin_source(text);
+    parsed.package_name = info ? std::move(info->package_name) : std::string(kDefaultPackage);
+    if (info) parsed.imports = std::move(info->imports);
+    parsed.lines = count_kotlin_code_lines(text);
+  }
+  return parsed;
 }
+
+// The walk of one source folder: the files with the language's extension,
+// each read and parsed on the scan pool as the walk finds it. Skipped names
+// count below the folder, ignore paths below the workspace root.
+class SourceFolderPolicy final : public ModuleTreePolicy {
+ public:
+  SourceFolderPolicy(const ScanContext& context, std::string_view extension)
+      : context_(context), extension_(extension) {}
+
+  bool keep_file(const fs::path& file) const override {
+    return file_extension(file.filename().native()) == extension_ && kept(file);
+  }
+  bool keep_directory(const fs::path& dir) const override { return kept(dir); }
+  std::optional<BuildingBlock> scan_file(const fs::path& file) const override {
+    std::optional<ParsedSource> parsed = parse_file(context_, file);
+    if (!parsed) return std::nullopt;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      parsed_.emplace(file.native(), std::move(*parsed));
+    }
+    return BuildingBlock(std::string(), file.native(), kSourceFileKind, context_.language);
+  }
+  BuildingBlock directory_block(const fs::path& dir) const override {
+    return BuildingBlock(std::string(), dir.native(), BuildingBlockKind::Group, context_.language);
+  }
+
+  // The parsed files of the walked tree in walk order (names sorted, depth
+  // first), moved out.
+  std::vector<std::pair<fs::path, ParsedSource>> take(const BuildingBlock& tree) {
+    std::vector<std::pair<fs::path, ParsedSource>> files;
+    std::vector<const BuildingBlock*> stack;
+    for (auto it = tree.children.rbegin(); it != tree.children.rend(); ++it) stack.push_back(&*it);
+    while (!stack.empty()) {
+      const BuildingBlock* block = stack.back();
+      stack.pop_back();
+      if (block->kind == kSourceFileKind) {
+        auto found = parsed_.find(block->path);
+        if (found != parsed_.end()) files.emplace_back(fs::path(block->path), std::move(found->second));
+      }
+      for (auto it = block->children.rbegin(); it != block->children.rend(); ++it) stack.push_back(&*it);
+    }
+    return files;
+  }
+
+ private:
+  bool kept(const fs::path& entry) const {
+    return !is_skipped_dir_name(entry.filename().native()) &&
+           !matches_ignore_path_below_root(entry, *context_.root, context_.options->ignore_paths);
+  }
+
+  const ScanContext& context_;
+  std::string_view extension_;
+  mutable std::mutex mutex_;
+  mutable std::unordered_map<std::string, ParsedSource> parsed_;
+};
 
 // The first of `candidates` below `dir` that is a directory.
 std::optional<fs::path> first_directory(const fs::path& dir, std::initializer_list<const char*> candidates) {
@@ -89,15 +146,23 @@ std::optional<fs::path> first_directory(const fs::path& dir, std::initializer_li
   return std::nullopt;
 }
 
-// One project's source files, main first; a file reached from two folders
-// (tests below a main folder "src") is listed once, under the first.
-std::vector<SourceFile> list_project_files(std::size_t index, const fs::path& dir, const ScanContext& context) {
+// One project's parsed source files, main first; a file reached from two
+// folders (tests below a main folder "src") is taken once, under the first.
+std::vector<SourceFile> scan_project_files(std::size_t index, const fs::path& dir, const ScanContext& context) {
   std::vector<SourceFile> files;
   std::unordered_set<std::string> seen;
   auto add_folder = [&](const std::optional<fs::path>& folder, SourceSet set, std::string_view extension) {
     if (!folder) return;
-    for (fs::path& path : list_source_files(*folder, extension, context)) {
-      if (seen.insert(path.native()).second) files.push_back(SourceFile{index, set, std::move(path)});
+    SourceFolderPolicy policy(context, extension);
+    Result<BuildingBlock> tree = walk_module_tree(*folder, BuildingBlock(), policy, *context.workspace);
+    if (!tree.ok()) {
+      log::warn(log_target(context.language), "Skipping unreadable folder " + tree.error());
+      return;
+    }
+    for (auto& [path, parsed] : policy.take(*tree)) {
+      if (seen.insert(path.native()).second) {
+        files.push_back(SourceFile{index, set, std::move(path), std::move(parsed)});
+      }
     }
   };
   const bool tests = context.options->include_tests;
@@ -114,27 +179,6 @@ std::vector<SourceFile> list_project_files(std::size_t index, const fs::path& di
     }
   }
   return files;
-}
-
-std::optional<ParsedSource> parse_file(const ScanContext& context, const SourceFile& file, std::size_t index) {
-  Result<std::string, files::ReadError> read =
-      files::read_workspace_file(file.path, context.workspace, files::kSourceSizeCap);
-  if (!read.ok() || !is_valid_utf8(read.value())) return std::nullopt;
-  const std::string& text = read.value();
-  ParsedSource parsed;
-  parsed.file = index;
-  if (context.language == Language::Java) {
-    JavaFileInfo info = parse_java_source(text);
-    parsed.package_name = std::move(info.package_name);
-    parsed.imports = std::move(info.imports);
-    parsed.lines = count_java_code_lines(text);
-  } else {
-    std::optional<KotlinFileInfo> info = parse_kotlin_source(text);
-    parsed.package_name = info ? std::move(info->package_name) : std::string(kDefaultPackage);
-    if (info) parsed.imports = std::move(info->imports);
-    parsed.lines = count_kotlin_code_lines(text);
-  }
-  return parsed;
 }
 
 std::vector<std::string_view> split_dots(std::string_view text) {
@@ -254,16 +298,16 @@ BuildingBlock& java_package_block(std::vector<BuildingBlock>& children, const st
   return *block;
 }
 
-BuildingBlock build_java_project(BuildingBlock project, const fs::path& dir, std::vector<const ParsedSource*> sources,
-                                 const std::vector<SourceFile>& files, const ImportTables& tables) {
+BuildingBlock build_java_project(BuildingBlock project, const fs::path& dir, std::vector<const SourceFile*> sources,
+                                 const ImportTables& tables) {
   std::map<std::string, std::vector<BuildingBlock>> groups;
-  for (const ParsedSource* source : sources) {
-    BuildingBlock file(file_stem_or_unknown(files[source->file].path), std::string(), kSourceFileKind,
+  for (const SourceFile* source : sources) {
+    BuildingBlock file(file_stem_or_unknown(source->path), std::string(), kSourceFileKind,
                        Language::Java);
     file.path = file.name;
-    file.lines_of_code = source->lines;
-    file.references = import_references(*source, tables, Language::Java);
-    groups[source->package_name].push_back(std::move(file));
+    file.lines_of_code = source->parsed.lines;
+    file.references = import_references(source->parsed, tables, Language::Java);
+    groups[source->parsed.package_name].push_back(std::move(file));
   }
   std::error_code ec;
   std::string source_root = fs::exists(dir / "src/main/java", ec) ? "src/main/java"
@@ -304,10 +348,10 @@ BuildingBlock build_java_project(BuildingBlock project, const fs::path& dir, std
 // The package trees of one set of files: segment blocks (kind 1, path the
 // segments joined by "::") reused by name, modules at the package's last
 // segment.
-void build_kotlin_modules(const std::vector<const ParsedSource*>& sources, const std::vector<SourceFile>& files,
-                          const ImportTables& tables, std::vector<BuildingBlock>& target) {
-  std::map<std::string, std::vector<const ParsedSource*>> groups;
-  for (const ParsedSource* source : sources) groups[source->package_name].push_back(source);
+void build_kotlin_modules(const std::vector<const SourceFile*>& sources, const ImportTables& tables,
+                          std::vector<BuildingBlock>& target) {
+  std::map<std::string, std::vector<const SourceFile*>> groups;
+  for (const SourceFile* source : sources) groups[source->parsed.package_name].push_back(source);
   for (const auto& [package_name, members] : groups) {
     std::vector<std::string_view> segments = split_dots(package_name);
     std::vector<BuildingBlock>* level = &target;
@@ -331,12 +375,12 @@ void build_kotlin_modules(const std::vector<const ParsedSource*>& sources, const
       module_dir += segment;
       module_dir += '/';
     }
-    for (const ParsedSource* source : members) {
-      BuildingBlock module(file_stem_or_unknown(files[source->file].path), std::string(), kKotlinModuleKind,
+    for (const SourceFile* source : members) {
+      BuildingBlock module(file_stem_or_unknown(source->path), std::string(), kKotlinModuleKind,
                            Language::Kotlin);
       module.path = module_dir + module.name;
-      module.lines_of_code = source->lines;
-      module.references = import_references(*source, tables, Language::Kotlin);
+      module.lines_of_code = source->parsed.lines;
+      module.references = import_references(source->parsed, tables, Language::Kotlin);
       block->children.push_back(std::move(module));
     }
     block->lines_of_code = 0;
@@ -371,18 +415,18 @@ void prefix_block_paths(std::vector<BuildingBlock>& blocks, const std::string& p
   }
 }
 
-BuildingBlock build_kotlin_project(BuildingBlock project, const std::vector<const ParsedSource*>& sources,
-                                   const std::vector<SourceFile>& files, const ImportTables& tables) {
-  std::vector<const ParsedSource*> by_set[3];
-  for (const ParsedSource* source : sources) by_set[static_cast<int>(files[source->file].set)].push_back(source);
-  build_kotlin_modules(by_set[0], files, tables, project.children);
+BuildingBlock build_kotlin_project(BuildingBlock project, const std::vector<const SourceFile*>& sources,
+                                   const ImportTables& tables) {
+  std::vector<const SourceFile*> by_set[3];
+  for (const SourceFile* source : sources) by_set[static_cast<int>(source->set)].push_back(source);
+  build_kotlin_modules(by_set[0], tables, project.children);
   const std::pair<SourceSet, const char*> groups[] = {{SourceSet::kTest, "test"},
                                                       {SourceSet::kAndroidTest, "androidTest"}};
   for (const auto& [set, name] : groups) {
-    const std::vector<const ParsedSource*>& members = by_set[static_cast<int>(set)];
+    const std::vector<const SourceFile*>& members = by_set[static_cast<int>(set)];
     if (members.empty()) continue;
     BuildingBlock group(name, name, kTestGroupKind, Language::Kotlin);
-    build_kotlin_modules(members, files, tables, group.children);
+    build_kotlin_modules(members, tables, group.children);
     group.lines_of_code = sum_line_counts(group.children);
     project.children.push_back(std::move(group));
   }
@@ -397,36 +441,23 @@ BuildingBlock build_kotlin_project(BuildingBlock project, const std::vector<cons
 std::vector<BuildingBlock> scan_projects(std::vector<DiscoveredProject> projects, const fs::path& root,
                                          const ScanOptions& options, Language language) {
   files::WorkspaceRoot workspace(root);
-  ScanContext context{language, &root, &options, &workspace};
+  const ScanContext context{language, &root, &options, &workspace};
 
-  // Source files of every project, listed on the pool project by project.
+  // Every project's sources, walked and parsed on the pool, each file once.
   std::vector<std::size_t> indices(projects.size());
   for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
-  std::vector<std::vector<SourceFile>> listed = map_entries_in_parallel(
+  std::vector<std::vector<SourceFile>> files = map_entries_in_parallel(
       indices, context, [&](const ScanContext& ctx, const std::size_t& i) -> std::optional<std::vector<SourceFile>> {
-        return list_project_files(i, projects[i].dir, ctx);
+        return scan_project_files(i, projects[i].dir, ctx);
       });
-  std::vector<SourceFile> files;
-  for (std::vector<SourceFile>& list : listed) {
-    for (SourceFile& file : list) files.push_back(std::move(file));
-  }
-
-  // Every file read and parsed once, all projects at a time.
-  std::vector<std::size_t> file_indices(files.size());
-  for (std::size_t i = 0; i < file_indices.size(); ++i) file_indices[i] = i;
-  std::vector<ParsedSource> parsed = map_entries_in_parallel(
-      file_indices, context,
-      [&](const ScanContext& ctx, const std::size_t& i) { return parse_file(ctx, files[i], i); });
 
   // Declared packages of the main sources, claimed in discovery order.
   ImportTables tables;
   for (const DiscoveredProject& project : projects) tables.project_names.push_back(project.block.name);
-  std::vector<std::vector<const ParsedSource*>> by_project(projects.size());
-  for (const ParsedSource& source : parsed) by_project[files[source.file].project].push_back(&source);
   for (std::size_t i = 0; i < projects.size(); ++i) {
-    for (const ParsedSource* source : by_project[i]) {
-      if (files[source->file].set != SourceSet::kMain || source->package_name == kDefaultPackage) continue;
-      tables.claim(source->package_name, projects[i].block.name);
+    for (const SourceFile& file : files[i]) {
+      if (file.set != SourceSet::kMain || file.parsed.package_name == kDefaultPackage) continue;
+      tables.claim(file.parsed.package_name, projects[i].block.name);
     }
   }
   std::unordered_set<std::string> names(tables.project_names.begin(), tables.project_names.end());
@@ -439,13 +470,15 @@ std::vector<BuildingBlock> scan_projects(std::vector<DiscoveredProject> projects
     }
   }
 
-  // Each project's tree, assembled on the pool; tables are read-only now.
+  // Each project's tree, assembled on the pool; the tables are read-only now.
   return map_entries_in_parallel(
       indices, context, [&](const ScanContext& ctx, const std::size_t& i) -> std::optional<BuildingBlock> {
+        std::vector<const SourceFile*> sources;
+        for (const SourceFile& file : files[i]) sources.push_back(&file);
         if (ctx.language == Language::Java) {
-          return build_java_project(projects[i].block, projects[i].dir, by_project[i], files, tables);
+          return build_java_project(projects[i].block, projects[i].dir, sources, tables);
         }
-        return build_kotlin_project(projects[i].block, by_project[i], files, tables);
+        return build_kotlin_project(projects[i].block, sources, tables);
       });
 }
 

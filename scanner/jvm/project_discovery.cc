@@ -9,6 +9,7 @@
 #include "model/unicode_text.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/path_components.h"
+#include "scanner/common/workspace_files.h"
 #include "scanner/jvm/gradle_kotlin_dsl.h"
 #include "scanner/jvm/gradle_records.h"
 #include "scanner/jvm/gradle_scripts.h"
@@ -33,12 +34,13 @@ Flavor flavor_of(Language language) {
   return Flavor{Language::Java, "velkor_scanner::java::package_finder", false};
 }
 
-Result<std::string> read_manifest_text(const fs::path& path, const fs::path& root) {
+// A manifest read through the safe reader, as UTF-8 text.
+Result<std::string> read_manifest(const fs::path& path, const fs::path& root) {
   files::WorkspaceRoot workspace(root);
-  Result<std::string, files::ReadError> read = files::read_workspace_file(path, &workspace, files::kManifestSizeCap);
-  if (!read.ok()) return Err(read.error().describe(path));
-  if (!is_valid_utf8(read.value())) return Err(lossy_utf8(path.native()) + ": stream did not contain valid UTF-8");
-  return std::move(read).value();
+  Result<std::string> text = read_manifest_text(path, &workspace);
+  if (!text.ok()) return text;
+  if (!is_valid_utf8(text.value())) return Err(lossy_utf8(path.native()) + ": stream did not contain valid UTF-8");
+  return text;
 }
 
 bool path_exists(const fs::path& path) {
@@ -122,7 +124,7 @@ Result<DiscoveredProject> gradle_project(const fs::path& root, const std::string
     script = find_gradle_build_file(dir);
     if (!script) return Err("No build.gradle.kts, build.gradle, or <name>.gradle found at " + lossy_utf8(dir.native()));
   }
-  Result<std::string> text = read_manifest_text(*script, root);
+  Result<std::string> text = read_manifest(*script, root);
   if (!text.ok()) return Err(std::move(text).error());
   bool kotlin_script = script->extension() == ".kts";
   std::vector<GradleDependency> dependencies = flavor.kotlin_grammar && kotlin_script
@@ -136,7 +138,7 @@ Result<DiscoveredProject> gradle_project(const fs::path& root, const std::string
 Result<DiscoveredProject> maven_project(const fs::path& root, const std::string& relative, const Flavor& flavor) {
   fs::path dir = join_relative(root, relative);
   if (!entry_exists(dir, "pom.xml")) return Err("No pom.xml found at " + lossy_utf8(dir.native()));
-  Result<std::string> text = read_manifest_text(dir / "pom.xml", root);
+  Result<std::string> text = read_manifest(dir / "pom.xml", root);
   if (!text.ok()) return Err(std::move(text).error());
   Pom pom = read_pom(*text);
   std::optional<std::string> root_name;
@@ -158,7 +160,7 @@ Result<std::vector<DiscoveredProject>> one_project(Result<DiscoveredProject> pro
 
 Result<std::vector<DiscoveredProject>> discover_gradle(const fs::path& root, const fs::path& settings,
                                                        const Flavor& flavor) {
-  Result<std::string> text = read_manifest_text(settings, root);
+  Result<std::string> text = read_manifest(settings, root);
   if (!text.ok()) return Err(std::move(text).error());
   bool kotlin_script = settings.extension() == ".kts";
   std::vector<std::string> includes;
@@ -199,7 +201,7 @@ Result<std::vector<DiscoveredProject>> discover_gradle(const fs::path& root, con
 }
 
 Result<std::vector<DiscoveredProject>> discover_maven(const fs::path& root, const Flavor& flavor) {
-  Result<std::string> text = read_manifest_text(root / "pom.xml", root);
+  Result<std::string> text = read_manifest(root / "pom.xml", root);
   if (!text.ok()) return Err(std::move(text).error());
   Pom pom = read_pom(*text);
   std::vector<DiscoveredProject> projects;
