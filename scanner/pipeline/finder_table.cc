@@ -5,6 +5,7 @@
 #include "scanner/pipeline/scan_entry.h"
 #include "scanner/pipeline/language_detection.h"
 #include "scanner/pipeline/scan_texts.h"
+#include "scanner/jvm/package_finders.h"
 
 namespace velkor::scanner {
 
@@ -16,8 +17,8 @@ const FinderTable& builtin_finder_table() {
       &javascript::javascript_package_finder(),  // JavaScript
       &php::php_package_finder(),                // Php
       nullptr,                                  // Python
-      nullptr,                                  // Kotlin
-      nullptr,                                  // Java
+      &jvm::kotlin_package_finder(),             // Kotlin
+      &jvm::java_package_finder(),               // Java
       nullptr,                                  // Go
       nullptr,                                  // CSharp
       nullptr,                                  // Dart
