@@ -102,7 +102,7 @@ class SourceFolderPolicy final : public ModuleTreePolicy {
       std::lock_guard<std::mutex> lock(mutex_);
       parsed_.emplace(file.native(), std::move(*parsed));
     }
-    return BuildingBlock(std::string(), file.native(), kSourceFileKind, context_.language);
+    return BuildingBlock(std::string(), file.native(), BuildingBlockKind::SourceFile, context_.language);
   }
   BuildingBlock directory_block(const fs::path& dir) const override {
     return BuildingBlock(std::string(), dir.native(), BuildingBlockKind::Group, context_.language);
@@ -117,7 +117,7 @@ class SourceFolderPolicy final : public ModuleTreePolicy {
     while (!stack.empty()) {
       const BuildingBlock* block = stack.back();
       stack.pop_back();
-      if (block->kind == kSourceFileKind) {
+      if (block->kind == BuildingBlockKind::SourceFile) {
         auto found = parsed_.find(block->path);
         if (found != parsed_.end()) files.emplace_back(fs::path(block->path), std::move(found->second));
       }
@@ -302,7 +302,7 @@ BuildingBlock build_java_project(BuildingBlock project, const fs::path& dir, std
                                  const ImportTables& tables) {
   std::map<std::string, std::vector<BuildingBlock>> groups;
   for (const SourceFile* source : sources) {
-    BuildingBlock file(file_stem_or_unknown(source->path), std::string(), kSourceFileKind,
+    BuildingBlock file(file_stem_or_unknown(source->path), std::string(), BuildingBlockKind::SourceFile,
                        Language::Java);
     file.path = file.name;
     file.lines_of_code = source->parsed.lines;

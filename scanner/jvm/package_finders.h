@@ -1,29 +1,20 @@
 #pragma once
-// The Java and Kotlin package finders: project discovery from the build
-// files, the package filter, then the module trees.
+// What the Java and Kotlin package finders do: project discovery from the
+// build files, the package filter, then the module trees.
 //
-// The Java finder keeps, unless the scan is one nested workspace of a
-// larger root, only the build-file references that name a found project
-// (the scan entry filters nested workspaces over the combined result). The
-// Kotlin finder keeps them all. Neither answers yes to is_workspace_root.
+// For Java, unless the scan is one nested workspace of a larger root, only
+// the build-file references that name a found project are kept (the scan
+// entry filters nested workspaces over the combined result). Kotlin keeps
+// them all.
 
 #include <filesystem>
 
+#include "model/language.h"
 #include "scanner/common/package_finder.h"
 
 namespace velkor::scanner::jvm {
 
-class JavaPackageFinder final : public PackageFinder {
- public:
-  ScanResult find_packages(const std::filesystem::path& root, const ScanOptions& options) const override;
-};
-
-class KotlinPackageFinder final : public PackageFinder {
- public:
-  ScanResult find_packages(const std::filesystem::path& root, const ScanOptions& options) const override;
-};
-
-const PackageFinder& java_package_finder();
-const PackageFinder& kotlin_package_finder();
+// `language` is Java or Kotlin.
+ScanResult find_jvm_packages(const std::filesystem::path& root, const ScanOptions& options, Language language);
 
 }  // namespace velkor::scanner::jvm

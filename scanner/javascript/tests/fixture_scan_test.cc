@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "scanner/javascript/package_discovery.h"
-#include "scanner/javascript/tests/temp_tree.h"
-#include "scanner/javascript/tests/tree_text.h"
+#include "scanner/testing/temp_tree.h"
+#include "scanner/testing/tree_text.h"
 
 namespace velkor::scanner::javascript {
 namespace {

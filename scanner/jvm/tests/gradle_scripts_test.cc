@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "scanner/common/tests/temp_tree.h"
+#include "scanner/testing/temp_tree.h"
 #include "scanner/jvm/gradle_records.h"
 
 namespace velkor::scanner::jvm {
@@ -127,10 +127,10 @@ TEST(SettingsRootProjectName, TakenUntrimmed) {
 
 TEST(FindGradleBuildFile, PrefersKotlinThenGroovyThenOwnName) {
   testing::TempTree tree;
-  tree.file("both/build.gradle");
-  tree.file("both/build.gradle.kts");
-  tree.file("core/core.gradle");
-  tree.dir("none");
+  tree.write("both/build.gradle");
+  tree.write("both/build.gradle.kts");
+  tree.write("core/core.gradle");
+  tree.mkdir("none");
   EXPECT_EQ(find_gradle_build_file(tree.path("both")), tree.path("both") / "build.gradle.kts");
   EXPECT_EQ(find_gradle_build_file(tree.path("core")), tree.path("core") / "core.gradle");
   EXPECT_EQ(find_gradle_build_file(tree.path("none")), std::nullopt);

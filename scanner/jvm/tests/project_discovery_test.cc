@@ -6,13 +6,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "scanner/common/tests/temp_tree.h"
+#include "scanner/testing/temp_tree.h"
 
 namespace velkor::scanner::jvm {
 namespace {
 
 using ::testing::ElementsAre;
-using velkor::testing::TempTree;
+using scanner::testing::TempTree;
 
 struct Summary {
   std::string name;
@@ -45,15 +45,15 @@ std::string root_name(const TempTree& tree) { return tree.root().filename().stri
 
 TEST(DiscoverJvmProjects, GradleKotlinSettingsWithRootProject) {
   TempTree tree;
-  tree.file("settings.gradle.kts", "rootProject.name = \"demo\"\ninclude(\":app\", \":lib:core\")\n");
-  tree.file("settings.gradle", "include ':ignored'\n");
-  tree.file("build.gradle.kts", "");
-  tree.dir("src/main/java");
-  tree.file("app/build.gradle.kts",
+  tree.write("settings.gradle.kts", "rootProject.name = \"demo\"\ninclude(\":app\", \":lib:core\")\n");
+  tree.write("settings.gradle", "include ':ignored'\n");
+  tree.write("build.gradle.kts", "");
+  tree.mkdir("src/main/java");
+  tree.write("app/build.gradle.kts",
             "dependencies {\n  implementation(\"a:b:1\")\n  api(\"a:b:2\")\n  testImplementation(\"c:d:1\")\n"
             "  implementation(project(\":lib:core\"))\n}\n");
-  tree.file("lib/core/build.gradle", "dependencies { implementation 'x:y:1' }\n");
-  tree.dir("ignored");
+  tree.write("lib/core/build.gradle", "dependencies { implementation 'x:y:1' }\n");
+  tree.mkdir("ignored");
   for (Language language : {Language::Java, Language::Kotlin}) {
     EXPECT_THAT(summarize(tree, language),
                 ElementsAre(Summary{"app", "app", "app", {"a:b", "lib/core"}},
@@ -66,9 +66,9 @@ TEST(DiscoverJvmProjects, GradleKotlinSettingsWithRootProject) {
 
 TEST(DiscoverJvmProjects, RootProjectNeedsSourcesForJavaOnly) {
   TempTree tree;
-  tree.file("settings.gradle", "include ':app'\n");
-  tree.file("build.gradle", "");
-  tree.file("app/build.gradle", "");
+  tree.write("settings.gradle", "include ':app'\n");
+  tree.write("build.gradle", "");
+  tree.write("app/build.gradle", "");
   EXPECT_THAT(summarize(tree, Language::Java), ElementsAre(Summary{"app", "app", "app", {}}));
   EXPECT_THAT(summarize(tree, Language::Kotlin),
               ElementsAre(Summary{"app", "app", "app", {}}, Summary{root_name(tree), "", ".", {}}));
@@ -76,8 +76,8 @@ TEST(DiscoverJvmProjects, RootProjectNeedsSourcesForJavaOnly) {
 
 TEST(DiscoverJvmProjects, GroovySettingsSplitOverLinesInBothLanguages) {
   TempTree tree;
-  tree.file("settings.gradle", "include ':app',\n        ':lib'\ninclude(\n  ':tools'\n)\n");
-  for (const char* dir : {"app", "lib", "tools"}) tree.file(std::string(dir) + "/build.gradle", "");
+  tree.write("settings.gradle", "include ':app',\n        ':lib'\ninclude(\n  ':tools'\n)\n");
+  for (const char* dir : {"app", "lib", "tools"}) tree.write(std::string(dir) + "/build.gradle", "");
   for (Language language : {Language::Java, Language::Kotlin}) {
     std::vector<std::string> names;
     for (const Summary& s : summarize(tree, language)) names.push_back(s.name);
@@ -87,17 +87,17 @@ TEST(DiscoverJvmProjects, GroovySettingsSplitOverLinesInBothLanguages) {
 
 TEST(DiscoverJvmProjects, PathsLeavingTheRootAreSkipped) {
   TempTree tree;
-  tree.file("ws/settings.gradle", "include '/etc'\ninclude '..:outside'\ninclude ':app'\n");
-  tree.file("ws/app/build.gradle", "");
-  tree.file("outside/build.gradle", "");
+  tree.write("ws/settings.gradle", "include '/etc'\ninclude '..:outside'\ninclude ':app'\n");
+  tree.write("ws/app/build.gradle", "");
+  tree.write("outside/build.gradle", "");
   Result<std::vector<DiscoveredProject>> projects = discover_jvm_projects(tree.path("ws"), Language::Java);
   ASSERT_TRUE(projects.ok());
   ASSERT_EQ(projects->size(), 1u);
   EXPECT_EQ(projects->front().block.name, "app");
 
-  tree.file("ws2/pom.xml", "<project><modules><module>../outside</module><module>/tmp</module></modules></project>");
-  tree.dir("outside/src");
-  tree.file("outside/pom.xml", "<project/>");
+  tree.write("ws2/pom.xml", "<project><modules><module>../outside</module><module>/tmp</module></modules></project>");
+  tree.mkdir("outside/src");
+  tree.write("outside/pom.xml", "<project/>");
   Result<std::vector<DiscoveredProject>> maven = discover_jvm_projects(tree.path("ws2"), Language::Java);
   ASSERT_TRUE(maven.ok());
   EXPECT_TRUE(maven->empty());
@@ -105,16 +105,16 @@ TEST(DiscoverJvmProjects, PathsLeavingTheRootAreSkipped) {
 
 TEST(DiscoverJvmProjects, MavenModulesThenRootModule) {
   TempTree tree;
-  tree.file("pom.xml",
+  tree.write("pom.xml",
             "<project><parent><artifactId>parent</artifactId></parent><artifactId>shop</artifactId>"
             "<modules><module>core</module><module>web</module><module>docs</module></modules>"
             "<dependencies><dependency><groupId>junit</groupId><artifactId>junit</artifactId>"
             "<scope>test</scope></dependency></dependencies></project>");
-  tree.dir("src/main/java");
-  tree.file("core/pom.xml", "<project><artifactId>core-lib</artifactId></project>");
-  tree.dir("core/src/main/java");
-  tree.dir("web/src/main/java");           // no pom.xml
-  tree.file("docs/pom.xml", "<project/>");  // no source folder
+  tree.mkdir("src/main/java");
+  tree.write("core/pom.xml", "<project><artifactId>core-lib</artifactId></project>");
+  tree.mkdir("core/src/main/java");
+  tree.mkdir("web/src/main/java");           // no pom.xml
+  tree.write("docs/pom.xml", "<project/>");  // no source folder
   EXPECT_THAT(summarize(tree, Language::Java),
               ElementsAre(Summary{"core", "core", "core", {}}, Summary{"shop", "", ".", {"junit:junit"}}));
 }
@@ -128,20 +128,20 @@ TEST(DiscoverJvmProjects, MarkerOrderAndFailures) {
 
   // settings.gradle beats pom.xml; with no includes and no root script the
   // build has no projects.
-  tree.file("settings.gradle", "rootProject.name = 'x'\n");
-  tree.file("pom.xml", "<project><artifactId>m</artifactId></project>");
+  tree.write("settings.gradle", "rootProject.name = 'x'\n");
+  tree.write("pom.xml", "<project><artifactId>m</artifactId></project>");
   Result<std::vector<DiscoveredProject>> empty = discover_jvm_projects(tree.root(), Language::Java);
   ASSERT_TRUE(empty.ok());
   EXPECT_TRUE(empty->empty());
 
   // A lone build script names its project after the directory.
   TempTree lone;
-  lone.file(lone.root().filename().string() + ".gradle", "");
-  lone.file("settings.gradle", "");
+  lone.write(lone.root().filename().string() + ".gradle", "");
+  lone.write("settings.gradle", "");
   Result<std::vector<DiscoveredProject>> unnamed = discover_jvm_projects(lone.root(), Language::Java);
   ASSERT_TRUE(unnamed.ok());
   EXPECT_TRUE(unnamed->empty());  // <name>.gradle does not make a root script
-  lone.file("build.gradle.kts", "");
+  lone.write("build.gradle.kts", "");
   EXPECT_THAT(summarize(lone, Language::Java), ElementsAre(Summary{root_name(lone), "", ".", {}}));
 }
 

@@ -11,8 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "scanner/php/package_discovery.h"
-#include "scanner/php/tests/temp_tree.h"
-#include "scanner/php/tests/tree_text.h"
+#include "scanner/testing/temp_tree.h"
+#include "scanner/testing/tree_text.h"
+#include "scanner/testing/log_capture.h"
 
 namespace velkor::scanner::php {
 namespace {
@@ -50,7 +51,7 @@ TEST(PhpFixtures, ComposerPackageWithPsr4) {
   LogCapture capture("velkor_scanner::php::module_scanner");
   ScanResult scanned = PhpPackageFinder().find_packages(root, ScanOptions{});
   ASSERT_TRUE(scanned.ok()) << scanned.error();
-  std::string actual = render_tree(*scanned);
+  std::string actual = render_tree(*scanned, testing::SymbolText::kNamed);
 
   fs::path expected_file = fixture("php_composer_psr4") / "expected.txt";
   const char* update = std::getenv("VELKOR_UPDATE_EXPECTED");
