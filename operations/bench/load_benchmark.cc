@@ -7,6 +7,9 @@
 //   ws-1000, ws-10000, ws-50000   TypeScript packages (.ts only)
 //   mono-10000, mono-50000        a pnpm monorepo of .ts, .tsx, .js, .vue and
 //                                 .svelte files with workspace imports
+//   gradle-10000, gradle-50000    a Gradle multi-project build (settings.gradle.kts),
+//                                 Java and Kotlin projects by turns
+//   maven-10000, maven-50000      the same as a Maven multi-module build
 // Counters: files/s and bytes/s (MB/s in the output) per iteration.
 // VELKOR_SCAN_THREADS sets the pool size for the floor and the load alike.
 
@@ -34,6 +37,8 @@ const TSLanguage* tree_sitter_typescript(void);
 const TSLanguage* tree_sitter_tsx(void);
 const TSLanguage* tree_sitter_javascript(void);
 const TSLanguage* tree_sitter_svelte(void);
+const TSLanguage* tree_sitter_java(void);
+const TSLanguage* tree_sitter_kotlin(void);
 }
 
 namespace {
@@ -53,7 +58,7 @@ struct Corpus {
 // The files the scanner reads: every source file of the workspace (the
 // generated workspaces hold nothing the scanner skips).
 Corpus list_sources(const fs::path& root) {
-  static const std::vector<std::string> kExtensions = {".ts", ".tsx", ".js", ".vue", ".svelte"};
+  static const std::vector<std::string> kExtensions = {".ts", ".tsx", ".js", ".vue", ".svelte", ".java", ".kt"};
   Corpus corpus;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
@@ -112,6 +117,8 @@ std::uint32_t read_and_parse(const fs::path& file) {
   if (extension == ".ts") return parse_count(tree_sitter_typescript(), source);
   if (extension == ".tsx") return parse_count(tree_sitter_tsx(), source);
   if (extension == ".js") return parse_count(tree_sitter_javascript(), source);
+  if (extension == ".java") return parse_count(tree_sitter_java(), source);
+  if (extension == ".kt") return parse_count(tree_sitter_kotlin(), source);
   if (extension == ".vue") return parse_scripts(source);
   return parse_count(tree_sitter_svelte(), source) + parse_scripts(source);
 }
@@ -159,6 +166,10 @@ void BM_ReadAndParseFloor(benchmark::State& state) { read_and_parse_floor(state,
 void BM_LoadWorkspace(benchmark::State& state) { load_workspace(state, "ws"); }
 void BM_MonorepoFloor(benchmark::State& state) { read_and_parse_floor(state, "mono"); }
 void BM_LoadMonorepo(benchmark::State& state) { load_workspace(state, "mono"); }
+void BM_GradleFloor(benchmark::State& state) { read_and_parse_floor(state, "gradle"); }
+void BM_LoadGradle(benchmark::State& state) { load_workspace(state, "gradle"); }
+void BM_MavenFloor(benchmark::State& state) { read_and_parse_floor(state, "maven"); }
+void BM_LoadMaven(benchmark::State& state) { load_workspace(state, "maven"); }
 
 // Detection alone: the marker probes and the walk down to the packages.
 void BM_DetectLanguages(benchmark::State& state) {
@@ -171,6 +182,10 @@ BENCHMARK(BM_ReadAndParseFloor)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchma
 BENCHMARK(BM_LoadWorkspace)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MonorepoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadMonorepo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GradleFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadGradle)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MavenFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadMaven)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
