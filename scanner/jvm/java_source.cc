@@ -13,22 +13,19 @@ extern "C" const TSLanguage* tree_sitter_java(void);
 namespace velkor::scanner::jvm {
 namespace {
 
-struct JavaQueries {
-  Query package_name;
-  Query imports;
-  Query static_imports;
+// The package, import and static-import patterns as one query, so a file's
+// tree is walked once; compiled once per process on first use and shared
+// read-only by every thread. Pattern order: package, import, static import.
+enum JavaPattern : std::uint32_t { kPackagePattern = 0, kImportPattern = 1, kStaticImportPattern = 2 };
 
-  JavaQueries()
-      : package_name(tree_sitter_java(), "(package_declaration [(scoped_identifier) (identifier)] @package_name)",
-                     "valid package query"),
-        imports(tree_sitter_java(), "(import_declaration (scoped_identifier) @import_path)", "valid import query"),
-        static_imports(tree_sitter_java(), R"q((import_declaration "static" (scoped_identifier) @static_import))q",
-                       "valid static import query") {}
-};
-
-const JavaQueries& java_queries() {
-  static const JavaQueries queries;
-  return queries;
+const Query& java_query() {
+  static const Query query(tree_sitter_java(), R"q(
+      (package_declaration [(scoped_identifier) (identifier)] @package_name)
+      (import_declaration (scoped_identifier) @import_path)
+      (import_declaration "static" (scoped_identifier) @static_import)
+  )q",
+                           "valid package, import and static import query");
+  return query;
 }
 
 // A captured name with line feeds and spaces removed; nothing when it is not
@@ -65,38 +62,40 @@ JavaFileInfo parse_java_source(std::string_view text) {
   info.package_name = std::string(kDefaultPackage);
   std::optional<Tree> tree = parse_source(tree_sitter_java(), text);
   if (!tree) return info;
-  const JavaQueries& queries = java_queries();
-  {
-    QueryMatches matches(queries.package_name, tree->root(), text);
-    if (const QueryMatch* match = matches.next()) {
-      for (const TSQueryCapture& capture : match->captures) {
-        if (std::optional<std::string> name = cleaned_name(capture.node, text)) {
-          info.package_name = std::move(*name);
-          break;
+  bool package_seen = false;
+  // Package and import declarations stand at the top of a file (inside an
+  // error node when the file is broken); the declarations and bodies below
+  // are never searched.
+  TSNode root = tree->root();
+  for (std::uint32_t i = 0; i < ts_node_child_count(root); ++i) {
+    TSNode top = ts_node_child(root, i);
+    std::string_view kind = node_kind(top);
+    if (!ts_node_is_error(top) && kind != "package_declaration" && kind != "import_declaration") continue;
+    QueryMatches matches(java_query(), top, text);
+    while (const QueryMatch* match = matches.next()) {
+      if (match->pattern == kPackagePattern) {
+        // Only the first package declaration counts.
+        if (package_seen) continue;
+        package_seen = true;
+        for (const TSQueryCapture& capture : match->captures) {
+          if (std::optional<std::string> name = cleaned_name(capture.node, text)) {
+            info.package_name = std::move(*name);
+            break;
+          }
         }
+        continue;
       }
-    }
-  }
-  {
-    QueryMatches matches(queries.imports, tree->root(), text);
-    while (const QueryMatch* match = matches.next()) {
       for (const TSQueryCapture& capture : match->captures) {
         std::optional<std::string> name = cleaned_name(capture.node, text);
         if (!name) continue;
-        if (name->size() >= 2 && name->ends_with(".*")) name->resize(name->size() - 2);
-        if (!name->empty()) info.imports.insert(std::move(*name));
-      }
-    }
-  }
-  {
-    // A static import names a member; its class is imported too.
-    QueryMatches matches(queries.static_imports, tree->root(), text);
-    while (const QueryMatch* match = matches.next()) {
-      for (const TSQueryCapture& capture : match->captures) {
-        std::optional<std::string> name = cleaned_name(capture.node, text);
-        if (!name) continue;
-        std::size_t dot = name->rfind('.');
-        if (dot != std::string::npos && dot > 0) info.imports.insert(name->substr(0, dot));
+        if (match->pattern == kImportPattern) {
+          if (name->size() >= 2 && name->ends_with(".*")) name->resize(name->size() - 2);
+          if (!name->empty()) info.imports.insert(std::move(*name));
+        } else {
+          // A static import names a member; its class is imported too.
+          std::size_t dot = name->rfind('.');
+          if (dot != std::string::npos && dot > 0) info.imports.insert(name->substr(0, dot));
+        }
       }
     }
   }
@@ -128,6 +127,6 @@ bool is_java_platform_import(std::string_view import) {
   return false;
 }
 
-void compile_java_queries() { (void)java_queries(); }
+void compile_java_queries() { (void)java_query(); }
 
 }  // namespace velkor::scanner::jvm

@@ -12,19 +12,17 @@ extern "C" const TSLanguage* tree_sitter_kotlin(void);
 namespace velkor::scanner::jvm {
 namespace {
 
-struct KotlinQueries {
-  Query package_name;
-  Query imports;
+// The package and import patterns as one query, so a file's tree is walked
+// once; compiled once per process on first use and shared read-only.
+enum KotlinPattern : std::uint32_t { kPackagePattern = 0, kImportPattern = 1 };
 
-  KotlinQueries()
-      : package_name(tree_sitter_kotlin(), "(package_header (qualified_identifier) @package_name)",
-                     "valid package query"),
-        imports(tree_sitter_kotlin(), "(import (qualified_identifier) @import_path)", "valid import query") {}
-};
-
-const KotlinQueries& kotlin_queries() {
-  static const KotlinQueries queries;
-  return queries;
+const Query& kotlin_query() {
+  static const Query query(tree_sitter_kotlin(), R"q(
+      (package_header (qualified_identifier) @package_name)
+      (import (qualified_identifier) @import_path)
+  )q",
+                           "valid package and import query");
+  return query;
 }
 
 std::optional<std::string> cleaned_name(TSNode node, std::string_view source) {
@@ -40,31 +38,31 @@ std::optional<std::string> cleaned_name(TSNode node, std::string_view source) {
 std::optional<KotlinFileInfo> parse_kotlin_source(std::string_view text) {
   std::optional<Tree> tree = parse_source(tree_sitter_kotlin(), text);
   if (!tree) return std::nullopt;
-  const KotlinQueries& queries = kotlin_queries();
   KotlinFileInfo info;
-  {
-    QueryMatches matches(queries.package_name, tree->root(), text);
-    while (info.package_name.empty()) {
-      const QueryMatch* match = matches.next();
-      if (match == nullptr) break;
+  // Package and import declarations stand at the top of a file (inside an
+  // error node when the file is broken); the declarations and bodies below
+  // are never searched.
+  TSNode root = tree->root();
+  for (std::uint32_t i = 0; i < ts_node_child_count(root); ++i) {
+    TSNode top = ts_node_child(root, i);
+    std::string_view kind = node_kind(top);
+    if (!ts_node_is_error(top) && kind != "package_header" && kind != "import") continue;
+    QueryMatches matches(kotlin_query(), top, text);
+    while (const QueryMatch* match = matches.next()) {
       for (const TSQueryCapture& capture : match->captures) {
-        if (std::optional<std::string> name = cleaned_name(capture.node, text)) {
-          info.package_name = std::move(*name);
+        std::optional<std::string> name = cleaned_name(capture.node, text);
+        if (!name) continue;
+        if (match->pattern == kPackagePattern) {
+          // The first header with a name is the package.
+          if (info.package_name.empty()) info.package_name = std::move(*name);
           break;
         }
+        if (name->size() >= 2 && name->ends_with(".*")) name->resize(name->size() - 2);
+        if (!name->empty()) info.imports.insert(std::move(*name));
       }
     }
   }
   if (info.package_name.empty()) info.package_name = "default";
-  QueryMatches matches(queries.imports, tree->root(), text);
-  while (const QueryMatch* match = matches.next()) {
-    for (const TSQueryCapture& capture : match->captures) {
-      std::optional<std::string> name = cleaned_name(capture.node, text);
-      if (!name) continue;
-      if (name->size() >= 2 && name->ends_with(".*")) name->resize(name->size() - 2);
-      if (!name->empty()) info.imports.insert(std::move(*name));
-    }
-  }
   return info;
 }
 
@@ -88,6 +86,6 @@ bool is_kotlin_platform_import(std::string_view import) {
   return false;
 }
 
-void compile_kotlin_queries() { (void)kotlin_queries(); }
+void compile_kotlin_queries() { (void)kotlin_query(); }
 
 }  // namespace velkor::scanner::jvm
