@@ -1,7 +1,6 @@
 #include "scanner/jvm/module_scanner.h"
 
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -84,8 +83,10 @@ std::optional<ParsedSource> parse_file(const ScanContext& context, const fs::pat
 }
 
 // The walk of one source folder: the files with the language's extension,
-// each read and parsed on the scan pool as the walk finds it. Skipped names
-// count below the folder, ignore paths below the workspace root.
+// links followed only inside the workspace and every folder entered once.
+// Skipped names count below the folder, ignore paths below the workspace
+// root. Files are only listed here; they are read and parsed afterwards,
+// all files of the scan in one go.
 class SourceFolderPolicy final : public ModuleTreePolicy {
  public:
   SourceFolderPolicy(const ScanContext& context, std::string_view extension)
@@ -96,34 +97,10 @@ class SourceFolderPolicy final : public ModuleTreePolicy {
   }
   bool keep_directory(const fs::path& dir) const override { return kept(dir); }
   std::optional<BuildingBlock> scan_file(const fs::path& file) const override {
-    std::optional<ParsedSource> parsed = parse_file(context_, file);
-    if (!parsed) return std::nullopt;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      parsed_.emplace(file.native(), std::move(*parsed));
-    }
     return BuildingBlock(std::string(), file.native(), BuildingBlockKind::SourceFile, context_.language);
   }
   BuildingBlock directory_block(const fs::path& dir) const override {
     return BuildingBlock(std::string(), dir.native(), BuildingBlockKind::Group, context_.language);
-  }
-
-  // The parsed files of the walked tree in walk order (names sorted, depth
-  // first), moved out.
-  std::vector<std::pair<fs::path, ParsedSource>> take(const BuildingBlock& tree) {
-    std::vector<std::pair<fs::path, ParsedSource>> files;
-    std::vector<const BuildingBlock*> stack;
-    for (auto it = tree.children.rbegin(); it != tree.children.rend(); ++it) stack.push_back(&*it);
-    while (!stack.empty()) {
-      const BuildingBlock* block = stack.back();
-      stack.pop_back();
-      if (block->kind == BuildingBlockKind::SourceFile) {
-        auto found = parsed_.find(block->path);
-        if (found != parsed_.end()) files.emplace_back(fs::path(block->path), std::move(found->second));
-      }
-      for (auto it = block->children.rbegin(); it != block->children.rend(); ++it) stack.push_back(&*it);
-    }
-    return files;
   }
 
  private:
@@ -134,9 +111,21 @@ class SourceFolderPolicy final : public ModuleTreePolicy {
 
   const ScanContext& context_;
   std::string_view extension_;
-  mutable std::mutex mutex_;
-  mutable std::unordered_map<std::string, ParsedSource> parsed_;
 };
+
+// The files of a walked tree in walk order (names sorted, depth first).
+std::vector<fs::path> tree_files(const BuildingBlock& tree) {
+  std::vector<fs::path> files;
+  std::vector<const BuildingBlock*> stack;
+  for (auto it = tree.children.rbegin(); it != tree.children.rend(); ++it) stack.push_back(&*it);
+  while (!stack.empty()) {
+    const BuildingBlock* block = stack.back();
+    stack.pop_back();
+    if (block->kind == BuildingBlockKind::SourceFile) files.emplace_back(block->path);
+    for (auto it = block->children.rbegin(); it != block->children.rend(); ++it) stack.push_back(&*it);
+  }
+  return files;
+}
 
 // The first of `candidates` below `dir` that is a directory.
 std::optional<fs::path> first_directory(const fs::path& dir, std::initializer_list<const char*> candidates) {
@@ -146,9 +135,9 @@ std::optional<fs::path> first_directory(const fs::path& dir, std::initializer_li
   return std::nullopt;
 }
 
-// One project's parsed source files, main first; a file reached from two
-// folders (tests below a main folder "src") is taken once, under the first.
-std::vector<SourceFile> scan_project_files(std::size_t index, const fs::path& dir, const ScanContext& context) {
+// One project's source files, main first; a file reached from two folders
+// (tests below a main folder "src") is taken once, under the first.
+std::vector<SourceFile> list_project_files(std::size_t index, const fs::path& dir, const ScanContext& context) {
   std::vector<SourceFile> files;
   std::unordered_set<std::string> seen;
   auto add_folder = [&](const std::optional<fs::path>& folder, SourceSet set, std::string_view extension) {
@@ -159,10 +148,8 @@ std::vector<SourceFile> scan_project_files(std::size_t index, const fs::path& di
       log::warn(log_target(context.language), "Skipping unreadable folder " + tree.error());
       return;
     }
-    for (auto& [path, parsed] : policy.take(*tree)) {
-      if (seen.insert(path.native()).second) {
-        files.push_back(SourceFile{index, set, std::move(path), std::move(parsed)});
-      }
+    for (fs::path& path : tree_files(*tree)) {
+      if (seen.insert(path.native()).second) files.push_back(SourceFile{index, set, std::move(path), {}});
     }
   };
   const bool tests = context.options->include_tests;
@@ -443,13 +430,38 @@ std::vector<BuildingBlock> scan_projects(std::vector<DiscoveredProject> projects
   files::WorkspaceRoot workspace(root);
   const ScanContext context{language, &root, &options, &workspace};
 
-  // Every project's sources, walked and parsed on the pool, each file once.
+  // Every project's source folders, walked on the pool.
   std::vector<std::size_t> indices(projects.size());
   for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
-  std::vector<std::vector<SourceFile>> files = map_entries_in_parallel(
+  std::vector<std::vector<SourceFile>> listed = map_entries_in_parallel(
       indices, context, [&](const ScanContext& ctx, const std::size_t& i) -> std::optional<std::vector<SourceFile>> {
-        return scan_project_files(i, projects[i].dir, ctx);
+        return list_project_files(i, projects[i].dir, ctx);
       });
+  std::vector<SourceFile> all;
+  for (std::vector<SourceFile>& list : listed) {
+    for (SourceFile& file : list) all.push_back(std::move(file));
+  }
+
+  // Every file read and parsed once, all projects' files in one go so the
+  // pool stays busy to the end; unreadable files drop out.
+  std::vector<std::size_t> file_indices(all.size());
+  for (std::size_t i = 0; i < file_indices.size(); ++i) file_indices[i] = i;
+  struct Parsed {
+    std::size_t index;
+    ParsedSource source;
+  };
+  std::vector<Parsed> parsed = map_entries_in_parallel(
+      file_indices, context, [&](const ScanContext& ctx, const std::size_t& i) -> std::optional<Parsed> {
+        std::optional<ParsedSource> source = parse_file(ctx, all[i].path);
+        if (!source) return std::nullopt;
+        return Parsed{i, std::move(*source)};
+      });
+  std::vector<std::vector<SourceFile>> files(projects.size());
+  for (Parsed& each : parsed) {
+    SourceFile& file = all[each.index];
+    file.parsed = std::move(each.source);
+    files[file.project].push_back(std::move(file));
+  }
 
   // Declared packages of the main sources, claimed in discovery order.
   ImportTables tables;
