@@ -18,6 +18,9 @@ namespace {
 
 constexpr std::string_view kLogTarget = "velkor_scanner::kotlin::gradle_parser";
 
+// The three queries of the readers, compiled once per process on first use
+// and shared read-only. The include queries test the callee's name with
+// #eq?, which the shared query support evaluates.
 struct GradleQueries {
   Query include_strings;
   Query include_calls;
@@ -120,6 +123,10 @@ std::optional<TSNode> last_child_of_kind(TSNode node, std::string_view kind) {
 }
 
 // The declaration one value argument makes, if any.
+// A project(...) call gives a project path; otherwise the first string of
+// the argument, when it is a notation group:name[:version], gives an
+// outside dependency (a call such as platform(...) around it is looked
+// through, kotlin("stdlib") and version-catalog accessors give nothing).
 std::optional<GradleDependency> read_value_argument(TSNode argument, const GradleConfiguration& configuration,
                                                     std::string_view source) {
   for (std::uint32_t i = 0; i < ts_node_child_count(argument); ++i) {
@@ -161,6 +168,9 @@ std::string_view first_string_content(TSNode node, std::string_view source) {
   return {};
 }
 
+// The strings directly inside include(...) first; only when there are
+// none (include(listOf(...)), a variable) every string below each include
+// call, quotes trimmed.
 std::vector<std::string> parse_settings_includes(std::string_view text) {
   std::optional<Tree> tree = parse_script(text, "Failed to parse settings.gradle with tree-sitter");
   if (!tree) return {};
@@ -190,6 +200,9 @@ std::vector<std::string> parse_settings_includes(std::string_view text) {
   return includes;
 }
 
+// Every call with an identifier and value arguments is a candidate; the
+// scope name decides. Nested calls (implementation(project(...))) match
+// too, with scope "project", and are passed over by that test.
 std::vector<GradleDependency> parse_build_dependencies(std::string_view text) {
   std::optional<Tree> tree = parse_script(text, "Failed to parse build.gradle with tree-sitter");
   if (!tree) return {};

@@ -16,6 +16,8 @@ struct NamedKind {
   Kind kind;
 };
 
+// The seven names with a variant of their own; every other name, however
+// close ("Implementation", "implementation "), stays Other with its text.
 constexpr std::array<NamedKind, 7> kNamedKinds = {{
     {"implementation", Kind::Implementation},
     {"api", Kind::Api},
@@ -26,6 +28,9 @@ constexpr std::array<NamedKind, 7> kNamedKinds = {{
     {"testCompile", Kind::TestCompile},
 }};
 
+// What the regular-expression reader accepts as a configuration word. The
+// words that precede a quoted string in a script are many (classpath,
+// kapt, id, version, ...); only these declare a dependency.
 constexpr std::array<std::string_view, 14> kKnownNames = {
     "api",          "compile",         "runtime",         "provided",           "compileOnly",
     "runtimeOnly",  "testCompile",     "implementation",  "testCompileOnly",    "testRuntimeOnly",
@@ -41,11 +46,16 @@ GradleConfiguration GradleConfiguration::parse(std::string_view name) {
   return GradleConfiguration{Kind::Other, std::string(name)};
 }
 
+// The grammar reader accepts no "compile" or "testCompile" scope, so those
+// names never reach it as their variants.
 GradleConfiguration GradleConfiguration::parse_kotlin(std::string_view name) {
   if (name == "compile" || name == "testCompile") return GradleConfiguration{Kind::Other, std::string(name)};
   return parse(name);
 }
 
+// A plain substring test, as Gradle names its test configurations by
+// convention: testRuntimeOnly, androidTestImplementation, ...; "TEST" alone
+// does not count, "contestImplementation" does.
 bool GradleConfiguration::is_test() const {
   switch (kind) {
     case Kind::TestImplementation:
@@ -62,6 +72,8 @@ bool is_known_gradle_configuration(std::string_view name) {
   return std::find(kKnownNames.begin(), kKnownNames.end(), name) != kKnownNames.end();
 }
 
+// The same dependency under two configurations stays twice; only exact
+// repeats (from patterns that take one declaration twice) go.
 void dedupe_gradle_dependencies(std::vector<GradleDependency>& dependencies) {
   using Key = std::tuple<int, std::string, int, std::string>;
   std::set<Key> seen;
@@ -72,6 +84,8 @@ void dedupe_gradle_dependencies(std::vector<GradleDependency>& dependencies) {
   });
 }
 
+// A project block refers to each target once, whichever configurations name
+// it; test configurations never make a project depend on anything.
 std::vector<std::string> non_test_dependency_texts(const std::vector<GradleDependency>& dependencies) {
   std::vector<std::string> texts;
   std::unordered_set<std::string> seen;

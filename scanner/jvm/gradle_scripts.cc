@@ -20,6 +20,9 @@ namespace {
 
 // Every non-overlapping match of `pattern` in `text`, left to right, each
 // as its capture groups (a group that took no part is empty).
+// RE2 has no match iterator: each search restarts after the previous
+// match. The patterns never match the empty text, but a guard steps on
+// anyway so a bad pattern cannot loop.
 template <std::size_t N>
 std::vector<std::array<std::string, N>> all_matches(const RE2& pattern, std::string_view text) {
   std::vector<std::array<std::string, N>> matches;
@@ -40,6 +43,8 @@ std::vector<std::array<std::string, N>> all_matches(const RE2& pattern, std::str
 
 // The include list of one call: strip the leading ':'s and keep each new,
 // non-empty path.
+// Repeats are dropped across all phases of one reader call, so an include
+// found by two phases is listed once, where it was first found.
 class IncludeList {
  public:
   void add(std::string_view captured) {
@@ -54,6 +59,8 @@ class IncludeList {
   std::vector<std::string> paths_;
 };
 
+// The line phase works on trimmed lines, so "  include ':a'" counts like
+// "include ':a'". A "\r" before "\n" is dropped first.
 std::vector<std::string_view> trimmed_lines(std::string_view text) {
   std::vector<std::string_view> lines;
   std::size_t start = 0;
@@ -72,6 +79,10 @@ std::vector<std::string_view> trimmed_lines(std::string_view text) {
 // Whether an include's argument list goes on after `line`: a parenthesis
 // opened outside quotes is still open, or (without parentheses) the line
 // ends with ','. `depth` and `opened` carry over from line to line.
+// include ':a',
+//         ':b'          -> the trailing ',' carries the list on
+// include(
+//     ':a', ':b')      -> the open parenthesis does
 bool argument_list_continues(std::string_view line, int& depth, bool& opened) {
   char quote = 0;
   for (char c : line) {
@@ -108,6 +119,8 @@ void add_include_lines(std::string_view text, const RE2& quoted, const StartsInc
   }
 }
 
+// group:name of a notation group:name:version[:classifier]; "a::b" keeps
+// an empty name ("a:"), a text without ':' is no notation at all.
 std::string first_two_fields(std::string_view coordinates, bool& ok) {
   std::size_t colon = coordinates.find(':');
   ok = colon != std::string_view::npos;
@@ -126,6 +139,10 @@ std::string project_path_text(std::string_view captured) {
 
 }  // namespace
 
+// Three phases, each adding what the earlier ones did not: the first
+// argument of every include, includeFlat projects (looked for under the
+// root like any other), and every quoted text of the lines an include
+// statement spans.
 std::vector<std::string> parse_settings_gradle_includes(std::string_view text) {
   static const RE2 kInclude("include" VELKOR_WS "*[(" VELKOR_WS_CHARS "]+['\"]([^'\"]+)['\"]");
   static const RE2 kIncludeFlat("includeFlat" VELKOR_WS "*[(" VELKOR_WS_CHARS "]+['\"]([^'\"]+)['\"]");
@@ -142,6 +159,9 @@ std::vector<std::string> parse_settings_gradle_includes(std::string_view text) {
   return includes.take();
 }
 
+// A Kotlin script always calls include with parentheses; a single-argument
+// call is taken anywhere (also over several lines), a longer one through
+// the lines it spans.
 std::vector<std::string> parse_settings_kts_includes(std::string_view text) {
   static const RE2 kInclude("include" VELKOR_WS "*\\(" VELKOR_WS "*[\"']([^\"']+)[\"']" VELKOR_WS "*\\)");
   static const RE2 kQuoted("[\"']([^\"']+)[\"']");
@@ -153,6 +173,9 @@ std::vector<std::string> parse_settings_kts_includes(std::string_view text) {
   return includes.take();
 }
 
+// Four shapes, Groovy and Kotlin, project and outside dependencies. The
+// inner project(...) call of the Kotlin project form also matches the
+// third pattern with "project" as its word, which no configuration is.
 std::vector<GradleDependency> parse_gradle_dependency_lines(std::string_view text) {
   // Groovy project form; ':' inside the path is admitted so that
   // project(':libs:core') yields libs/core like its Kotlin form.
@@ -191,6 +214,8 @@ std::vector<GradleDependency> parse_gradle_dependency_lines(std::string_view tex
   return dependencies;
 }
 
+// A subproject may name its script after itself (core/core.gradle), a
+// common layout of large Groovy builds.
 std::optional<fs::path> find_gradle_build_file(const fs::path& dir) {
   for (const char* name : {"build.gradle.kts", "build.gradle"}) {
     if (entry_exists(dir, name)) return dir / name;

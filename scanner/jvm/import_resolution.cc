@@ -4,13 +4,18 @@
 
 #include <re2/re2.h>
 
+#include "model/text_split.h"
+
 
 namespace velkor::scanner::jvm {
 
+// Projects claim in discovery order, so the first project to declare a
+// package owns it even when a later one declares it too.
 void ImportTables::claim(const std::string& package_name, const std::string& project) {
   package_owners.try_emplace(package_name, project);
 }
 
+// Upper case is Unicode's letter category Lu, so a class named Ärger counts.
 std::string imported_class_name(std::string_view import) {
   static const RE2 kUpperFirst("\\p{Lu}");
   std::size_t dot = import.rfind('.');
@@ -37,14 +42,7 @@ std::optional<DependencyReference> resolve_jvm_import(std::string_view import, c
     candidate = candidate.substr(0, dot);
   }
   if (owner == nullptr) {
-    std::vector<std::string_view> segments;
-    std::size_t start = 0;
-    for (;;) {
-      std::size_t dot = import.find('.', start);
-      segments.push_back(import.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-      if (dot == std::string_view::npos) break;
-      start = dot + 1;
-    }
+    std::vector<std::string_view> segments = collect_split_segments(import, ".");
     for (const std::string& name : tables.project_names) {
       if (std::find(segments.begin(), segments.end(), name) != segments.end()) {
         owner = &name;
@@ -63,6 +61,9 @@ std::optional<DependencyReference> resolve_jvm_import(std::string_view import, c
     }
     return DependencyReference(*owner, std::move(module_path), imported_class_name(import));
   }
+  // Outside libraries are dropped unless asked for; then an import that
+  // contains a build dependency's name (dots for ':' and '-') is kept as
+  // an external reference without a target.
   if (!tables.keep_external) return std::nullopt;
   for (const std::string& name : tables.external_names) {
     std::string dotted = name;

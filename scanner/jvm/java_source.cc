@@ -7,6 +7,7 @@
 #include "scanner/common/name_sets.h"
 #include "scanner/common/text_helpers.h"
 #include "scanner/common/tree_sitter_support.h"
+#include "scanner/jvm/source_names.h"
 
 extern "C" const TSLanguage* tree_sitter_java(void);
 
@@ -26,16 +27,6 @@ const Query& java_query() {
   )q",
                            "valid package, import and static import query");
   return query;
-}
-
-// A captured name with line feeds and spaces removed; nothing when it is not
-// valid UTF-8 or comes out empty.
-std::optional<std::string> cleaned_name(TSNode node, std::string_view source) {
-  std::string_view text = node_text(node, source);
-  if (!is_valid_utf8(text)) return std::nullopt;
-  std::string cleaned = strip_spaces_and_line_feeds(text);
-  if (cleaned.empty()) return std::nullopt;
-  return cleaned;
 }
 
 // The lines of a text: split at "\n", one "\r" before it dropped; the piece
@@ -78,7 +69,7 @@ JavaFileInfo parse_java_source(std::string_view text) {
         if (package_seen) continue;
         package_seen = true;
         for (const TSQueryCapture& capture : match->captures) {
-          if (std::optional<std::string> name = cleaned_name(capture.node, text)) {
+          if (std::optional<std::string> name = declared_name(capture.node, text)) {
             info.package_name = std::move(*name);
             break;
           }
@@ -86,10 +77,10 @@ JavaFileInfo parse_java_source(std::string_view text) {
         continue;
       }
       for (const TSQueryCapture& capture : match->captures) {
-        std::optional<std::string> name = cleaned_name(capture.node, text);
+        std::optional<std::string> name = declared_name(capture.node, text);
         if (!name) continue;
         if (match->pattern == kImportPattern) {
-          if (name->size() >= 2 && name->ends_with(".*")) name->resize(name->size() - 2);
+          strip_wildcard(*name);
           if (!name->empty()) info.imports.insert(std::move(*name));
         } else {
           // A static import names a member; its class is imported too.
@@ -102,6 +93,9 @@ JavaFileInfo parse_java_source(std::string_view text) {
   return info;
 }
 
+// A block comment counts only when it opens a line; one that opens after
+// code on the same line leaves the following lines counted as code, and a
+// short line ("}") counts even inside nothing.
 std::uint64_t count_java_code_lines(std::string_view text) {
   std::uint64_t count = 0;
   bool in_comment = false;
@@ -120,6 +114,7 @@ std::uint64_t count_java_code_lines(std::string_view text) {
   return count;
 }
 
+// The platform's packages: no workspace project can own them.
 bool is_java_platform_import(std::string_view import) {
   for (std::string_view prefix : {"java.", "javax.", "sun.", "com.sun.", "jdk."}) {
     if (import.starts_with(prefix)) return true;

@@ -6,6 +6,7 @@
 #include "scanner/common/name_sets.h"
 #include "scanner/common/text_helpers.h"
 #include "scanner/common/tree_sitter_support.h"
+#include "scanner/jvm/source_names.h"
 
 extern "C" const TSLanguage* tree_sitter_kotlin(void);
 
@@ -25,14 +26,6 @@ const Query& kotlin_query() {
   return query;
 }
 
-std::optional<std::string> cleaned_name(TSNode node, std::string_view source) {
-  std::string_view text = node_text(node, source);
-  if (!is_valid_utf8(text)) return std::nullopt;
-  std::string cleaned = strip_spaces_and_line_feeds(text);
-  if (cleaned.empty()) return std::nullopt;
-  return cleaned;
-}
-
 }  // namespace
 
 std::optional<KotlinFileInfo> parse_kotlin_source(std::string_view text) {
@@ -50,14 +43,14 @@ std::optional<KotlinFileInfo> parse_kotlin_source(std::string_view text) {
     QueryMatches matches(kotlin_query(), top, text);
     while (const QueryMatch* match = matches.next()) {
       for (const TSQueryCapture& capture : match->captures) {
-        std::optional<std::string> name = cleaned_name(capture.node, text);
+        std::optional<std::string> name = declared_name(capture.node, text);
         if (!name) continue;
         if (match->pattern == kPackagePattern) {
           // The first header with a name is the package.
           if (info.package_name.empty()) info.package_name = std::move(*name);
           break;
         }
-        if (name->size() >= 2 && name->ends_with(".*")) name->resize(name->size() - 2);
+        strip_wildcard(*name);
         if (!name->empty()) info.imports.insert(std::move(*name));
       }
     }
@@ -66,6 +59,8 @@ std::optional<KotlinFileInfo> parse_kotlin_source(std::string_view text) {
   return info;
 }
 
+// Block comments are not tracked: a line inside one counts when it is not
+// blank and does not begin with "//".
 std::uint64_t count_kotlin_code_lines(std::string_view text) {
   std::uint64_t count = 0;
   std::size_t start = 0;
@@ -79,6 +74,7 @@ std::uint64_t count_kotlin_code_lines(std::string_view text) {
   return count;
 }
 
+// The dot matters: kotlinx.* and androidx.* are libraries like any other.
 bool is_kotlin_platform_import(std::string_view import) {
   for (std::string_view prefix : {"kotlin.", "java.", "javax.", "android."}) {
     if (import.starts_with(prefix)) return true;

@@ -30,6 +30,9 @@ bool is_name_end(char c) {
 
 // Appends `raw` with the predefined entities and character references
 // replaced; anything else after '&' stays as written.
+// Numeric references are decoded too (&#x41; is "A"); they name one
+// character each and expand nothing. A reference to U+0000, a surrogate or
+// beyond U+10FFFF stays as written.
 void append_decoded(std::string_view raw, std::string& out) {
   std::size_t i = 0;
   while (i < raw.size()) {
@@ -82,6 +85,10 @@ void append_decoded(std::string_view raw, std::string& out) {
 
 std::string trimmed(std::string_view text) { return std::string(str_trim(text)); }
 
+// One pass over the text, left to right. Markup we do not read (comments,
+// CDATA outside the elements we keep, processing instructions, the
+// DOCTYPE) is skipped whole; an unterminated construct ends the reading
+// with what was collected so far, which is all a pom can cost us.
 class PomReader {
  public:
   explicit PomReader(std::string_view text) : text_(text) {}
@@ -136,6 +143,8 @@ class PomReader {
 
   // <!DOCTYPE ...> with an optional [internal subset]; quoted texts may hold
   // '>' or ']'. Nothing declared there is used.
+  // A DOCTYPE may declare entities; we never read them, so a pom cannot
+  // make the reader expand anything, however it nests its declarations.
   bool skip_declaration() {
     char quote = 0;
     int brackets = 0;
@@ -202,6 +211,8 @@ class PomReader {
     return true;
   }
 
+  // Text is kept only for the three leaf elements we read, so a large pom
+  // costs no copies of its other content.
   void open(std::string_view name) {
     Frame frame;
     frame.name = std::string(name);
@@ -210,6 +221,9 @@ class PomReader {
     stack_.push_back(std::move(frame));
   }
 
+  // An element ends: hand its text to the element around it. The project's
+  // own artifactId is the one directly below <project>, so the parent's
+  // and the dependencies' artifactIds never stand in for it.
   void close() {
     Frame frame = std::move(stack_.back());
     stack_.pop_back();
@@ -241,6 +255,9 @@ class PomReader {
 
 Pom read_pom(std::string_view text) { return PomReader(text).read(); }
 
+// The Spring Boot parent, when it also appears as a dependency (an import
+// of its bill of materials), is build plumbing and names nothing the
+// code uses.
 std::vector<std::string> pom_dependency_texts(const Pom& pom) {
   std::vector<std::string> texts;
   std::unordered_set<std::string> seen;

@@ -8,6 +8,7 @@
 
 #include "files/workspace_file.h"
 #include "model/log.h"
+#include "model/text_split.h"
 #include "model/unicode_text.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/entry_tasks.h"
@@ -29,6 +30,8 @@ constexpr BuildingBlockKind kPackageKind = BuildingBlockKind::Package;       // 
 constexpr BuildingBlockKind kTestGroupKind = BuildingBlockKind::Directory;   // 3
 constexpr BuildingBlockKind kKotlinModuleKind = BuildingBlockKind::File;     // 5
 
+// Which folder a file was listed from: main sources declare packages and
+// form the main trees; Java tests join them, Kotlin tests form groups.
 enum class SourceSet { kMain, kTest, kAndroidTest };
 
 // What one file was read for.
@@ -45,6 +48,7 @@ struct SourceFile {
   ParsedSource parsed;
 };
 
+// Read-only during the passes; the pointers outlive the scan.
 struct ScanContext {
   Language language = Language::Java;
   const fs::path* root = nullptr;
@@ -152,6 +156,8 @@ std::vector<SourceFile> list_project_files(std::size_t index, const fs::path& di
       if (seen.insert(path.native()).second) files.push_back(SourceFile{index, set, std::move(path), {}});
     }
   };
+  // Java: src/main/java, else all of src; Kotlin: src/main/kotlin, else
+  // src/main/java, else src (.kt files only either way).
   const bool tests = context.options->include_tests;
   if (context.language == Language::Java) {
     add_folder(first_directory(dir, {"src/main/java", "src"}), SourceSet::kMain, "java");
@@ -168,21 +174,9 @@ std::vector<SourceFile> list_project_files(std::size_t index, const fs::path& di
   return files;
 }
 
-std::vector<std::string_view> split_dots(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t dot = text.find('.', start);
-    if (dot == std::string_view::npos) {
-      pieces.push_back(text.substr(start));
-      return pieces;
-    }
-    pieces.push_back(text.substr(start, dot - start));
-    start = dot + 1;
-  }
-}
-
 // The references of one file's imports, in import order.
+// Imports come sorted (a set), so a file's references read the same on
+// every run.
 std::vector<DependencyReference> import_references(const ParsedSource& parsed, const ImportTables& tables,
                                                    Language language) {
   std::vector<DependencyReference> references;
@@ -221,6 +215,7 @@ void roll_up_line_counts(std::vector<BuildingBlock>& blocks) {
   }
 }
 
+// The total of a list's own counts (a block without one counts 0).
 std::uint64_t sum_line_counts(const std::vector<BuildingBlock>& blocks) {
   std::uint64_t total = 0;
   for (const BuildingBlock& block : blocks) total += block.lines_of_code.value_or(0);
@@ -285,6 +280,10 @@ BuildingBlock& java_package_block(std::vector<BuildingBlock>& children, const st
   return *block;
 }
 
+// A Java project: package blocks named by segment, the file blocks of each
+// package sorted by name, the top level sorted by name. Paths first hold
+// the source folder's text (src/main/java/com/acme) and then get the
+// project's path in front, unless they already begin with it.
 BuildingBlock build_java_project(BuildingBlock project, const fs::path& dir, std::vector<const SourceFile*> sources,
                                  const ImportTables& tables) {
   std::map<std::string, std::vector<BuildingBlock>> groups;
@@ -302,7 +301,7 @@ BuildingBlock build_java_project(BuildingBlock project, const fs::path& dir, std
                                                                   : "src/main/java";
   std::map<std::string, BuildingBlock> top_level;
   for (auto& [package_name, blocks] : groups) {
-    std::vector<std::string_view> segments = split_dots(package_name);
+    std::vector<std::string_view> segments = collect_split_segments(package_name, ".");
     sort_blocks_by_name(blocks);
     std::string first(segments.front());
     auto [it, inserted] = top_level.try_emplace(first);
@@ -318,6 +317,8 @@ BuildingBlock build_java_project(BuildingBlock project, const fs::path& dir, std
   project.lines_of_code = sum_line_counts(packages);
   project.children = std::move(packages);
   add_project_references(project);
+  // Component-wise, so a project "app" does not count as leading a path
+  // "application/src".
   for (BuildingBlock& child : project.children) {
     if (child.path.empty()) {
       child.path = project.path;
@@ -340,7 +341,7 @@ void build_kotlin_modules(const std::vector<const SourceFile*>& sources, const I
   std::map<std::string, std::vector<const SourceFile*>> groups;
   for (const SourceFile* source : sources) groups[source->parsed.package_name].push_back(source);
   for (const auto& [package_name, members] : groups) {
-    std::vector<std::string_view> segments = split_dots(package_name);
+    std::vector<std::string_view> segments = collect_split_segments(package_name, ".");
     std::vector<BuildingBlock>* level = &target;
     std::string path;
     BuildingBlock* block = nullptr;
@@ -357,6 +358,7 @@ void build_kotlin_modules(const std::vector<const SourceFile*>& sources, const I
       block = &*found;
       level = &block->children;
     }
+    // A module's path is its package's segments and its name, "/"-joined.
     std::string module_dir;
     for (std::string_view segment : segments) {
       module_dir += segment;
@@ -402,6 +404,8 @@ void prefix_block_paths(std::vector<BuildingBlock>& blocks, const std::string& p
   }
 }
 
+// A Kotlin project: the main package trees, then one group per test source
+// set that has files; the line count sums them all.
 BuildingBlock build_kotlin_project(BuildingBlock project, const std::vector<const SourceFile*>& sources,
                                    const ImportTables& tables) {
   std::vector<const SourceFile*> by_set[3];
@@ -425,6 +429,10 @@ BuildingBlock build_kotlin_project(BuildingBlock project, const std::vector<cons
 
 // ---------------------------------------------------------------------------
 
+// The scan of one language's projects in three passes: list every source
+// folder, read and parse every file, then assemble each project. Only the
+// main sources declare packages, so test code never takes a package away
+// from the project that ships it.
 std::vector<BuildingBlock> scan_projects(std::vector<DiscoveredProject> projects, const fs::path& root,
                                          const ScanOptions& options, Language language) {
   files::WorkspaceRoot workspace(root);
@@ -466,12 +474,16 @@ std::vector<BuildingBlock> scan_projects(std::vector<DiscoveredProject> projects
   // Declared packages of the main sources, claimed in discovery order.
   ImportTables tables;
   for (const DiscoveredProject& project : projects) tables.project_names.push_back(project.block.name);
+  // Files come in project order and, within a project, in walk order, so
+  // the first claim of a package is the same on every run.
   for (std::size_t i = 0; i < projects.size(); ++i) {
     for (const SourceFile& file : files[i]) {
       if (file.set != SourceSet::kMain || file.parsed.package_name == kDefaultPackage) continue;
       tables.claim(file.parsed.package_name, projects[i].block.name);
     }
   }
+  // Build dependencies that name no project: the outside libraries an
+  // import may be kept as, when external references are asked for.
   std::unordered_set<std::string> names(tables.project_names.begin(), tables.project_names.end());
   std::unordered_set<std::string> external;
   for (const DiscoveredProject& project : projects) {

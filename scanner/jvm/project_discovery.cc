@@ -22,6 +22,9 @@ namespace {
 constexpr BuildingBlockKind kProjectKind = BuildingBlockKind::Module;  // kind 2
 
 // What differs between the two languages' discovery.
+// The two languages read the same files: Kotlin reads Kotlin scripts on
+// the Kotlin grammar, Java reads every script with regular expressions,
+// and a Groovy script is read with regular expressions by both.
 struct Flavor {
   Language language;
   const char* log_target;
@@ -51,6 +54,9 @@ bool path_exists(const fs::path& path) {
 // A manifest path as a path below the root with '/' between names, or
 // nothing (after a warning) when it is absolute or climbs above the root.
 // "" stands for the root itself.
+// Gradle includes and Maven modules are paths written by the workspace;
+// the scan reads nothing they name outside the workspace root, and says
+// so, so a pom naming "../../etc" or "/opt/x" is visible in the log.
 std::optional<std::string> relative_inside_root(std::string_view written, const Flavor& flavor) {
   if (is_absolute_path_text(written)) {
     log::warn(flavor.log_target, "Skipping absolute project path " + debug_quoted(written));
@@ -89,6 +95,7 @@ fs::path join_relative(const fs::path& root, const std::string& relative) {
   return relative.empty() ? root : root / relative;
 }
 
+// Project names are compared byte for byte.
 bool any_named(const std::vector<DiscoveredProject>& projects, const std::string& name) {
   return std::any_of(projects.begin(), projects.end(),
                      [&](const DiscoveredProject& project) { return project.block.name == name; });
@@ -109,6 +116,9 @@ std::pair<std::string, std::string> project_name_and_path(const fs::path& root, 
   return {root_name ? *root_name : root_directory_name(root), std::string()};
 }
 
+// The block of the Gradle project `relative` below the root, with its
+// non-test dependencies; fails when it has no build script or the script
+// cannot be read.
 Result<DiscoveredProject> gradle_project(const fs::path& root, const std::string& relative, const Flavor& flavor) {
   fs::path dir = join_relative(root, relative);
   std::optional<fs::path> script;
@@ -135,6 +145,9 @@ Result<DiscoveredProject> gradle_project(const fs::path& root, const std::string
                        flavor.language);
 }
 
+// The block of the Maven module `relative` below the root. The root module
+// is named by its artifactId and keeps the root as its folder and "" as
+// its path, like a Gradle root project.
 Result<DiscoveredProject> maven_project(const fs::path& root, const std::string& relative, const Flavor& flavor) {
   fs::path dir = join_relative(root, relative);
   if (!entry_exists(dir, "pom.xml")) return Err("No pom.xml found at " + lossy_utf8(dir.native()));
@@ -151,6 +164,8 @@ bool has_source_root(const fs::path& dir, const Flavor& flavor) {
   return flavor.language == Language::Kotlin ? has_jvm_source_root(dir) : has_java_source_root(dir);
 }
 
+// A build that names one project only: that project's failure is the
+// build's.
 Result<std::vector<DiscoveredProject>> one_project(Result<DiscoveredProject> project) {
   if (!project.ok()) return Err(std::move(project).error());
   std::vector<DiscoveredProject> projects;
@@ -158,6 +173,9 @@ Result<std::vector<DiscoveredProject>> one_project(Result<DiscoveredProject> pro
   return projects;
 }
 
+// A build with a settings script. Included projects that are missing, have
+// no script or cannot be read are left out; the root project joins last
+// under its settings name, unless a subproject already bears that name.
 Result<std::vector<DiscoveredProject>> discover_gradle(const fs::path& root, const fs::path& settings,
                                                        const Flavor& flavor) {
   Result<std::string> text = read_manifest(settings, root);
@@ -200,6 +218,8 @@ Result<std::vector<DiscoveredProject>> discover_gradle(const fs::path& root, con
   return projects;
 }
 
+// A Maven build: the modules of the root pom that have a pom and a source
+// folder, then the root module when it has sources of its own.
 Result<std::vector<DiscoveredProject>> discover_maven(const fs::path& root, const Flavor& flavor) {
   Result<std::string> text = read_manifest(root / "pom.xml", root);
   if (!text.ok()) return Err(std::move(text).error());
