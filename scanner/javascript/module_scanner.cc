@@ -13,6 +13,7 @@
 
 #include "model/log.h"
 #include "model/unicode_text.h"
+#include "scanner/common/content_cache.h"
 #include "scanner/common/module_tree.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/parallel.h"
@@ -29,50 +30,11 @@ namespace {
 
 constexpr std::string_view kLogTarget = "velkor_scanner::javascript::module_scanner";
 
+// The bytes of sources and their parses kept between calls.
+constexpr std::size_t kParsedSourceBudget = std::size_t{256} << 20;
+
 // ---------------------------------------------------------------------------
 // Text helpers
-
-// A path as the log shows it: in double quotes, with backslashes, quotes and
-// control characters escaped ("a\"b" for a"b).
-std::string debug_quoted(const fs::path& path) {
-  std::string text = lossy_utf8(path.native());
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          out += "\\u{";
-          if (static_cast<unsigned char>(c) >= 0x10) out += kHex[static_cast<unsigned char>(c) >> 4];
-          out += kHex[static_cast<unsigned char>(c) & 0xF];
-          out += '}';
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t at = text.find(from, start);
-    if (at == std::string_view::npos) break;
-    out.append(text.substr(start, at - start));
-    out.append(to);
-    start = at + from.size();
-  }
-  out.append(text.substr(start));
-  return out;
-}
 
 // `path` relative to `base` as text, component by component; the whole path
 // when `base` is not a prefix of it.
@@ -110,6 +72,37 @@ std::string_view skip_leading_white_space(std::string_view line) {
 }
 
 // ---------------------------------------------------------------------------
+// What a source's bytes alone give, kept for a text seen again
+
+struct ParsedSource {
+  std::uint64_t lines = 0;
+  std::vector<RawImport> imports;
+};
+
+ParsedSource parse_source_text(std::string_view text, std::string_view extension) {
+  ParsedSource parsed;
+  parsed.lines = count_code_lines(text);
+  if (extension == "svelte") {
+    parsed.imports = extract_svelte_imports(text);
+  } else if (extension == "vue") {
+    parsed.imports = extract_vue_imports(text);
+  } else {
+    SourceDialect dialect = extension == "tsx"  ? SourceDialect::kTsx
+                            : extension == "ts" ? SourceDialect::kTypeScript
+                                                : SourceDialect::kJavaScript;
+    parsed.imports = extract_javascript_imports(text, dialect, 0);
+  }
+  return parsed;
+}
+
+// The process's parses of JavaScript, TypeScript and component sources,
+// keyed by extension and bytes.
+ContentCache<ParsedSource>& parsed_sources() {
+  static ContentCache<ParsedSource> cache(kParsedSourceBudget);
+  return cache;
+}
+
+// ---------------------------------------------------------------------------
 // The walk's policy
 
 class JavaScriptTreePolicy final : public ModuleTreePolicy {
@@ -144,7 +137,7 @@ class JavaScriptTreePolicy final : public ModuleTreePolicy {
 std::optional<BuildingBlock> JavaScriptTreePolicy::scan_file(const fs::path& file) const {
   Result<BuildingBlock> block = scan_file_module(file, context_);
   if (!block.ok()) {
-    log::warn(kLogTarget, "Failed to scan module at " + debug_quoted(file));
+    log::warn(kLogTarget, "Failed to scan module at " + debug_quoted(file.native()));
     return std::nullopt;
   }
   block->name = strip_source_extension(lossy_utf8(file.filename().native()));
@@ -247,6 +240,8 @@ Status<std::string> scan_package_with_root(BuildingBlock& package, const fs::pat
 
 // ---------------------------------------------------------------------------
 
+void forget_parsed_sources() { parsed_sources().clear(); }
+
 bool is_js_source_file(const fs::path& path) {
   static constexpr std::array<std::string_view, 7> kExtensions = {"js", "ts", "jsx", "tsx", "mjs", "vue", "svelte"};
   std::string name = path.filename().native();
@@ -313,7 +308,6 @@ Result<BuildingBlock> scan_file_module(const fs::path& file, const PackageScanCo
   std::string module_name = join_components(lossy_utf8(without_extension.native()), "::");
 
   BuildingBlock block(module_name, relative, BuildingBlockKind::Module, Language::JavaScript);
-  block.lines_of_code = count_code_lines(*text);
 
   FileParseContext parse;
   parse.module_path = context.package_name + "::" + module_name;
@@ -324,16 +318,11 @@ Result<BuildingBlock> scan_file_module(const fs::path& file, const PackageScanCo
 
   std::string name = file.filename().native();
   std::string_view extension = file_extension(name);
-  if (extension == "svelte") {
-    block.references = collect_svelte_references(*text, parse);
-  } else if (extension == "vue") {
-    block.references = collect_vue_references(*text, parse);
-  } else {
-    SourceDialect dialect = extension == "tsx"  ? SourceDialect::kTsx
-                            : extension == "ts" ? SourceDialect::kTypeScript
-                                                : SourceDialect::kJavaScript;
-    block.references = parse_javascript_source(*text, dialect, 0, parse);
-  }
+  std::shared_ptr<const ParsedSource> parsed = parsed_sources().get(
+      extension, *text, [&] { return parse_source_text(*text, extension); },
+      [](const ParsedSource& value) { return sizeof(ParsedSource) + raw_imports_size(value.imports); });
+  block.lines_of_code = parsed->lines;
+  resolve_javascript_imports(parsed->imports, parse, block.references);
   return block;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scanner/testing/probe_cases.h"
 #include "scanner/testing/temp_tree.h"
 
 namespace velkor::scanner::csharp {
@@ -10,24 +11,13 @@ namespace {
 using testing::TempTree;
 
 TEST(WorkspaceRootProbe, ManifestsDecide) {
-  TempTree tree;
-  struct Case {
-    const char* dir;
-    const char* file;
-    const char* content;
-    bool want;
-  };
-  const Case cases[] = {
+  const testing::ProbeCase cases[] = {
       {"c1", "App.sln", "", true},
       {"c2", "App.slnx", "", true},
       {"c3", "App.csproj", "", false},
       {"c4", "APP.SLN", "", false},
   };
-  for (const Case& c : cases) {
-    tree.write(std::string(c.dir) + "/" + c.file, c.content);
-    EXPECT_EQ(c.want, is_csharp_workspace_root(tree.path(c.dir))) << c.dir << "/" << c.file;
-  }
-  EXPECT_FALSE(is_csharp_workspace_root(tree.path("missing")));
+  testing::expect_probe_cases(cases, is_csharp_workspace_root);
 }
 
 TEST(ListSolutionFiles, SolutionsInNameOrder) {

@@ -2,29 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "scanner/testing/temp_tree.h"
+#include "scanner/testing/probe_cases.h"
 
 namespace velkor::scanner::go {
 namespace {
 
-using testing::TempTree;
-
 TEST(WorkspaceRootProbe, ManifestsDecide) {
-  TempTree tree;
-  struct Case {
-    const char* dir;
-    const char* file;
-    const char* content;
-    bool want;
-  };
-  const Case cases[] = {
+  const testing::ProbeCase cases[] = {
       {"g1", "go.work", "go 1.22\n", true},
       {"g2", "go.mod", "module x\n", false},
   };
-  for (const Case& c : cases) {
-    tree.write(std::string(c.dir) + "/" + c.file, c.content);
-    EXPECT_EQ(c.want, is_go_workspace_root(tree.path(c.dir))) << c.dir << "/" << c.file;
-  }
+  testing::expect_probe_cases(cases, is_go_workspace_root);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "scanner/php/package_discovery.h"
+#include "scanner/testing/fixtures.h"
 #include "scanner/testing/temp_tree.h"
 #include "scanner/testing/tree_text.h"
 #include "scanner/testing/log_capture.h"
@@ -23,14 +24,8 @@ using testing::LogCapture;
 using testing::render_tree;
 using testing::TempTree;
 
-fs::path fixture(const std::string& name) { return fs::path(VELKOR_FIXTURES) / name; }
-
-std::string read_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::fixture;
+using testing::read_file;
 
 // A Composer package: PSR-4 prefixes for src/ and two libraries in lib/, an
 // array-valued prefix, autoload-dev for tests/ (not scanned), Composer's
