@@ -106,6 +106,9 @@ class SourceFolderPolicy final : public ModuleTreePolicy {
   BuildingBlock directory_block(const fs::path& dir) const override {
     return BuildingBlock(std::string(), dir.native(), BuildingBlockKind::Group, context_.language);
   }
+  void directory_skipped(const std::string& error) const override {
+    log::warn(log_target(context_.language), "Skipping unreadable folder " + error);
+  }
 
  private:
   bool kept(const fs::path& entry) const {

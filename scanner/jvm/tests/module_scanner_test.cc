@@ -3,9 +3,12 @@
 
 #include "scanner/jvm/module_scanner.h"
 
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "scanner/testing/log_capture.h"
 #include "scanner/testing/temp_tree.h"
 #include "scanner/jvm/package_finders.h"
 #include "scanner/testing/tree_text.h"
@@ -136,6 +139,26 @@ TEST(ScanJavaProjects, WithoutTestsAndWithIgnorePaths) {
             "module solo path= lines=1\n"
             "  package a path=src/main/java/a lines=1\n"
             "    other A path=src/main/java/a/A lines=1\n");
+}
+
+// A folder that cannot be listed costs only what lies below it, with a
+// warning naming it.
+TEST(ScanJavaProjects, UnreadableFolderIsSkippedWithAWarning) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
+  TempTree tree;
+  tree.write("build.gradle", "");
+  tree.write("src/main/java/a/A.java", "package a;\n");
+  tree.write("src/main/java/b/B.java", "package b;\n");
+  std::filesystem::permissions(tree.path("src/main/java/b"), std::filesystem::perms::none);
+  testing::LogCapture log("velkor_scanner::java::module_scanner");
+  ScanResult result = find_jvm_packages(tree.root(), ScanOptions(), Language::Java);
+  std::filesystem::permissions(tree.path("src/main/java/b"), std::filesystem::perms::owner_all);
+  ASSERT_TRUE(result.ok());
+  ASSERT_EQ(result->front().children.size(), 1u);
+  EXPECT_EQ(result->front().children.front().name, "a");
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines().front(), "WARN Skipping unreadable folder " + tree.path("src/main/java/b").string() +
+                                     ": Permission denied");
 }
 
 TEST(PathStartsWithComponents, ComponentWise) {
