@@ -85,6 +85,10 @@ void append_decoded(std::string_view raw, std::string& out) {
 
 std::string trimmed(std::string_view text) { return std::string(str_trim(text)); }
 
+// Real poms nest a dozen levels; a text nested deeper than this is not one,
+// and reading stops there rather than keep a frame for every open tag.
+constexpr std::size_t kMaxDepth = 256;
+
 // One pass over the text, left to right. Markup we do not read (comments,
 // CDATA outside the elements we keep, processing instructions, the
 // DOCTYPE) is skipped whole; an unterminated construct ends the reading
@@ -191,6 +195,7 @@ class PomReader {
     bool self_closing = text_[end - 1] == '/';
     pos_ = end + 1;
     if (name.empty()) return true;
+    if (stack_.size() >= kMaxDepth) return false;
     open(name);
     if (self_closing) close();
     return true;

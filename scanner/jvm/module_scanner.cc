@@ -149,6 +149,12 @@ std::vector<SourceFile> list_project_files(std::size_t index, const fs::path& di
   std::unordered_set<std::string> seen;
   auto add_folder = [&](const std::optional<fs::path>& folder, SourceSet set, std::string_view extension) {
     if (!folder) return;
+    // A source folder that is a link out of the workspace is not listed.
+    if (!files::resolves_inside(*folder, *context.workspace)) {
+      log::warn(log_target(context.language), "Skipping source folder outside the workspace " +
+                                                  debug_quoted(lossy_utf8(folder->native())));
+      return;
+    }
     SourceFolderPolicy policy(context, extension);
     Result<BuildingBlock> tree = walk_module_tree(*folder, BuildingBlock(), policy, *context.workspace);
     if (!tree.ok()) {

@@ -73,11 +73,13 @@ TEST(ReadPom, BrokenTextGivesWhatCameBefore) {
   }
 }
 
-TEST(ReadPom, DeepNestingUsesNoCallStack) {
-  std::string text = "<project>";
+TEST(ReadPom, DeepNestingStopsTheReading) {
+  std::string text = "<project><artifactId>kept</artifactId>";
   for (int i = 0; i < 200000; ++i) text += "<a>";
+  text += "<modules><module>lost</module></modules>";
   Pom pom = read_pom(text);
-  EXPECT_FALSE(pom.artifact_id);
+  EXPECT_EQ(pom.artifact_id, "kept");
+  EXPECT_TRUE(pom.modules.empty());
 }
 
 TEST(PomDependencyTexts, OnceEachWithoutTheSpringParent) {

@@ -161,6 +161,20 @@ TEST(ScanJavaProjects, UnreadableFolderIsSkippedWithAWarning) {
                                      ": Permission denied");
 }
 
+TEST(ScanJavaProjects, SourceFolderLinkedOutOfTheWorkspaceIsNotListed) {
+  TempTree tree;
+  tree.write("outside/src/main/java/x/Secret.java", "package x;\n");
+  tree.write("ws/build.gradle", "");
+  tree.link("ws/src", "../outside/src");
+  testing::LogCapture log("velkor_scanner::java::module_scanner");
+  ScanResult result = find_jvm_packages(tree.path("ws"), ScanOptions(), Language::Java);
+  ASSERT_TRUE(result.ok());
+  EXPECT_TRUE(result->front().children.empty());
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines().front(), "WARN Skipping source folder outside the workspace \"" +
+                                     tree.path("ws/src/main/java").string() + "\"");
+}
+
 TEST(PathStartsWithComponents, ComponentWise) {
   EXPECT_TRUE(path_starts_with_components("app/src", "app"));
   EXPECT_FALSE(path_starts_with_components("application/src", "app"));
