@@ -38,6 +38,18 @@ TEST(ParseJavaSource, PackageAndImports) {
   EXPECT_THAT(broken.imports, ElementsAre("x.y.Z"));
 }
 
+TEST(ParseJvmSources, NamesTooDeepAreNotRead) {
+  std::string deep = "a";
+  for (int i = 0; i < 300; ++i) deep += ".a";
+  JavaFileInfo java = parse_java_source("package " + deep + ";\nimport " + deep + ".X;\nimport b.c.D;\n");
+  EXPECT_EQ(java.package_name, "default");
+  EXPECT_THAT(java.imports, ElementsAre("b.c.D"));
+  std::optional<KotlinFileInfo> kotlin = parse_kotlin_source("package " + deep + "\nimport " + deep + ".X\n");
+  ASSERT_TRUE(kotlin);
+  EXPECT_EQ(kotlin->package_name, "default");
+  EXPECT_THAT(kotlin->imports, IsEmpty());
+}
+
 TEST(CountJavaCodeLines, CommentsAndShortLines) {
   struct Case {
     const char* text;
