@@ -16,6 +16,11 @@ void ImportTables::claim(const std::string& package_name, const std::string& pro
 }
 
 // Upper case is Unicode's letter category Lu, so a class named Ärger counts.
+void ImportTables::index_project_names() {
+  name_order.clear();
+  for (std::size_t i = 0; i < project_names.size(); ++i) name_order.try_emplace(project_names[i], i);
+}
+
 std::string imported_class_name(std::string_view import) {
   static const RE2 kUpperFirst("\\p{Lu}");
   std::size_t dot = import.rfind('.');
@@ -42,13 +47,14 @@ std::optional<DependencyReference> resolve_jvm_import(std::string_view import, c
     candidate = candidate.substr(0, dot);
   }
   if (owner == nullptr) {
-    std::vector<std::string_view> segments = collect_split_segments(import, ".");
-    for (const std::string& name : tables.project_names) {
-      if (std::find(segments.begin(), segments.end(), name) != segments.end()) {
-        owner = &name;
-        break;
-      }
+    // The first project in discovery order whose name is one of the
+    // segments: a lookup per segment, not a scan of every name per import.
+    std::size_t first = tables.project_names.size();
+    for (std::string_view segment : collect_split_segments(import, ".")) {
+      auto found = tables.name_order.find(std::string(segment));
+      if (found != tables.name_order.end() && found->second < first) first = found->second;
     }
+    if (first < tables.project_names.size()) owner = &tables.project_names[first];
   }
   if (owner != nullptr) {
     std::string module_path;

@@ -27,6 +27,8 @@ struct ImportTables {
   std::unordered_map<std::string, std::string> package_owners;
   // Every project name, in discovery order.
   std::vector<std::string> project_names;
+  // Each name to its first place in project_names (see index_project_names).
+  std::unordered_map<std::string, std::size_t> name_order;
   // Build-file dependencies that name nothing in the workspace (group:name);
   // only read when external references are kept.
   std::vector<std::string> external_names;
@@ -34,6 +36,8 @@ struct ImportTables {
 
   // Records that `project` declares `package_name`; the first claim stays.
   void claim(const std::string& package_name, const std::string& project);
+  // Builds name_order from project_names; call once they are complete.
+  void index_project_names();
 };
 
 // The reference an import makes, or nothing when it resolves nowhere:

@@ -483,6 +483,7 @@ std::vector<BuildingBlock> scan_projects(std::vector<DiscoveredProject> projects
   // Declared packages of the main sources, claimed in discovery order.
   ImportTables tables;
   for (const DiscoveredProject& project : projects) tables.project_names.push_back(project.block.name);
+  tables.index_project_names();
   // Files come in project order and, within a project, in walk order, so
   // the first claim of a package is the same on every run.
   for (std::size_t i = 0; i < projects.size(); ++i) {

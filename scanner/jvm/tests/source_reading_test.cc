@@ -113,6 +113,7 @@ TEST(ResolveJvmImport, DeclaredPackagesOnly) {
   tables.claim("com.acme.core", "app");  // the first claim stays
   tables.claim("com.acme.core.impl", "app");
   tables.claim("app", "app");
+  tables.index_project_names();
   struct Case {
     const char* import;
     std::optional<std::string> target;
