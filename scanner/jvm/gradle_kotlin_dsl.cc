@@ -7,9 +7,9 @@
 
 #include "model/log.h"
 #include "model/unicode_text.h"
-#include "scanner/common/query_captures.h"
 #include "scanner/common/text_helpers.h"
 #include "scanner/common/tree_sitter_support.h"
+#include "scanner/jvm/syntax_nodes.h"
 
 extern "C" const TSLanguage* tree_sitter_kotlin(void);
 
@@ -17,6 +17,22 @@ namespace velkor::scanner::jvm {
 namespace {
 
 constexpr std::string_view kLogTarget = "velkor_scanner::kotlin::gradle_parser";
+
+// The queries run on one call at a time, matching at the call itself
+// (depth 0): the calls are found by a walk of our own over the tree. The
+// runtime's query cursor, let loose on a whole script, spends the square of
+// a node's width on a wide run of unnamed nodes (an error node of thousands
+// of parentheses), so a hostile script could stall it; the walk is linear.
+constexpr std::uint32_t kAtTheCall = 0;
+
+// Every call_expression of the tree, in document order.
+template <typename Fn>
+void for_each_call(const Tree& tree, const Fn& fn) {
+  for_each_descendant(tree.root(), [&](TSNode node) {
+    if (node_kind(node) == "call_expression") fn(node);
+    return Visit::kDescend;
+  });
+}
 
 // The three queries of the readers, compiled once per process on first use
 // and shared read-only. The include queries test the callee's name with
@@ -86,61 +102,58 @@ std::optional<Tree> parse_script(std::string_view text, const char* failure) {
 // Every string below an include call, depth first in document order; a
 // string's own children are not visited.
 void collect_include_strings(TSNode call, std::string_view source, std::vector<std::string>& out) {
-  std::vector<TSNode> stack;
-  for (std::uint32_t i = ts_node_child_count(call); i > 0; --i) stack.push_back(ts_node_child(call, i - 1));
-  while (!stack.empty()) {
-    TSNode node = stack.back();
-    stack.pop_back();
+  for_each_descendant(call, [&](TSNode node) {
     std::string_view kind = node_kind(node);
-    if (kind == "string_content" || kind == "string_literal") {
-      std::optional<std::string_view> text = valid_text(node, source);
-      if (!text) continue;
+    if (kind != "string_content" && kind != "string_literal") return Visit::kDescend;
+    if (std::optional<std::string_view> text = valid_text(node, source)) {
       std::string_view cleaned = str_trim_start_matches_char(*text, ':');
       cleaned = str_trim_matches_char(cleaned, '"');
       cleaned = str_trim_matches_char(cleaned, '\'');
       if (!cleaned.empty()) out.emplace_back(cleaned);
-      continue;
     }
-    for (std::uint32_t i = ts_node_child_count(node); i > 0; --i) stack.push_back(ts_node_child(node, i - 1));
-  }
+    return Visit::kSkipChildren;
+  });
 }
 
+// The first and the last child of a kind.
 std::optional<TSNode> first_child_of_kind(TSNode node, std::string_view kind) {
-  for (std::uint32_t i = 0; i < ts_node_child_count(node); ++i) {
-    TSNode child = ts_node_child(node, i);
-    if (node_kind(child) == kind) return child;
-  }
-  return std::nullopt;
+  std::optional<TSNode> first;
+  for_each_child(node, [&](TSNode child) {
+    if (node_kind(child) == kind) first = child;
+    return !first;
+  });
+  return first;
 }
 
 std::optional<TSNode> last_child_of_kind(TSNode node, std::string_view kind) {
   std::optional<TSNode> last;
-  for (std::uint32_t i = 0; i < ts_node_child_count(node); ++i) {
-    TSNode child = ts_node_child(node, i);
+  for_each_child(node, [&](TSNode child) {
     if (node_kind(child) == kind) last = child;
-  }
+    return true;
+  });
   return last;
 }
 
-// The declaration one value argument makes, if any.
 // A project(...) call gives a project path; otherwise the first string of
 // the argument, when it is a notation group:name[:version], gives an
 // outside dependency (a call such as platform(...) around it is looked
 // through, kotlin("stdlib") and version-catalog accessors give nothing).
 std::optional<GradleDependency> read_value_argument(TSNode argument, const GradleConfiguration& configuration,
                                                     std::string_view source) {
-  for (std::uint32_t i = 0; i < ts_node_child_count(argument); ++i) {
-    TSNode child = ts_node_child(argument, i);
-    if (node_kind(child) != "call_expression") continue;
+  std::optional<GradleDependency> project;
+  for_each_child(argument, [&](TSNode child) {
+    if (node_kind(child) != "call_expression") return true;
     std::optional<TSNode> callee = first_child_of_kind(child, "identifier");
     std::optional<TSNode> arguments = last_child_of_kind(child, "value_arguments");
-    if (!callee || !arguments || node_text(*callee, source) != "project") continue;
+    if (!callee || !arguments || node_text(*callee, source) != "project") return true;
     std::string_view path = first_string_content(*arguments, source);
-    if (path.empty()) continue;
+    if (path.empty()) return true;
     std::string module_path(str_trim_start_matches_char(path, ':'));
     std::replace(module_path.begin(), module_path.end(), ':', '/');
-    return GradleDependency{configuration, GradleDependency::Kind::Project, std::move(module_path)};
-  }
+    project = GradleDependency{configuration, GradleDependency::Kind::Project, std::move(module_path)};
+    return false;
+  });
+  if (project) return project;
   std::string_view notation = first_string_content(argument, source);
   if (notation.empty() || notation.front() == ':') return std::nullopt;
   std::size_t colon = notation.find(':');
@@ -153,19 +166,15 @@ std::optional<GradleDependency> read_value_argument(TSNode argument, const Gradl
 }  // namespace
 
 std::string_view first_string_content(TSNode node, std::string_view source) {
-  std::vector<TSNode> stack;
-  for (std::uint32_t i = ts_node_child_count(node); i > 0; --i) stack.push_back(ts_node_child(node, i - 1));
-  while (!stack.empty()) {
-    TSNode current = stack.back();
-    stack.pop_back();
-    if (node_kind(current) == "string_content") {
-      std::optional<std::string_view> text = valid_text(current, source);
-      if (text) return *text;
-      continue;
-    }
-    for (std::uint32_t i = ts_node_child_count(current); i > 0; --i) stack.push_back(ts_node_child(current, i - 1));
-  }
-  return {};
+  std::string_view found;
+  for_each_descendant(node, [&](TSNode current) {
+    if (node_kind(current) != "string_content") return Visit::kDescend;
+    std::optional<std::string_view> text = valid_text(current, source);
+    if (!text) return Visit::kSkipChildren;
+    found = *text;
+    return Visit::kStop;
+  });
+  return found;
 }
 
 // The strings directly inside include(...) first; only when there are
@@ -177,23 +186,25 @@ std::vector<std::string> parse_settings_includes(std::string_view text) {
   const GradleQueries& queries = gradle_queries();
   std::vector<std::string> includes;
   const std::uint32_t module_name = queries.include_strings.capture_index("module_name", "valid include query");
-  QueryCaptures captures(queries.include_strings, tree->root(), text);
-  while (const QueryCapture* capture = captures.next()) {
-    // Every hand-over of a match is read whole; the de-duplication below
-    // makes the repeats harmless.
-    for (const TSQueryCapture& each : capture->match.captures) {
-      if (each.index != module_name) continue;
-      std::optional<std::string_view> name = valid_text(each.node, text);
-      if (name) includes.emplace_back(str_trim_start_matches_char(*name, ':'));
-    }
-  }
-  if (includes.empty()) {
-    QueryCaptures calls(queries.include_calls, tree->root(), text);
-    while (const QueryCapture* capture = calls.next()) {
-      for (const TSQueryCapture& each : capture->match.captures) {
-        if (node_kind(each.node) == "call_expression") collect_include_strings(each.node, text, includes);
+  for_each_call(*tree, [&](TSNode call) {
+    QueryMatches strings(queries.include_strings, call, text, kAtTheCall);
+    while (const QueryMatch* match = strings.next()) {
+      for (const TSQueryCapture& each : match->captures) {
+        if (each.index != module_name) continue;
+        std::optional<std::string_view> name = valid_text(each.node, text);
+        if (name) includes.emplace_back(str_trim_start_matches_char(*name, ':'));
       }
     }
+  });
+  if (includes.empty()) {
+    for_each_call(*tree, [&](TSNode call) {
+      QueryMatches calls(queries.include_calls, call, text, kAtTheCall);
+      while (const QueryMatch* match = calls.next()) {
+        for (const TSQueryCapture& each : match->captures) {
+          if (node_kind(each.node) == "call_expression") collect_include_strings(each.node, text, includes);
+        }
+      }
+    });
   }
   std::unordered_set<std::string> seen;
   std::erase_if(includes, [&](const std::string& include) { return !seen.insert(include).second; });
@@ -210,25 +221,27 @@ std::vector<GradleDependency> parse_build_dependencies(std::string_view text) {
   const std::uint32_t scope_index = queries.dependency_calls.capture_index("scope", "valid dependency query");
   const std::uint32_t args_index = queries.dependency_calls.capture_index("args", "valid dependency query");
   std::vector<GradleDependency> dependencies;
-  QueryCaptures captures(queries.dependency_calls, tree->root(), text);
-  while (const QueryCapture* capture = captures.next()) {
-    std::optional<TSNode> args;
-    std::optional<std::string_view> scope;
-    for (const TSQueryCapture& each : capture->match.captures) {
-      if (each.index == args_index) args = each.node;
-      if (each.index == scope_index) scope = valid_text(each.node, text);
-    }
-    if (!args || !scope) continue;
-    if (std::find(kDependencyScopes.begin(), kDependencyScopes.end(), *scope) == kDependencyScopes.end()) continue;
-    GradleConfiguration configuration = GradleConfiguration::parse_kotlin(*scope);
-    for (std::uint32_t i = 0; i < ts_node_child_count(*args); ++i) {
-      TSNode argument = ts_node_child(*args, i);
-      if (node_kind(argument) != "value_argument") continue;
-      if (std::optional<GradleDependency> dependency = read_value_argument(argument, configuration, text)) {
-        dependencies.push_back(std::move(*dependency));
+  for_each_call(*tree, [&](TSNode call) {
+    QueryMatches calls(queries.dependency_calls, call, text, kAtTheCall);
+    while (const QueryMatch* match = calls.next()) {
+      std::optional<TSNode> args;
+      std::optional<std::string_view> scope;
+      for (const TSQueryCapture& each : match->captures) {
+        if (each.index == args_index) args = each.node;
+        if (each.index == scope_index) scope = valid_text(each.node, text);
       }
+      if (!args || !scope) continue;
+      if (std::find(kDependencyScopes.begin(), kDependencyScopes.end(), *scope) == kDependencyScopes.end()) continue;
+      GradleConfiguration configuration = GradleConfiguration::parse_kotlin(*scope);
+      for_each_child(*args, [&](TSNode argument) {
+        if (node_kind(argument) != "value_argument") return true;
+        if (std::optional<GradleDependency> dependency = read_value_argument(argument, configuration, text)) {
+          dependencies.push_back(std::move(*dependency));
+        }
+        return true;
+      });
     }
-  }
+  });
   return dependencies;
 }
 

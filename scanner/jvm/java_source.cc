@@ -8,6 +8,7 @@
 #include "scanner/common/text_helpers.h"
 #include "scanner/common/tree_sitter_support.h"
 #include "scanner/jvm/source_names.h"
+#include "scanner/jvm/syntax_nodes.h"
 
 extern "C" const TSLanguage* tree_sitter_java(void);
 
@@ -18,6 +19,13 @@ namespace {
 // tree is walked once; compiled once per process on first use and shared
 // read-only by every thread. Pattern order: package, import, static import.
 enum JavaPattern : std::uint32_t { kPackagePattern = 0, kImportPattern = 1, kStaticImportPattern = 2 };
+
+// The query runs on one declaration at a time, matching at the declaration
+// itself; the declarations are found by a walk of our own that enters only
+// error nodes (a broken file keeps its imports there) and never a class
+// body. A cursor let loose on a whole file would spend the square of a
+// node's width on a wide run of unnamed nodes, as a hostile file can make.
+constexpr std::uint32_t kAtTheDeclaration = 0;
 
 const Query& java_query() {
   static const Query query(tree_sitter_java(), R"q(
@@ -57,12 +65,11 @@ JavaFileInfo parse_java_source(std::string_view text) {
   // Package and import declarations stand at the top of a file (inside an
   // error node when the file is broken); the declarations and bodies below
   // are never searched.
-  TSNode root = tree->root();
-  for (std::uint32_t i = 0; i < ts_node_child_count(root); ++i) {
-    TSNode top = ts_node_child(root, i);
+  for_each_descendant(tree->root(), [&](TSNode top) {
     std::string_view kind = node_kind(top);
-    if (!ts_node_is_error(top) && kind != "package_declaration" && kind != "import_declaration") continue;
-    QueryMatches matches(java_query(), top, text);
+    if (ts_node_is_error(top)) return Visit::kDescend;
+    if (kind != "package_declaration" && kind != "import_declaration") return Visit::kSkipChildren;
+    QueryMatches matches(java_query(), top, text, kAtTheDeclaration);
     while (const QueryMatch* match = matches.next()) {
       if (match->pattern == kPackagePattern) {
         // Only the first package declaration counts.
@@ -89,7 +96,8 @@ JavaFileInfo parse_java_source(std::string_view text) {
         }
       }
     }
-  }
+    return Visit::kSkipChildren;
+  });
   return info;
 }
 

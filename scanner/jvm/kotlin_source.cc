@@ -7,6 +7,7 @@
 #include "scanner/common/text_helpers.h"
 #include "scanner/common/tree_sitter_support.h"
 #include "scanner/jvm/source_names.h"
+#include "scanner/jvm/syntax_nodes.h"
 
 extern "C" const TSLanguage* tree_sitter_kotlin(void);
 
@@ -16,6 +17,13 @@ namespace {
 // The package and import patterns as one query, so a file's tree is walked
 // once; compiled once per process on first use and shared read-only.
 enum KotlinPattern : std::uint32_t { kPackagePattern = 0, kImportPattern = 1 };
+
+// The query runs on one declaration at a time, matching at the declaration
+// itself; the declarations are found by a walk of our own that enters only
+// error nodes (a broken file keeps its imports there) and never a class
+// body. A cursor let loose on a whole file would spend the square of a
+// node's width on a wide run of unnamed nodes, as a hostile file can make.
+constexpr std::uint32_t kAtTheDeclaration = 0;
 
 const Query& kotlin_query() {
   static const Query query(tree_sitter_kotlin(), R"q(
@@ -35,12 +43,11 @@ std::optional<KotlinFileInfo> parse_kotlin_source(std::string_view text) {
   // Package and import declarations stand at the top of a file (inside an
   // error node when the file is broken); the declarations and bodies below
   // are never searched.
-  TSNode root = tree->root();
-  for (std::uint32_t i = 0; i < ts_node_child_count(root); ++i) {
-    TSNode top = ts_node_child(root, i);
+  for_each_descendant(tree->root(), [&](TSNode top) {
     std::string_view kind = node_kind(top);
-    if (!ts_node_is_error(top) && kind != "package_header" && kind != "import") continue;
-    QueryMatches matches(kotlin_query(), top, text);
+    if (ts_node_is_error(top)) return Visit::kDescend;
+    if (kind != "package_header" && kind != "import") return Visit::kSkipChildren;
+    QueryMatches matches(kotlin_query(), top, text, kAtTheDeclaration);
     while (const QueryMatch* match = matches.next()) {
       for (const TSQueryCapture& capture : match->captures) {
         std::optional<std::string> name = declared_name(capture.node, text);
@@ -54,7 +61,8 @@ std::optional<KotlinFileInfo> parse_kotlin_source(std::string_view text) {
         if (!name->empty()) info.imports.insert(std::move(*name));
       }
     }
-  }
+    return Visit::kSkipChildren;
+  });
   if (info.package_name.empty()) info.package_name = "default";
   return info;
 }

@@ -75,6 +75,16 @@ TEST(ParseBuildDependencies, ScriptOrderAcrossDeclarations) {
                                                 dep(Kind::Implementation, T::Project, "a")}));
 }
 
+// A script that ends in thousands of open parentheses (one wide error node)
+// is still read, and read in one linear walk.
+TEST(GradleKotlinScripts, WideErrorNodesAreReadAround) {
+  using T = GradleDependency::Kind;
+  std::string tail(80000, '(');
+  EXPECT_EQ(parse_settings_includes("include(\":a\", \":b\")\nx" + tail), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(unique(parse_build_dependencies("dependencies {\n  api(\"g:n:1\")\n}\nx" + tail)),
+            (std::vector<GradleDependency>{dep(Kind::Api, T::External, "g:n")}));
+}
+
 TEST(GradleKotlinQueries, CompileAgainstTheLinkedGrammar) { EXPECT_NO_THROW(compile_gradle_kotlin_queries()); }
 
 }  // namespace

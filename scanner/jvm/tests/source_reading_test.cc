@@ -50,6 +50,17 @@ TEST(ParseJvmSources, NamesTooDeepAreNotRead) {
   EXPECT_THAT(kotlin->imports, IsEmpty());
 }
 
+TEST(ParseJvmSources, WideErrorNodesAreReadAround) {
+  std::string tail(80000, '(');
+  JavaFileInfo java = parse_java_source("package a.b;\nimport c.D;\nx" + tail);
+  EXPECT_EQ(java.package_name, "a.b");
+  EXPECT_THAT(java.imports, ElementsAre("c.D"));
+  std::optional<KotlinFileInfo> kotlin = parse_kotlin_source("package a.b\nimport c.D\nx" + tail);
+  ASSERT_TRUE(kotlin);
+  EXPECT_EQ(kotlin->package_name, "a.b");
+  EXPECT_THAT(kotlin->imports, ElementsAre("c.D"));
+}
+
 TEST(CountJavaCodeLines, CommentsAndShortLines) {
   struct Case {
     const char* text;
