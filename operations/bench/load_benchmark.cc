@@ -10,6 +10,8 @@
 //   gradle-10000, gradle-50000    a Gradle multi-project build (settings.gradle.kts),
 //                                 Java and Kotlin projects by turns
 //   maven-10000, maven-50000      the same as a Maven multi-module build
+//   go-10000, go-50000            a go.work workspace of Go modules
+//   dart-10000, dart-50000        a workspace of Dart packages
 // Counters: files/s and bytes/s (MB/s in the output) per iteration.
 // VELKOR_SCAN_THREADS sets the pool size for the floor and the load alike.
 
@@ -40,6 +42,8 @@ const TSLanguage* tree_sitter_javascript(void);
 const TSLanguage* tree_sitter_svelte(void);
 const TSLanguage* tree_sitter_java(void);
 const TSLanguage* tree_sitter_kotlin(void);
+const TSLanguage* tree_sitter_go(void);
+const TSLanguage* tree_sitter_dart(void);
 }
 
 namespace {
@@ -59,7 +63,7 @@ struct Corpus {
 // The files the scanner reads: every source file of the workspace (the
 // generated workspaces hold nothing the scanner skips).
 Corpus list_sources(const fs::path& root) {
-  static const std::vector<std::string> kExtensions = {".ts", ".tsx", ".js", ".vue", ".svelte", ".java", ".kt"};
+  static const std::vector<std::string> kExtensions = {".ts", ".tsx", ".js", ".vue", ".svelte", ".java", ".kt", ".go", ".dart"};
   Corpus corpus;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
@@ -121,6 +125,8 @@ std::uint32_t read_and_parse(const fs::path& file) {
   if (extension == ".java") return parse_count(tree_sitter_java(), source);
   if (extension == ".kt") return parse_count(tree_sitter_kotlin(), source);
   if (extension == ".vue") return parse_scripts(source);
+  if (extension == ".go") return parse_count(tree_sitter_go(), source);
+  if (extension == ".dart") return parse_count(tree_sitter_dart(), source);
   return parse_count(tree_sitter_svelte(), source) + parse_scripts(source);
 }
 
@@ -181,6 +187,10 @@ void BM_GradleFloor(benchmark::State& state) { read_and_parse_floor(state, "grad
 void BM_LoadGradle(benchmark::State& state) { load_workspace(state, "gradle"); }
 void BM_MavenFloor(benchmark::State& state) { read_and_parse_floor(state, "maven"); }
 void BM_LoadMaven(benchmark::State& state) { load_workspace(state, "maven"); }
+void BM_GoWorkFloor(benchmark::State& state) { read_and_parse_floor(state, "go"); }
+void BM_LoadGoWork(benchmark::State& state) { load_workspace(state, "go"); }
+void BM_DartFloor(benchmark::State& state) { read_and_parse_floor(state, "dart"); }
+void BM_LoadDart(benchmark::State& state) { load_workspace(state, "dart"); }
 
 // Detection alone: the marker probes and the walk down to the packages.
 void BM_DetectLanguages(benchmark::State& state) {
@@ -198,6 +208,10 @@ BENCHMARK(BM_GradleFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_LoadGradle)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MavenFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadMaven)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GoWorkFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadGoWork)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DartFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadDart)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -5,6 +5,8 @@
     make_workspace.py --monorepo N OUT_DIR    a TypeScript monorepo with Vue and Svelte
     make_workspace.py --gradle N OUT_DIR      a Gradle multi-project build, Java and Kotlin
     make_workspace.py --maven N OUT_DIR       a Maven multi-module build, Java and Kotlin
+    make_workspace.py --go N OUT_DIR          a go.work workspace of Go modules
+    make_workspace.py --dart N OUT_DIR        a workspace of Dart packages
 
 Plain: about 100 files per package under packages/pkg-<i>/src, two directory
 levels deep. Each file imports 2 to 4 siblings of its package (always an
@@ -27,6 +29,17 @@ packages com.bench.p<i>.m<k> of 10 files. Each file imports 2 to 4 classes of
 its own project, now and then one of a project it depends on (always an
 earlier one), and outside libraries under com. and org.; Gradle projects
 declare their dependencies in build.gradle.kts, Maven modules in their pom.
+
+Go: a go.work of modules example.com/bench/mod-<i>, 100 files each in
+package directories of 10 files. Each file imports 1 to 3 earlier package
+directories of its module, now and then a package of an earlier module, and
+a few standard-library packages, then carries 30 to 90 lines of code.
+
+Dart: packages pkg_<i> with a pubspec.yaml listing earlier packages, 100
+files each under lib/src/mod_<k>. Each file imports 2 to 4 earlier files by
+relative URI, now and then a file of an earlier package by package: URI, a
+dart: library and an outside package; every tenth file exports a sibling and
+every twentieth loads one deferred.
 
 The output is the same for the same arguments on every run.
 """
@@ -321,6 +334,99 @@ def jvm_build(count, out_dir, gradle):
             written += 1
     kind = "Gradle" if gradle else "Maven"
     print(f"{written} files in {projects} {kind} projects under {out_dir}")
+# --- Go and Dart -------------------------------------------------------------
+
+GO_STD = ["fmt", "strings", "os", "sort", "errors", "encoding/json", "net/http", "sync"]
+
+
+def go_body(rng, name, lines):
+    out = [f"type {name}Options struct {{", "\tID    string", "\tCount int", "}", ""]
+    out.append(f"func {name}(options {name}Options) int {{")
+    out.append("\ttotal := 0")
+    while len(out) < lines - 3:
+        k = rng.randint(1, 9)
+        out.append(f"\tfor i := 0; i < options.Count; i += {k} {{")
+        out.append(f"\t\ttotal += i*{k} + len(options.ID) // step {k}")
+        out.append("\t}")
+    out.append("\treturn total")
+    out.append("}")
+    return out
+
+
+def go_workspace(count, out_dir):
+    rng = random.Random(count * 11 + 3)
+    modules = max(1, (count + FILES_PER_PACKAGE - 1) // FILES_PER_PACKAGE)
+    dirs = FILES_PER_PACKAGE // FILES_PER_DIR
+    os.makedirs(out_dir, exist_ok=True)
+    write(os.path.join(out_dir, "go.work"),
+          ["go 1.22", "", "use ("] + [f"\t./mod-{m}" for m in range(modules)] + [")"])
+    written = 0
+    for m in range(modules):
+        mod_dir = os.path.join(out_dir, f"mod-{m}")
+        in_module = min(FILES_PER_PACKAGE, count - written)
+        deps = sorted({rng.randrange(m) for _ in range(3)}) if m > 0 else []
+        write(os.path.join(mod_dir, "go.mod"),
+              [f"module example.com/bench/mod-{m}", "", "go 1.22", "", "require ( // workspace modules"] +
+              [f"\texample.com/bench/mod-{d} v0.0.0" for d in deps] + [")"])
+        for i in range(in_module):
+            k = i // FILES_PER_DIR
+            imports = sorted({f"example.com/bench/mod-{m}/pkg_{rng.randrange(k)}" for _ in range(rng.randint(1, 3))}
+                             if k > 0 else set())
+            if deps and rng.random() < 0.3:
+                imports.append(f"example.com/bench/mod-{rng.choice(deps)}/pkg_{rng.randrange(dirs)}")
+            imports += sorted(rng.sample(GO_STD, rng.randint(1, 3)))
+            lines = [f"package pkg_{k}", "", "import ("] + [f'\t_ "{path}"' for path in imports] + [")", ""]
+            lines.extend(go_body(rng, f"F{i}", rng.randint(30, 90)))
+            write(os.path.join(mod_dir, f"pkg_{k}", f"file_{i}.go"), lines)
+            written += 1
+    print(f"{written} files in {modules} modules under {out_dir}")
+
+
+def dart_body(rng, name, lines):
+    out = [f"class {name}Options {{", "  final String id;", "  final int count;",
+           f"  const {name}Options(this.id, this.count);", "}", ""]
+    out.append(f"int {name}({name}Options options) {{")
+    out.append("  var total = 0;")
+    while len(out) < lines - 3:
+        k = rng.randint(1, 9)
+        out.append(f"  for (var i = 0; i < options.count; i += {k}) {{")
+        out.append(f"    total += i * {k} + options.id.length; // step {k}")
+        out.append("  }")
+    out.append("  return total;")
+    out.append("}")
+    return out
+
+
+def dart_workspace(count, out_dir):
+    rng = random.Random(count * 13 + 5)
+    packages = max(1, (count + FILES_PER_PACKAGE - 1) // FILES_PER_PACKAGE)
+    os.makedirs(out_dir, exist_ok=True)
+    written = 0
+    for p in range(packages):
+        pkg_dir = os.path.join(out_dir, "packages", f"pkg_{p}")
+        in_package = min(FILES_PER_PACKAGE, count - written)
+        deps = sorted({rng.randrange(p) for _ in range(3)}) if p > 0 else []
+        write(os.path.join(pkg_dir, "pubspec.yaml"),
+              [f"name: pkg_{p}", "environment:", "  sdk: '>=3.0.0 <4.0.0'", "dependencies:", "  http: ^1.2.0"] +
+              [f"  pkg_{d}:\n    path: ../pkg_{d}" for d in deps])
+        for i in range(in_package):
+            rel = "lib/src/" + file_path(p, i)
+            lines = ["import 'dart:async';"]
+            for j in sorted(rng.sample(range(i), min(i, rng.randint(2, 4)))):
+                lines.append(f"import '{relative_import(rel, 'lib/src/' + file_path(p, j))}.dart';")
+            if deps and rng.random() < 0.3:
+                d = rng.choice(deps)
+                lines.append(f"import 'package:pkg_{d}/src/{file_path(d, rng.randrange(FILES_PER_PACKAGE))}.dart' as other;")
+            lines.append("import 'package:http/http.dart' as http;")
+            if i > 0 and i % 10 == 0:
+                lines.append(f"export '{relative_import(rel, 'lib/src/' + file_path(p, i - 1))}.dart';")
+            if i > 0 and i % 20 == 0:
+                lines.append(f"import '{relative_import(rel, 'lib/src/' + file_path(p, i - 2))}.dart' deferred as lazy;")
+            lines.append("")
+            lines.extend(dart_body(rng, f"f{i}", rng.randint(30, 90)))
+            write(os.path.join(pkg_dir, rel + ".dart"), lines)
+            written += 1
+    print(f"{written} files in {packages} packages under {out_dir}")
 
 
 def main():
@@ -329,6 +435,10 @@ def main():
         monorepo(int(args[1]), args[2])
     elif args and args[0] in ("--gradle", "--maven"):
         jvm_build(int(args[1]), args[2], args[0] == "--gradle")
+    elif args and args[0] == "--go":
+        go_workspace(int(args[1]), args[2])
+    elif args and args[0] == "--dart":
+        dart_workspace(int(args[1]), args[2])
     else:
         plain(int(args[0]), args[1])
 
