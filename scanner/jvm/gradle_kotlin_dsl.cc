@@ -115,23 +115,14 @@ void collect_include_strings(TSNode call, std::string_view source, std::vector<s
   });
 }
 
-// The first and the last child of a kind.
-std::optional<TSNode> first_child_of_kind(TSNode node, std::string_view kind) {
-  std::optional<TSNode> first;
+// The first (or the last) child of a kind.
+std::optional<TSNode> child_of_kind(TSNode node, std::string_view kind, bool last) {
+  std::optional<TSNode> found;
   for_each_child(node, [&](TSNode child) {
-    if (node_kind(child) == kind) first = child;
-    return !first;
+    if (node_kind(child) == kind) found = child;
+    return last || !found;
   });
-  return first;
-}
-
-std::optional<TSNode> last_child_of_kind(TSNode node, std::string_view kind) {
-  std::optional<TSNode> last;
-  for_each_child(node, [&](TSNode child) {
-    if (node_kind(child) == kind) last = child;
-    return true;
-  });
-  return last;
+  return found;
 }
 
 // A project(...) call gives a project path; otherwise the first string of
@@ -143,8 +134,8 @@ std::optional<GradleDependency> read_value_argument(TSNode argument, const Gradl
   std::optional<GradleDependency> project;
   for_each_child(argument, [&](TSNode child) {
     if (node_kind(child) != "call_expression") return true;
-    std::optional<TSNode> callee = first_child_of_kind(child, "identifier");
-    std::optional<TSNode> arguments = last_child_of_kind(child, "value_arguments");
+    std::optional<TSNode> callee = child_of_kind(child, "identifier", false);
+    std::optional<TSNode> arguments = child_of_kind(child, "value_arguments", true);
     if (!callee || !arguments || node_text(*callee, source) != "project") return true;
     std::string_view path = first_string_content(*arguments, source);
     if (path.empty()) return true;

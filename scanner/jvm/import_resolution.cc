@@ -5,6 +5,7 @@
 #include <re2/re2.h>
 
 #include "model/text_split.h"
+#include "scanner/common/name_sets.h"
 
 
 namespace velkor::scanner::jvm {
@@ -57,15 +58,9 @@ std::optional<DependencyReference> resolve_jvm_import(std::string_view import, c
     if (first < tables.project_names.size()) owner = &tables.project_names[first];
   }
   if (owner != nullptr) {
-    std::string module_path;
-    for (char c : import) {
-      if (c == '.') {
-        module_path += "::";
-      } else {
-        module_path += c;
-      }
-    }
-    return DependencyReference(*owner, std::move(module_path), imported_class_name(import));
+    std::string slashed(import);
+    std::replace(slashed.begin(), slashed.end(), '.', '/');
+    return DependencyReference(*owner, replace_slashes_with_colons(slashed), imported_class_name(import));
   }
   // Outside libraries are dropped unless asked for; then an import that
   // contains a build dependency's name (dots for ':' and '-') is kept as
