@@ -7,6 +7,8 @@
 //   ws-1000, ws-10000, ws-50000   TypeScript packages (.ts only)
 //   mono-10000, mono-50000        a pnpm monorepo of .ts, .tsx, .js, .vue and
 //                                 .svelte files with workspace imports
+//   py-10000, py-50000            one Python package in the src/ layout
+//   cs-10000, cs-50000            a .NET solution of C# projects
 //   gradle-10000, gradle-50000    a Gradle multi-project build (settings.gradle.kts),
 //                                 Java and Kotlin projects by turns
 //   maven-10000, maven-50000      the same as a Maven multi-module build
@@ -33,6 +35,8 @@
 #include "operations/workspace_loading.h"
 #include "scanner/javascript/module_scanner.h"
 #include "scanner/common/parallel.h"
+#include "scanner/csharp/module_scanner.h"
+#include "scanner/python/module_scan.h"
 #include "scanner/pipeline/language_detection.h"
 
 extern "C" {
@@ -40,6 +44,8 @@ const TSLanguage* tree_sitter_typescript(void);
 const TSLanguage* tree_sitter_tsx(void);
 const TSLanguage* tree_sitter_javascript(void);
 const TSLanguage* tree_sitter_svelte(void);
+const TSLanguage* tree_sitter_python(void);
+const TSLanguage* tree_sitter_c_sharp(void);
 const TSLanguage* tree_sitter_java(void);
 const TSLanguage* tree_sitter_kotlin(void);
 const TSLanguage* tree_sitter_go(void);
@@ -63,7 +69,8 @@ struct Corpus {
 // The files the scanner reads: every source file of the workspace (the
 // generated workspaces hold nothing the scanner skips).
 Corpus list_sources(const fs::path& root) {
-  static const std::vector<std::string> kExtensions = {".ts", ".tsx", ".js", ".vue", ".svelte", ".java", ".kt", ".go", ".dart"};
+  static const std::vector<std::string> kExtensions = {".ts", ".tsx", ".js", ".vue", ".svelte",
+                                                       ".go", ".dart", ".py", ".cs", ".java", ".kt"};
   Corpus corpus;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
@@ -122,6 +129,8 @@ std::uint32_t read_and_parse(const fs::path& file) {
   if (extension == ".ts") return parse_count(tree_sitter_typescript(), source);
   if (extension == ".tsx") return parse_count(tree_sitter_tsx(), source);
   if (extension == ".js") return parse_count(tree_sitter_javascript(), source);
+  if (extension == ".py") return parse_count(tree_sitter_python(), source);
+  if (extension == ".cs") return parse_count(tree_sitter_c_sharp(), source);
   if (extension == ".java") return parse_count(tree_sitter_java(), source);
   if (extension == ".kt") return parse_count(tree_sitter_kotlin(), source);
   if (extension == ".vue") return parse_scripts(source);
@@ -151,6 +160,13 @@ void read_and_parse_floor(benchmark::State& state, std::string_view kind) {
   set_counters(state, corpus);
 }
 
+// Every language's parses kept by the process, dropped for a cold start.
+void forget_parsed_sources() {
+  velkor::scanner::javascript::forget_parsed_sources();
+  velkor::scanner::python::forget_parsed_python_sources();
+  velkor::scanner::csharp::forget_parsed_csharp_sources();
+}
+
 // A first call parses every file; a call again on the unchanged workspace
 // (`again`) finds the parses of the earlier one.
 void load_workspace(benchmark::State& state, std::string_view kind, bool again = false) {
@@ -160,12 +176,12 @@ void load_workspace(benchmark::State& state, std::string_view kind, bool again =
     return;
   }
   Corpus corpus = list_sources(root);
-  velkor::scanner::javascript::forget_parsed_sources();
+  forget_parsed_sources();
   if (again) (void)velkor::workspace::load_workspace(root, std::nullopt, std::nullopt);
   for (auto _ : state) {
     if (!again) {
       state.PauseTiming();
-      velkor::scanner::javascript::forget_parsed_sources();
+      forget_parsed_sources();
       state.ResumeTiming();
     }
     auto loaded = velkor::workspace::load_workspace(root, std::nullopt, std::nullopt);
@@ -183,6 +199,12 @@ void BM_LoadWorkspace(benchmark::State& state) { load_workspace(state, "ws"); }
 void BM_LoadWorkspaceAgain(benchmark::State& state) { load_workspace(state, "ws", true); }
 void BM_MonorepoFloor(benchmark::State& state) { read_and_parse_floor(state, "mono"); }
 void BM_LoadMonorepo(benchmark::State& state) { load_workspace(state, "mono"); }
+void BM_PythonFloor(benchmark::State& state) { read_and_parse_floor(state, "py"); }
+void BM_LoadPython(benchmark::State& state) { load_workspace(state, "py"); }
+void BM_LoadPythonAgain(benchmark::State& state) { load_workspace(state, "py", true); }
+void BM_CSharpFloor(benchmark::State& state) { read_and_parse_floor(state, "cs"); }
+void BM_LoadCSharp(benchmark::State& state) { load_workspace(state, "cs"); }
+void BM_LoadCSharpAgain(benchmark::State& state) { load_workspace(state, "cs", true); }
 void BM_GradleFloor(benchmark::State& state) { read_and_parse_floor(state, "gradle"); }
 void BM_LoadGradle(benchmark::State& state) { load_workspace(state, "gradle"); }
 void BM_MavenFloor(benchmark::State& state) { read_and_parse_floor(state, "maven"); }
@@ -204,6 +226,12 @@ BENCHMARK(BM_LoadWorkspace)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::
 BENCHMARK(BM_LoadWorkspaceAgain)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MonorepoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadMonorepo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PythonFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadPython)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadPythonAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CSharpFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadCSharp)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadCSharpAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GradleFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadGradle)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MavenFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();

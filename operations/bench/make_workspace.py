@@ -7,6 +7,8 @@
     make_workspace.py --maven N OUT_DIR       a Maven multi-module build, Java and Kotlin
     make_workspace.py --go N OUT_DIR          a go.work workspace of Go modules
     make_workspace.py --dart N OUT_DIR        a workspace of Dart packages
+    make_workspace.py --python N OUT_DIR      one Python package in the src/ layout
+    make_workspace.py --csharp N OUT_DIR      a .NET solution of C# projects
 
 Plain: about 100 files per package under packages/pkg-<i>/src, two directory
 levels deep. Each file imports 2 to 4 siblings of its package (always an
@@ -40,6 +42,17 @@ files each under lib/src/mod_<k>. Each file imports 2 to 4 earlier files by
 relative URI, now and then a file of an earlier package by package: URI, a
 dart: library and an outside package; every tenth file exports a sibling and
 every twentieth loads one deferred.
+
+Python: pyproject.toml names the package bench; its modules lie under
+src/bench/sub_<p>/mod_<d>/file_<i>.py, 100 files to a subpackage. Each file
+imports 2 to 4 earlier siblings (absolute and relative), now and then a module
+of an earlier subpackage, a standard-library module and an outside one, and
+loads one module with importlib.import_module.
+
+C#: Bench.sln lists src/Proj<p>/Proj<p>.csproj, 100 files to a project, each
+in the namespace Bench.Proj<p>.Mod<d>. Files use System namespaces, sibling
+namespaces of their own project and namespaces of earlier projects, with
+global usings and aliases now and then.
 
 The output is the same for the same arguments on every run.
 """
@@ -429,6 +442,107 @@ def dart_workspace(count, out_dir):
     print(f"{written} files in {packages} packages under {out_dir}")
 
 
+# --- Python and C# ----------------------------------------------------------
+
+def python_body(rng, name, lines):
+    out = [f"class {name.title()}:", f'    """A generated module."""', "", "    def __init__(self, count):",
+           "        self.count = count", ""]
+    while len(out) < lines - 2:
+        k = rng.randint(1, 9)
+        out.append(f"    def step_{len(out)}(self, value):")
+        out.append(f"        # step {k}")
+        out.append(f"        return [value * i + {k} for i in range(self.count)]")
+        out.append("")
+    out.append("    def total(self):")
+    out.append("        return sum(range(self.count))")
+    return out
+
+
+def python(count, out_dir):
+    rng = random.Random(count)
+    subpackages = max(1, (count + FILES_PER_PACKAGE - 1) // FILES_PER_PACKAGE)
+    write(os.path.join(out_dir, "pyproject.toml"),
+          ["[project]", 'name = "bench"', 'dependencies = ["requests>=2", "attrs"]'])
+    write(os.path.join(out_dir, "src", "bench", "__init__.py"), [""])
+    written = 0
+    for p in range(subpackages):
+        sub = f"sub_{p}"
+        in_sub = min(FILES_PER_PACKAGE, count - written)
+        write(os.path.join(out_dir, "src", "bench", sub, "__init__.py"), [""])
+        for i in range(in_sub):
+            d = i // FILES_PER_DIR
+            if i % FILES_PER_DIR == 0:
+                write(os.path.join(out_dir, "src", "bench", sub, f"mod_{d}", "__init__.py"), [""])
+            lines = ["import os", "import json", f"import {rng.choice(['requests', 'attrs', 'numpy'])}", ""]
+            for j in sorted({rng.randrange(i) for _ in range(rng.randint(2, 4))} if i > 0 else set()):
+                jd = j // FILES_PER_DIR
+                if jd == d and rng.random() < 0.5:
+                    lines.append(f"from . import file_{j}")
+                elif rng.random() < 0.5:
+                    lines.append(f"from ..mod_{jd} import file_{j}")
+                else:
+                    lines.append(f"import bench.{sub}.mod_{jd}.file_{j}")
+            if p > 0 and rng.random() < 0.3:
+                q = rng.randrange(p)
+                lines.append(f"from bench.sub_{q}.mod_0.file_0 import File_0")
+            lines.append("import importlib")
+            lines.append(f"plugin = importlib.import_module('bench.{sub}.mod_0.file_0')")
+            lines.append("")
+            lines += python_body(rng, f"file_{i}", rng.randint(30, 90))
+            write(os.path.join(out_dir, "src", "bench", sub, f"mod_{d}", f"file_{i}.py"), lines)
+            written += 1
+    print(f"{written} files in {subpackages} subpackages under {out_dir}")
+
+
+def csharp_body(rng, name, lines):
+    out = [f"public class {name}", "{", "    private int _count;", ""]
+    while len(out) < lines - 2:
+        k = rng.randint(1, 9)
+        out.append(f"    public int Step{len(out)}(int value)")
+        out.append("    {")
+        out.append(f"        // step {k}")
+        out.append(f"        return value * {k} + _count;")
+        out.append("    }")
+    out.append("}")
+    return out
+
+
+def csharp(count, out_dir):
+    rng = random.Random(count)
+    projects = max(1, (count + FILES_PER_PACKAGE - 1) // FILES_PER_PACKAGE)
+    sln = ["Microsoft Visual Studio Solution File, Format Version 12.00"]
+    written = 0
+    for p in range(projects):
+        name = f"Proj{p}"
+        sln.append(f'Project("{{FAE04EC0-301F-11D3-BF4B-00C04F79EFBC}}") = "{name}", "src\\{name}\\{name}.csproj", '
+                   f'"{{00000000-0000-0000-0000-{p:012d}}}"')
+        sln.append("EndProject")
+        deps = sorted({rng.randrange(p) for _ in range(3)}) if p > 0 else []
+        project = ['<Project Sdk="Microsoft.NET.Sdk">', "  <ItemGroup>"]
+        project += [f'    <ProjectReference Include="..\\Proj{q}\\Proj{q}.csproj" />' for q in deps]
+        project += ['    <PackageReference Include="Newtonsoft.Json" Version="13.0.3" />', "  </ItemGroup>", "</Project>"]
+        write(os.path.join(out_dir, "src", name, f"{name}.csproj"), project)
+        in_project = min(FILES_PER_PACKAGE, count - written)
+        for i in range(in_project):
+            d = i // FILES_PER_DIR
+            lines = ["using System;", "using System.Collections.Generic;", "using Newtonsoft.Json;"]
+            for j in sorted({rng.randrange(d) for _ in range(2)} if d > 0 else set()):
+                lines.append(f"using Bench.{name}.Mod{j};")
+            for q in deps:
+                if rng.random() < 0.5:
+                    lines.append(f"using Bench.Proj{q}.Mod{rng.randrange(FILES_PER_DIR)};")
+            if rng.random() < 0.1:
+                lines.insert(0, f"global using Bench.{name}.Mod0;")
+            if deps and rng.random() < 0.2:
+                lines.append(f"using Alias{i} = Bench.Proj{deps[0]}.Mod0.File0;")
+            lines += ["", f"namespace Bench.{name}.Mod{d};", ""]
+            lines += csharp_body(rng, f"File{i}", rng.randint(30, 90))
+            write(os.path.join(out_dir, "src", name, f"Mod{d}", f"File{i}.cs"), lines)
+            written += 1
+    write(os.path.join(out_dir, "Bench.sln"), sln)
+    print(f"{written} files in {projects} projects under {out_dir}")
+
+
 def main():
     args = sys.argv[1:]
     if args and args[0] == "--monorepo":
@@ -437,6 +551,10 @@ def main():
         jvm_build(int(args[1]), args[2], args[0] == "--gradle")
     elif args and args[0] == "--go":
         go_workspace(int(args[1]), args[2])
+    elif args and args[0] == "--python":
+        python(int(args[1]), args[2])
+    elif args and args[0] == "--csharp":
+        csharp(int(args[1]), args[2])
     elif args and args[0] == "--dart":
         dart_workspace(int(args[1]), args[2])
     else:
