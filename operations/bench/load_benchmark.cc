@@ -9,6 +9,9 @@
 //                                 .svelte files with workspace imports
 //   py-10000, py-50000            one Python package in the src/ layout
 //   cs-10000, cs-50000            a .NET solution of C# projects
+//   gradle-10000, gradle-50000    a Gradle multi-project build (settings.gradle.kts),
+//                                 Java and Kotlin projects by turns
+//   maven-10000, maven-50000      the same as a Maven multi-module build
 //   go-10000, go-50000            a go.work workspace of Go modules
 //   dart-10000, dart-50000        a workspace of Dart packages
 // Counters: files/s and bytes/s (MB/s in the output) per iteration.
@@ -43,6 +46,8 @@ const TSLanguage* tree_sitter_javascript(void);
 const TSLanguage* tree_sitter_svelte(void);
 const TSLanguage* tree_sitter_python(void);
 const TSLanguage* tree_sitter_c_sharp(void);
+const TSLanguage* tree_sitter_java(void);
+const TSLanguage* tree_sitter_kotlin(void);
 const TSLanguage* tree_sitter_go(void);
 const TSLanguage* tree_sitter_dart(void);
 }
@@ -65,7 +70,7 @@ struct Corpus {
 // generated workspaces hold nothing the scanner skips).
 Corpus list_sources(const fs::path& root) {
   static const std::vector<std::string> kExtensions = {".ts", ".tsx", ".js", ".vue", ".svelte",
-                                                       ".go", ".dart", ".py", ".cs"};
+                                                       ".go", ".dart", ".py", ".cs", ".java", ".kt"};
   Corpus corpus;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
@@ -126,6 +131,8 @@ std::uint32_t read_and_parse(const fs::path& file) {
   if (extension == ".js") return parse_count(tree_sitter_javascript(), source);
   if (extension == ".py") return parse_count(tree_sitter_python(), source);
   if (extension == ".cs") return parse_count(tree_sitter_c_sharp(), source);
+  if (extension == ".java") return parse_count(tree_sitter_java(), source);
+  if (extension == ".kt") return parse_count(tree_sitter_kotlin(), source);
   if (extension == ".vue") return parse_scripts(source);
   if (extension == ".go") return parse_count(tree_sitter_go(), source);
   if (extension == ".dart") return parse_count(tree_sitter_dart(), source);
@@ -198,6 +205,10 @@ void BM_LoadPythonAgain(benchmark::State& state) { load_workspace(state, "py", t
 void BM_CSharpFloor(benchmark::State& state) { read_and_parse_floor(state, "cs"); }
 void BM_LoadCSharp(benchmark::State& state) { load_workspace(state, "cs"); }
 void BM_LoadCSharpAgain(benchmark::State& state) { load_workspace(state, "cs", true); }
+void BM_GradleFloor(benchmark::State& state) { read_and_parse_floor(state, "gradle"); }
+void BM_LoadGradle(benchmark::State& state) { load_workspace(state, "gradle"); }
+void BM_MavenFloor(benchmark::State& state) { read_and_parse_floor(state, "maven"); }
+void BM_LoadMaven(benchmark::State& state) { load_workspace(state, "maven"); }
 void BM_GoWorkFloor(benchmark::State& state) { read_and_parse_floor(state, "go"); }
 void BM_LoadGoWork(benchmark::State& state) { load_workspace(state, "go"); }
 void BM_DartFloor(benchmark::State& state) { read_and_parse_floor(state, "dart"); }
@@ -221,6 +232,10 @@ BENCHMARK(BM_LoadPythonAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisec
 BENCHMARK(BM_CSharpFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCSharp)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCSharpAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GradleFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadGradle)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MavenFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadMaven)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GoWorkFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadGoWork)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DartFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,6 +3,8 @@
 
     make_workspace.py N OUT_DIR               plain TypeScript packages
     make_workspace.py --monorepo N OUT_DIR    a TypeScript monorepo with Vue and Svelte
+    make_workspace.py --gradle N OUT_DIR      a Gradle multi-project build, Java and Kotlin
+    make_workspace.py --maven N OUT_DIR       a Maven multi-module build, Java and Kotlin
     make_workspace.py --go N OUT_DIR          a go.work workspace of Go modules
     make_workspace.py --dart N OUT_DIR        a workspace of Dart packages
     make_workspace.py --python N OUT_DIR      one Python package in the src/ layout
@@ -22,6 +24,13 @@ external imports they import earlier workspace packages by name and by subpath
 import.meta.glob. Vue components put a <script setup lang="ts"> between a
 template and a style block, Svelte components a <script lang="ts"> before
 their markup, so line numbers count from the top of the component.
+
+Gradle and Maven: projects of 100 files each directly under the root,
+alternately Java (src/main/java, .java) and Kotlin (src/main/kotlin, .kt),
+packages com.bench.p<i>.m<k> of 10 files. Each file imports 2 to 4 classes of
+its own project, now and then one of a project it depends on (always an
+earlier one), and outside libraries under com. and org.; Gradle projects
+declare their dependencies in build.gradle.kts, Maven modules in their pom.
 
 Go: a go.work of modules example.com/bench/mod-<i>, 100 files each in
 package directories of 10 files. Each file imports 1 to 3 earlier package
@@ -251,6 +260,93 @@ def monorepo(count, out_dir):
     print(f"{written} files in {packages} packages under {out_dir}")
 
 
+# --- Gradle and Maven -----------------------------------------------------------
+
+JVM_EXTERNALS = ["com.google.common.collect.ImmutableList", "org.slf4j.Logger", "com.fasterxml.jackson.databind.ObjectMapper",
+                 "org.apache.commons.lang3.StringUtils", "java.util.List", "kotlin.collections.Map"]
+
+
+def jvm_class(p, i):
+    return f"com.bench.p{p}.m{i // FILES_PER_DIR}", f"C{i}"
+
+
+def java_file(rng, p, i, imports):
+    package, name = jvm_class(p, i)
+    lines = [f"package {package};", ""]
+    lines += [f"import {target};" for target in imports if not target.startswith("kotlin.")]
+    lines += ["", "/**", f" * Generated class {name}.", " */", f"public class {name} {{", "    private int total;", ""]
+    target = rng.randint(30, 90)
+    k = 0
+    while len(lines) < target - 2:
+        k += 1
+        lines += [f"    public int step{k}(int count) {{", f"        for (int i = 0; i < count; i += {k}) {{",
+                  f"            total += i * {k}; // step {k}", "        }", "        return total;", "    }", ""]
+    lines.append("}")
+    return lines
+
+
+def kotlin_file(rng, p, i, imports):
+    package, name = jvm_class(p, i)
+    lines = [f"package {package}", ""]
+    lines += [f"import {target}" for target in imports]
+    lines += ["", f"class {name} {{", "    private var total = 0", ""]
+    target = rng.randint(30, 90)
+    k = 0
+    while len(lines) < target - 2:
+        k += 1
+        lines += [f"    fun step{k}(count: Int): Int {{", f"        for (i in 0 until count step {k}) {{",
+                  f"            total += i * {k} // step {k}", "        }", "        return total", "    }", ""]
+    lines.append("}")
+    return lines
+
+
+def jvm_build(count, out_dir, gradle):
+    rng = random.Random(count * 7 + (1 if gradle else 2))
+    projects = max(1, (count + FILES_PER_PACKAGE - 1) // FILES_PER_PACKAGE)
+    os.makedirs(out_dir, exist_ok=True)
+    names = [f"p-{p}" for p in range(projects)]
+    if gradle:
+        write(os.path.join(out_dir, "settings.gradle.kts"),
+              ['rootProject.name = "bench"', "", "include("] + [f'    ":{n}",' for n in names[:-1]] + [f'    ":{names[-1]}"', ")"])
+        write(os.path.join(out_dir, "build.gradle.kts"), ['plugins {', '    kotlin("jvm") version "1.9.22" apply false', '}'])
+    else:
+        write(os.path.join(out_dir, "pom.xml"),
+              ['<?xml version="1.0" encoding="UTF-8"?>', "<project>", "  <groupId>com.bench</groupId>",
+               "  <artifactId>bench</artifactId>", "  <packaging>pom</packaging>", "  <modules>"]
+              + [f"    <module>{n}</module>" for n in names] + ["  </modules>", "</project>"])
+    written = 0
+    for p in range(projects):
+        kotlin = p % 2 == 1
+        deps = sorted({rng.randrange(p) for _ in range(3)}) if p > 0 else []
+        project_dir = os.path.join(out_dir, names[p])
+        if gradle:
+            write(os.path.join(project_dir, "build.gradle.kts"),
+                  ["dependencies {"] + [f'    implementation(project(":{names[d]}"))' for d in deps]
+                  + ['    implementation("com.google.guava:guava:33.0.0-jre")', '    testImplementation("junit:junit:4.13.2")', "}"])
+        else:
+            write(os.path.join(project_dir, "pom.xml"),
+                  ["<project>", "  <artifactId>" + names[p] + "</artifactId>", "  <dependencies>"]
+                  + [f"    <dependency><groupId>com.bench</groupId><artifactId>{names[d]}</artifactId></dependency>" for d in deps]
+                  + ["    <dependency><groupId>com.google.guava</groupId><artifactId>guava</artifactId></dependency>",
+                     "  </dependencies>", "</project>"])
+        in_project = min(FILES_PER_PACKAGE, count - written)
+        source_root = os.path.join(project_dir, "src", "main", "kotlin" if kotlin else "java")
+        for i in range(in_project):
+            imports = []
+            for j in sorted(rng.sample(range(i), min(i, rng.randint(2, 4)))):
+                package, name = jvm_class(p, j)
+                imports.append(f"{package}.{name}")
+            if deps and rng.random() < 0.3:
+                package, name = jvm_class(rng.choice(deps), rng.randrange(FILES_PER_PACKAGE // 2))
+                imports.append(f"{package}.{name}")
+            imports += rng.sample(JVM_EXTERNALS, rng.randint(1, 2))
+            package, name = jvm_class(p, i)
+            make = kotlin_file if kotlin else java_file
+            extension = ".kt" if kotlin else ".java"
+            write(os.path.join(source_root, *package.split("."), name + extension), make(rng, p, i, imports))
+            written += 1
+    kind = "Gradle" if gradle else "Maven"
+    print(f"{written} files in {projects} {kind} projects under {out_dir}")
 # --- Go and Dart -------------------------------------------------------------
 
 GO_STD = ["fmt", "strings", "os", "sort", "errors", "encoding/json", "net/http", "sync"]
@@ -451,6 +547,8 @@ def main():
     args = sys.argv[1:]
     if args and args[0] == "--monorepo":
         monorepo(int(args[1]), args[2])
+    elif args and args[0] in ("--gradle", "--maven"):
+        jvm_build(int(args[1]), args[2], args[0] == "--gradle")
     elif args and args[0] == "--go":
         go_workspace(int(args[1]), args[2])
     elif args and args[0] == "--python":

@@ -3,8 +3,8 @@
 #   operations/bench/run.sh [benchmark options...]
 # e.g. run.sh --benchmark_filter=Monorepo, or VELKOR_SCAN_THREADS=4 run.sh.
 # Workspaces of 1k, 10k and 50k TypeScript files, and monorepos, go.work
-# workspaces, Dart workspaces, Python packages and C# solutions of 10k and 50k
-# files are generated once under
+# workspaces, Dart workspaces, Python packages, C# solutions and Gradle and
+# Maven builds (Java and Kotlin) of 10k and 50k files are generated once under
 # $VELKOR_BENCH_WORKSPACES (default /tmp/velkor-bench).
 set -eu
 repo=$(cd "$(dirname "$0")/../.." && pwd)
@@ -21,5 +21,8 @@ for n in 10000 50000; do
   [ -d "$work/cs-$n" ] || python3 "$repo/operations/bench/make_workspace.py" --csharp "$n" "$work/cs-$n"
   [ -d "$work/go-$n" ] || python3 "$repo/operations/bench/make_workspace.py" --go "$n" "$work/go-$n"
   [ -d "$work/dart-$n" ] || python3 "$repo/operations/bench/make_workspace.py" --dart "$n" "$work/dart-$n"
+  for kind in gradle maven; do
+    [ -d "$work/$kind-$n" ] || python3 "$repo/operations/bench/make_workspace.py" --$kind "$n" "$work/$kind-$n"
+  done
 done
 VELKOR_BENCH_WORKSPACES="$work" exec "$build/operations/bench/velkor_load_benchmark" "$@"

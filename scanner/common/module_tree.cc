@@ -129,6 +129,7 @@ Result<BuildingBlock> walk_module_tree(const fs::path& dir, BuildingBlock top, c
       Listing& listing = listings[i];
       if (!listing.opened) {
         if (node == 0) return Err(std::move(listing.error));
+        policy.directory_skipped(listing.error);
         continue;
       }
       for (ListedEntry& entry : listing.entries) {

@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "files/workspace_file.h"
 #include "model/building_block.h"
@@ -45,6 +46,9 @@ class ModuleTreePolicy {
   virtual BuildingBlock directory_block(const std::filesystem::path& dir) const = 0;
   // Told of every directory block the tree keeps, deepest first.
   virtual void directory_kept(const BuildingBlock& /*block*/) const {}
+  // Told of a directory below the walked one that cannot be listed, with
+  // "<dir>: <the platform's error text>"; the walk goes on without it.
+  virtual void directory_skipped(const std::string& /*error*/) const {}
 };
 
 // Fills `top` (the block of `dir` itself) with the module tree below `dir`.

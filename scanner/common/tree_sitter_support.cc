@@ -266,6 +266,16 @@ QueryMatches::QueryMatches(const Query& query, TSNode node, std::string_view sou
   ThreadCursors& pool = thread_cursors();
   slot_ = pool.take();
   cursor_ = pool.cursors[slot_].get();
+  ts_query_cursor_set_max_start_depth(cursor_, UINT32_MAX);
+  ts_query_cursor_exec(cursor_, query.get(), node);
+}
+
+QueryMatches::QueryMatches(const Query& query, TSNode node, std::string_view source, std::uint32_t max_start_depth)
+    : query_(query), source_(source) {
+  ThreadCursors& pool = thread_cursors();
+  slot_ = pool.take();
+  cursor_ = pool.cursors[slot_].get();
+  ts_query_cursor_set_max_start_depth(cursor_, max_start_depth);
   ts_query_cursor_exec(cursor_, query.get(), node);
 }
 

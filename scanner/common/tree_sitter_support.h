@@ -139,6 +139,10 @@ struct QueryMatch {
 class QueryMatches {
  public:
   QueryMatches(const Query& query, TSNode node, std::string_view source);
+  // Matches only start at most `max_start_depth` levels below `node`, and
+  // the cursor does not descend further than they need: a deeply nested
+  // text (thousands of open parentheses) then costs its top levels only.
+  QueryMatches(const Query& query, TSNode node, std::string_view source, std::uint32_t max_start_depth);
   ~QueryMatches();
   QueryMatches(const QueryMatches&) = delete;
   QueryMatches& operator=(const QueryMatches&) = delete;

@@ -1,6 +1,7 @@
 #include "scanner/java/registration.h"
 
 #include "scanner/common/marker_probes.h"
+#include "scanner/jvm/package_finders.h"
 
 namespace velkor::scanner::java {
 
@@ -18,5 +19,21 @@ Result<bool, std::error_code> shows_java_markers(const fs::path& dir) {
 }
 
 Result<bool, std::error_code> is_java_scan_root(const fs::path& dir) { return shows_java_markers(dir); }
+
+namespace {
+
+class JavaPackageFinder final : public PackageFinder {
+ public:
+  ScanResult find_packages(const fs::path& root, const ScanOptions& options) const override {
+    return jvm::find_jvm_packages(root, options, Language::Java);
+  }
+};
+
+}  // namespace
+
+const PackageFinder& java_package_finder() {
+  static const JavaPackageFinder finder;
+  return finder;
+}
 
 }  // namespace velkor::scanner::java

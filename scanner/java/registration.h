@@ -17,7 +17,11 @@ namespace velkor::scanner::java {
 
 Result<bool, std::error_code> shows_java_markers(const std::filesystem::path& dir);
 Result<bool, std::error_code> is_java_scan_root(const std::filesystem::path& dir);
+// Projects from the Gradle or Maven build files at the root, then their
+// Java module trees (scanner/jvm).
+const PackageFinder& java_package_finder();
 
-inline constexpr LanguageRegistration kRegistration{Language::Java, &shows_java_markers, &is_java_scan_root};
+inline constexpr LanguageRegistration kRegistration{Language::Java, &shows_java_markers, &is_java_scan_root,
+                                                    &java_package_finder};
 
 }  // namespace velkor::scanner::java

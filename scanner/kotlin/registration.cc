@@ -1,6 +1,7 @@
 #include "scanner/kotlin/registration.h"
 
 #include "scanner/common/marker_probes.h"
+#include "scanner/jvm/package_finders.h"
 
 namespace velkor::scanner::kotlin {
 
@@ -18,5 +19,21 @@ Result<bool, std::error_code> shows_kotlin_markers(const fs::path& dir) {
 }
 
 Result<bool, std::error_code> is_kotlin_scan_root(const fs::path& dir) { return shows_kotlin_markers(dir); }
+
+namespace {
+
+class KotlinPackageFinder final : public PackageFinder {
+ public:
+  ScanResult find_packages(const fs::path& root, const ScanOptions& options) const override {
+    return jvm::find_jvm_packages(root, options, Language::Kotlin);
+  }
+};
+
+}  // namespace
+
+const PackageFinder& kotlin_package_finder() {
+  static const KotlinPackageFinder finder;
+  return finder;
+}
 
 }  // namespace velkor::scanner::kotlin

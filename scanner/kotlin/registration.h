@@ -17,7 +17,11 @@ namespace velkor::scanner::kotlin {
 
 Result<bool, std::error_code> shows_kotlin_markers(const std::filesystem::path& dir);
 Result<bool, std::error_code> is_kotlin_scan_root(const std::filesystem::path& dir);
+// Projects from the Gradle or Maven build files at the root, then their
+// Kotlin module trees (scanner/jvm).
+const PackageFinder& kotlin_package_finder();
 
-inline constexpr LanguageRegistration kRegistration{Language::Kotlin, &shows_kotlin_markers, &is_kotlin_scan_root};
+inline constexpr LanguageRegistration kRegistration{Language::Kotlin, &shows_kotlin_markers, &is_kotlin_scan_root,
+                                                    &kotlin_package_finder};
 
 }  // namespace velkor::scanner::kotlin

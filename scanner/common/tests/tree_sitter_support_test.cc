@@ -130,6 +130,29 @@ TEST(TreeSitterQuery, NestedMatchesTakeTheirOwnCursor) {
   EXPECT_EQ("y", node_text(*rest->first(0), kImports));
 }
 
+// With a start depth, matches begin only that far below the searched node,
+// and the thread's cursor is whole again for the next search.
+TEST(TreeSitterQuery, MaxStartDepthBoundsWhereMatchesStart) {
+  const Query query(tree_sitter_javascript(), "(string (string_fragment) @s)", "valid test query");
+  std::optional<Tree> tree = parse_source(tree_sitter_javascript(), kImports);
+  ASSERT_TRUE(tree.has_value());
+  TSNode first_import = ts_node_named_child(tree->root(), 0);
+  auto count = [&](TSNode node, std::optional<std::uint32_t> depth) {
+    std::size_t n = 0;
+    std::optional<QueryMatches> matches;
+    if (depth) {
+      matches.emplace(query, node, kImports, *depth);
+    } else {
+      matches.emplace(query, node, kImports);
+    }
+    while (matches->next() != nullptr) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(first_import, 0u), 0u);  // the string stands one level down
+  EXPECT_EQ(count(first_import, 1u), 1u);
+  EXPECT_EQ(count(tree->root(), std::nullopt), 3u);
+}
+
 TEST(TreeSitterParse, ComponentScriptsKeepTheirLines) {
   const std::string_view component =
       "<div>{x}</div>\n"

@@ -1,0 +1,536 @@
+#include "scanner/jvm/module_scanner.h"
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_set>
+
+#include "files/workspace_file.h"
+#include "model/log.h"
+#include "model/text_split.h"
+#include "model/unicode_text.h"
+#include "scanner/common/dir_walk.h"
+#include "scanner/common/entry_tasks.h"
+#include "scanner/common/module_tree.h"
+#include "scanner/common/parallel.h"
+#include "scanner/common/path_components.h"
+#include "scanner/common/skip_rules.h"
+#include "scanner/common/sort_orders.h"
+#include "scanner/common/workspace_files.h"
+#include "scanner/jvm/import_resolution.h"
+#include "scanner/jvm/java_source.h"
+#include "scanner/jvm/kotlin_source.h"
+
+namespace velkor::scanner::jvm {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr BuildingBlockKind kPackageKind = BuildingBlockKind::Package;       // 1
+constexpr BuildingBlockKind kTestGroupKind = BuildingBlockKind::Directory;   // 3
+constexpr BuildingBlockKind kKotlinModuleKind = BuildingBlockKind::File;     // 5
+
+// Which folder a file was listed from: main sources declare packages and
+// form the main trees; Java tests join them, Kotlin tests form groups.
+enum class SourceSet { kMain, kTest, kAndroidTest };
+
+// What one file was read for.
+struct ParsedSource {
+  std::string package_name;
+  std::set<std::string> imports;
+  std::uint64_t lines = 0;
+};
+
+struct SourceFile {
+  std::size_t project = 0;
+  SourceSet set = SourceSet::kMain;
+  fs::path path;
+  ParsedSource parsed;
+};
+
+// Read-only during the passes; the pointers outlive the scan.
+struct ScanContext {
+  Language language = Language::Java;
+  const fs::path* root = nullptr;
+  const ScanOptions* options = nullptr;
+  const files::WorkspaceRoot* workspace = nullptr;
+};
+
+const char* log_target(Language language) {
+  return language == Language::Kotlin ? "velkor_scanner::kotlin::module_scanner"
+                                      : "velkor_scanner::java::module_scanner";
+}
+
+// A source that cannot be read (too large, not UTF-8, a link out of the
+// workspace) is left out after a warning; one that does not parse keeps its
+// line count in the package "default".
+std::optional<ParsedSource> parse_file(const ScanContext& context, const fs::path& file) {
+  Result<std::string> read = read_source_text(file, context.workspace);
+  if (!read.ok()) {
+    log::warn(log_target(context.language), "Skipping source file " + read.error());
+    return std::nullopt;
+  }
+  const std::string& text = read.value();
+  ParsedSource parsed;
+  if (context.language == Language::Java) {
+    JavaFileInfo info = parse_java_source(text);
+    parsed.package_name = std::move(info.package_name);
+    parsed.imports = std::move(info.imports);
+    parsed.lines = count_java_code_lines(text);
+  } else {
+    std::optional<KotlinFileInfo> info = parse_kotlin_source(text);
+    parsed.package_name = info ? std::move(info->package_name) : std::string(kDefaultPackage);
+    if (info) parsed.imports = std::move(info->imports);
+    parsed.lines = count_kotlin_code_lines(text);
+  }
+  return parsed;
+}
+
+// The walk of one source folder: the files with the language's extension,
+// links followed only inside the workspace and every folder entered once.
+// Skipped names count below the folder, ignore paths below the workspace
+// root. Files are only listed here; they are read and parsed afterwards,
+// all files of the scan in one go.
+class SourceFolderPolicy final : public ModuleTreePolicy {
+ public:
+  SourceFolderPolicy(const ScanContext& context, std::string_view extension)
+      : context_(context), extension_(extension) {}
+
+  bool keep_file(const fs::path& file) const override {
+    return file_extension(file.filename().native()) == extension_ && kept(file);
+  }
+  bool keep_directory(const fs::path& dir) const override { return kept(dir); }
+  std::optional<BuildingBlock> scan_file(const fs::path& file) const override {
+    return BuildingBlock(std::string(), file.native(), BuildingBlockKind::SourceFile, context_.language);
+  }
+  BuildingBlock directory_block(const fs::path& dir) const override {
+    return BuildingBlock(std::string(), dir.native(), BuildingBlockKind::Group, context_.language);
+  }
+  void directory_skipped(const std::string& error) const override {
+    log::warn(log_target(context_.language), "Skipping unreadable folder " + error);
+  }
+
+ private:
+  bool kept(const fs::path& entry) const {
+    return !is_skipped_dir_name(entry.filename().native()) &&
+           !matches_ignore_path_below_root(entry, *context_.root, context_.options->ignore_paths);
+  }
+
+  const ScanContext& context_;
+  std::string_view extension_;
+};
+
+// The files of a walked tree in walk order (names sorted, depth first).
+std::vector<fs::path> tree_files(const BuildingBlock& tree) {
+  std::vector<fs::path> files;
+  std::vector<const BuildingBlock*> stack;
+  for (auto it = tree.children.rbegin(); it != tree.children.rend(); ++it) stack.push_back(&*it);
+  while (!stack.empty()) {
+    const BuildingBlock* block = stack.back();
+    stack.pop_back();
+    if (block->kind == BuildingBlockKind::SourceFile) files.emplace_back(block->path);
+    for (auto it = block->children.rbegin(); it != block->children.rend(); ++it) stack.push_back(&*it);
+  }
+  return files;
+}
+
+// The first of `candidates` below `dir` that is a directory.
+std::optional<fs::path> first_directory(const fs::path& dir, std::initializer_list<const char*> candidates) {
+  for (const char* candidate : candidates) {
+    if (is_directory_followed(dir / candidate)) return dir / candidate;
+  }
+  return std::nullopt;
+}
+
+// One project's source files, main first; a file reached from two folders
+// (tests below a main folder "src") is taken once, under the first.
+std::vector<SourceFile> list_project_files(std::size_t index, const fs::path& dir, const ScanContext& context) {
+  std::vector<SourceFile> files;
+  std::unordered_set<std::string> seen;
+  auto add_folder = [&](const std::optional<fs::path>& folder, SourceSet set, std::string_view extension) {
+    if (!folder) return;
+    // A source folder that is a link out of the workspace is not listed.
+    if (!files::resolves_inside(*folder, *context.workspace)) {
+      log::warn(log_target(context.language), "Skipping source folder outside the workspace " +
+                                                  debug_quoted(lossy_utf8(folder->native())));
+      return;
+    }
+    SourceFolderPolicy policy(context, extension);
+    Result<BuildingBlock> tree = walk_module_tree(*folder, BuildingBlock(), policy, *context.workspace);
+    if (!tree.ok()) {
+      log::warn(log_target(context.language), "Skipping unreadable folder " + tree.error());
+      return;
+    }
+    for (fs::path& path : tree_files(*tree)) {
+      if (seen.insert(path.native()).second) files.push_back(SourceFile{index, set, std::move(path), {}});
+    }
+  };
+  // Java: src/main/java, else all of src; Kotlin: src/main/kotlin, else
+  // src/main/java, else src (.kt files only either way).
+  const bool tests = context.options->include_tests;
+  if (context.language == Language::Java) {
+    add_folder(first_directory(dir, {"src/main/java", "src"}), SourceSet::kMain, "java");
+    if (tests) add_folder(first_directory(dir, {"src/test/java"}), SourceSet::kTest, "java");
+  } else {
+    add_folder(first_directory(dir, {"src/main/kotlin", "src/main/java", "src"}), SourceSet::kMain, "kt");
+    if (tests) {
+      add_folder(first_directory(dir, {"src/test/kotlin"}), SourceSet::kTest, "kt");
+      add_folder(first_directory(dir, {"src/test/java"}), SourceSet::kTest, "kt");
+      add_folder(first_directory(dir, {"src/androidTest/kotlin"}), SourceSet::kAndroidTest, "kt");
+      add_folder(first_directory(dir, {"src/androidTest/java"}), SourceSet::kAndroidTest, "kt");
+    }
+  }
+  return files;
+}
+
+// The references of one file's imports, in import order.
+// Imports come sorted (a set), so a file's references read the same on
+// every run.
+std::vector<DependencyReference> import_references(const ParsedSource& parsed, const ImportTables& tables,
+                                                   Language language) {
+  std::vector<DependencyReference> references;
+  for (const std::string& import : parsed.imports) {
+    bool platform = language == Language::Java ? is_java_platform_import(import) : is_kotlin_platform_import(import);
+    if (platform) continue;
+    if (std::optional<DependencyReference> reference = resolve_jvm_import(import, tables)) {
+      references.push_back(std::move(*reference));
+    }
+  }
+  return references;
+}
+
+// Line counts bottom-up: a block with children counts its own (0 without
+// one) plus theirs. Explicit stack: package nesting is the input's choice.
+void roll_up_line_counts(std::vector<BuildingBlock>& blocks) {
+  struct Step {
+    BuildingBlock* block;
+    bool children_done;
+  };
+  std::vector<Step> stack;
+  for (BuildingBlock& block : blocks) stack.push_back({&block, false});
+  while (!stack.empty()) {
+    Step step = stack.back();
+    stack.pop_back();
+    BuildingBlock& block = *step.block;
+    if (block.children.empty()) continue;
+    if (!step.children_done) {
+      stack.push_back({&block, true});
+      for (BuildingBlock& child : block.children) stack.push_back({&child, false});
+      continue;
+    }
+    std::uint64_t total = block.lines_of_code.value_or(0);
+    for (const BuildingBlock& child : block.children) total += child.lines_of_code.value_or(0);
+    block.lines_of_code = total;
+  }
+}
+
+// The total of a list's own counts (a block without one counts 0).
+std::uint64_t sum_line_counts(const std::vector<BuildingBlock>& blocks) {
+  std::uint64_t total = 0;
+  for (const BuildingBlock& block : blocks) total += block.lines_of_code.value_or(0);
+  return total;
+}
+
+// Appends one reference per project the tree's files point at (depth first,
+// a block's references before its children's), unless the project already
+// refers to it; the project itself and external references add nothing.
+void add_project_references(BuildingBlock& project) {
+  std::unordered_set<std::string> present;
+  for (const DependencyReference& reference : project.references) present.insert(reference.target);
+  std::vector<const BuildingBlock*> stack;
+  for (auto it = project.children.rbegin(); it != project.children.rend(); ++it) stack.push_back(&*it);
+  std::vector<std::string> targets;
+  while (!stack.empty()) {
+    const BuildingBlock* block = stack.back();
+    stack.pop_back();
+    for (const DependencyReference& reference : block->references) {
+      if (reference.target.empty() || reference.target == project.name) continue;
+      if (present.insert(reference.target).second) targets.push_back(reference.target);
+    }
+    for (auto it = block->children.rbegin(); it != block->children.rend(); ++it) stack.push_back(&*it);
+  }
+  for (std::string& target : targets) project.references.push_back(DependencyReference::plain(target, target));
+}
+
+// Every block below the list gets its parent's path and its name joined by
+// "/".
+void set_block_paths_below(std::vector<BuildingBlock>& children, const std::string& parent_path) {
+  std::vector<std::pair<BuildingBlock*, const std::string*>> stack;
+  for (BuildingBlock& child : children) stack.push_back({&child, &parent_path});
+  while (!stack.empty()) {
+    auto [block, parent] = stack.back();
+    stack.pop_back();
+    block->path = parent->empty() ? block->name : *parent + "/" + block->name;
+    for (BuildingBlock& child : block->children) stack.push_back({&child, &block->path});
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Java
+
+// The package blocks of one segment path below `children`, created where
+// missing; returns the innermost one.
+BuildingBlock& java_package_block(std::vector<BuildingBlock>& children, const std::vector<std::string_view>& segments,
+                                  std::size_t from, std::string parent_path) {
+  std::vector<BuildingBlock>* level = &children;
+  BuildingBlock* block = nullptr;
+  for (std::size_t i = from; i < segments.size(); ++i) {
+    std::string name(segments[i]);
+    std::string path = parent_path + "/" + name;
+    auto found = std::find_if(level->begin(), level->end(), [&](const BuildingBlock& b) { return b.name == name; });
+    if (found == level->end()) {
+      level->emplace_back(std::move(name), path, kPackageKind, Language::Java);
+      found = level->end() - 1;
+    }
+    block = &*found;
+    parent_path = block->path;
+    level = &block->children;
+  }
+  return *block;
+}
+
+// A Java project: package blocks named by segment, the file blocks of each
+// package sorted by name, the top level sorted by name. Paths first hold
+// the source folder's text (src/main/java/com/acme) and then get the
+// project's path in front, unless they already begin with it.
+BuildingBlock build_java_project(BuildingBlock project, const fs::path& dir, std::vector<const SourceFile*> sources,
+                                 const ImportTables& tables) {
+  std::map<std::string, std::vector<BuildingBlock>> groups;
+  for (const SourceFile* source : sources) {
+    BuildingBlock file(file_stem_or_unknown(source->path), std::string(), BuildingBlockKind::SourceFile,
+                       Language::Java);
+    file.path = file.name;
+    file.lines_of_code = source->parsed.lines;
+    file.references = import_references(source->parsed, tables, Language::Java);
+    groups[source->parsed.package_name].push_back(std::move(file));
+  }
+  std::error_code ec;
+  std::string source_root = fs::exists(dir / "src/main/java", ec) ? "src/main/java"
+                            : fs::exists(dir / "src", ec)         ? "src"
+                                                                  : "src/main/java";
+  std::map<std::string, BuildingBlock> top_level;
+  for (auto& [package_name, blocks] : groups) {
+    std::vector<std::string_view> segments = collect_split_segments(package_name, ".");
+    sort_blocks_by_name(blocks);
+    std::string first(segments.front());
+    auto [it, inserted] = top_level.try_emplace(first);
+    if (inserted) it->second = BuildingBlock(first, source_root + "/" + first, kPackageKind, Language::Java);
+    BuildingBlock& target =
+        segments.size() == 1 ? it->second : java_package_block(it->second.children, segments, 1, it->second.path);
+    for (BuildingBlock& block : blocks) target.children.push_back(std::move(block));
+  }
+  std::vector<BuildingBlock> packages;
+  for (auto& [name, block] : top_level) packages.push_back(std::move(block));
+  sort_blocks_by_name(packages);
+  roll_up_line_counts(packages);
+  project.lines_of_code = sum_line_counts(packages);
+  project.children = std::move(packages);
+  add_project_references(project);
+  // Component-wise, so a project "app" does not count as leading a path
+  // "application/src".
+  for (BuildingBlock& child : project.children) {
+    if (child.path.empty()) {
+      child.path = project.path;
+    } else if (!project.path.empty() && !path_starts_with_components(child.path, project.path)) {
+      child.path = project.path + "/" + child.path;
+    }
+    set_block_paths_below(child.children, child.path);
+  }
+  return project;
+}
+
+// ---------------------------------------------------------------------------
+// Kotlin
+
+// The package trees of one set of files: segment blocks (kind 1, path the
+// segments joined by "::") reused by name, modules at the package's last
+// segment.
+void build_kotlin_modules(const std::vector<const SourceFile*>& sources, const ImportTables& tables,
+                          std::vector<BuildingBlock>& target) {
+  std::map<std::string, std::vector<const SourceFile*>> groups;
+  for (const SourceFile* source : sources) groups[source->parsed.package_name].push_back(source);
+  for (const auto& [package_name, members] : groups) {
+    std::vector<std::string_view> segments = collect_split_segments(package_name, ".");
+    std::vector<BuildingBlock>* level = &target;
+    std::string path;
+    BuildingBlock* block = nullptr;
+    for (std::string_view segment : segments) {
+      if (!path.empty()) path += "::";
+      path += segment;
+      auto found = std::find_if(level->begin(), level->end(), [&](const BuildingBlock& b) { return b.name == segment; });
+      if (found == level->end()) {
+        BuildingBlock created(std::string(segment), path, kPackageKind, Language::Kotlin);
+        created.lines_of_code = 0;
+        level->push_back(std::move(created));
+        found = level->end() - 1;
+      }
+      block = &*found;
+      level = &block->children;
+    }
+    // A module's path is its package's segments and its name, "/"-joined.
+    std::string module_dir;
+    for (std::string_view segment : segments) {
+      module_dir += segment;
+      module_dir += '/';
+    }
+    for (const SourceFile* source : members) {
+      BuildingBlock module(file_stem_or_unknown(source->path), std::string(), kKotlinModuleKind,
+                           Language::Kotlin);
+      module.path = module_dir + module.name;
+      module.lines_of_code = source->parsed.lines;
+      module.references = import_references(source->parsed, tables, Language::Kotlin);
+      block->children.push_back(std::move(module));
+    }
+    block->lines_of_code = 0;
+  }
+  roll_up_line_counts(target);
+}
+
+// Every path below the project begins with the project's path: "a::b"
+// becomes "<project>/a/b"; an empty path becomes the project's. A root
+// project (empty path) adds no leading "/".
+void prefix_block_paths(std::vector<BuildingBlock>& blocks, const std::string& project_path) {
+  std::vector<BuildingBlock*> stack;
+  for (BuildingBlock& block : blocks) stack.push_back(&block);
+  while (!stack.empty()) {
+    BuildingBlock* block = stack.back();
+    stack.pop_back();
+    if (block->path.empty()) {
+      block->path = project_path;
+    } else {
+      std::string rest;
+      for (std::size_t i = 0; i < block->path.size(); ++i) {
+        if (block->path.compare(i, 2, "::") == 0) {
+          rest += '/';
+          ++i;
+        } else {
+          rest += block->path[i];
+        }
+      }
+      block->path = project_path.empty() ? rest : project_path + "/" + rest;
+    }
+    for (BuildingBlock& child : block->children) stack.push_back(&child);
+  }
+}
+
+// A Kotlin project: the main package trees, then one group per test source
+// set that has files; the line count sums them all.
+BuildingBlock build_kotlin_project(BuildingBlock project, const std::vector<const SourceFile*>& sources,
+                                   const ImportTables& tables) {
+  std::vector<const SourceFile*> by_set[3];
+  for (const SourceFile* source : sources) by_set[static_cast<int>(source->set)].push_back(source);
+  build_kotlin_modules(by_set[0], tables, project.children);
+  const std::pair<SourceSet, const char*> groups[] = {{SourceSet::kTest, "test"},
+                                                      {SourceSet::kAndroidTest, "androidTest"}};
+  for (const auto& [set, name] : groups) {
+    const std::vector<const SourceFile*>& members = by_set[static_cast<int>(set)];
+    if (members.empty()) continue;
+    BuildingBlock group(name, name, kTestGroupKind, Language::Kotlin);
+    build_kotlin_modules(members, tables, group.children);
+    group.lines_of_code = sum_line_counts(group.children);
+    project.children.push_back(std::move(group));
+  }
+  project.lines_of_code = sum_line_counts(project.children);
+  add_project_references(project);
+  prefix_block_paths(project.children, project.path);
+  return project;
+}
+
+// ---------------------------------------------------------------------------
+
+// The scan of one language's projects in three passes: list every source
+// folder, read and parse every file, then assemble each project. Only the
+// main sources declare packages, so test code never takes a package away
+// from the project that ships it.
+std::vector<BuildingBlock> scan_projects(std::vector<DiscoveredProject> projects, const fs::path& root,
+                                         const ScanOptions& options, Language language) {
+  files::WorkspaceRoot workspace(root);
+  const ScanContext context{language, &root, &options, &workspace};
+
+  // Every project's source folders, walked on the pool.
+  std::vector<std::size_t> indices(projects.size());
+  for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
+  std::vector<std::vector<SourceFile>> listed = map_entries_in_parallel(
+      indices, context, [&](const ScanContext& ctx, const std::size_t& i) -> std::optional<std::vector<SourceFile>> {
+        return list_project_files(i, projects[i].dir, ctx);
+      });
+  std::vector<SourceFile> all;
+  for (std::vector<SourceFile>& list : listed) {
+    for (SourceFile& file : list) all.push_back(std::move(file));
+  }
+
+  // Every file read and parsed once, all projects' files in one go so the
+  // pool stays busy to the end; unreadable files drop out.
+  std::vector<std::size_t> file_indices(all.size());
+  for (std::size_t i = 0; i < file_indices.size(); ++i) file_indices[i] = i;
+  struct Parsed {
+    std::size_t index;
+    ParsedSource source;
+  };
+  std::vector<Parsed> parsed = map_entries_in_parallel(
+      file_indices, context, [&](const ScanContext& ctx, const std::size_t& i) -> std::optional<Parsed> {
+        std::optional<ParsedSource> source = parse_file(ctx, all[i].path);
+        if (!source) return std::nullopt;
+        return Parsed{i, std::move(*source)};
+      });
+  std::vector<std::vector<SourceFile>> files(projects.size());
+  for (Parsed& each : parsed) {
+    SourceFile& file = all[each.index];
+    file.parsed = std::move(each.source);
+    files[file.project].push_back(std::move(file));
+  }
+
+  // Declared packages of the main sources, claimed in discovery order.
+  ImportTables tables;
+  for (const DiscoveredProject& project : projects) tables.project_names.push_back(project.block.name);
+  tables.index_project_names();
+  // Files come in project order and, within a project, in walk order, so
+  // the first claim of a package is the same on every run.
+  for (std::size_t i = 0; i < projects.size(); ++i) {
+    for (const SourceFile& file : files[i]) {
+      if (file.set != SourceSet::kMain || file.parsed.package_name == kDefaultPackage) continue;
+      tables.claim(file.parsed.package_name, projects[i].block.name);
+    }
+  }
+  // Build dependencies that name no project: the outside libraries an
+  // import may be kept as, when external references are asked for.
+  std::unordered_set<std::string> names(tables.project_names.begin(), tables.project_names.end());
+  std::unordered_set<std::string> external;
+  for (const DiscoveredProject& project : projects) {
+    for (const DependencyReference& reference : project.block.references) {
+      if (!names.contains(reference.target) && external.insert(reference.target).second) {
+        tables.external_names.push_back(reference.target);
+      }
+    }
+  }
+
+  // Each project's tree, assembled on the pool; the tables are read-only now.
+  return map_entries_in_parallel(
+      indices, context, [&](const ScanContext& ctx, const std::size_t& i) -> std::optional<BuildingBlock> {
+        std::vector<const SourceFile*> sources;
+        for (const SourceFile& file : files[i]) sources.push_back(&file);
+        if (ctx.language == Language::Java) {
+          return build_java_project(projects[i].block, projects[i].dir, sources, tables);
+        }
+        return build_kotlin_project(projects[i].block, sources, tables);
+      });
+}
+
+}  // namespace
+
+bool path_starts_with_components(std::string_view path, std::string_view prefix) {
+  std::string rest;
+  return strip_path_prefix_text(path, prefix, rest);
+}
+
+std::vector<BuildingBlock> scan_java_projects(std::vector<DiscoveredProject> projects, const fs::path& root,
+                                              const ScanOptions& options) {
+  return scan_projects(std::move(projects), root, options, Language::Java);
+}
+
+std::vector<BuildingBlock> scan_kotlin_projects(std::vector<DiscoveredProject> projects, const fs::path& root,
+                                                const ScanOptions& options) {
+  return scan_projects(std::move(projects), root, options, Language::Kotlin);
+}
+
+}  // namespace velkor::scanner::jvm
