@@ -137,12 +137,15 @@ Result<ValidationDiff, WorkspaceLoadError> run_validate_since_ref(const Workspac
 
   auto prefix = git::git_show_prefix(query.path);
   if (!prefix.ok()) return Err(git_error_to_load_error(prefix.error()));
-  // Owned until the end of this call: every return below removes it.
+  // Owned until the base is scanned, then handed to the cleaner; every
+  // return in between removes it.
   auto worktree = git::TempWorktree::create(query.path, since);
   if (!worktree.ok()) return Err(git_error_to_load_error(worktree.error()));
 
   const fs::path base_dir = worktree_scan_directory(worktree->path(), *prefix);
   auto base = workspace::scan_workspace(base_dir, query.language, ignore_paths);
+  // The checkout has served: it goes while the answer is made and sent.
+  std::move(worktree.value()).release_in_background();
   if (!base.ok()) return Err(std::move(base).error());
   auto working = workspace::scan_workspace(query.path, query.language, ignore_paths);
   if (!working.ok()) return Err(std::move(working).error());

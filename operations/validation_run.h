@@ -16,7 +16,8 @@
 //
 // The base is judged by the working tree's configuration, never by the one
 // the ref holds: the question is what the change adds under today's rules.
-// The worktree is removed when the run ends, whether it succeeded or not.
+// The worktree goes as soon as the base is scanned: the process's cleaner
+// removes it while the answer is made, and the removal at exit waits for it.
 //
 // Every failure is a WorkspaceLoadError; a git failure reads
 // "Failed to scan workspace: not a git repository" and the like.

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <thread>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +49,15 @@ struct WorktreeState {
   std::vector<LiveWorktree> live;
   bool exiting = false;
   std::once_flag exit_handler_once;
+  // The cleaner: numbers of released worktrees waiting, guarded by
+  // `cleaner_lock` (taken alone, never with the others held).
+  std::mutex cleaner_lock;
+  std::condition_variable cleaner_wakeup;
+  std::condition_variable cleaner_done;
+  std::deque<std::size_t> released;
+  std::size_t released_count = 0;
+  std::size_t cleaned_count = 0;
+  bool cleaner_started = false;
 };
 
 static WorktreeState& state() {
@@ -73,6 +85,62 @@ static void remove_live_worktree(const LiveWorktree& live) {
     }
   }
   fs::remove_all(live.private_folder, ignored);
+}
+
+// Takes the worktree numbered `number` off the registry and removes it the
+// quick way: our folder first (no status check of the checkout, which on a
+// large repository takes seconds), then git drops the record whose folder
+// is gone. Nothing when the exit removal came first.
+static void remove_released_worktree(std::size_t number) {
+  WorktreeState& s = state();
+  std::lock_guard<std::mutex> hold(s.worktree_lock);
+  LiveWorktree live;
+  {
+    std::lock_guard<std::mutex> registry(s.registry_lock);
+    auto it = s.live.begin();
+    while (it != s.live.end() && it->number != number) ++it;
+    if (it == s.live.end()) return;
+    live = std::move(*it);
+    s.live.erase(it);
+  }
+  std::error_code ignored;
+  fs::remove_all(live.private_folder, ignored);
+  (void)run_git(live.repository, {"-c", "core.hooksPath=/dev/null", "worktree", "prune"});
+}
+
+// The cleaner thread: one per process, started with the first release, and
+// never joined (the state it uses is never freed).
+static void run_cleaner() {
+  WorktreeState& s = state();
+  for (;;) {
+    std::size_t number = 0;
+    {
+      std::unique_lock<std::mutex> lock(s.cleaner_lock);
+      s.cleaner_wakeup.wait(lock, [&] { return !s.released.empty(); });
+      number = s.released.front();
+      s.released.pop_front();
+    }
+    try {
+      remove_released_worktree(number);
+    } catch (...) {
+      // Out of memory: the exit removal still finds it registered.
+    }
+    {
+      std::lock_guard<std::mutex> lock(s.cleaner_lock);
+      ++s.cleaned_count;
+    }
+    s.cleaner_done.notify_all();
+  }
+}
+
+void wait_for_background_removals() noexcept {
+  WorktreeState& s = state();
+  try {
+    std::unique_lock<std::mutex> lock(s.cleaner_lock);
+    const std::size_t target = s.released_count;
+    s.cleaner_done.wait(lock, [&] { return s.cleaned_count >= target; });
+  } catch (...) {
+  }
 }
 
 void remove_worktrees_for_exit() noexcept {
@@ -229,6 +297,27 @@ TempWorktree& TempWorktree::operator=(TempWorktree&& other) noexcept {
 }
 
 TempWorktree::~TempWorktree() { remove(); }
+
+void TempWorktree::release_in_background() && noexcept {
+  if (!owned_) return;
+  WorktreeState& s = state();
+  try {
+    {
+      std::lock_guard<std::mutex> lock(s.cleaner_lock);
+      if (!s.cleaner_started) {
+        std::thread(run_cleaner).detach();
+        s.cleaner_started = true;
+      }
+      s.released.push_back(number_);
+      ++s.released_count;
+    }
+    owned_ = false;
+    s.cleaner_wakeup.notify_one();
+  } catch (...) {
+    // No thread to be had: remove it here and now (owned_ is still set).
+    remove();
+  }
+}
 
 void TempWorktree::remove() noexcept {
   if (!owned_) return;

@@ -54,6 +54,13 @@ class TempWorktree {
   // Removes the worktree; a failure is ignored (the fallbacks above apply).
   ~TempWorktree();
 
+  // Gives the worktree to this process's cleaner and returns at once: the
+  // caller's answer need not wait for git. The cleaner deletes our folder,
+  // then runs `git worktree prune` for the record. Until it has, the
+  // worktree stays registered for the removal at exit, which waits for a
+  // removal under way; so nothing is left behind either way.
+  void release_in_background() && noexcept;
+
   // The folder git checked the revision out into (absolute).
   const std::filesystem::path& path() const { return worktree_path_; }
   // The directory given at creation; every git command of this worktree runs
@@ -81,6 +88,10 @@ Result<std::string, GitError> git_show_prefix(const std::filesystem::path& direc
 // created; the server may also call it at the end of serving. Safe to call
 // more than once.
 void remove_remaining_worktrees() noexcept;
+
+// Waits until the cleaner has removed every worktree released in the
+// background before the call.
+void wait_for_background_removals() noexcept;
 
 // remove_remaining_worktrees, and no worktree is created from then on: for
 // a process about to end by other means than exit (a signal, _Exit).

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/git/git_runner.h"
+#include "analysis/git/temp_worktree.h"
 
 namespace velkor::git::testing {
 
@@ -159,7 +160,9 @@ class GitTest : public ::testing::Test {
 
   // Nothing of ours remains: the repository lists only its main worktree and
   // the temporary folder is empty.
+  // After every removal of this process, those handed to the cleaner too.
   void expect_clean(const fs::path& repo) {
+    wait_for_background_removals();
     EXPECT_EQ(listed_worktrees(repo), std::vector<std::string>{repo.string()});
     EXPECT_EQ(folder_entries(repo / ".git/worktrees").size(), 0u) << "records left in .git/worktrees";
     EXPECT_EQ(folder_entries(temp_folder()), std::vector<std::string>{});

@@ -341,5 +341,40 @@ TEST_F(GitTest, WorktreesStillHeldAtExitAreRemoved) {
   expect_clean(repo);
 }
 
+// Released to the cleaner, worktrees go without the caller waiting: our
+// folder first, then the record; a release after the owner moved on, or a
+// second one, does nothing.
+TEST_F(GitTest, WorktreesReleasedInTheBackgroundGoAway) {
+  const fs::path repo = make_repository();
+  std::vector<fs::path> folders;
+  for (int i = 0; i < 6; ++i) {
+    Result<TempWorktree, GitError> made = TempWorktree::create(repo, i % 2 ? "v1" : "HEAD");
+    ASSERT_TRUE(made.ok()) << made.error();
+    folders.push_back(made->path().parent_path());
+    TempWorktree moved = std::move(made.value());
+    std::move(made.value()).release_in_background();  // moved from: nothing to release
+    std::move(moved).release_in_background();
+    std::move(moved).release_in_background();
+  }
+  expect_clean(repo);
+  for (const fs::path& folder : folders) EXPECT_FALSE(fs::exists(folder)) << folder;
+}
+
+// A worktree handed to the cleaner but not yet removed when the process
+// exits is removed by the exit removal.
+static void release_and_exit(const fs::path& repo) {
+  Result<TempWorktree, GitError> made = TempWorktree::create(repo, "v1");
+  if (!made.ok()) std::_Exit(2);
+  std::move(made.value()).release_in_background();
+  std::exit(0);
+}
+
+TEST_F(GitTest, ReleasedWorktreesAreGoneAfterExitToo) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const fs::path repo = make_repository();
+  EXPECT_EXIT(release_and_exit(repo), ::testing::ExitedWithCode(0), "");
+  expect_clean(repo);
+}
+
 }  // namespace
 }  // namespace velkor::git
