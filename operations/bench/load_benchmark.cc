@@ -32,6 +32,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/git/temp_worktree.h"
+#include "operations/validation_run.h"
 #include "operations/workspace_loading.h"
 #include "scanner/javascript/module_scanner.h"
 #include "scanner/common/parallel.h"
@@ -213,6 +215,51 @@ void BM_GoWorkFloor(benchmark::State& state) { read_and_parse_floor(state, "go")
 void BM_LoadGoWork(benchmark::State& state) { load_workspace(state, "go"); }
 void BM_DartFloor(benchmark::State& state) { read_and_parse_floor(state, "dart"); }
 void BM_LoadDart(benchmark::State& state) { load_workspace(state, "dart"); }
+
+// `validate` with `since` against the first of 20 commits, and what it
+// cannot do without: `git worktree add` of that commit and the two scans.
+// The parse cache is emptied before each call, and the background removal
+// of the checkout is waited for outside the timing.
+void validate_since(benchmark::State& state, bool parts_only) {
+  fs::path root = workspace("repo", state.range(0));
+  if (!fs::exists(root / ".git")) {
+    state.SkipWithError(("missing repository " + root.string() + " (run make_history.py)").c_str());
+    return;
+  }
+  velkor::validation::WorkspaceQuery query{root, std::nullopt, std::nullopt};
+  for (auto _ : state) {
+    state.PauseTiming();
+    forget_parsed_sources();
+    velkor::git::wait_for_background_removals();
+    state.ResumeTiming();
+    if (parts_only) {
+      auto worktree = velkor::git::TempWorktree::create(root, "HEAD~19");
+      if (!worktree.ok()) {
+        state.SkipWithError(worktree.error().display().c_str());
+        return;
+      }
+      auto base = velkor::workspace::scan_workspace(worktree->path(), std::nullopt, std::nullopt);
+      auto working = velkor::workspace::scan_workspace(root, std::nullopt, std::nullopt);
+      benchmark::DoNotOptimize(base.ok() && working.ok());
+      state.PauseTiming();
+      std::move(worktree.value()).release_in_background();
+      state.ResumeTiming();
+    } else {
+      auto diff = velkor::validation::run_validate_since_ref(query, "HEAD~19");
+      if (!diff.ok()) {
+        state.SkipWithError(diff.error().display().c_str());
+        return;
+      }
+      benchmark::DoNotOptimize(diff->new_violations.size());
+    }
+  }
+  velkor::git::wait_for_background_removals();
+}
+
+void BM_ValidateSince(benchmark::State& state) { validate_since(state, false); }
+void BM_WorktreeAddAndTwoScans(benchmark::State& state) { validate_since(state, true); }
+BENCHMARK(BM_ValidateSince)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WorktreeAddAndTwoScans)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Detection alone: the marker probes and the walk down to the packages.
 void BM_DetectLanguages(benchmark::State& state) {
