@@ -12,7 +12,7 @@ const FinderTable& builtin_finder_table() {
   // Indexed by Language: Rust, JavaScript, Php, Python, Kotlin, Java, Go,
   // CSharp, Dart. A language joins the table when its scanner is built.
   static const FinderTable table = {
-      nullptr,                                  // Rust
+      &rust::rust_package_finder(),              // Rust
       &javascript::javascript_package_finder(),  // JavaScript
       &php::php_package_finder(),                // Php
       nullptr,                                  // Python

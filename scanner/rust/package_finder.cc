@@ -1,0 +1,153 @@
+#include "scanner/rust/package_finder.h"
+
+#include <utility>
+
+#include "scanner/common/dir_walk.h"
+#include "scanner/common/parallel.h"
+#include "scanner/common/path_helpers.h"
+#include "scanner/common/skip_rules.h"
+#include "scanner/common/sort_orders.h"
+#include "scanner/rust/crate_references.h"
+#include "scanner/rust/manifests.h"
+#include "scanner/rust/module_files.h"
+#include "scanner/rust/reexport_index.h"
+
+namespace velkor::scanner::rust {
+namespace fs = std::filesystem;
+namespace {
+
+// Manifests this deep below the root are still packages of the workspace.
+constexpr std::size_t kPackageSearchDepth = 15;
+
+// Every Cargo.toml below the root with a string package name; a later one
+// of the same name replaces the earlier. Only a manifest that the system
+// refuses to read fails the scan; one that is not TOML or names no package
+// is passed over, and so is a link out of the workspace.
+Result<PackageDirectoryMap> find_package_directories(const fs::path& root, const ScanOptions& options,
+                                                     const files::WorkspaceRoot& workspace_root) {
+  PackageDirectoryMap packages;
+  const std::optional<std::vector<std::string>>* ignore_paths = &options.ignore_paths;
+  DirectoryWalker walker(root, kPackageSearchDepth, [root, ignore_paths](const WalkEntry& entry) {
+    return !is_ignored_path(entry.path, root, *ignore_paths);
+  });
+  while (std::optional<WalkItem> item = walker.next()) {
+    const WalkEntry* entry = std::get_if<WalkEntry>(&*item);
+    if (!entry || entry->is_dir || entry->file_name() != "Cargo.toml" || !entry->path.has_parent_path()) continue;
+    Result<std::string, files::ReadError> text =
+        files::read_workspace_file(entry->path, &workspace_root, files::kManifestSizeCap);
+    if (!text.ok()) {
+      files::ReadFailure failure = text.error().failure;
+      if (failure == files::ReadFailure::kOutsideRoot || failure == files::ReadFailure::kNotRegular) continue;
+      return Err(text.error().describe(entry->path));
+    }
+    try {
+      toml::table manifest = toml::parse(text.value());
+      if (std::optional<std::string> name = manifest_package_name(manifest)) {
+        packages[*name] = entry->path.parent_path();
+      }
+    } catch (const toml::parse_error&) {
+      continue;
+    }
+  }
+  return packages;
+}
+
+struct ReexportTask {
+  const LibNames* lib_names;
+  const std::vector<std::string>* package_names;
+  const NameSet* external_roots;
+  const ScanOptions* options;
+  const files::WorkspaceRoot* workspace_root;
+};
+
+std::optional<ReexportIndex> reexport_task(const ReexportTask& task,
+                                           const std::pair<std::string, fs::path>& package) {
+  ReexportResolutionContext context{task.lib_names, *task.package_names, package.first, task.external_roots};
+  return build_reexport_index(package.first, package.second, context, *task.options, task.workspace_root);
+}
+
+// The shared parts of every crate's context; each crate copies it and sets
+// its own name.
+struct CrateStep {
+  CrateScanContext shared;
+};
+
+Status<std::string> scan_rust_crate(const CrateStep& step, BuildingBlock& crate) {
+  CrateScanContext context = step.shared;
+  context.crate_name = crate.name;
+  scan_crate_modules(crate, context);
+  return Ok();
+}
+
+}  // namespace
+
+ScanResult scan_crates(std::vector<BuildingBlock> crates, const fs::path& root, const ScanOptions& options) {
+  files::WorkspaceRoot workspace_root(root);
+  Result<PackageDirectoryMap> packages = find_package_directories(root, options, workspace_root);
+  if (!packages.ok()) return Err(std::move(packages).error());
+  LibNames lib_names = map_crate_lib_names(*packages, &workspace_root);
+
+  std::vector<std::string> crate_names;
+  NameSet dependency_names;
+  NameSet external_roots;
+  for (const BuildingBlock& crate : crates) {
+    crate_names.push_back(crate.name);
+    for (const DependencyReference& reference : crate.references) {
+      dependency_names.insert(reference.target);
+      external_roots.insert(underscored(reference.target));
+    }
+  }
+
+  std::vector<std::string> package_names;
+  std::vector<std::pair<std::string, fs::path>> package_list(packages->begin(), packages->end());
+  for (const auto& [name, dir] : package_list) package_names.push_back(name);
+  std::vector<ReexportIndex> indexes = map_entries_in_parallel(
+      package_list, ReexportTask{&lib_names, &package_names, &external_roots, &options, &workspace_root},
+      reexport_task);
+  ReexportMap item_reexports;
+  ReexportMap module_reexports;
+  for (ReexportIndex& index : indexes) {
+    for (auto& [key, value] : index.item_reexports) item_reexports[key] = std::move(value);
+    for (auto& [key, value] : index.module_reexports) module_reexports[key] = std::move(value);
+  }
+
+  CrateStep step;
+  step.shared.options = &options;
+  step.shared.crate_names = &crate_names;
+  step.shared.dependency_names = &dependency_names;
+  step.shared.item_reexports = &item_reexports;
+  step.shared.module_reexports = &module_reexports;
+  step.shared.lib_names = &lib_names;
+  step.shared.workspace_root = &workspace_root;
+  Status<std::string> scanned = fill_packages_in_parallel(crates, step, scan_rust_crate);
+  if (!scanned.ok()) return Err(std::move(scanned).error());
+
+  crate_reference_completion(crates);
+  resolve_module_references(crates);
+  return crates;
+}
+
+ScanResult find_rust_packages(const fs::path& root, const ScanOptions& options) {
+  files::WorkspaceRoot workspace_root(root);
+  Result<std::vector<BuildingBlock>> crates = discover_crates(root, options, &workspace_root);
+  if (!crates.ok()) return Err(std::move(crates).error());
+  if (options.package_filter) retain_selected_packages(*crates, *options.package_filter);
+  ScanResult scanned = scan_crates(std::move(crates).value(), root, options);
+  if (!scanned.ok()) return scanned;
+  std::string root_text = root.native();
+  for (BuildingBlock& crate : *scanned) strip_path_prefix_in_block(crate, root_text);
+  return scanned;
+}
+
+ScanResult RustPackageFinder::find_packages(const fs::path& root, const ScanOptions& options) const {
+  return find_rust_packages(root, options);
+}
+
+bool RustPackageFinder::is_workspace_root(const fs::path& dir) const { return is_rust_workspace_root(dir); }
+
+const PackageFinder& rust_package_finder() {
+  static const RustPackageFinder finder;
+  return finder;
+}
+
+}  // namespace velkor::scanner::rust

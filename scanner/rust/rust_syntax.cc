@@ -1,0 +1,209 @@
+#include "scanner/rust/rust_syntax.h"
+
+namespace velkor::scanner::rust {
+namespace {
+
+bool is_comment(std::string_view kind) { return kind == "line_comment" || kind == "block_comment"; }
+
+bool is_outer_doc_comment(TSNode node) {
+  return is_comment(node_kind(node)) && !ts_node_is_null(ts_node_child_by_field_name(node, "outer", 5));
+}
+
+TSNode field(TSNode node, std::string_view name) {
+  return ts_node_child_by_field_name(node, name.data(), static_cast<std::uint32_t>(name.size()));
+}
+
+std::string join_prefix(std::string_view prefix, std::string_view name) {
+  if (prefix.empty()) return std::string(name);
+  std::string out(prefix);
+  out += "::";
+  out += name;
+  return out;
+}
+
+// The segments of a simple path of a use tree (a, a::b::c, self::x, ::a),
+// outermost first. Walks down the `path` fields, without recursion.
+std::vector<std::string_view> use_path_segments(TSNode node, std::string_view source) {
+  std::vector<std::string_view> reversed;
+  while (!ts_node_is_null(node)) {
+    if (node_kind(node) == "scoped_identifier") {
+      TSNode name = field(node, "name");
+      if (!ts_node_is_null(name)) reversed.push_back(node_text(name, source));
+      node = field(node, "path");
+    } else {
+      reversed.push_back(node_text(node, source));
+      break;
+    }
+  }
+  return {reversed.rbegin(), reversed.rend()};
+}
+
+std::string join_onto(std::string_view prefix, const std::vector<std::string_view>& segments, std::size_t count) {
+  std::string out(prefix);
+  for (std::size_t i = 0; i < count; ++i) out = join_prefix(out, segments[i]);
+  return out;
+}
+
+// The leaves of a use tree in source order, each with the prefix in front
+// of it. What a leaf is: a name (identifier, self, super, crate), a rename
+// (alias) or a glob.
+struct UseLeaf {
+  enum class Kind : std::uint8_t { kName, kRename, kGlob } kind;
+  std::string prefix;  // path steps joined with "::"
+  std::string_view name;
+  std::string_view alias;
+};
+
+template <typename Visit>
+void walk_use_tree(TSNode tree, std::string_view source, std::string_view prefix, const Visit& visit) {
+  std::vector<std::pair<TSNode, std::string>> stack;
+  stack.emplace_back(tree, std::string(prefix));
+  while (!stack.empty()) {
+    auto [node, at] = std::move(stack.back());
+    stack.pop_back();
+    std::string_view kind = node_kind(node);
+    if (kind == "use_list") {
+      std::vector<TSNode> members = item_children(node);
+      for (auto it = members.rbegin(); it != members.rend(); ++it) stack.emplace_back(*it, at);
+    } else if (kind == "scoped_use_list") {
+      TSNode path = field(node, "path");
+      std::string inner = at;
+      if (!ts_node_is_null(path)) {
+        std::vector<std::string_view> segments = use_path_segments(path, source);
+        inner = join_onto(at, segments, segments.size());
+      }
+      TSNode list = field(node, "list");
+      if (!ts_node_is_null(list)) stack.emplace_back(list, std::move(inner));
+    } else if (kind == "use_wildcard") {
+      std::string inner = at;
+      std::vector<TSNode> children = item_children(node);
+      if (!children.empty()) {
+        std::vector<std::string_view> segments = use_path_segments(children.front(), source);
+        inner = join_onto(at, segments, segments.size());
+      }
+      visit(UseLeaf{UseLeaf::Kind::kGlob, std::move(inner), {}, {}});
+    } else if (kind == "use_as_clause") {
+      std::vector<std::string_view> segments = use_path_segments(field(node, "path"), source);
+      TSNode alias = field(node, "alias");
+      if (segments.empty()) continue;
+      visit(UseLeaf{UseLeaf::Kind::kRename, join_onto(at, segments, segments.size() - 1), segments.back(),
+                    ts_node_is_null(alias) ? std::string_view() : node_text(alias, source)});
+    } else {
+      std::vector<std::string_view> segments = use_path_segments(node, source);
+      if (segments.empty()) continue;
+      visit(UseLeaf{UseLeaf::Kind::kName, join_onto(at, segments, segments.size() - 1), segments.back(), {}});
+    }
+  }
+}
+
+std::string_view last_segment(std::string_view path) {
+  std::size_t at = path.rfind("::");
+  return at == std::string_view::npos ? path : path.substr(at + 2);
+}
+
+}  // namespace
+
+std::optional<Tree> parse_rust_source(std::string_view text) {
+  std::optional<Tree> tree = parse_source(tree_sitter_rust(), text);
+  if (!tree || tree->has_error()) return std::nullopt;
+  return tree;
+}
+
+Visibility item_visibility(TSNode item, std::string_view source) {
+  std::uint32_t count = ts_node_named_child_count(item);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    TSNode child = ts_node_named_child(item, i);
+    if (node_kind(child) != "visibility_modifier") continue;
+    return node_text(child, source) == "pub" ? Visibility::kPub : Visibility::kRestricted;
+  }
+  return Visibility::kPrivate;
+}
+
+std::vector<TSNode> item_children(TSNode node) {
+  std::vector<TSNode> children;
+  TSTreeCursor cursor = ts_tree_cursor_new(node);
+  if (ts_tree_cursor_goto_first_child(&cursor)) {
+    do {
+      TSNode child = ts_tree_cursor_current_node(&cursor);
+      if (ts_node_is_named(child) && !is_comment(node_kind(child))) children.push_back(child);
+    } while (ts_tree_cursor_goto_next_sibling(&cursor));
+  }
+  ts_tree_cursor_delete(&cursor);
+  return children;
+}
+
+void flatten_use_tree_names(TSNode tree, std::string_view source, std::string_view prefix,
+                            std::vector<ImportedName>& out) {
+  walk_use_tree(tree, source, prefix, [&](const UseLeaf& leaf) {
+    switch (leaf.kind) {
+      case UseLeaf::Kind::kName:
+        if (leaf.name == "self") {
+          out.emplace_back(std::string(last_segment(leaf.prefix)), leaf.prefix);
+        } else {
+          out.emplace_back(std::string(leaf.name), join_prefix(leaf.prefix, leaf.name));
+        }
+        break;
+      case UseLeaf::Kind::kRename:
+        out.emplace_back(std::string(leaf.alias), join_prefix(leaf.prefix, leaf.name));
+        break;
+      case UseLeaf::Kind::kGlob:
+        break;
+    }
+  });
+}
+
+std::vector<std::string> flatten_use_tree(TSNode tree, std::string_view source) {
+  std::vector<std::string> paths;
+  walk_use_tree(tree, source, "", [&](const UseLeaf& leaf) {
+    if (leaf.kind == UseLeaf::Kind::kGlob) return;
+    std::string path = leaf.prefix.empty() ? std::string() : "::" + leaf.prefix;
+    path += "::";
+    path += leaf.name;
+    paths.push_back(std::move(path));
+  });
+  return paths;
+}
+
+std::optional<std::string> glob_import_path(TSNode tree, std::string_view source) {
+  std::optional<std::string> found;
+  walk_use_tree(tree, source, "", [&](const UseLeaf& leaf) {
+    // A glob standing alone (no path step in front) gives nothing.
+    if (!found && leaf.kind == UseLeaf::Kind::kGlob && !leaf.prefix.empty()) found = leaf.prefix;
+  });
+  return found;
+}
+
+std::pair<std::uint64_t, std::uint64_t> use_item_lines(TSNode item) {
+  std::uint64_t first = start_line(item);
+  for (TSNode node = ts_node_prev_sibling(item); !ts_node_is_null(node); node = ts_node_prev_sibling(node)) {
+    std::string_view kind = node_kind(node);
+    if (kind == "attribute_item" || is_outer_doc_comment(node)) {
+      first = start_line(node);
+    } else if (!is_comment(kind)) {
+      break;
+    }
+  }
+  return {first, end_line(item)};
+}
+
+void collect_module_declaration_names(const std::vector<TSNode>& items, std::string_view source, NameSet& names) {
+  for (TSNode item : items) {
+    if (node_kind(item) != "mod_item") continue;
+    TSNode name = field(item, "name");
+    if (!ts_node_is_null(name)) names.insert(identifier_text(name, source));
+  }
+}
+
+std::vector<std::string> declared_submodules(std::string_view text) {
+  std::vector<std::string> names;
+  std::optional<Tree> tree = parse_rust_source(text);
+  if (!tree) return names;
+  for (TSNode item : item_children(tree->root())) {
+    if (node_kind(item) != "mod_item" || !ts_node_is_null(field(item, "body"))) continue;
+    TSNode name = field(item, "name");
+    if (!ts_node_is_null(name)) names.push_back(identifier_text(name, text));
+  }
+  return names;
+}
+
+}  // namespace velkor::scanner::rust
