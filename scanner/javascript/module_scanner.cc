@@ -13,12 +13,13 @@
 
 #include "model/log.h"
 #include "model/unicode_text.h"
-#include "scanner/common/dir_identity.h"
+#include "scanner/common/module_tree.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/skip_rules.h"
 #include "scanner/common/text_helpers.h"
+#include "scanner/common/workspace_files.h"
 #include "scanner/javascript/component_scripts.h"
 #include "scanner/javascript/source_parser.h"
 
@@ -108,125 +109,46 @@ std::string_view skip_leading_white_space(std::string_view line) {
   return line.substr(line.size());
 }
 
-Result<std::string> read_utf8_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return Err(std::string(std::strerror(errno)));
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return Err(std::string(std::strerror(errno)));
-  std::string text = std::move(buffer).str();
-  if (!is_valid_utf8(text)) return Err(std::string("stream did not contain valid UTF-8"));
-  return text;
-}
-
 // ---------------------------------------------------------------------------
-// Directory listing
+// The walk's policy
 
-bool lies_within(const fs::path& path, const fs::path& root) {
-  std::string rest;
-  return strip_path_prefix_text(path.native(), root.native(), rest);
-}
+class JavaScriptTreePolicy final : public ModuleTreePolicy {
+ public:
+  explicit JavaScriptTreePolicy(const PackageScanContext& context) : context_(context) {}
 
-// A link is followed only when its target stays inside the workspace.
-bool link_target_allowed(const fs::directory_entry& entry, const PackageScanContext& context) {
-  std::error_code ec;
-  if (!entry.is_symlink(ec) || context.workspace_root.empty()) return true;
-  fs::path target = fs::canonical(entry.path(), ec);
-  return !ec && lies_within(target, context.workspace_root);
-}
-
-struct ListedEntry {
-  fs::path path;
-  std::string name;  // the file name, the sort key
-  bool is_dir = false;
-  DirIdentity identity;
-};
-
-struct Listing {
-  bool opened = false;
-  std::string error;
-  std::vector<ListedEntry> entries;  // kept entries, by name
-};
-
-// Lists one directory: source files and the subdirectories worth a visit,
-// in name order (Zeta before alpha).
-Listing list_directory(const fs::path& dir, const PackageScanContext& context) {
-  Listing listing;
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) {
-    listing.error = lossy_utf8(dir.native()) + ": " + ec.message();
-    return listing;
+  bool keep_file(const fs::path& file) const override {
+    return keep_js_dir_entry(file, context_.package_dir) && is_js_source_file(file);
   }
-  listing.opened = true;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    const fs::directory_entry& entry = *it;
-    const fs::path& path = entry.path();
-    if (!keep_js_dir_entry(path, context.package_dir)) continue;
 
-    std::error_code status_ec;
-    fs::file_status status = entry.status(status_ec);
-    if (status_ec) continue;  // a broken link, or metadata we may not read
-    if (fs::is_regular_file(status)) {
-      if (is_js_source_file(path) && link_target_allowed(entry, context)) {
-        listing.entries.push_back(ListedEntry{path, path.filename().native(), false, {}});
-      }
-    } else if (fs::is_directory(status)) {
-      // Skipped names count below the package, ignore paths (workspace
-      // paths) below the workspace root; neither above it.
-      if (is_ignored_path(path, context.package_dir, std::nullopt)) continue;
-      if (matches_ignore_path_below_root(path, context.workspace_dir, context.options->ignore_paths)) continue;
-      if (is_nested_package_dir(path, context.package_dir)) continue;
-      if (!link_target_allowed(entry, context)) continue;
-      std::optional<DirIdentity> identity = dir_identity(path);
-      if (!identity) continue;
-      listing.entries.push_back(ListedEntry{path, path.filename().native(), true, *identity});
-    }
+  bool keep_directory(const fs::path& dir) const override {
+    if (!keep_js_dir_entry(dir, context_.package_dir)) return false;
+    // Skipped names count below the package, ignore paths (workspace
+    // paths) below the workspace root; neither above it.
+    if (is_ignored_path(dir, context_.package_dir, std::nullopt)) return false;
+    if (matches_ignore_path_below_root(dir, context_.workspace_dir, context_.options->ignore_paths)) return false;
+    return !is_nested_package_dir(dir, context_.package_dir);
   }
-  std::sort(listing.entries.begin(), listing.entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
-    return a.name < b.name;
-  });
-  return listing;
-}
 
-// ---------------------------------------------------------------------------
-// The tree of one directory scan
+  std::optional<BuildingBlock> scan_file(const fs::path& file) const override;
 
-constexpr std::size_t kNoParent = static_cast<std::size_t>(-1);
-
-struct Slot {
-  bool is_file = false;
-  std::size_t index = 0;  // into the files, or the nodes
-};
-
-struct DirNode {
-  fs::path path;
-  std::size_t parent = kNoParent;
-  DirIdentity identity;
-  std::vector<Slot> slots;  // children in name order
-};
-
-bool on_ancestor_chain(const std::vector<DirNode>& nodes, std::size_t node, const DirIdentity& identity) {
-  for (std::size_t at = node; at != kNoParent; at = nodes[at].parent) {
-    if (nodes[at].identity == identity) return true;
+  BuildingBlock directory_block(const fs::path& dir) const override {
+    return BuildingBlock(lossy_utf8(dir.filename().native()), relative_text(dir, context_.package_dir),
+                         BuildingBlockKind::Directory, Language::JavaScript);
   }
-  return false;
-}
 
-// The file task: a module block, or nothing after a warning.
-struct FileOutcome {
-  std::optional<BuildingBlock> block;
+ private:
+  const PackageScanContext& context_;
 };
 
-FileOutcome scan_file_entry(const PackageScanContext& context, const fs::path& file) {
-  Result<BuildingBlock> block = scan_file_module(file, context);
+// A module block, or nothing after a warning.
+std::optional<BuildingBlock> JavaScriptTreePolicy::scan_file(const fs::path& file) const {
+  Result<BuildingBlock> block = scan_file_module(file, context_);
   if (!block.ok()) {
     log::warn(kLogTarget, "Failed to scan module at " + debug_quoted(file));
-    return {};
+    return std::nullopt;
   }
   block->name = strip_source_extension(lossy_utf8(file.filename().native()));
-  return {std::move(block).value()};
+  return std::move(block).value();
 }
 
 // ---------------------------------------------------------------------------
@@ -294,16 +216,8 @@ void prefix_module_paths(std::vector<BuildingBlock>& blocks, const std::string& 
   });
 }
 
-// The canonical workspace root, for the link check; empty when it cannot be
-// resolved (then no link is refused for where it leads).
-fs::path canonical_root(const fs::path& root) {
-  std::error_code ec;
-  fs::path canonical = fs::canonical(root, ec);
-  return ec ? fs::path() : canonical;
-}
-
 Status<std::string> scan_package_with_root(BuildingBlock& package, const fs::path& root,
-                                           const fs::path& canonical, const ScanOptions& options,
+                                           const files::WorkspaceRoot& workspace_root, const ScanOptions& options,
                                            const WorkspacePackages& packages) {
   PackageScanContext context;
   context.package_dir = package.path.empty() ? root : root / package.path;
@@ -311,7 +225,7 @@ Status<std::string> scan_package_with_root(BuildingBlock& package, const fs::pat
   context.package_name = package.name;
   context.options = &options;
   context.workspace_packages = &packages;
-  context.workspace_root = canonical;
+  context.workspace_root = &workspace_root;
 
   Result<BuildingBlock> tree = scan_directory_module(context.package_dir, context);
   if (!tree.ok()) return Err(std::move(tree).error());
@@ -391,7 +305,7 @@ std::uint64_t count_code_lines(std::string_view text) {
 }
 
 Result<BuildingBlock> scan_file_module(const fs::path& file, const PackageScanContext& context) {
-  Result<std::string> text = read_utf8_file(file);
+  Result<std::string> text = read_source_text(file, context.workspace_root);
   if (!text.ok()) return Err(std::move(text).error());
 
   std::string relative = relative_text(file, context.package_dir);
@@ -427,79 +341,12 @@ Result<BuildingBlock> scan_directory_module(const fs::path& dir, const PackageSc
   std::string relative = relative_text(dir, context.package_dir);
   std::string name = relative.empty() ? std::string("root") : join_components(relative, "::");
   BuildingBlock top(name, relative, BuildingBlockKind::Directory, Language::JavaScript);
-
-  std::error_code ec;
-  if (!fs::exists(dir, ec)) return top;
-
-  // Level by level: the directories of one level are listed in parallel, and
-  // each kept subdirectory becomes a node of the next level. A directory
-  // already on its own ancestor chain (reached again through a link) is left
-  // out, so a loop ends after one step.
-  std::vector<DirNode> nodes;
-  nodes.push_back(DirNode{dir, kNoParent, dir_identity(dir).value_or(DirIdentity{}), {}});
-  std::vector<fs::path> files;
-  std::vector<std::size_t> level = {0};
-  while (!level.empty()) {
-    std::vector<fs::path> paths;
-    paths.reserve(level.size());
-    for (std::size_t index : level) paths.push_back(nodes[index].path);
-    std::vector<Listing> listings = map_entries_in_parallel(
-        paths, context, [](const PackageScanContext& ctx, const fs::path& path) -> std::optional<Listing> {
-          return list_directory(path, ctx);
-        });
-
-    std::vector<std::size_t> next;
-    for (std::size_t i = 0; i < level.size(); ++i) {
-      std::size_t node = level[i];
-      Listing& listing = listings[i];
-      if (!listing.opened) {
-        if (node == 0) return Err(std::move(listing.error));
-        continue;  // a subdirectory we cannot list adds nothing
-      }
-      for (ListedEntry& entry : listing.entries) {
-        if (!entry.is_dir) {
-          nodes[node].slots.push_back(Slot{true, files.size()});
-          files.push_back(std::move(entry.path));
-          continue;
-        }
-        if (on_ancestor_chain(nodes, node, entry.identity)) continue;
-        nodes[node].slots.push_back(Slot{false, nodes.size()});
-        next.push_back(nodes.size());
-        nodes.push_back(DirNode{std::move(entry.path), node, entry.identity, {}});
-      }
-    }
-    level = std::move(next);
-  }
-
-  std::vector<FileOutcome> outcomes = map_entries_in_parallel(
-      files, context, [](const PackageScanContext& ctx, const fs::path& file) -> std::optional<FileOutcome> {
-        return scan_file_entry(ctx, file);
-      });
-
-  // Bottom-up: every node comes after its parent, so a reverse pass finishes
-  // the children of a directory before the directory itself.
-  std::vector<std::optional<BuildingBlock>> built(nodes.size());
-  for (std::size_t node = nodes.size(); node-- > 0;) {
-    BuildingBlock block = node == 0 ? std::move(top)
-                                    : BuildingBlock(lossy_utf8(nodes[node].path.filename().native()),
-                                                    relative_text(nodes[node].path, context.package_dir),
-                                                    BuildingBlockKind::Directory, Language::JavaScript);
-    for (const Slot& slot : nodes[node].slots) {
-      std::optional<BuildingBlock>& child = slot.is_file ? outcomes[slot.index].block : built[slot.index];
-      if (!child) continue;
-      block.lines_of_code = block.lines_of_code.value_or(0) + child->lines_of_code.value_or(0);
-      block.children.push_back(std::move(*child));
-      child.reset();
-    }
-    // A directory without a module in it is no module itself.
-    if (node == 0 || !block.children.empty()) built[node] = std::move(block);
-  }
-  return std::move(*built[0]);
+  return walk_module_tree(dir, std::move(top), JavaScriptTreePolicy(context), *context.workspace_root);
 }
 
 Status<std::string> scan_javascript_package(BuildingBlock& package, const fs::path& root,
                                             const ScanOptions& options, const WorkspacePackages& packages) {
-  return scan_package_with_root(package, root, canonical_root(root), options, packages);
+  return scan_package_with_root(package, root, files::WorkspaceRoot(root), options, packages);
 }
 
 ScanResult scan_javascript_packages(std::vector<BuildingBlock> packages, const fs::path& root,
@@ -513,14 +360,14 @@ ScanResult scan_javascript_packages(std::vector<BuildingBlock> packages, const f
   }
   struct Shared {
     const fs::path& root;
-    fs::path canonical;
+    files::WorkspaceRoot workspace_root;
     const ScanOptions& options;
     const WorkspacePackages& names;
   };
-  Shared shared{root, canonical_root(root), options, names};
+  Shared shared{root, files::WorkspaceRoot(root), options, names};
   Status<std::string> status =
       fill_packages_in_parallel(packages, shared, [](const Shared& s, BuildingBlock& package) {
-        return scan_package_with_root(package, s.root, s.canonical, s.options, s.names);
+        return scan_package_with_root(package, s.root, s.workspace_root, s.options, s.names);
       });
   if (!status.ok()) return Err(std::move(status).error());
   return packages;

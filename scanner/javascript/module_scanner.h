@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "model/building_block.h"
+#include "files/workspace_file.h"
 #include "model/result.h"
 #include "scanner/common/package_finder.h"
 #include "scanner/javascript/import_resolution.h"
@@ -37,9 +38,9 @@ struct PackageScanContext {
   std::string package_name;
   const ScanOptions* options = nullptr;                  // never null during a scan
   const WorkspacePackages* workspace_packages = nullptr;  // never null during a scan
-  // The workspace root, canonical. A link whose target lies outside it is not
-  // followed; empty allows every target.
-  std::filesystem::path workspace_root;
+  // A link whose target lies outside the workspace root is not followed,
+  // and no file is read through one. Never null during a scan.
+  const files::WorkspaceRoot* workspace_root = nullptr;
   // The workspace root as given: ignore paths count only below it.
   std::filesystem::path workspace_dir;
 };

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -15,7 +13,9 @@
 
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/manifest_records.h"
+#include "scanner/common/json_manifest.h"
 #include "scanner/common/parallel.h"
+#include "scanner/common/workspace_files.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/sort_orders.h"
 #include "scanner/common/workspace_root_probes.h"
@@ -26,34 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Packages = std::vector<BuildingBlock>;
-
-Result<std::string> read_text(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return Err(lossy_utf8(file.native()) + ": " + std::strerror(errno));
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return Err(lossy_utf8(file.native()) + ": " + std::strerror(errno));
-  std::string text = std::move(buffer).str();
-  if (!is_valid_utf8(text)) return Err(lossy_utf8(file.native()) + ": stream did not contain valid UTF-8");
-  return text;
-}
-
-// The only caller of the JSON parser; its exception ends here.
-Result<nlohmann::json> read_json(const fs::path& file) {
-  Result<std::string> text = read_text(file);
-  if (!text.ok()) return Err(std::move(text).error());
-  try {
-    return nlohmann::json::parse(*text);
-  } catch (const nlohmann::json::exception& e) {
-    // "[json.exception.parse_error.101] parse error at ..." -> "parse error at ..."
-    std::string_view what = e.what();
-    if (what.starts_with("[")) {
-      std::size_t close = what.find("] ");
-      if (close != std::string_view::npos) what.remove_prefix(close + 2);
-    }
-    return Err(lossy_utf8(file.native()) + ": " + std::string(what));
-  }
-}
 
 bool path_exists(const fs::path& path) {
   std::error_code ec;
@@ -189,13 +161,15 @@ const PackageFinder& javascript_package_finder() {
 Result<Packages> discover_javascript_packages(const fs::path& root) {
   fs::path manifest = root / "package.json";
   if (!path_exists(manifest)) return Err("package.json not found at " + lossy_utf8(manifest.native()));
-  Result<nlohmann::json> root_manifest = read_json(manifest);
+  const files::WorkspaceRoot workspace_root(root);
+  Result<nlohmann::json> root_manifest = read_json_manifest(manifest, &workspace_root);
   if (!root_manifest.ok()) return Err(std::move(root_manifest).error());
 
   fs::path pnpm = root / "pnpm-workspace.yaml";
   if (path_exists(pnpm)) {
-    Result<std::string> text = read_text(pnpm);
+    Result<std::string> text = read_manifest_text(pnpm, &workspace_root);
     if (!text.ok()) return Err(std::move(text).error());
+    if (!is_valid_utf8(*text)) return Err(lossy_utf8(pnpm.native()) + ": stream did not contain valid UTF-8");
     Result<PnpmWorkspaceConfig> config = read_pnpm_workspace_config(*text);
     if (!config.ok()) return Err("Failed to parse pnpm-workspace.yaml: " + config.error());
     if (config->packages) {
@@ -294,7 +268,8 @@ Result<Packages> expand_workspace_pattern(const fs::path& root, std::string_view
 }
 
 Result<BuildingBlock> read_javascript_package(const fs::path& dir, const fs::path& root) {
-  Result<nlohmann::json> manifest = read_json(dir / "package.json");
+  const files::WorkspaceRoot workspace_root(root);
+  Result<nlohmann::json> manifest = read_json_manifest(dir / "package.json", &workspace_root);
   if (!manifest.ok()) return Err(std::move(manifest).error());
   return build_javascript_package(dir, root, *manifest);
 }

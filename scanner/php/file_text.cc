@@ -1,38 +1,16 @@
 #include "scanner/php/file_text.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "scanner/common/path_components.h"
+#include "scanner/common/workspace_files.h"
 
 namespace velkor::scanner::php {
 
-static std::string failure(const std::filesystem::path& file, std::string_view reason) {
-  return lossy_utf8(file.native()) + ": " + std::string(reason);
-}
-
-Result<std::string> read_utf8_file(const std::filesystem::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Err(failure(file, std::strerror(errno)));
-  std::string text;
-  char buffer[64 * 1024];
-  while (true) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      int error = errno;  // a directory opens, and fails here with EISDIR
-      ::close(fd);
-      return Err(failure(file, std::strerror(error)));
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  if (!is_valid_utf8(text)) return Err(failure(file, "stream did not contain valid UTF-8"));
-  return text;
+Result<std::string> read_utf8_file(const std::filesystem::path& file, const files::WorkspaceRoot* root) {
+  return read_source_text(file, root);
 }
 
 std::string debug_quoted(std::string_view raw) {

@@ -6,14 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "files/workspace_file.h"
 #include "model/result.h"
 
 namespace velkor::scanner::php {
 
-// The whole file as UTF-8 text. The failure names the file and the reason:
+// The whole file as UTF-8 text, read through the shared safe reader (no
+// link out of `root` when it is given). The failure names the file and the
+// reason:
 //   "/ws/composer.json: No such file or directory"
 //   "/ws/src/Legacy.php: stream did not contain valid UTF-8"
-Result<std::string> read_utf8_file(const std::filesystem::path& file);
+Result<std::string> read_utf8_file(const std::filesystem::path& file, const files::WorkspaceRoot* root = nullptr);
 
 // A text as log lines quote it: in double quotes, with quotes, backslashes
 // and control characters escaped, invalid UTF-8 replaced.

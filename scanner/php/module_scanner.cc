@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "model/log.h"
-#include "scanner/common/dir_identity.h"
+#include "scanner/common/module_tree.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/line_totals.h"
 #include "scanner/common/name_sets.h"
@@ -109,29 +109,6 @@ std::optional<std::string> psr4_dir_inside_root(const fs::path& dir, const fs::p
   return relative;
 }
 
-// With links resolved, `path` still lies inside the canonical root (an empty
-// root admits everything).
-bool resolves_inside(const fs::path& path, const fs::path& canonical_root) {
-  if (canonical_root.empty()) return true;
-  std::error_code ec;
-  fs::path target = fs::canonical(path, ec);
-  return !ec && raw_relative(target, canonical_root).has_value();
-}
-
-// Only links need the check: a plain entry of a directory inside the root is
-// inside too.
-bool link_target_allowed(const fs::path& entry, const PhpScanContext& context) {
-  std::error_code ec;
-  if (!fs::is_symlink(fs::symlink_status(entry, ec))) return true;
-  return resolves_inside(entry, context.canonical_root);
-}
-
-fs::path canonical_or_empty(const fs::path& root) {
-  std::error_code ec;
-  fs::path canonical = fs::canonical(root, ec);
-  return ec ? fs::path() : canonical;
-}
-
 // An entry of `dir` left out of the scan: its own name is a skipped one
 // (with `dir` as the base, names above it are not looked at), or an ignore
 // path occurs in its path below the workspace root. Paths above the root
@@ -147,49 +124,6 @@ bool is_left_out(const fs::path& entry, const fs::path& dir, const PhpScanContex
 }
 
 // ---------------------------------------------------------------------------
-// Directory listings
-
-struct ListedEntry {
-  fs::path path;
-  bool is_dir = false;
-  DirIdentity identity;  // directories only
-};
-
-struct Listing {
-  bool opened = false;
-  std::string error;                 // when not opened
-  std::vector<ListedEntry> entries;  // PHP files and directories, in name order
-};
-
-// One directory's entries worth a look: PHP files and sub-directories, links
-// followed when they stay inside the workspace.
-Listing list_php_directory(const fs::path& dir, const PhpScanContext& context) {
-  Listing listing;
-  Result<std::vector<DirectoryEntry>> listed = list_dir_entries(dir);  // sorted by name
-  if (!listed.ok()) {
-    listing.error = std::move(listed).error();
-    return listing;
-  }
-  listing.opened = true;
-  for (DirectoryEntry& entry : *listed) {
-    if (is_left_out(entry.path, dir, context)) continue;
-    std::error_code ec;
-    fs::file_status status = fs::status(entry.path, ec);
-    if (ec) continue;  // a broken link, or metadata we may not read
-    if (fs::is_regular_file(status)) {
-      if (!is_php_source_file(entry.path) || !link_target_allowed(entry.path, context)) continue;
-      listing.entries.push_back(ListedEntry{std::move(entry.path), false, {}});
-    } else if (fs::is_directory(status)) {
-      if (!link_target_allowed(entry.path, context)) continue;
-      std::optional<DirIdentity> identity = dir_identity(entry.path);
-      if (!identity) continue;
-      listing.entries.push_back(ListedEntry{std::move(entry.path), true, *identity});
-    }
-  }
-  return listing;
-}
-
-// ---------------------------------------------------------------------------
 // File modules
 
 std::string final_name_debug(const fs::path& dir) {
@@ -200,8 +134,8 @@ std::string final_name_debug(const fs::path& dir) {
 // The file module of one PHP file listed in `dir`, or nothing after a
 // warning when the file cannot be read or is not UTF-8.
 std::optional<BuildingBlock> php_file_module(const fs::path& file, const PhpScanContext& context,
-                                             const fs::path& dir) {
-  Result<std::string> text = read_utf8_file(file);
+                                             const fs::path& dir, const files::WorkspaceRoot& root) {
+  Result<std::string> text = read_utf8_file(file, &root);
   if (!text.ok()) {
     log::warn(kLogTarget, "Skipped PHP file " + text.error());
     return std::nullopt;
@@ -223,40 +157,44 @@ std::optional<BuildingBlock> php_file_module(const fs::path& file, const PhpScan
   return module;
 }
 
-// ---------------------------------------------------------------------------
-// The tree of one directory scan
-
-constexpr std::size_t kNoParent = static_cast<std::size_t>(-1);
-
-struct Slot {
-  bool is_file = false;
-  std::size_t index = 0;  // into the files, or the nodes
-};
-
-struct DirNode {
-  fs::path path;
-  std::size_t parent = kNoParent;
-  DirIdentity identity;
-  std::vector<Slot> slots;  // entries in name order
-};
-
-struct FileTask {
-  fs::path file;
-  fs::path dir;  // the listed directory, for the log line
-};
-
-// The result slot of a file task; always present, so results line up with
-// the tasks.
-struct FileOutcome {
-  std::optional<BuildingBlock> module;
-};
-
-bool on_ancestor_chain(const std::vector<DirNode>& nodes, std::size_t node, const DirIdentity& identity) {
-  for (std::size_t at = node; at != kNoParent; at = nodes[at].parent) {
-    if (nodes[at].identity == identity) return true;
-  }
-  return false;
+// A scan hands its resolved root down; a lone call resolves its own in
+// `storage`.
+const files::WorkspaceRoot& root_of(const PhpScanContext& context, std::optional<files::WorkspaceRoot>& storage) {
+  if (context.workspace_root != nullptr) return *context.workspace_root;
+  return storage.emplace(context.root);
 }
+
+// ---------------------------------------------------------------------------
+// The walk's policy
+
+class PhpTreePolicy final : public ModuleTreePolicy {
+ public:
+  PhpTreePolicy(const PhpScanContext& context, const files::WorkspaceRoot& root) : context_(context), root_(root) {}
+
+  bool keep_file(const fs::path& file) const override {
+    return is_php_source_file(file) && !is_left_out(file, file.parent_path(), context_);
+  }
+  bool keep_directory(const fs::path& dir) const override { return !is_left_out(dir, dir.parent_path(), context_); }
+
+  std::optional<BuildingBlock> scan_file(const fs::path& file) const override {
+    return php_file_module(file, context_, file.parent_path(), root_);
+  }
+
+  BuildingBlock directory_block(const fs::path& dir) const override {
+    return BuildingBlock(lossy_utf8(final_name(dir).value_or(dir.filename().native())), path_text(dir, context_.root),
+                         BuildingBlockKind::Module, Language::Php);
+  }
+
+  void directory_kept(const BuildingBlock& block) const override {
+    if (log::enabled(log::Level::kDebug, kLogTarget)) {
+      log::debug(kLogTarget, "Created PHP directory module: " + block.name);
+    }
+  }
+
+ private:
+  const PhpScanContext& context_;
+  const files::WorkspaceRoot& root_;
+};
 
 std::string join(const std::vector<std::string_view>& pieces, std::size_t from, std::size_t to,
                  std::string_view separator) {
@@ -468,7 +406,8 @@ std::optional<ModuleValue> scan_php_entry(const fs::path& entry, const PhpScanCo
   if (ec) return std::nullopt;
   if (fs::is_regular_file(status)) {
     if (!is_php_source_file(entry)) return std::nullopt;
-    std::optional<BuildingBlock> module = php_file_module(entry, context, dir);
+    std::optional<files::WorkspaceRoot> own_root;
+    std::optional<BuildingBlock> module = php_file_module(entry, context, dir, root_of(context, own_root));
     if (!module) return std::nullopt;
     return file_module_value(std::move(*module));
   }
@@ -485,82 +424,9 @@ std::optional<ModuleValue> scan_php_entry(const fs::path& entry, const PhpScanCo
 
 Result<BuildingBlock> build_php_directory_module(const fs::path& dir, const PhpScanContext& context) {
   BuildingBlock top(std::string(), path_text(dir, context.root), BuildingBlockKind::Module, Language::Php);
-  std::error_code ec;
-  fs::file_status status = fs::status(dir, ec);
-  if (ec || !fs::exists(status)) return top;  // a missing directory is an empty module, not a failure
-
-  // Level by level: the directories of one level are listed in parallel and
-  // every sub-directory kept becomes a node of the next level. A directory
-  // already on its own ancestor chain (reached again through a link, such
-  // as `loop -> ..`) is left out, so a loop ends after one step.
-  std::vector<DirNode> nodes;
-  nodes.push_back(DirNode{dir, kNoParent, dir_identity(dir).value_or(DirIdentity{}), {}});
-  std::vector<FileTask> files;
-  std::vector<std::size_t> level = {0};
-  while (!level.empty()) {
-    std::vector<fs::path> paths;
-    paths.reserve(level.size());
-    for (std::size_t node : level) paths.push_back(nodes[node].path);
-    std::vector<Listing> listings = map_entries_in_parallel(
-        paths, context, [](const PhpScanContext& ctx, const fs::path& path) -> std::optional<Listing> {
-          return list_php_directory(path, ctx);
-        });
-
-    std::vector<std::size_t> next;
-    for (std::size_t i = 0; i < level.size(); ++i) {
-      std::size_t node = level[i];
-      Listing& listing = listings[i];
-      if (!listing.opened) {
-        if (node == 0) return Err(std::move(listing.error));
-        continue;  // a sub-directory we cannot list adds nothing
-      }
-      for (ListedEntry& entry : listing.entries) {
-        if (!entry.is_dir) {
-          nodes[node].slots.push_back(Slot{true, files.size()});
-          files.push_back(FileTask{std::move(entry.path), nodes[node].path});
-          continue;
-        }
-        if (on_ancestor_chain(nodes, node, entry.identity)) continue;
-        nodes[node].slots.push_back(Slot{false, nodes.size()});
-        next.push_back(nodes.size());
-        nodes.push_back(DirNode{std::move(entry.path), node, entry.identity, {}});
-      }
-    }
-    level = std::move(next);
-  }
-
-  std::vector<FileOutcome> outcomes = map_entries_in_parallel(
-      files, context, [](const PhpScanContext& ctx, const FileTask& task) -> std::optional<FileOutcome> {
-        return FileOutcome{php_file_module(task.file, ctx, task.dir)};
-      });
-
-  // Bottom-up: every node comes after its parent, so a reverse pass finishes
-  // the children of a directory before the directory itself.
-  std::vector<std::optional<BuildingBlock>> built(nodes.size());
-  auto adopt_children = [&](BuildingBlock& block, const DirNode& node) {
-    for (const Slot& slot : node.slots) {
-      std::optional<BuildingBlock>& child = slot.is_file ? outcomes[slot.index].module : built[slot.index];
-      if (!child) continue;
-      // The count becomes present with the first child.
-      block.lines_of_code = block.lines_of_code.value_or(0) + child->lines_of_code.value_or(0);
-      block.children.push_back(std::move(*child));
-      child.reset();
-    }
-  };
-  for (std::size_t node = nodes.size() - 1; node >= 1; --node) {
-    const fs::path& path = nodes[node].path;
-    BuildingBlock block(lossy_utf8(final_name(path).value_or(path.filename().native())),
-                        path_text(path, context.root), BuildingBlockKind::Module, Language::Php);
-    adopt_children(block, nodes[node]);
-    // A directory without a module in it is no module itself.
-    if (block.children.empty()) continue;
-    if (log::enabled(log::Level::kDebug, kLogTarget)) {
-      log::debug(kLogTarget, "Created PHP directory module: " + block.name);
-    }
-    built[node] = std::move(block);
-  }
-  adopt_children(top, nodes[0]);
-  return top;
+  std::optional<files::WorkspaceRoot> own_root;
+  const files::WorkspaceRoot& root = root_of(context, own_root);
+  return walk_module_tree(dir, std::move(top), PhpTreePolicy(context, root), root);
 }
 
 void merge_block_by_name(std::vector<BuildingBlock>& list, BuildingBlock block) {
@@ -597,7 +463,8 @@ Status<std::string> scan_php_package(const Psr4Map& psr4, const fs::path& root, 
   context.package_name = package.name;
   context.options = &options;
   context.root = root;
-  context.canonical_root = canonical_or_empty(root);
+  const files::WorkspaceRoot workspace_root(root);
+  context.workspace_root = &workspace_root;
 
   // Every prefix inside the root resolves names, whether or not its
   // directory exists; only existing directories become modules.
@@ -609,7 +476,7 @@ Status<std::string> scan_php_package(const Psr4Map& psr4, const fs::path& root, 
 
     std::error_code ec;
     if (!fs::is_directory(fs::status(dir, ec)) || ec) continue;
-    if (!resolves_inside(dir, context.canonical_root)) continue;  // a link that leads elsewhere
+    if (!files::resolves_inside(dir, workspace_root)) continue;  // a link that leads elsewhere
     std::vector<std::string> components = path_component_strings(*relative);
     if (components.empty()) continue;  // the root itself: names only, no module
     std::string first = std::move(components.front());

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "model/building_block.h"
+#include "files/workspace_file.h"
 #include "model/result.h"
 #include "scanner/common/entry_tasks.h"
 #include "scanner/common/package_finder.h"
@@ -56,8 +57,9 @@ struct PhpScanContext {
   // The workspace loading never asks for them, so scans leave this clear.
   bool keep_external_references = false;
   // The workspace root with links resolved. Links that lead outside it are
-  // not followed; empty follows every link.
-  std::filesystem::path canonical_root;
+  // not followed, and no file is read through one. Null outside a package
+  // scan: a directory scan then resolves `root` itself.
+  const files::WorkspaceRoot* workspace_root = nullptr;
 };
 
 // Fills `package` with the modules of the PSR-4 directories and its line

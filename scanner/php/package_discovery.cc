@@ -7,9 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "scanner/common/json_manifest.h"
 #include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/sort_orders.h"
+#include "scanner/common/workspace_files.h"
 #include "scanner/php/file_text.h"
 
 namespace velkor::scanner::php {
@@ -26,21 +28,10 @@ bool metadata_readable(const fs::path& file) {
   return !ec && fs::exists(status);
 }
 
-// The only caller of the JSON parser; its exception ends here.
-Result<nlohmann::json> read_json(const fs::path& file) {
-  Result<std::string> text = read_utf8_file(file);
-  if (!text.ok()) return Err(std::move(text).error());
-  try {
-    return nlohmann::json::parse(*text);
-  } catch (const nlohmann::json::exception& e) {
-    // "[json.exception.parse_error.101] parse error at ..." -> "parse error at ..."
-    std::string_view what = e.what();
-    if (what.starts_with("[")) {
-      std::size_t close = what.find("] ");
-      if (close != std::string_view::npos) what.remove_prefix(close + 2);
-    }
-    return Err(lossy_utf8(file.native()) + ": " + std::string(what));
-  }
+// The manifest of the workspace at `root` is read only from inside it.
+Result<nlohmann::json> read_json(const fs::path& file, const fs::path& root) {
+  const files::WorkspaceRoot workspace_root(root);
+  return read_json_manifest(file, &workspace_root);
 }
 
 // "autoload"."psr-4" when both are there and it is an object; else null.
@@ -72,7 +63,7 @@ std::string composer_package_name(const nlohmann::json& manifest) {
 Result<std::vector<BuildingBlock>> read_composer_package(const fs::path& root) {
   fs::path file = composer_json(root);
   if (!metadata_readable(file)) return Err("composer.json not found at " + file.string());
-  Result<nlohmann::json> manifest = read_json(file);
+  Result<nlohmann::json> manifest = read_json(file, root);
   if (!manifest.ok()) return Err(std::move(manifest).error());
 
   std::string name = composer_package_name(*manifest);
@@ -87,7 +78,7 @@ Result<Psr4Map> read_psr4_map(const fs::path& root) {
   Psr4Map map;
   fs::path file = composer_json(root);
   if (!metadata_readable(file)) return map;
-  Result<nlohmann::json> manifest = read_json(file);
+  Result<nlohmann::json> manifest = read_json(file, root);
   if (!manifest.ok()) return Err(std::move(manifest).error());
   const nlohmann::json* psr4 = psr4_member(*manifest);
   if (psr4 == nullptr) return map;

@@ -265,7 +265,8 @@ TEST(ScanDirectoryModule, NamesAndPathsOfTheTopBlock) {
   tree.write("pkg/a/b/x.ts", "export {}\n");
   ScanOptions options;
   WorkspacePackages packages;
-  PackageScanContext context{tree.root() / "pkg", "pkg", &options, &packages, {}, {}};
+  files::WorkspaceRoot root(tree.root());
+  PackageScanContext context{tree.root() / "pkg", "pkg", &options, &packages, &root, {}};
   Result<BuildingBlock> top = scan_directory_module(tree.root() / "pkg", context);
   ASSERT_TRUE(top.ok());
   EXPECT_EQ(top->name, "root");
