@@ -7,6 +7,7 @@
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/skip_rules.h"
+#include "scanner/common/workspace_files.h"
 
 namespace velkor::scanner::rust {
 namespace fs = std::filesystem;
@@ -96,8 +97,8 @@ std::string underscored(std::string_view name) {
 }
 
 Result<toml::table> read_manifest_table(const fs::path& manifest, const files::WorkspaceRoot* root) {
-  Result<std::string, files::ReadError> text = files::read_workspace_file(manifest, root, files::kManifestSizeCap);
-  if (!text.ok()) return Err(text.error().describe(manifest));
+  Result<std::string> text = read_manifest_text(manifest, root);
+  if (!text.ok()) return Err(std::move(text).error());
   try {
     return toml::parse(text.value());
   } catch (const toml::parse_error& error) {

@@ -8,6 +8,7 @@
 #include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/text_helpers.h"
+#include "scanner/common/workspace_files.h"
 #include "scanner/rust/manifests.h"
 #include "scanner/rust/rust_syntax.h"
 #include "scanner/rust/use_declarations.h"
@@ -116,11 +117,7 @@ std::optional<fs::path> locate_submodule(const Frame& frame, std::string_view na
 }  // namespace
 
 Result<std::string> read_rust_source(const fs::path& path, const CrateScanContext& context) {
-  Result<std::string, files::ReadError> text =
-      files::read_workspace_file(path, context.workspace_root, files::kSourceSizeCap);
-  if (!text.ok()) return Err(text.error().describe(path));
-  if (!is_valid_utf8(text.value())) return Err(path_text(path) + ": stream did not contain valid UTF-8");
-  return std::move(text).value();
+  return read_source_text(path, context.workspace_root);
 }
 
 std::string module_name_from_path(std::string_view path) {

@@ -85,6 +85,9 @@ ScanResult scan_crates(std::vector<BuildingBlock> crates, const fs::path& root, 
   files::WorkspaceRoot workspace_root(root);
   Result<PackageDirectoryMap> packages = find_package_directories(root, options, workspace_root);
   if (!packages.ok()) return Err(std::move(packages).error());
+  // A discovered crate is read from its own directory, whatever another
+  // manifest of the same name (an example's copy, a fixture) says.
+  for (const BuildingBlock& crate : crates) (*packages)[crate.name] = fs::path(crate.path);
   LibNames lib_names = map_crate_lib_names(*packages, &workspace_root);
 
   std::vector<std::string> crate_names;
