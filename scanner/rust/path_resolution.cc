@@ -256,4 +256,13 @@ std::optional<DependencyReference> PathResolver::resolve(std::string_view path) 
   return make_rust_reference(apply_item_reexports(apply_module_reexports(resolved)));
 }
 
+void collect_lowercase_paths(std::vector<std::pair<std::string, std::string>> pairs, const PathResolver& resolver,
+                             std::unordered_map<std::string, std::string>& aliases) {
+  for (auto& [name, path] : pairs) {
+    if (!begins_lowercase(name) || !resolver.is_known_path_root(first_segment(path))) continue;
+    aliases[std::move(name)] = resolve_relative_path(resolver.expand_local_prefix(path), resolver.module_path(),
+                                                     resolver.context().crate_name);
+  }
+}
+
 }  // namespace velkor::scanner::rust

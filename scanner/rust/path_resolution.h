@@ -99,4 +99,13 @@ class PathResolver {
   std::vector<std::string> inline_modules_;
 };
 
+// The module names a file's top-level use items bring into scope: each
+// (local name, use path) pair whose name begins lower-case and whose path
+// begins at a root the resolver knows maps the name to the path made
+// absolute from the file's module. A later pair of the same name wins.
+//   (config, crate::settings::config) in app::lib -> config: app::settings::config
+//   (Config, ...), (io, std::io)                   -> nothing
+void collect_lowercase_paths(std::vector<std::pair<std::string, std::string>> pairs, const PathResolver& resolver,
+                             std::unordered_map<std::string, std::string>& aliases);
+
 }  // namespace velkor::scanner::rust

@@ -109,12 +109,7 @@ class UseCollector {
     }
     // Built aside: while it is built, expand_local_prefix sees no import.
     std::unordered_map<std::string, std::string> imported;
-    const CrateScanContext& context = resolver_.context();
-    for (const auto& [name, path] : names) {
-      if (!begins_lowercase(name) || !resolver_.is_known_path_root(first_segment(path))) continue;
-      imported[name] = resolve_relative_path(resolver_.expand_local_prefix(path), resolver_.module_path(),
-                                             context.crate_name);
-    }
+    collect_lowercase_paths(std::move(names), resolver_, imported);
     resolver_.imported_modules() = std::move(imported);
   }
 

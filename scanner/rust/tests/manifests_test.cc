@@ -5,11 +5,14 @@
 
 #include "scanner/common/tests/temp_tree.h"
 #include "scanner/rust/manifests.h"
+#include "scanner/rust/tests/warning_capture.h"
 
 namespace velkor::scanner::rust {
 namespace {
 
 using velkor::testing::TempTree;
+using testing::WarningCapture;
+
 
 std::string package(std::string_view name, std::string_view extra = "") {
   return "[package]\nname = \"" + std::string(name) + "\"\n" + std::string(extra);
@@ -52,9 +55,15 @@ TEST(DiscoverCrates, VirtualManifestAndMembersLeavingTheRoot) {
                                   (outer.root() / "shared").native() + "\", \"a\", \"missing\", \"gone/*\"]\n");
   outer.file("ws/a/Cargo.toml", package("a"));
   files::WorkspaceRoot root(outer.root() / "ws");
+  WarningCapture warnings;
   Result<std::vector<BuildingBlock>> crates = discover_crates(outer.root() / "ws", {}, &root);
   ASSERT_TRUE(crates.ok()) << crates.error();
   EXPECT_EQ(names(*crates), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(warnings.lines, (std::vector<std::string>{
+                                "Skipping workspace member outside the workspace root: ../shared",
+                                "Skipping workspace member outside the workspace root: ../*",
+                                "Skipping workspace member outside the workspace root: " +
+                                    (outer.root() / "shared").native()}));
 }
 
 TEST(DiscoverCrates, StarWalksTheRootAndIgnorePathsApply) {

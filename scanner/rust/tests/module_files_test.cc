@@ -3,24 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include "model/log.h"
 #include "scanner/common/tests/temp_tree.h"
 #include "scanner/rust/module_files.h"
+#include "scanner/rust/tests/warning_capture.h"
 
 namespace velkor::scanner::rust {
 namespace {
 
 namespace fs = std::filesystem;
 using velkor::testing::TempTree;
+using testing::WarningCapture;
 
-class WarningCapture : public log::Sink {
- public:
-  WarningCapture() { log::set_sink(this); }
-  ~WarningCapture() override { log::set_sink(nullptr); }
-  bool enabled(log::Level level, std::string_view) const override { return level <= log::Level::kWarn; }
-  void write(log::Level, std::string_view, std::string_view message) override { lines.emplace_back(message); }
-  std::vector<std::string> lines;
-};
 
 struct Scan {
   ScanOptions options;

@@ -120,6 +120,21 @@ TEST(ResolveReexportTarget, CrateQualifiedTargets) {
   EXPECT_EQ(resolve_reexport_target("serde_json::value", context, "app::lib"), "serde_json::value");
 }
 
+TEST(CollectLowercasePaths, LowerCaseNamesAtKnownRootsOnly) {
+  Workspace ws;
+  PathResolver resolver(ws.context("app"), "app::net::mod");
+  std::unordered_map<std::string, std::string> aliases;
+  collect_lowercase_paths({{"Config", "crate::settings::Config"},
+                           {"config", "crate::settings::config"},
+                           {"io", "std::io"},
+                           {"store", "super::store"},
+                           {"core", "my_core::api"},
+                           {"store", "self::store"}},
+                          resolver, aliases);
+  EXPECT_EQ(aliases, (std::unordered_map<std::string, std::string>{
+                         {"config", "app::settings::config"}, {"store", "app::net::store"}, {"core", "my_core::api"}}));
+}
+
 TEST(BeginsLowercase, AsciiAndUnicode) {
   EXPECT_TRUE(begins_lowercase("store"));
   EXPECT_TRUE(begins_lowercase("\xC3\xA9t\xC3\xA9"));  // été
