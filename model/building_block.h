@@ -32,8 +32,9 @@ enum class BuildingBlockKind : std::uint8_t {
   Group = 0,      // a language root, or the root of a nested workspace
   Package = 1,    // crate, npm or Composer package, Gradle module, ...
   Module = 2,     // a source file, or a directory-level module
-  Directory = 3,  // a folder grouping inside a JavaScript/TypeScript package
-  File = 5,       // a single source file of the Go and Dart scanners
+  Directory = 3,   // a folder grouping inside a JavaScript/TypeScript package
+  SourceFile = 4,  // a source file grouped under its declared package or namespace (Java, C#)
+  File = 5,        // a single source file of the Go and Dart scanners
 };
 
 struct SourceLocation {

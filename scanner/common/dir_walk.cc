@@ -91,13 +91,6 @@ WalkFilter walk_entries_not_ignored_opts(fs::path root, const ScanOptions* optio
   };
 }
 
-WalkFilter walk_csharp_sources_not_ignored(fs::path root, const ScanOptions* options) {
-  WalkFilter inner = walk_entries_not_ignored_opts(std::move(root), options);
-  return [inner = std::move(inner)](const WalkEntry& entry) {
-    return !has_bin_or_obj_component(entry.path) && inner(entry);
-  };
-}
-
 WalkFilter walk_entries_unskipped_dirs() {
   return [](const WalkEntry& entry) {
     if (entry.depth == 0 || !entry.is_dir) return true;
@@ -108,13 +101,6 @@ WalkFilter walk_entries_unskipped_dirs() {
 
 WalkFilter walk_entries_outside_node_modules() {
   return [](const WalkEntry& entry) { return entry.file_name().native() != "node_modules"; };
-}
-
-bool has_bin_or_obj_component(const fs::path& path) {
-  for (const PathComponent& c : split_path_components(path.native())) {
-    if (c.kind == ComponentKind::kNormal && (c.text == "bin" || c.text == "obj")) return true;
-  }
-  return false;
 }
 
 std::string_view file_extension(std::string_view file_name) {

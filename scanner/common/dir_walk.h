@@ -91,16 +91,11 @@ class DirectoryWalker {
 WalkFilter walk_entries_not_ignored(std::filesystem::path root);
 // Same, with the options' ignore paths when `options` holds them.
 WalkFilter walk_entries_not_ignored_opts(std::filesystem::path root, const ScanOptions* options);
-// Drops paths with a "bin" or "obj" component, then as the previous one.
-WalkFilter walk_csharp_sources_not_ignored(std::filesystem::path root, const ScanOptions* options);
 // Keeps the root, files, and directories with non-UTF-8 names; drops
 // directories with a skipped name.
 WalkFilter walk_entries_unskipped_dirs();
 // Drops every entry named exactly "node_modules".
 WalkFilter walk_entries_outside_node_modules();
-
-// True when any component of the whole path is exactly "bin" or "obj".
-bool has_bin_or_obj_component(const std::filesystem::path& path);
 
 // The last extension of a file name, without its dot; empty when the name
 // has none (".env" has none). Byte for byte, case kept.

@@ -5,13 +5,13 @@
 // whatever goes wrong makes it return nothing, so one unreadable file never
 // stops a scan.
 //
-// Directory-entry tasks (PHP, JavaScript) follow one skeleton:
+// Directory-entry tasks follow one skeleton:
 //   file of the language   -> a file module and its line count
 //   directory              -> the language's directory scan, renamed to the
 //                             directory's name; dropped when it is empty
 //   anything else          -> nothing
-// Source-file tasks (Java, C#) return the declared package or namespace with
-// the file block so the caller can group files.
+// Source-file tasks return the package or namespace a file declares with the
+// file block, so the caller can group files by it.
 
 #include <cstdint>
 #include <filesystem>
@@ -28,15 +28,11 @@ struct ModuleValue {
   std::uint64_t lines = 0;
 };
 
-// The package a Java file declares (or the namespace of a C# file) and the
-// file's block.
+// The package or namespace a file declares, and the file's block.
 struct DeclaredScopeValue {
   std::string scope;
   BuildingBlock block;
 };
-
-// The kind byte of the file blocks that the source-file tasks build.
-inline constexpr BuildingBlockKind kSourceFileKind = static_cast<BuildingBlockKind>(4);
 
 // The file name without its last extension; "unknown" when the path has no
 // file name or the stem is not valid UTF-8.

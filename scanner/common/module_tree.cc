@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/log.h"
 #include "model/unicode_text.h"
 #include "scanner/common/dir_identity.h"
 #include "scanner/common/parallel.h"
@@ -16,6 +17,8 @@ namespace velkor::scanner {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view kLogTarget = "velkor_scanner::module_tree";
 
 struct ListedEntry {
   fs::path path;
@@ -58,9 +61,19 @@ Listing list_directory(const fs::path& dir, const WalkContext& context) {
     fs::file_status status = entry.status(status_ec);
     if (status_ec) continue;  // a broken link, or metadata we may not read
     if (fs::is_regular_file(status)) {
-      if (!context.policy.keep_file(entry.path()) || !link_target_allowed(entry, context.root)) continue;
+      if (!context.policy.keep_file(entry.path())) continue;
+      if (!link_target_allowed(entry, context.root)) {
+        log::warn(kLogTarget, "Skipped " + lossy_utf8(entry.path().native()) + ": a link that leads outside the workspace");
+        continue;
+      }
       listing.entries.push_back(ListedEntry{entry.path(), false, {}});
-    } else if (fs::is_directory(status)) {
+    } else if (!fs::is_directory(status)) {
+      // A source name on a device, FIFO or socket (often a link to one) is
+      // never opened.
+      if (context.policy.keep_file(entry.path())) {
+        log::warn(kLogTarget, "Skipped " + lossy_utf8(entry.path().native()) + ": not a regular file");
+      }
+    } else {
       if (!context.policy.keep_directory(entry.path()) || !link_target_allowed(entry, context.root)) continue;
       std::optional<DirIdentity> identity = dir_identity(entry.path());
       if (!identity) continue;

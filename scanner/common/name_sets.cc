@@ -123,20 +123,6 @@ void collect_block_names_into_set(const std::vector<BuildingBlock>& blocks, Name
   for (const BuildingBlock& block : blocks) set.insert(block.name);
 }
 
-std::vector<BuildingBlock> python_package_blocks(const std::vector<std::filesystem::path>& dirs) {
-  std::vector<BuildingBlock> out;
-  out.reserve(dirs.size());
-  for (const std::filesystem::path& dir : dirs) {
-    std::vector<PathComponent> components = split_path_components(dir.native());
-    std::string name;
-    if (!components.empty() && components.back().kind == ComponentKind::kNormal) {
-      name = lossy_utf8(components.back().text);
-    }
-    out.emplace_back(std::move(name), lossy_utf8(dir.native()), BuildingBlockKind::Package, Language::Python);
-  }
-  return out;
-}
-
 std::vector<std::string> language_display_names(const std::vector<Language>& languages) {
   std::vector<std::string> out;
   out.reserve(languages.size());

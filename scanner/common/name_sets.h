@@ -60,9 +60,6 @@ void collect_paths_into_set(const Pairs& pairs, PathSet& set) {
   for (const auto& pair : pairs) set.insert(std::filesystem::path(pair.first));
 }
 
-// Python package blocks (kind 1) named by each directory's last component.
-std::vector<BuildingBlock> python_package_blocks(const std::vector<std::filesystem::path>& dirs);
-
 std::vector<std::string> language_display_names(const std::vector<Language>& languages);
 std::vector<std::string> block_names(const std::vector<BuildingBlock>& blocks);
 

@@ -2,8 +2,8 @@
 // The contract between the scan entry and the language scanners.
 //
 // A package finder is one language's strategy for turning a directory into
-// package blocks with their module trees. The scan entry keeps one shared,
-// immutable finder per language in a table indexed by Language and calls it
+// package blocks with their module trees. Each language registers one
+// shared, immutable finder (language_registration.h); the scan entry calls it
 // for the workspace root or, when the root carries no marker of the language,
 // for each nested workspace found below it.
 
@@ -33,7 +33,7 @@ struct ScanOptions {
   bool include_external = false;
   // This scan is one of several nested workspaces of one root. The scan entry
   // then filters external references over the combined result, so finders
-  // that filter their own references (Java, C#) leave that step out.
+  // that filter their own references leave that step out.
   bool nested_workspace = false;
 
   bool operator==(const ScanOptions&) const = default;
@@ -57,18 +57,5 @@ class PackageFinder {
   // Never fails: every failure reads as false.
   virtual bool is_workspace_root(const std::filesystem::path& /*dir*/) const { return false; }
 };
-
-// Each language's scanner library defines the accessor of its one shared,
-// stateless finder; the scan entry's finder table (scanner/pipeline) holds
-// the accessors of the languages that are part of the build.
-namespace javascript {
-const PackageFinder& javascript_package_finder();
-}
-namespace php {
-const PackageFinder& php_package_finder();
-}
-namespace rust {
-const PackageFinder& rust_package_finder();
-}
 
 }  // namespace velkor::scanner

@@ -40,13 +40,4 @@ bool is_ignored_path(const std::filesystem::path& path, const std::filesystem::p
 bool matches_ignore_path_below_root(const std::filesystem::path& path, const std::filesystem::path& root,
                                     const std::optional<std::vector<std::string>>& ignore_paths);
 
-// Generated Dart sources: names ending in .g.dart, .freezed.dart, .gr.dart,
-// .mocks.dart, .pb.dart, .pbenum.dart, .pbjson.dart, .pbserver.dart or
-// .pbgrpc.dart.
-bool is_generated_dart_file(std::string_view text);
-
-// The text after the last '/', with every trailing ".dart" removed:
-// "lib/src/widget.dart" -> "widget", "a.dart.dart" -> "a".
-std::string dart_file_stem(std::string_view text);
-
 }  // namespace velkor::scanner

@@ -3,6 +3,7 @@
 // on UTF-8 by whole characters and return views into their input: nothing is
 // copied, so a caller that keeps a result copies it.
 
+#include <string>
 #include <string_view>
 
 namespace velkor::scanner {
@@ -28,5 +29,13 @@ std::string_view str_trim_start_matches_char(std::string_view text, char c);
 // Whether `pattern` occurs in `text` as a contiguous byte sequence; case
 // matters.
 bool str_includes(std::string_view text, std::string_view pattern);
+
+// `text` with every occurrence of `from` replaced by `to`.
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
+
+// A text as log lines quote it: in double quotes, with quotes, backslashes
+// and control characters escaped, invalid UTF-8 replaced.
+//   Models -> "Models"      a"b -> "a\"b"      a<NUL>b -> "a\0b"
+std::string debug_quoted(std::string_view text);
 
 }  // namespace velkor::scanner

@@ -32,48 +32,6 @@ constexpr std::string_view kLogTarget = "velkor_scanner::javascript::module_scan
 // ---------------------------------------------------------------------------
 // Text helpers
 
-// A path as the log shows it: in double quotes, with backslashes, quotes and
-// control characters escaped ("a\"b" for a"b).
-std::string debug_quoted(const fs::path& path) {
-  std::string text = lossy_utf8(path.native());
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          out += "\\u{";
-          if (static_cast<unsigned char>(c) >= 0x10) out += kHex[static_cast<unsigned char>(c) >> 4];
-          out += kHex[static_cast<unsigned char>(c) & 0xF];
-          out += '}';
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t at = text.find(from, start);
-    if (at == std::string_view::npos) break;
-    out.append(text.substr(start, at - start));
-    out.append(to);
-    start = at + from.size();
-  }
-  out.append(text.substr(start));
-  return out;
-}
-
 // `path` relative to `base` as text, component by component; the whole path
 // when `base` is not a prefix of it.
 std::string relative_text(const fs::path& path, const fs::path& base) {
@@ -144,7 +102,7 @@ class JavaScriptTreePolicy final : public ModuleTreePolicy {
 std::optional<BuildingBlock> JavaScriptTreePolicy::scan_file(const fs::path& file) const {
   Result<BuildingBlock> block = scan_file_module(file, context_);
   if (!block.ok()) {
-    log::warn(kLogTarget, "Failed to scan module at " + debug_quoted(file));
+    log::warn(kLogTarget, "Failed to scan module at " + debug_quoted(file.native()));
     return std::nullopt;
   }
   block->name = strip_source_extension(lossy_utf8(file.filename().native()));

@@ -12,13 +12,13 @@
 #include <nlohmann/json.hpp>
 
 #include "scanner/common/dir_walk.h"
-#include "scanner/common/manifest_records.h"
+#include "scanner/javascript/pnpm_workspace.h"
 #include "scanner/common/json_manifest.h"
 #include "scanner/common/parallel.h"
 #include "scanner/common/workspace_files.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/sort_orders.h"
-#include "scanner/common/workspace_root_probes.h"
+#include "scanner/javascript/registration.h"
 #include "scanner/javascript/module_scanner.h"
 
 namespace velkor::scanner::javascript {

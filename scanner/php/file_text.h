@@ -1,6 +1,5 @@
 #pragma once
-// Reading the PHP scanner's files as text, and the debug form of a name in
-// log lines.
+// Reading the PHP scanner's files as text.
 
 #include <filesystem>
 #include <string>
@@ -18,9 +17,5 @@ namespace velkor::scanner::php {
 //   "/ws/src/Legacy.php: stream did not contain valid UTF-8"
 Result<std::string> read_utf8_file(const std::filesystem::path& file, const files::WorkspaceRoot* root = nullptr);
 
-// A text as log lines quote it: in double quotes, with quotes, backslashes
-// and control characters escaped, invalid UTF-8 replaced.
-//   Models  -> "Models"      a"b -> "a\"b"
-std::string debug_quoted(std::string_view text);
 
 }  // namespace velkor::scanner::php

@@ -16,6 +16,7 @@
 #include "model/building_block.h"
 #include "model/result.h"
 #include "scanner/common/package_finder.h"
+#include "scanner/php/registration.h"
 #include "scanner/php/module_scanner.h"
 
 namespace velkor::scanner::php {

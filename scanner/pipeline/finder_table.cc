@@ -1,27 +1,24 @@
-// The built-in finder table and the entry points that use it. Kept apart
-// from the scan logic so a test that brings its own table links without the
-// language scanners.
+// The built-in finder table, taken from the language table, and the entry
+// points that use it. Kept apart from the scan logic so a test that brings
+// its own finders needs none of the language scanners.
 
 #include "scanner/pipeline/scan_entry.h"
 #include "scanner/pipeline/language_detection.h"
+#include "scanner/pipeline/language_table.h"
 #include "scanner/pipeline/scan_texts.h"
 
 namespace velkor::scanner {
 
 const FinderTable& builtin_finder_table() {
-  // Indexed by Language: Rust, JavaScript, Php, Python, Kotlin, Java, Go,
-  // CSharp, Dart. A language joins the table when its scanner is built.
-  static const FinderTable table = {
-      &rust::rust_package_finder(),              // Rust
-      &javascript::javascript_package_finder(),  // JavaScript
-      &php::php_package_finder(),                // Php
-      nullptr,                                  // Python
-      nullptr,                                  // Kotlin
-      nullptr,                                  // Java
-      nullptr,                                  // Go
-      nullptr,                                  // CSharp
-      nullptr,                                  // Dart
-  };
+  static const FinderTable table = [] {
+    FinderTable finders{};
+    for (const LanguageRegistration* registration : language_table()) {
+      if (registration->finder != nullptr) {
+        finders[static_cast<std::size_t>(registration->language)] = &registration->finder();
+      }
+    }
+    return finders;
+  }();
   return table;
 }
 

@@ -7,7 +7,8 @@
 #include "model/log.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/skip_rules.h"
-#include "scanner/common/dir_identity.h"
+#include "scanner/common/workspace_walk.h"
+#include "scanner/pipeline/language_table.h"
 #include "scanner/pipeline/scan_texts.h"
 
 namespace velkor::scanner {
@@ -15,75 +16,6 @@ namespace velkor::scanner {
 namespace fs = std::filesystem;
 
 static constexpr std::string_view kTarget = "velkor_scanner::factory";
-
-static bool any_entry_exists(const fs::path& dir, std::initializer_list<std::string_view> names) {
-  for (std::string_view name : names) {
-    if (entry_exists(dir, name)) return true;
-  }
-  return false;
-}
-
-bool has_python_markers(const fs::path& dir) {
-  if (any_entry_exists(dir, {"pyproject.toml", "setup.py", "setup.cfg", "requirements.txt", "Pipfile"})) return true;
-  for (const fs::path& sub : list_subdirectories(dir)) {
-    if (entry_exists(sub, "__init__.py")) return true;
-  }
-  return false;
-}
-
-// Kotlin and Java: a Gradle or Maven build file in `dir`, and the language's
-// source directory in `dir` or in one of its subdirectories. A directory
-// with a build file that cannot be listed is an I/O error.
-static Result<bool, std::error_code> has_jvm_markers(const fs::path& dir, std::string_view source_dir) {
-  if (!any_entry_exists(dir, {"settings.gradle.kts", "settings.gradle", "build.gradle.kts", "build.gradle", "gradlew",
-                              "pom.xml"})) {
-    return false;
-  }
-  if (entry_exists(dir, source_dir)) return true;
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) return Err(ec);
-  for (fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) break;
-    if (is_directory_followed(it->path()) && entry_exists(it->path(), source_dir)) return true;
-  }
-  if (ec) return Err(ec);
-  return false;
-}
-
-Result<bool, std::error_code> has_kotlin_markers(const fs::path& dir) {
-  return has_jvm_markers(dir, "src/main/kotlin");
-}
-Result<bool, std::error_code> has_java_markers(const fs::path& dir) { return has_jvm_markers(dir, "src/main/java"); }
-
-bool has_go_markers(const fs::path& dir) {
-  if (any_entry_exists(dir, {"go.mod", "go.work"})) return true;
-  for (const fs::path& sub : list_subdirectories(dir)) {
-    if (entry_exists(sub, "go.mod")) return true;
-  }
-  return false;
-}
-
-bool has_csharp_markers(const fs::path& dir) {
-  for (std::string_view extension : {"sln", "slnx", "csproj"}) {
-    if (dir_has_file_with_extension(dir, extension)) return true;
-  }
-  for (const fs::path& sub : list_subdirectories(dir)) {
-    if (dir_has_file_with_extension(sub, "csproj")) return true;
-  }
-  return false;
-}
-
-bool has_dart_markers(const fs::path& dir) {
-  if (entry_exists(dir, "pubspec.yaml")) return true;
-  for (const fs::path& sub : list_subdirectories(dir)) {
-    if (entry_exists(sub, "pubspec.yaml")) return true;
-    for (const fs::path& subsub : list_subdirectories(sub)) {
-      if (entry_exists(subsub, "pubspec.yaml")) return true;
-    }
-  }
-  return false;
-}
 
 static std::string_view detected_event(Language language) {
   switch (language) {
@@ -104,25 +36,9 @@ DetectionResult detect_languages(const fs::path& dir) {
   log::debug(kTarget, "Detecting languages in workspace: " + dir.string());
   std::vector<Language> found;
   for (Language language : kAllLanguages) {
-    bool present = false;
-    switch (language) {
-      case Language::Rust: present = any_entry_exists(dir, {"Cargo.toml", "Cargo.lock"}); break;
-      case Language::JavaScript:
-        present = any_entry_exists(dir, {"package.json", "yarn.lock", "package-lock.json", "pnpm-lock.yaml"});
-        break;
-      case Language::Php: present = any_entry_exists(dir, {"composer.json", "composer.lock"}); break;
-      case Language::Python: present = has_python_markers(dir); break;
-      case Language::Kotlin:
-      case Language::Java: {
-        Result<bool, std::error_code> probe = language == Language::Kotlin ? has_kotlin_markers(dir) : has_java_markers(dir);
-        if (!probe.ok()) return Err(detection_io_error_text(probe.error()));
-        present = probe.value();
-        break;
-      }
-      case Language::Go: present = has_go_markers(dir); break;
-      case Language::CSharp: present = has_csharp_markers(dir); break;
-      case Language::Dart: present = has_dart_markers(dir); break;
-    }
+    Result<bool, std::error_code> probe = registration_of(language).shows_markers(dir);
+    if (!probe.ok()) return Err(detection_io_error_text(probe.error()));
+    const bool present = probe.value();
     if (present) {
       log::debug(kTarget, detected_event(language));
       found.push_back(language);
@@ -132,38 +48,19 @@ DetectionResult detect_languages(const fs::path& dir) {
 }
 
 // Depth first below `root`, in path order; a directory that shows a marker
-// is not searched deeper. Directory links are followed (a link to a
-// directory counts as one), but every directory is entered once, so
-// `up -> ..` cannot make the walk loop.
+// is not searched deeper. Directory links are followed inside the workspace
+// only, and every directory is entered once.
 static Status<std::string> detect_languages_below(const fs::path& root, std::vector<Language>& list) {
-  struct Frame {
-    std::vector<fs::path> subdirs;
-    std::size_t next = 0;
-  };
-  VisitedDirs visited;
-  visited.first_visit(root);
-  std::vector<Frame> stack;
-  stack.push_back(Frame{list_subdirectories(root)});
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.next == frame.subdirs.size()) {
-      stack.pop_back();
-      continue;
-    }
-    fs::path sub = frame.subdirs[frame.next++];
-    if (is_ignored_path(sub, root, std::nullopt)) continue;
-    if (!visited.first_visit(sub)) continue;
+  return walk_workspace_directories(root, root, [&](const fs::path& sub) -> Result<WalkStep> {
+    if (is_ignored_path(sub, root, std::nullopt)) return WalkStep::kSkip;
     DetectionResult here = detect_languages(sub);
     if (!here.ok()) return Err(std::move(here).error());
-    if (!here->empty()) {
-      for (Language language : here.value()) {
-        if (std::find(list.begin(), list.end(), language) == list.end()) list.push_back(language);
-      }
-      continue;
+    if (here->empty()) return WalkStep::kDescend;
+    for (Language language : here.value()) {
+      if (std::find(list.begin(), list.end(), language) == list.end()) list.push_back(language);
     }
-    stack.push_back(Frame{list_subdirectories(sub)});
-  }
-  return Ok();
+    return WalkStep::kSkip;
+  });
 }
 
 DetectionResult detect_workspace_languages(const fs::path& root) {

@@ -19,8 +19,8 @@
 
 namespace velkor::scanner {
 
-// Every failure of detection is an I/O error of a Kotlin or Java probe: a
-// directory with a Gradle or Maven build file that cannot be listed.
+// Every failure of detection is an I/O error of a marker test that had to
+// list a directory (a build file beside sources that cannot be listed).
 // The text is "I/O error during detection: " and the platform's error.
 using DetectionResult = Result<std::vector<Language>, std::string>;
 
@@ -30,15 +30,5 @@ DetectionResult detect_languages(const std::filesystem::path& dir);
 // Exactly one language, or the text of the unsupported or ambiguous
 // workspace.
 Result<Language> detect_single_language(const std::filesystem::path& root);
-
-// The six probes that look further than one file name. Kotlin and Java fail
-// with the platform's error text when a directory with a build file cannot
-// be listed; the others treat unreadable directories as empty.
-bool has_python_markers(const std::filesystem::path& dir);
-Result<bool, std::error_code> has_kotlin_markers(const std::filesystem::path& dir);
-Result<bool, std::error_code> has_java_markers(const std::filesystem::path& dir);
-bool has_go_markers(const std::filesystem::path& dir);
-bool has_csharp_markers(const std::filesystem::path& dir);
-bool has_dart_markers(const std::filesystem::path& dir);
 
 }  // namespace velkor::scanner

@@ -10,8 +10,9 @@
 #include "scanner/common/path_components.h"
 #include "scanner/common/skip_rules.h"
 #include "scanner/common/sort_orders.h"
-#include "scanner/common/dir_identity.h"
+#include "scanner/common/workspace_walk.h"
 #include "scanner/pipeline/language_detection.h"
+#include "scanner/pipeline/language_table.h"
 #include "scanner/pipeline/scan_texts.h"
 
 namespace velkor::scanner {
@@ -21,23 +22,9 @@ namespace fs = std::filesystem;
 static constexpr std::string_view kTarget = "velkor_scanner::factory";
 
 Result<bool> probe_language_markers(const fs::path& dir, Language language) {
-  switch (language) {
-    case Language::Rust: return entry_exists(dir, "Cargo.toml");
-    case Language::JavaScript: return entry_exists(dir, "package.json");
-    case Language::Php: return entry_exists(dir, "composer.json");
-    case Language::Python: return has_python_markers(dir);
-    case Language::Kotlin:
-    case Language::Java: {
-      Result<bool, std::error_code> probe =
-          language == Language::Kotlin ? has_kotlin_markers(dir) : has_java_markers(dir);
-      if (!probe.ok()) return Err(std::string(std::strerror(probe.error().value())));
-      return probe.value();
-    }
-    case Language::Go: return has_go_markers(dir);
-    case Language::CSharp: return has_csharp_markers(dir);
-    case Language::Dart: return has_dart_markers(dir);
-  }
-  return false;
+  Result<bool, std::error_code> probe = registration_of(language).is_scan_root(dir);
+  if (!probe.ok()) return Err(std::string(std::strerror(probe.error().value())));
+  return probe.value();
 }
 
 // Whether the nested search leaves `sub` out: a skipped name or an ignore
@@ -47,36 +34,22 @@ static bool is_left_out_of_search(const fs::path& sub, const fs::path& root,
   return is_ignored_path(sub, root, std::nullopt) || matches_ignore_path_below_root(sub, root, ignore_paths);
 }
 
-// Depth first in path order. Directory links are followed, but every
-// directory is entered once, so a link loop cannot stall the search and a
-// workspace reached by two routes is scanned once.
+// Depth first in path order. Directory links are followed inside the
+// workspace only, and every directory is entered once, so a link loop cannot
+// stall the search and a workspace reached by two routes is scanned once.
 std::vector<fs::path> find_nested_workspaces(const fs::path& dir, const fs::path& root, Language language,
                                              const std::optional<std::vector<std::string>>& ignore_paths) {
-  struct Frame {
-    std::vector<fs::path> subdirs;
-    std::size_t next = 0;
-  };
   std::vector<fs::path> found;
-  VisitedDirs visited;
-  visited.first_visit(dir);
-  std::vector<Frame> stack;
-  stack.push_back(Frame{list_subdirectories(dir)});
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.next == frame.subdirs.size()) {
-      stack.pop_back();
-      continue;
-    }
-    fs::path sub = frame.subdirs[frame.next++];
-    if (is_left_out_of_search(sub, root, ignore_paths)) continue;
-    if (!visited.first_visit(sub)) continue;
+  Status<std::string> walked = walk_workspace_directories(root, dir, [&](const fs::path& sub) -> Result<WalkStep> {
+    if (is_left_out_of_search(sub, root, ignore_paths)) return WalkStep::kSkip;
     Result<bool> marker = probe_language_markers(sub, language);
     if (marker.ok() && marker.value()) {
-      found.push_back(std::move(sub));
-      continue;
+      found.push_back(sub);
+      return WalkStep::kSkip;
     }
-    stack.push_back(Frame{list_subdirectories(sub)});
-  }
+    return WalkStep::kDescend;
+  });
+  (void)walked;  // the search itself never fails
   return found;
 }
 

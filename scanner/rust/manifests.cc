@@ -109,12 +109,6 @@ Result<toml::table> read_manifest_table(const fs::path& manifest, const files::W
   }
 }
 
-bool is_rust_workspace_root(const fs::path& dir) {
-  files::WorkspaceRoot root(dir);
-  Result<toml::table> manifest = read_manifest_table(dir / "Cargo.toml", &root);
-  return manifest.ok() && manifest->contains("workspace");
-}
-
 std::optional<std::string> manifest_package_name(const toml::table& manifest) {
   const toml::table* package = table_at(manifest, "package");
   if (!package) return std::nullopt;

@@ -34,9 +34,6 @@ namespace velkor::scanner::rust {
 // naming the file, or the TOML error with its position).
 Result<toml::table> read_manifest_table(const std::filesystem::path& manifest, const files::WorkspaceRoot* root);
 
-// Cargo.toml in `dir` parses and its top-level table has "workspace".
-bool is_rust_workspace_root(const std::filesystem::path& dir);
-
 // The crate blocks of the workspace at `root`, in discovery order. Fails when
 // the root manifest is missing ("Cargo.toml not found at ..."), unreadable,
 // not TOML, has neither [workspace] nor [package], or is a single package

@@ -11,6 +11,7 @@
 #include "scanner/rust/manifests.h"
 #include "scanner/rust/module_files.h"
 #include "scanner/rust/reexport_index.h"
+#include "scanner/rust/registration.h"
 
 namespace velkor::scanner::rust {
 namespace fs = std::filesystem;

@@ -22,8 +22,6 @@ class RustPackageFinder final : public PackageFinder {
   bool is_workspace_root(const std::filesystem::path& dir) const override;
 };
 
-const PackageFinder& rust_package_finder();
-
 // Discovery, the package filter, the crate scans, paths made relative.
 ScanResult find_rust_packages(const std::filesystem::path& root, const ScanOptions& options);
 

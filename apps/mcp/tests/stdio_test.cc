@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
@@ -315,6 +317,48 @@ TEST(Stdio, InputClosedWhileCallsRunDrainsTheAnswers) {
   server.close_stdin();
   EXPECT_EQ(server.read_all().size(), 64u);
   EXPECT_EQ(server.wait_exit(), 0);
+}
+
+// A workspace whose manifests lead to standard input or to a FIFO: the call
+// answers at once with the refused file's name, and the protocol messages
+// behind it still reach the session (nothing is read from the server's own
+// standard input).
+TEST(Stdio, ManifestsLinkedToStdinOrAFifoAreRefusedAndNoMessageIsLost) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vk-stdio-XXXXXX").string();
+  ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+  const std::filesystem::path base(pattern);
+  std::filesystem::create_directories(base / "stdin_ws");
+  std::filesystem::create_symlink("/dev/stdin", base / "stdin_ws/package.json");
+  std::filesystem::create_directories(base / "fifo_ws");
+  ASSERT_EQ(0, ::mkfifo((base / "fifo_ws/composer.json").c_str(), 0600));
+
+  ServerProcess server;
+  handshake(server);
+  std::string batch;
+  for (int i = 0; i < 8; ++i) {
+    const char* ws = i % 2 == 0 ? "stdin_ws" : "fifo_ws";
+    batch += call(i, "architecture", R"({"path":")" + (base / ws).string() + R"("})") + "\n";
+    batch += R"({"jsonrpc":"2.0","id":"p)" + std::to_string(i) + R"(","method":"ping"})" + "\n";
+  }
+  server.send(batch);
+  std::map<std::string, json> replies;
+  for (int i = 0; i < 16; ++i) {
+    std::optional<std::string> line = server.read_line();
+    ASSERT_TRUE(line.has_value()) << "answer " << i << " missing";
+    json reply = json::parse(*line);
+    replies[reply.at("id").dump()] = reply;
+  }
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(replies.count("\"p" + std::to_string(i) + "\"")) << i;
+    const json& answer = replies.at(std::to_string(i));
+    const std::string text = answer.at("result").at("content").at(0).at("text");
+    EXPECT_TRUE(answer.at("result").value("isError", false)) << text;
+    const char* file = i % 2 == 0 ? "stdin_ws/package.json" : "fifo_ws/composer.json";
+    EXPECT_NE(std::string::npos, text.find((base / file).string() + ": not a regular file")) << text;
+  }
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+  std::filesystem::remove_all(base);
 }
 
 TEST(Stdio, LogFilterAndColours) {

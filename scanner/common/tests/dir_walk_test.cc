@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "scanner/common/package_finder.h"
-#include "scanner/common/tests/temp_tree.h"
+#include "scanner/testing/temp_tree.h"
 
 namespace velkor::scanner {
 namespace {
 
-using velkor::testing::TempTree;
+using velkor::scanner::testing::TempTree;
 
 // Relative paths of the entries a walk reports; errors as "error:<path>".
 std::vector<std::string> walk(const TempTree& tree, std::optional<std::size_t> max_depth, WalkFilter filter,
@@ -28,11 +28,11 @@ std::vector<std::string> walk(const TempTree& tree, std::optional<std::size_t> m
 
 TEST(DirectoryWalker, PrunesSkippedDirectoriesAndNeverFollowsLinks) {
   TempTree tree;
-  tree.file("src/b.rs");
-  tree.file("src/a.rs");
-  tree.file("target/debug/x.rs");
-  tree.file(".git/HEAD");
-  tree.file("node_modules/p/index.js");
+  tree.write("src/b.rs");
+  tree.write("src/a.rs");
+  tree.write("target/debug/x.rs");
+  tree.write(".git/HEAD");
+  tree.write("node_modules/p/index.js");
   tree.link("src/up", "..");  // a loop back to the root
   std::vector<std::string> got = walk(tree, std::nullopt, walk_entries_not_ignored(tree.root()));
   EXPECT_EQ((std::vector<std::string>{".", "src", "src/a.rs", "src/b.rs", "src/up"}), got);
@@ -40,39 +40,37 @@ TEST(DirectoryWalker, PrunesSkippedDirectoriesAndNeverFollowsLinks) {
 
 TEST(DirectoryWalker, DepthLimitAndFilters) {
   TempTree tree;
-  tree.file("a/b/c/d.txt");
+  tree.write("a/b/c/d.txt");
   EXPECT_EQ((std::vector<std::string>{".", "a", "a/b"}), walk(tree, 2, nullptr));
 
-  tree.file("dist/x.js");
-  tree.file(".git/y");
-  tree.file("lib/node_modules");  // a file of that name is dropped too
-  tree.file("node_modules/z.js");
+  tree.write("dist/x.js");
+  tree.write(".git/y");
+  tree.write("lib/node_modules");  // a file of that name is dropped too
+  tree.write("node_modules/z.js");
   std::vector<std::string> got = walk(tree, std::nullopt, walk_entries_outside_node_modules());
   EXPECT_EQ((std::vector<std::string>{".", ".git", ".git/y", "a", "a/b", "a/b/c", "a/b/c/d.txt", "dist", "dist/x.js",
                                       "lib"}),
             got);
 }
 
-TEST(DirectoryWalker, IgnorePathsAndCSharpOutputDirectories) {
+TEST(DirectoryWalker, IgnorePaths) {
   TempTree tree;
-  tree.file("gen/a.rs");
-  tree.file("src/b.rs");
-  tree.file("src/bin/c.cs");
-  tree.file("src/obj/d.cs");
+  tree.write("gen/a.rs");
+  tree.write("src/b.rs");
+  tree.write("src/bin/c.cs");
+  tree.write("src/obj/d.cs");
   ScanOptions options;
   options.ignore_paths = std::vector<std::string>{"gen"};
   // "obj" is a skipped name anyway; "bin" is not.
   EXPECT_EQ((std::vector<std::string>{".", "src", "src/b.rs", "src/bin", "src/bin/c.cs"}),
             walk(tree, std::nullopt, walk_entries_not_ignored_opts(tree.root(), &options)));
-  EXPECT_EQ((std::vector<std::string>{".", "src", "src/b.rs"}),
-            walk(tree, std::nullopt, walk_csharp_sources_not_ignored(tree.root(), &options)));
 }
 
 TEST(DirectoryWalker, UnskippedDirsKeepsRootAndFiles) {
   TempTree tree;
-  tree.file("pkg/.hidden/a.py");
-  tree.file("pkg/.b.py");
-  tree.file("pkg/venv/c.py");
+  tree.write("pkg/.hidden/a.py");
+  tree.write("pkg/.b.py");
+  tree.write("pkg/venv/c.py");
   EXPECT_EQ((std::vector<std::string>{"pkg", "pkg/.b.py"}),
             walk(tree, std::nullopt, walk_entries_unskipped_dirs(), tree.path("pkg")));
 }
@@ -84,10 +82,10 @@ TEST(DirectoryWalker, MissingRootIsOneError) {
 
 TEST(Listings, SortedFollowLinksAndTolerateFailures) {
   TempTree tree;
-  tree.dir("b");
-  tree.dir("a-b");
-  tree.dir("a");
-  tree.file("a.txt");
+  tree.mkdir("b");
+  tree.mkdir("a-b");
+  tree.mkdir("a");
+  tree.write("a.txt");
   tree.link("z", "a");
   std::vector<std::string> names;
   for (const auto& p : list_subdirectories(tree.root())) names.push_back(p.filename().string());
@@ -99,9 +97,9 @@ TEST(Listings, SortedFollowLinksAndTolerateFailures) {
   EXPECT_EQ(5u, entries->size());
   EXPECT_FALSE(list_dir_entries(tree.path("missing")).ok());
 
-  tree.file("x/keep.php");
-  tree.file("x/.hidden.php");
-  tree.file("x/legacy/old.php");
+  tree.write("x/keep.php");
+  tree.write("x/.hidden.php");
+  tree.write("x/legacy/old.php");
   ScanOptions options;
   options.ignore_paths = std::vector<std::string>{"x/legacy"};
   Result<std::vector<DirectoryEntry>> kept = list_entries_not_ignored(tree.path("x"), tree.path("x"), options);
@@ -112,22 +110,15 @@ TEST(Listings, SortedFollowLinksAndTolerateFailures) {
 
 TEST(DirHasFileWithExtension, LastExtensionExactly) {
   TempTree tree;
-  tree.file("one/App.sln");
-  tree.file("two/App.sln.bak");
-  tree.file("three/.sln");
-  tree.file("four/APP.SLN");
+  tree.write("one/App.sln");
+  tree.write("two/App.sln.bak");
+  tree.write("three/.sln");
+  tree.write("four/APP.SLN");
   EXPECT_TRUE(dir_has_file_with_extension(tree.path("one"), "sln"));
   EXPECT_FALSE(dir_has_file_with_extension(tree.path("two"), "sln"));
   EXPECT_FALSE(dir_has_file_with_extension(tree.path("three"), "sln"));
   EXPECT_FALSE(dir_has_file_with_extension(tree.path("four"), "sln"));
   EXPECT_FALSE(dir_has_file_with_extension(tree.path("missing"), "sln"));
-}
-
-TEST(HasBinOrObjComponent, WholePathExactNames) {
-  EXPECT_TRUE(has_bin_or_obj_component("/home/bin/proj/a.cs"));
-  EXPECT_TRUE(has_bin_or_obj_component("proj/obj/a.cs"));
-  EXPECT_FALSE(has_bin_or_obj_component("proj/Bin/a.cs"));
-  EXPECT_FALSE(has_bin_or_obj_component("proj/binary/a.cs"));
 }
 
 }  // namespace

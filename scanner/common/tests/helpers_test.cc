@@ -75,11 +75,6 @@ TEST(NameSetHelpers, RewritesAndCollectors) {
   EXPECT_EQ("a", refs[0].symbol);
   EXPECT_TRUE(references_from_names({}).empty());
 
-  std::vector<BuildingBlock> packages = python_package_blocks({"/ws/pkg_a", "/ws/"});
-  EXPECT_EQ("pkg_a", packages[0].name);
-  EXPECT_EQ("/ws/pkg_a", packages[0].path);
-  EXPECT_EQ(Language::Python, packages[0].language);
-  EXPECT_EQ("ws", packages[1].name);
   EXPECT_EQ((std::vector<std::string>{"PHP", "C#"}), language_display_names({Language::Php, Language::CSharp}));
 }
 

@@ -11,8 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "scanner/javascript/package_discovery.h"
-#include "scanner/javascript/tests/temp_tree.h"
-#include "scanner/javascript/tests/tree_text.h"
+#include "scanner/testing/fixtures.h"
+#include "scanner/testing/temp_tree.h"
+#include "scanner/testing/tree_text.h"
 
 namespace velkor::scanner::javascript {
 namespace {
@@ -21,14 +22,8 @@ namespace fs = std::filesystem;
 using testing::render_tree;
 using testing::TempTree;
 
-fs::path fixture(const std::string& name) { return fs::path(VELKOR_FIXTURES) / name; }
-
-std::string read_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::fixture;
+using testing::read_file;
 
 // Scans `root` and compares the tree with the fixture's expected.txt.
 void expect_scan_matches(const fs::path& root, const std::string& name) {

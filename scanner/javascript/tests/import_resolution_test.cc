@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scanner/javascript/tests/temp_tree.h"
+#include "scanner/testing/temp_tree.h"
 
 namespace velkor::scanner::javascript {
 namespace {

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "model/log.h"
-#include "scanner/javascript/tests/temp_tree.h"
-#include "scanner/javascript/tests/tree_text.h"
+#include "scanner/testing/temp_tree.h"
+#include "scanner/testing/tree_text.h"
 
 namespace velkor::scanner::javascript {
 namespace {

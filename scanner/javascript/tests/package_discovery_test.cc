@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "scanner/javascript/tests/temp_tree.h"
+#include "scanner/testing/temp_tree.h"
 
 namespace velkor::scanner::javascript {
 namespace {

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "scanner/php/package_discovery.h"
-#include "scanner/php/tests/temp_tree.h"
-#include "scanner/php/tests/tree_text.h"
+#include "scanner/testing/fixtures.h"
+#include "scanner/testing/temp_tree.h"
+#include "scanner/testing/tree_text.h"
+#include "scanner/testing/log_capture.h"
 
 namespace velkor::scanner::php {
 namespace {
@@ -22,14 +24,8 @@ using testing::LogCapture;
 using testing::render_tree;
 using testing::TempTree;
 
-fs::path fixture(const std::string& name) { return fs::path(VELKOR_FIXTURES) / name; }
-
-std::string read_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::fixture;
+using testing::read_file;
 
 // A Composer package: PSR-4 prefixes for src/ and two libraries in lib/, an
 // array-valued prefix, autoload-dev for tests/ (not scanned), Composer's
@@ -50,7 +46,7 @@ TEST(PhpFixtures, ComposerPackageWithPsr4) {
   LogCapture capture("velkor_scanner::php::module_scanner");
   ScanResult scanned = PhpPackageFinder().find_packages(root, ScanOptions{});
   ASSERT_TRUE(scanned.ok()) << scanned.error();
-  std::string actual = render_tree(*scanned);
+  std::string actual = render_tree(*scanned, testing::SymbolText::kNamed);
 
   fs::path expected_file = fixture("php_composer_psr4") / "expected.txt";
   const char* update = std::getenv("VELKOR_UPDATE_EXPECTED");

@@ -11,8 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "scanner/php/module_scanner.h"
-#include "scanner/php/tests/temp_tree.h"
-#include "scanner/php/tests/tree_text.h"
+#include "scanner/testing/temp_tree.h"
+#include "scanner/testing/tree_text.h"
+#include "scanner/testing/log_capture.h"
 
 namespace velkor::scanner::php {
 namespace {
@@ -35,7 +36,7 @@ std::string scan(const TempTree& tree, const std::vector<std::pair<std::string, 
   BuildingBlock package = blog_package();
   Status<std::string> status = scan_php_package(map, tree.root(), options, package);
   EXPECT_TRUE(status.ok()) << status.error();
-  return render_tree({package});
+  return render_tree({package}, testing::SymbolText::kNamed);
 }
 
 TEST(ScanPhpPackage, FilesDirectoriesAndWhatIsLeftOut) {
@@ -160,7 +161,7 @@ TEST(ScanPhpPackage, Psr4DirectoriesOutsideTheRootAreLeftOut) {
   ASSERT_TRUE(scan_php_package(map, tree.root() / "ws", ScanOptions{}, package).ok());
   // The link stays inside the root as written, so its prefix still resolves
   // names; it is not followed to make a module.
-  EXPECT_EQ(render_tree({package}),
+  EXPECT_EQ(render_tree({package}, testing::SymbolText::kNamed),
             "package blog path= lines=5\n"
             "  module src path=src lines=5\n"
             "    module A path=src/A.php lines=5\n"
@@ -183,7 +184,7 @@ TEST(ScanPhpPackage, LinksNeitherLoopNorLeaveTheWorkspace) {
   Psr4Map map = {{"App", tree.root() / "ws/src"}};
   BuildingBlock package = blog_package();
   ASSERT_TRUE(scan_php_package(map, tree.root() / "ws", ScanOptions{}, package).ok());
-  EXPECT_EQ(render_tree({package}),
+  EXPECT_EQ(render_tree({package}, testing::SymbolText::kNamed),
             "package blog path= lines=4\n"
             "  module src path=src lines=4\n"
             "    module A path=src/A.php lines=1\n"
@@ -208,7 +209,7 @@ TEST(ScanPhpPackage, IgnorePathsAreTakenRelativeToTheRoot) {
   Psr4Map map = {{"App", root / "src"}};
   BuildingBlock package = blog_package();
   ASSERT_TRUE(scan_php_package(map, root, options, package).ok());
-  EXPECT_EQ(render_tree({package}),
+  EXPECT_EQ(render_tree({package}, testing::SymbolText::kNamed),
             "package blog path= lines=2\n"
             "  module src path=src lines=2\n"
             "    module Api path=src/Api lines=1\n"
@@ -302,7 +303,7 @@ TEST(MergeBlockByName, MergesLevelByLevelAndAddsCounts) {
   list.push_back(module("a", std::nullopt, {module("b", 2, {module("c", 2)})}));
   merge_block_by_name(list, module("x", 1));
   merge_block_by_name(list, module("a", 3, {module("b", 3, {module("d", 3)}), module("e", std::nullopt)}));
-  EXPECT_EQ(render_tree(list),
+  EXPECT_EQ(render_tree(list, testing::SymbolText::kNamed),
             "module a path=p/a lines=3\n"
             "  module b path=p/b lines=5\n"
             "    module c path=p/c lines=2\n"

@@ -7,8 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "scanner/php/package_discovery.h"
-#include "scanner/php/tests/temp_tree.h"
-#include "scanner/php/tests/tree_text.h"
+#include "scanner/testing/temp_tree.h"
+#include "scanner/testing/tree_text.h"
+#include "scanner/testing/log_capture.h"
 
 namespace velkor::scanner::php {
 namespace {
@@ -126,7 +127,7 @@ TEST(PhpPackageFinder, ListsTheArrayOnlyPackageWithoutModules) {
   tree.write("src/A.php", "<?php\n");
   ScanResult scanned = PhpPackageFinder().find_packages(tree.root(), ScanOptions{});
   ASSERT_TRUE(scanned.ok()) << scanned.error();
-  EXPECT_EQ(render_tree(*scanned), "package blog path= lines=-\n");
+  EXPECT_EQ(render_tree(*scanned, testing::SymbolText::kNamed), "package blog path= lines=-\n");
 }
 
 TEST(PhpPackageFinder, PackageFilter) {
@@ -142,7 +143,7 @@ TEST(PhpPackageFinder, PackageFilter) {
   options.package_filter = std::vector<std::string>{"other", "blog"};
   ScanResult kept = PhpPackageFinder().find_packages(tree.root(), options);
   ASSERT_TRUE(kept.ok()) << kept.error();
-  EXPECT_EQ(render_tree(*kept),
+  EXPECT_EQ(render_tree(*kept, testing::SymbolText::kNamed),
             "package blog path= lines=1\n"
             "  module src path=src lines=1\n"
             "    module A path=src/A.php lines=1\n");

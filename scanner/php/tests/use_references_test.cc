@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "scanner/php/module_scanner.h"
-#include "scanner/php/tests/tree_text.h"
+#include "scanner/testing/tree_text.h"
+#include "scanner/testing/log_capture.h"
 
 namespace velkor::scanner::php {
 namespace {

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "scanner/common/tests/temp_tree.h"
+#include "scanner/testing/temp_tree.h"
 
 namespace velkor::scanner {
 namespace {
 
-using velkor::testing::TempTree;
+using velkor::scanner::testing::TempTree;
 using L = Language;
 
 TEST(DetectWorkspaceLanguages, MarkersAndDiscoveryOrder) {
@@ -42,7 +42,7 @@ TEST(DetectWorkspaceLanguages, MarkersAndDiscoveryOrder) {
   };
   for (const Case& c : cases) {
     TempTree tree;
-    for (const char* file : c.files) tree.file(file);
+    for (const char* file : c.files) tree.write(file);
     DetectionResult got = detect_workspace_languages(tree.root());
     ASSERT_TRUE(got.ok()) << c.what;
     EXPECT_EQ(c.want, got.value()) << c.what;
@@ -56,12 +56,12 @@ TEST(DetectWorkspaceLanguages, LinkLoopsEnd) {
   tree.link("a/up", "..");
   tree.link("a/b/c/top", "../../..");
   tree.link("a/self", ".");
-  tree.file("z/deep/go.mod");  // two levels down: found when z is searched
+  tree.write("z/deep/go.mod");  // two levels down: found when z is searched
   // Links that reach the same directories by many routes: each is entered once.
   for (int i = 0; i < 30; ++i) {
     std::string level = "fan/l" + std::to_string(i);
     std::string next = "../l" + std::to_string(i + 1);
-    tree.dir("fan/l" + std::to_string(i + 1));
+    tree.mkdir("fan/l" + std::to_string(i + 1));
     tree.link(level + "/x", next);
     tree.link(level + "/y", next);
   }
@@ -77,14 +77,14 @@ TEST(DetectSingleLanguage, NoneOneOrSeveral) {
   EXPECT_EQ("No supported language detected in workspace: " + empty.root().string(), none.error());
 
   TempTree mixed;
-  mixed.file("composer.json");
-  mixed.file("App.sln");
+  mixed.write("composer.json");
+  mixed.write("App.sln");
   Result<Language> several = detect_single_language(mixed.root());
   ASSERT_FALSE(several.ok());
   EXPECT_EQ("Multiple languages detected in workspace: PHP, C#", several.error());
 
   TempTree go;
-  go.file("go.work");
+  go.write("go.work");
   ASSERT_TRUE(detect_single_language(go.root()).ok());
   EXPECT_EQ(L::Go, detect_single_language(go.root()).value());
 }
@@ -92,7 +92,7 @@ TEST(DetectSingleLanguage, NoneOneOrSeveral) {
 TEST(DetectWorkspaceLanguages, UnlistableGradleDirectoryIsAnIoError) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   TempTree tree;
-  tree.file("build.gradle");
+  tree.write("build.gradle");
   std::filesystem::permissions(tree.root(), std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
   DetectionResult got = detect_workspace_languages(tree.root());
   std::filesystem::permissions(tree.root(), std::filesystem::perms::owner_all);

@@ -6,12 +6,12 @@
 #include <mutex>
 
 #include "model/log.h"
-#include "scanner/common/tests/temp_tree.h"
+#include "scanner/testing/temp_tree.h"
 
 namespace velkor::scanner {
 namespace {
 
-using velkor::testing::TempTree;
+using velkor::scanner::testing::TempTree;
 namespace fs = std::filesystem;
 
 // Keeps every event at INFO and above, and DEBUG too, for the assertions.
@@ -76,8 +76,8 @@ ScanOptions core_options() {
 
 TEST(ScanDetectedWorkspace, MixedLanguagesGiveOneRootEach) {
   TempTree tree;
-  tree.file("Cargo.toml");
-  tree.file("web/package.json");
+  tree.write("Cargo.toml");
+  tree.write("web/package.json");
   StubFinder rust, js;
   rust.answers.emplace(tree.root(), std::vector<BuildingBlock>{package("core", "")});
   js.answers.emplace(tree.path("web"), std::vector<BuildingBlock>{package("ui", "src", Language::JavaScript)});
@@ -107,8 +107,8 @@ TEST(ScanDetectedWorkspace, MixedLanguagesGiveOneRootEach) {
 
 TEST(ScanDetectedWorkspace, AFailingLanguageIsSkipped) {
   TempTree tree;
-  tree.file("Cargo.toml");
-  tree.file("web/package.json");
+  tree.write("Cargo.toml");
+  tree.write("web/package.json");
   StubFinder rust, js;
   rust.answers.emplace(tree.root(), std::vector<BuildingBlock>{package("core", "")});
   js.answers.emplace(tree.path("web"), Err(std::string("bad package.json")));
@@ -125,9 +125,9 @@ TEST(ScanDetectedWorkspace, AFailingLanguageIsSkipped) {
 
 TEST(ScanDetectedWorkspace, AllFailingGivesTheFirstFailure) {
   TempTree tree;
-  tree.file("Cargo.toml");
-  tree.file("package.json");
-  tree.file("composer.json");
+  tree.write("Cargo.toml");
+  tree.write("package.json");
+  tree.write("composer.json");
   StubFinder rust, js;
   rust.answers.emplace(tree.root(), Err(std::string("rust broke")));
   js.answers.emplace(tree.root(), Err(std::string("js broke")));
@@ -144,7 +144,7 @@ TEST(ScanDetectedWorkspace, AllFailingGivesTheFirstFailure) {
 
 TEST(ScanDetectedWorkspace, NothingDetected) {
   TempTree tree;
-  tree.file("README.md");
+  tree.write("README.md");
   ScanResult result = scan_detected_workspace(tree.root(), core_options(), FinderTable{});
   ASSERT_FALSE(result.ok());
   EXPECT_EQ("No supported language detected in workspace: " + tree.root().string(), result.error());
@@ -152,9 +152,9 @@ TEST(ScanDetectedWorkspace, NothingDetected) {
 
 TEST(ScanWithLanguage, NestedWorkspacesAreMergedUnderTheirPaths) {
   TempTree tree;
-  tree.file("crates/a/Cargo.toml");
-  tree.file("crates/b/Cargo.toml");
-  tree.file("tools/Cargo.toml");
+  tree.write("crates/a/Cargo.toml");
+  tree.write("crates/b/Cargo.toml");
+  tree.write("tools/Cargo.toml");
   StubFinder rust;
   BuildingBlock a = package("a", "");
   a.children.push_back(BuildingBlock("lib", "src", BuildingBlockKind::Module, Language::Rust));
@@ -199,7 +199,7 @@ TEST(ScanWithLanguage, NestedWorkspacesAreMergedUnderTheirPaths) {
 
 TEST(ScanWithLanguage, MarkerAtTheRootKeepsReferencesAndPaths) {
   TempTree tree;
-  tree.file("Cargo.toml");
+  tree.write("Cargo.toml");
   StubFinder rust;
   BuildingBlock core = package("core", "src");
   core.references = {DependencyReference::plain("serde", "use serde")};
@@ -221,10 +221,10 @@ TEST(ScanWithLanguage, MarkerAtTheRootKeepsReferencesAndPaths) {
 
 TEST(ScanWithLanguage, NestedSearchSkipsIgnoredAndHiddenDirectoriesAndLoops) {
   TempTree tree;
-  tree.file("node_modules/dep/Cargo.toml");
-  tree.file(".cache/x/Cargo.toml");
-  tree.file("legacy/old/Cargo.toml");
-  tree.file("svc/Cargo.toml");
+  tree.write("node_modules/dep/Cargo.toml");
+  tree.write(".cache/x/Cargo.toml");
+  tree.write("legacy/old/Cargo.toml");
+  tree.write("svc/Cargo.toml");
   tree.link("loop/again", "..");
   tree.link("zz/svc", "../svc");  // the same workspace by a second route, met later
   ScanOptions options = core_options();
@@ -234,7 +234,7 @@ TEST(ScanWithLanguage, NestedSearchSkipsIgnoredAndHiddenDirectoriesAndLoops) {
 
   // A workspace stored below a directory with a skipped name scans normally.
   TempTree outer;
-  outer.file("build/ws/crates/a/Cargo.toml");
+  outer.write("build/ws/crates/a/Cargo.toml");
   fs::path root = outer.path("build/ws");
   EXPECT_EQ((std::vector<fs::path>{root / "crates" / "a"}),
             find_nested_workspaces(root, root, Language::Rust, std::nullopt));
@@ -251,9 +251,9 @@ TEST(ScanWithLanguage, NestedSearchSkipsIgnoredAndHiddenDirectoriesAndLoops) {
 
 TEST(ScanWithLanguage, FailuresOfTheEntry) {
   TempTree tree;
-  tree.file("Cargo.lock");
-  tree.file("a/Cargo.toml");
-  tree.file("b/Cargo.toml");
+  tree.write("Cargo.lock");
+  tree.write("a/Cargo.toml");
+  tree.write("b/Cargo.toml");
   StubFinder rust;
   rust.answers.emplace(tree.path("a"), Err(std::string("a failed")));
   FinderTable table = table_with({{Language::Rust, &rust}});
@@ -266,14 +266,14 @@ TEST(ScanWithLanguage, FailuresOfTheEntry) {
 
   // Cargo.lock alone is detected as Rust, but the root probe wants Cargo.toml.
   TempTree lock_only;
-  lock_only.file("Cargo.lock");
+  lock_only.write("Cargo.lock");
   ScanResult none = scan_detected_workspace(lock_only.root(), core_options(), table);
   ASSERT_FALSE(none.ok());
   EXPECT_EQ("No supported language detected in workspace: " + lock_only.root().string(), none.error());
 
   // A language whose scanner is not built fails clearly, once it is found.
   TempTree dart;
-  dart.file("pubspec.yaml");
+  dart.write("pubspec.yaml");
   ScanResult unbuilt = scan_with_language(dart.root(), Language::Dart, core_options(), table);
   ASSERT_FALSE(unbuilt.ok());
   EXPECT_EQ("Scanning Dart workspaces is not supported by this build: no package finder for Dart", unbuilt.error());

@@ -5,55 +5,28 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "scanner/rust/package_finder.h"
+#include "scanner/rust/registration.h"
+#include "scanner/testing/fixtures.h"
+#include "scanner/testing/tree_text.h"
 
 namespace velkor::scanner::rust {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path fixture(const std::string& name) { return fs::path(VELKOR_FIXTURES) / name; }
-
-std::string read_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// One line per block and per reference:
-//   crate my-core path=crates/my-core lines=40
-//     -> my-core store::mod symbol=Db @crates/my-core/src/lib.rs:9 | ...
-void render(const BuildingBlock& block, int depth, std::string& out) {
-  std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
-  out += indent + (block.kind == BuildingBlockKind::Package ? "crate " : "module ") + block.name +
-         " path=" + block.path + " lines=" +
-         (block.lines_of_code ? std::to_string(*block.lines_of_code) : std::string("-")) + "\n";
-  for (const DependencyReference& r : block.references) {
-    out += indent + "  -> " + r.target + " " + r.module_path.value_or("-") + " symbol=" + r.symbol;
-    if (r.location) {
-      std::string text = r.location->line_text;
-      for (char& c : text) {
-        if (c == '\n') c = '|';
-      }
-      out += " @" + r.location->file + ":" + std::to_string(r.location->line) + " | " + text;
-    }
-    out += "\n";
-  }
-  for (const BuildingBlock& child : block.children) render(child, depth + 1, out);
-}
+using testing::fixture;
+using testing::read_file;
+using testing::render_tree;
+using testing::SymbolText;
 
 std::string scan_text(const fs::path& root, const ScanOptions& options) {
   ScanResult scanned = rust_package_finder().find_packages(root, options);
   if (!scanned.ok()) return "error: " + scanned.error();
-  std::string out;
-  for (const BuildingBlock& crate : *scanned) render(crate, 0, out);
-  return out;
+  return render_tree(*scanned, SymbolText::kNamed);
 }
 
 // Three crates: my-core (nested modules in the name.rs and mod.rs forms, an

@@ -3,15 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "scanner/common/tests/temp_tree.h"
+#include "scanner/testing/log_capture.h"
+#include "scanner/testing/temp_tree.h"
 #include "scanner/rust/manifests.h"
-#include "scanner/rust/tests/warning_capture.h"
 
 namespace velkor::scanner::rust {
 namespace {
 
-using velkor::testing::TempTree;
-using testing::WarningCapture;
+using velkor::scanner::testing::LogCapture;
+using velkor::scanner::testing::TempTree;
 
 
 std::string package(std::string_view name, std::string_view extra = "") {
@@ -31,16 +31,16 @@ Result<std::vector<BuildingBlock>> discover(const TempTree& tree, const ScanOpti
 
 TEST(DiscoverCrates, RootPackageFirstThenMembersInOrder) {
   TempTree tree;
-  tree.file("Cargo.toml", package("root") + "[workspace]\nmembers = [\"b\", \"crates/*\", \"a\", \"b\", 7]\n");
-  tree.file("a/Cargo.toml", package("a"));
-  tree.file("b/Cargo.toml", package("b"));
-  tree.file("crates/x/Cargo.toml", package("x"));
-  tree.file("crates/x/deep/Cargo.toml", package("deep"));
-  tree.file("crates/x/deep/deeper/Cargo.toml", package("too-deep"));
-  tree.file("crates/dup/Cargo.toml", package("a"));
-  tree.file("crates/target/Cargo.toml", package("built"));
-  tree.file("crates/.hidden/Cargo.toml", package("hidden"));
-  tree.file("crates/broken/Cargo.toml", "not toml [");
+  tree.write("Cargo.toml", package("root") + "[workspace]\nmembers = [\"b\", \"crates/*\", \"a\", \"b\", 7]\n");
+  tree.write("a/Cargo.toml", package("a"));
+  tree.write("b/Cargo.toml", package("b"));
+  tree.write("crates/x/Cargo.toml", package("x"));
+  tree.write("crates/x/deep/Cargo.toml", package("deep"));
+  tree.write("crates/x/deep/deeper/Cargo.toml", package("too-deep"));
+  tree.write("crates/dup/Cargo.toml", package("a"));
+  tree.write("crates/target/Cargo.toml", package("built"));
+  tree.write("crates/.hidden/Cargo.toml", package("hidden"));
+  tree.write("crates/broken/Cargo.toml", "not toml [");
   Result<std::vector<BuildingBlock>> crates = discover(tree);
   ASSERT_TRUE(crates.ok()) << crates.error();
   EXPECT_EQ(names(*crates), (std::vector<std::string>{"root", "b", "a", "x", "deep"}));
@@ -50,27 +50,27 @@ TEST(DiscoverCrates, RootPackageFirstThenMembersInOrder) {
 
 TEST(DiscoverCrates, VirtualManifestAndMembersLeavingTheRoot) {
   TempTree outer;
-  outer.file("shared/Cargo.toml", package("shared"));
-  outer.file("ws/Cargo.toml", "[workspace]\nmembers = [\"../shared\", \"../*\", \"" +
+  outer.write("shared/Cargo.toml", package("shared"));
+  outer.write("ws/Cargo.toml", "[workspace]\nmembers = [\"../shared\", \"../*\", \"" +
                                   (outer.root() / "shared").native() + "\", \"a\", \"missing\", \"gone/*\"]\n");
-  outer.file("ws/a/Cargo.toml", package("a"));
+  outer.write("ws/a/Cargo.toml", package("a"));
   files::WorkspaceRoot root(outer.root() / "ws");
-  WarningCapture warnings;
+  LogCapture warnings("velkor_scanner::rust::module_scanner");
   Result<std::vector<BuildingBlock>> crates = discover_crates(outer.root() / "ws", {}, &root);
   ASSERT_TRUE(crates.ok()) << crates.error();
   EXPECT_EQ(names(*crates), (std::vector<std::string>{"a"}));
-  EXPECT_EQ(warnings.lines, (std::vector<std::string>{
-                                "Skipping workspace member outside the workspace root: ../shared",
-                                "Skipping workspace member outside the workspace root: ../*",
-                                "Skipping workspace member outside the workspace root: " +
+  EXPECT_EQ(warnings.lines(), (std::vector<std::string>{
+                                "WARN Skipping workspace member outside the workspace root: ../shared",
+                                "WARN Skipping workspace member outside the workspace root: ../*",
+                                "WARN Skipping workspace member outside the workspace root: " +
                                     (outer.root() / "shared").native()}));
 }
 
 TEST(DiscoverCrates, StarWalksTheRootAndIgnorePathsApply) {
   TempTree tree;
-  tree.file("Cargo.toml", package("root") + "[workspace]\nmembers = [\"*\", \"legacy/old\"]\n");
-  tree.file("one/Cargo.toml", package("one"));
-  tree.file("legacy/old/Cargo.toml", package("old"));
+  tree.write("Cargo.toml", package("root") + "[workspace]\nmembers = [\"*\", \"legacy/old\"]\n");
+  tree.write("one/Cargo.toml", package("one"));
+  tree.write("legacy/old/Cargo.toml", package("old"));
   ScanOptions options;
   options.ignore_paths = std::vector<std::string>{"legacy"};
   Result<std::vector<BuildingBlock>> crates = discover(tree, options);
@@ -91,7 +91,7 @@ TEST(DiscoverCrates, Failures) {
   };
   for (const Case& c : cases) {
     TempTree tree;
-    if (c.manifest) tree.file("Cargo.toml", c.manifest);
+    if (c.manifest) tree.write("Cargo.toml", c.manifest);
     Result<std::vector<BuildingBlock>> crates = discover(tree);
     ASSERT_FALSE(crates.ok()) << (c.manifest ? c.manifest : "(none)");
     EXPECT_TRUE(crates.error().starts_with(c.prefix)) << crates.error();
@@ -119,26 +119,13 @@ TEST(CrateBlock, DeclaredDependenciesInTableThenKeyOrder) {
 
 TEST(LibNames, OnlyWhereTheLibraryNameDiffers) {
   TempTree tree;
-  tree.file("a/Cargo.toml", package("my-crate", "[lib]\nname = \"my_crate\"\n"));
-  tree.file("b/Cargo.toml", package("my-core", "[lib]\nname = \"core_lib\"\n"));
-  tree.file("c/Cargo.toml", package("plain"));
+  tree.write("a/Cargo.toml", package("my-crate", "[lib]\nname = \"my_crate\"\n"));
+  tree.write("b/Cargo.toml", package("my-core", "[lib]\nname = \"core_lib\"\n"));
+  tree.write("c/Cargo.toml", package("plain"));
   PackageDirectoryMap packages{{"my-crate", tree.path("a")}, {"my-core", tree.path("b")}, {"plain", tree.path("c")},
                                {"gone", tree.path("d")}};
   files::WorkspaceRoot root(tree.root());
   EXPECT_EQ(map_crate_lib_names(packages, &root), (LibNames{{"core_lib", "my-core"}}));
-}
-
-TEST(WorkspaceRoot, AnyWorkspaceValueCounts) {
-  TempTree tree;
-  tree.file("a/Cargo.toml", "[workspace]\n");
-  tree.file("b/Cargo.toml", "workspace = 1\n");
-  tree.file("c/Cargo.toml", package("c"));
-  tree.file("d/Cargo.toml", "[workspace\n");
-  EXPECT_TRUE(is_rust_workspace_root(tree.path("a")));
-  EXPECT_TRUE(is_rust_workspace_root(tree.path("b")));
-  EXPECT_FALSE(is_rust_workspace_root(tree.path("c")));
-  EXPECT_FALSE(is_rust_workspace_root(tree.path("d")));
-  EXPECT_FALSE(is_rust_workspace_root(tree.path("e")));
 }
 
 }  // namespace

@@ -3,16 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "scanner/common/tests/temp_tree.h"
+#include "scanner/testing/log_capture.h"
+#include "scanner/testing/temp_tree.h"
 #include "scanner/rust/module_files.h"
-#include "scanner/rust/tests/warning_capture.h"
 
 namespace velkor::scanner::rust {
 namespace {
 
 namespace fs = std::filesystem;
-using velkor::testing::TempTree;
-using testing::WarningCapture;
+using velkor::scanner::testing::LogCapture;
+using velkor::scanner::testing::TempTree;
 
 
 struct Scan {
@@ -62,16 +62,16 @@ std::string render(const BuildingBlock& crate, const fs::path& base) {
 
 TEST(CrateModules, TopLevelFilesAndSubmodulesInBothForms) {
   TempTree tree;
-  tree.file("src/lib.rs", "mod net;\nmod a;\nmod missing;\nuse crate::net::wire::Frame;\n");
-  tree.file("src/net.rs", "mod wire;\n");
-  tree.file("src/net/wire.rs", "pub struct Frame;\n");
-  tree.file("src/a.rs", "mod b;\nmod c;\n");
-  tree.file("src/a/b/mod.rs", "fn b() {}\n");
-  tree.file("src/c.rs", "// top-level, so not below a\nfn c() {}\n");
-  tree.file("src/util/mod.rs", "fn u() {}\n");
-  tree.file("src/foo.rs", "fn foo() {}\n");
-  tree.file("src/foo/mod.rs", "fn never() {}\n");
-  tree.file("src/notes.txt", "");
+  tree.write("src/lib.rs", "mod net;\nmod a;\nmod missing;\nuse crate::net::wire::Frame;\n");
+  tree.write("src/net.rs", "mod wire;\n");
+  tree.write("src/net/wire.rs", "pub struct Frame;\n");
+  tree.write("src/a.rs", "mod b;\nmod c;\n");
+  tree.write("src/a/b/mod.rs", "fn b() {}\n");
+  tree.write("src/c.rs", "// top-level, so not below a\nfn c() {}\n");
+  tree.write("src/util/mod.rs", "fn u() {}\n");
+  tree.write("src/foo.rs", "fn foo() {}\n");
+  tree.write("src/foo/mod.rs", "fn never() {}\n");
+  tree.write("src/notes.txt", "");
   Scan scan;
   BuildingBlock crate = scan.run(tree.root(), tree.root());
   EXPECT_EQ(render(crate, tree.root()),
@@ -93,13 +93,13 @@ TEST(CrateModules, TopLevelFilesAndSubmodulesInBothForms) {
 
 TEST(CrateModules, ManifestTargetsWithoutASourceDirectoryAndTheCircularGuard) {
   TempTree tree;
-  tree.file("Cargo.toml",
+  tree.write("Cargo.toml",
             "[package]\nname = \"app\"\n[lib]\npath = \"lib.rs\"\n[[bin]]\nname = \"x\"\npath = \"main.rs\"\n"
             "[[bin]]\npath = \"lib.rs\"\n[[example]]\npath = \"missing.rs\"\n");
-  tree.file("lib.rs", "mod x;\n");
-  tree.file("x.rs", "mod x;\n");
-  tree.file("main.rs", "fn main() {}\n");
-  WarningCapture warnings;
+  tree.write("lib.rs", "mod x;\n");
+  tree.write("x.rs", "mod x;\n");
+  tree.write("main.rs", "fn main() {}\n");
+  LogCapture warnings("velkor_scanner::rust::module_scanner");
   Scan scan;
   BuildingBlock crate = scan.run(tree.root(), tree.root());
   EXPECT_EQ(render(crate, tree.root()),
@@ -109,19 +109,20 @@ TEST(CrateModules, ManifestTargetsWithoutASourceDirectoryAndTheCircularGuard) {
             "    mod 1 x.rs\n"
             "    x - x.rs\n"
             "main 1 main.rs\n");
-  ASSERT_EQ(warnings.lines.size(), 1u);
-  EXPECT_TRUE(warnings.lines[0].starts_with("Circular module reference detected at " + (tree.root() / "x.rs").native()))
-      << warnings.lines[0];
+  std::vector<std::string> lines = warnings.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("WARN Circular module reference detected at " + (tree.root() / "x.rs").native()))
+      << lines[0];
 }
 
 TEST(CrateModules, TestFilesLookBelowTheCrateDirectoryOnly) {
   TempTree tree;
-  fs::path crate = tree.dir("tests/ws/app");
-  tree.file("tests/ws/app/src/lib.rs", "mod tests;\nfn f() {}\n");
-  tree.file("tests/ws/app/src/tests.rs", "fn t() {}\n");
-  tree.file("tests/ws/app/src/test_util.rs", "");
-  tree.file("tests/ws/app/src/parser_test.rs", "");
-  tree.file("tests/ws/app/src/tests/mod.rs", "");
+  fs::path crate = tree.mkdir("tests/ws/app");
+  tree.write("tests/ws/app/src/lib.rs", "mod tests;\nfn f() {}\n");
+  tree.write("tests/ws/app/src/tests.rs", "fn t() {}\n");
+  tree.write("tests/ws/app/src/test_util.rs", "");
+  tree.write("tests/ws/app/src/parser_test.rs", "");
+  tree.write("tests/ws/app/src/tests/mod.rs", "");
   Scan scan;
   EXPECT_EQ(render(scan.run(tree.root(), crate), crate), "lib 2 src/lib.rs\n");
   scan.options.include_tests = true;
@@ -132,11 +133,11 @@ TEST(CrateModules, TestFilesLookBelowTheCrateDirectoryOnly) {
 
 TEST(CrateModules, FilesOutsideTheWorkspaceRootAreNotRead) {
   TempTree tree;
-  tree.file("secret/key.rs", "use crate::leak::Secret;\n");
-  tree.file("ws/app/src/lib.rs", "mod key;\nmod linked;\n");
+  tree.write("secret/key.rs", "use crate::leak::Secret;\n");
+  tree.write("ws/app/src/lib.rs", "mod key;\nmod linked;\n");
   fs::create_symlink(tree.path("secret/key.rs"), tree.path("ws/app/src/key.rs"));
   fs::create_symlink(tree.path("secret/key.rs"), tree.path("ws/app/src/linked.rs"));
-  tree.file("ws/far/Cargo.toml", "[package]\nname = \"far\"\n[lib]\npath = \"../../secret/key.rs\"\n");
+  tree.write("ws/far/Cargo.toml", "[package]\nname = \"far\"\n[lib]\npath = \"../../secret/key.rs\"\n");
   Scan scan;
   EXPECT_EQ(render(scan.run(tree.path("ws"), tree.path("ws/app")), tree.path("ws/app")), "lib 2 src/lib.rs\n");
   EXPECT_EQ(render(scan.run(tree.path("ws"), tree.path("ws/far")), tree.path("ws/far")), "");

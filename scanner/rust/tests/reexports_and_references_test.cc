@@ -3,14 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "scanner/common/tests/temp_tree.h"
+#include "scanner/testing/log_capture.h"
+#include "scanner/testing/temp_tree.h"
 #include "scanner/rust/crate_references.h"
 #include "scanner/rust/reexport_index.h"
 
 namespace velkor::scanner::rust {
 namespace {
 
-using velkor::testing::TempTree;
+using velkor::scanner::testing::LogCapture;
+using velkor::scanner::testing::TempTree;
 
 std::map<std::string, std::string> entries(const ReexportMap& map) {
   std::map<std::string, std::string> out;
@@ -53,9 +55,9 @@ TEST(ReexportIndex, PubUseItemsAndPreludeGlobs) {
 
 TEST(ReexportIndex, FilesOfAPackageUnderTheirKeyModulePaths) {
   TempTree tree;
-  tree.file("src/lib.rs", "pub use crate::store::Db;\n");
-  tree.file("src/net/mod.rs", "pub use self::wire::Frame;\n");
-  tree.file("src/broken.rs", "pub use crate::x::Y;\nfn f( {\n");
+  tree.write("src/lib.rs", "pub use crate::store::Db;\n");
+  tree.write("src/net/mod.rs", "pub use self::wire::Frame;\n");
+  tree.write("src/broken.rs", "pub use crate::x::Y;\nfn f( {\n");
   LibNames lib_names;
   ReexportResolutionContext context{&lib_names, {"app"}, "app", nullptr};
   files::WorkspaceRoot root(tree.root());

@@ -1,0 +1,51 @@
+// The registration table: one line a language, in Language order. A language
+// joins by its folder under scanner/ (whose registration.h defines
+// kRegistration) and its line here.
+
+#include "scanner/pipeline/language_table.h"
+
+#include "scanner/csharp/registration.h"
+#include "scanner/dart/registration.h"
+#include "scanner/go/registration.h"
+#include "scanner/java/registration.h"
+#include "scanner/javascript/registration.h"
+#include "scanner/kotlin/registration.h"
+#include "scanner/php/registration.h"
+#include "scanner/python/registration.h"
+#include "scanner/rust/registration.h"
+
+namespace velkor::scanner {
+
+namespace {
+
+constexpr LanguageTable kTable = {
+    &rust::kRegistration,
+    &javascript::kRegistration,
+    &php::kRegistration,
+    &python::kRegistration,
+    &kotlin::kRegistration,
+    &java::kRegistration,
+    &go::kRegistration,
+    &csharp::kRegistration,
+    &dart::kRegistration,
+};
+
+// Every Language once, each at its own index, with both marker tests.
+constexpr bool every_language_once(const LanguageTable& table) {
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (table[i] == nullptr || table[i]->language != static_cast<Language>(i)) return false;
+    if (table[i]->shows_markers == nullptr || table[i]->is_scan_root == nullptr) return false;
+  }
+  return true;
+}
+static_assert(every_language_once(kTable), "the language table lists every Language once, in Language order");
+
+}  // namespace
+
+const LanguageTable& language_table() { return kTable; }
+
+const LanguageRegistration& registration_of(Language language) {
+  return *kTable[static_cast<std::size_t>(language)];
+}
+
+}  // namespace velkor::scanner
