@@ -7,6 +7,7 @@
 //   ws-1000, ws-10000, ws-50000   TypeScript packages (.ts only)
 //   mono-10000, mono-50000        a pnpm monorepo of .ts, .tsx, .js, .vue and
 //                                 .svelte files with workspace imports
+//   cargo-10000, cargo-50000      a Cargo workspace of crates of .rs files
 // Counters: files/s and bytes/s (MB/s in the output) per iteration.
 // VELKOR_SCAN_THREADS sets the pool size for the floor and the load alike.
 
@@ -34,6 +35,7 @@ const TSLanguage* tree_sitter_typescript(void);
 const TSLanguage* tree_sitter_tsx(void);
 const TSLanguage* tree_sitter_javascript(void);
 const TSLanguage* tree_sitter_svelte(void);
+const TSLanguage* tree_sitter_rust(void);
 }
 
 namespace {
@@ -53,7 +55,7 @@ struct Corpus {
 // The files the scanner reads: every source file of the workspace (the
 // generated workspaces hold nothing the scanner skips).
 Corpus list_sources(const fs::path& root) {
-  static const std::vector<std::string> kExtensions = {".ts", ".tsx", ".js", ".vue", ".svelte"};
+  static const std::vector<std::string> kExtensions = {".ts", ".tsx", ".js", ".vue", ".svelte", ".rs"};
   Corpus corpus;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
@@ -100,8 +102,8 @@ std::uint32_t parse_scripts(std::string_view text) {
   return count;
 }
 
-// Every grammar parse the scanner makes of one file: .ts, .tsx and .js with
-// their grammars, a Vue component's scripts, a Svelte component with the
+// Every grammar parse the scanner makes of one file: .ts, .tsx, .js and .rs
+// with their grammars, a Vue component's scripts, a Svelte component with the
 // Svelte grammar and then its scripts.
 std::uint32_t read_and_parse(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -112,6 +114,7 @@ std::uint32_t read_and_parse(const fs::path& file) {
   if (extension == ".ts") return parse_count(tree_sitter_typescript(), source);
   if (extension == ".tsx") return parse_count(tree_sitter_tsx(), source);
   if (extension == ".js") return parse_count(tree_sitter_javascript(), source);
+  if (extension == ".rs") return parse_count(tree_sitter_rust(), source);
   if (extension == ".vue") return parse_scripts(source);
   return parse_count(tree_sitter_svelte(), source) + parse_scripts(source);
 }
@@ -159,6 +162,8 @@ void BM_ReadAndParseFloor(benchmark::State& state) { read_and_parse_floor(state,
 void BM_LoadWorkspace(benchmark::State& state) { load_workspace(state, "ws"); }
 void BM_MonorepoFloor(benchmark::State& state) { read_and_parse_floor(state, "mono"); }
 void BM_LoadMonorepo(benchmark::State& state) { load_workspace(state, "mono"); }
+void BM_CargoFloor(benchmark::State& state) { read_and_parse_floor(state, "cargo"); }
+void BM_LoadCargo(benchmark::State& state) { load_workspace(state, "cargo"); }
 
 // Detection alone: the marker probes and the walk down to the packages.
 void BM_DetectLanguages(benchmark::State& state) {
@@ -171,6 +176,8 @@ BENCHMARK(BM_ReadAndParseFloor)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchma
 BENCHMARK(BM_LoadWorkspace)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MonorepoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadMonorepo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CargoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadCargo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -219,9 +219,10 @@ Result<BuildingBlock> scan_module_file(const fs::path& path, const fs::path& mod
     frame.name = module_name_from_path(relative);
     frame.is_mod_rs = file.filename() == "mod.rs";
     frame.lines = count_rust_lines(*text);
-    frame.references = scan_rust_file(*text, path_text(file), module_path_of_file(context.crate_name, relative),
-                                      context);
-    frame.submodules = declared_submodules(*text);
+    RustFileScan scanned =
+        scan_rust_module_source(*text, path_text(file), module_path_of_file(context.crate_name, relative), context);
+    frame.references = std::move(scanned.references);
+    frame.submodules = std::move(scanned.submodules);
     stack.push_back(std::move(frame));
     return std::nullopt;
   };

@@ -41,11 +41,49 @@ void pub_use_entries(TSNode argument, std::string_view source, std::vector<Entry
   }
 }
 
+std::size_t skip_blank(std::string_view text, std::size_t pos) {
+  while (pos < text.size()) {
+    char c = text[pos];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      ++pos;
+    } else if (text.substr(pos, 2) == "//") {
+      std::size_t end = text.find('\n', pos);
+      pos = end == std::string_view::npos ? text.size() : end;
+    } else if (text.substr(pos, 2) == "/*") {
+      std::size_t end = text.find("*/", pos + 2);
+      pos = end == std::string_view::npos ? text.size() : end + 2;
+    } else {
+      break;
+    }
+  }
+  return pos;
+}
+
+// Whether the text holds `pub use`, or `pub mod name {` (white space and
+// comments between the words allowed): only such files can re-export
+// anything, so the others are not parsed for the index.
+bool may_reexport(std::string_view text) {
+  for (std::size_t at = text.find("pub"); at != std::string_view::npos; at = text.find("pub", at + 3)) {
+    std::size_t pos = skip_blank(text, at + 3);
+    std::string_view next = text.substr(pos, 3);
+    if (next == "use") return true;
+    if (next != "mod") continue;
+    pos = skip_blank(text, pos + 3);
+    while (pos < text.size() && text[pos] != '{' && text[pos] != ';' && text[pos] != ' ' && text[pos] != '/' &&
+           text[pos] != '\n') {
+      ++pos;
+    }
+    if (skip_blank(text, pos) < text.size() && text[skip_blank(text, pos)] == '{') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void index_reexports_of_file(std::string_view text, std::string_view key_module_path,
                              std::string_view file_module_path, const ReexportResolutionContext& context,
                              ReexportIndex& index) {
+  if (!may_reexport(text)) return;
   std::optional<Tree> tree = parse_rust_source(text);
   if (!tree) return;
   std::vector<Entry> items;

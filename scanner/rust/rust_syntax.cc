@@ -195,10 +195,14 @@ void collect_module_declaration_names(const std::vector<TSNode>& items, std::str
 }
 
 std::vector<std::string> declared_submodules(std::string_view text) {
-  std::vector<std::string> names;
   std::optional<Tree> tree = parse_rust_source(text);
-  if (!tree) return names;
-  for (TSNode item : item_children(tree->root())) {
+  if (!tree) return {};
+  return declared_submodules(*tree, text);
+}
+
+std::vector<std::string> declared_submodules(const Tree& tree, std::string_view text) {
+  std::vector<std::string> names;
+  for (TSNode item : item_children(tree.root())) {
     if (node_kind(item) != "mod_item" || !ts_node_is_null(field(item, "body"))) continue;
     TSNode name = field(item, "name");
     if (!ts_node_is_null(name)) names.push_back(identifier_text(name, text));

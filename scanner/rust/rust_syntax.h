@@ -67,6 +67,8 @@ void collect_module_declaration_names(const std::vector<TSNode>& items, std::str
 // The names of the file's top-level `mod name;` items, in order; empty when
 // the text does not parse. Inline modules give nothing.
 std::vector<std::string> declared_submodules(std::string_view text);
+// The same of a parsed file.
+std::vector<std::string> declared_submodules(const Tree& tree, std::string_view text);
 
 // One identifier's text as the source writes it ("r#type" keeps its r#).
 inline std::string identifier_text(TSNode node, std::string_view source) {

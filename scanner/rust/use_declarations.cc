@@ -92,9 +92,6 @@ class UseCollector {
     std::vector<TSNode> items = item_children(tree.root());
     collect_module_declaration_names(items, source_, resolver_.declared_modules());
     collect_imported_modules(items);
-    if (std::optional<std::vector<Token>> tokens = tokenize_rust(source_)) {
-      used_identifiers_ = collect_used_identifiers(*tokens);
-    }
     walk(tree.root());
     return std::move(references_);
   }
@@ -212,8 +209,8 @@ class UseCollector {
 
   // The prefix of a module's own submodules, when the item re-exports
   // names the file itself never uses.
-  std::optional<std::string> facade_prefix(TSNode item, TSNode argument) const {
-    if (item_visibility(item, source_) == Visibility::kPrivate || !used_identifiers_) return std::nullopt;
+  std::optional<std::string> facade_prefix(TSNode item, TSNode argument) {
+    if (item_visibility(item, source_) == Visibility::kPrivate || !used_identifiers()) return std::nullopt;
     std::vector<ImportedName> names;
     flatten_use_tree_names(argument, source_, "", names);
     for (const auto& [name, path] : names) {
@@ -259,6 +256,19 @@ class UseCollector {
   std::string_view file_path_;
   PathResolver resolver_;
   std::vector<std::string_view> lines_;
+  // The file's token stream is read on the first public use item only;
+  // most files have none.
+  const std::optional<NameSet>& used_identifiers() {
+    if (!tokenized_) {
+      tokenized_ = true;
+      if (std::optional<std::vector<Token>> tokens = tokenize_rust(source_)) {
+        used_identifiers_ = collect_used_identifiers(*tokens);
+      }
+    }
+    return used_identifiers_;
+  }
+
+  bool tokenized_ = false;
   std::optional<NameSet> used_identifiers_;
   std::vector<DependencyReference> references_;
   std::unordered_set<std::string> seen_;
@@ -291,11 +301,22 @@ std::vector<DependencyReference> scan_rust_lines(std::string_view source, std::s
   return references;
 }
 
+RustFileScan scan_rust_module_source(std::string_view source, std::string_view file_path,
+                                     std::string_view module_path, const CrateScanContext& context) {
+  RustFileScan scan;
+  std::optional<Tree> tree = parse_rust_source(source);
+  if (!tree) {
+    scan.references = scan_rust_lines(source, file_path, module_path, context);
+    return scan;
+  }
+  scan.references = UseCollector(source, file_path, module_path, context).run(*tree);
+  scan.submodules = declared_submodules(*tree, source);
+  return scan;
+}
+
 std::vector<DependencyReference> scan_rust_file(std::string_view source, std::string_view file_path,
                                                 std::string_view module_path, const CrateScanContext& context) {
-  std::optional<Tree> tree = parse_rust_source(source);
-  if (!tree) return scan_rust_lines(source, file_path, module_path, context);
-  return UseCollector(source, file_path, module_path, context).run(*tree);
+  return scan_rust_module_source(source, file_path, module_path, context).references;
 }
 
 }  // namespace velkor::scanner::rust

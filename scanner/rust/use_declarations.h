@@ -20,6 +20,7 @@
 // A file that does not parse is read line by line: each `use ...;` line
 // gives at most one reference, for the path in front of its group or alias.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,16 @@ namespace velkor::scanner::rust {
 // module path (app::lib, app::net::wire, app::util::mod).
 std::vector<DependencyReference> scan_rust_file(std::string_view source, std::string_view file_path,
                                                 std::string_view module_path, const CrateScanContext& context);
+
+// What the module scan needs of one file, from a single parse: its
+// references and the names of its `mod name;` items (none when it does not
+// parse).
+struct RustFileScan {
+  std::vector<DependencyReference> references;
+  std::vector<std::string> submodules;
+};
+RustFileScan scan_rust_module_source(std::string_view source, std::string_view file_path,
+                                     std::string_view module_path, const CrateScanContext& context);
 
 // The line-by-line reading of a file that does not parse.
 std::vector<DependencyReference> scan_rust_lines(std::string_view source, std::string_view file_path,

@@ -53,6 +53,19 @@ TEST(ReexportIndex, PubUseItemsAndPreludeGlobs) {
                                              }));
 }
 
+TEST(ReexportIndex, CommentsAndLineBreaksBetweenTheWords) {
+  LibNames lib_names;
+  ReexportResolutionContext context{&lib_names, {"app"}, "app", nullptr};
+  ReexportIndex index;
+  index_reexports_of_file("pub /* re-export */\n use crate::a::B;\npub mod m;\npub mod p // c\n{ pub use crate::t::*; }\n",
+                          "app::lib", "app::lib", context, index);
+  EXPECT_EQ(entries(index.item_reexports), (std::map<std::string, std::string>{{"app::lib / B", "app::a"}}));
+  EXPECT_EQ(entries(index.module_reexports), (std::map<std::string, std::string>{{"app::lib / p", "app::t"}}));
+  ReexportIndex only_module;
+  index_reexports_of_file("pub mod p\n{\n  pub use crate::t::*;\n}\n", "app::lib", "app::lib", context, only_module);
+  EXPECT_EQ(entries(only_module.module_reexports), (std::map<std::string, std::string>{{"app::lib / p", "app::t"}}));
+}
+
 TEST(ReexportIndex, FilesOfAPackageUnderTheirKeyModulePaths) {
   TempTree tree;
   tree.write("src/lib.rs", "pub use crate::store::Db;\n");
