@@ -3,6 +3,7 @@
 #include <cwctype>
 #include <locale.h>
 
+#include "model/text_split.h"
 #include "model/unicode_text.h"
 
 namespace velkor::scanner::rust {
@@ -42,19 +43,7 @@ std::string_view first_segment(std::string_view path) {
   return at == std::string_view::npos ? path : path.substr(0, at);
 }
 
-std::vector<std::string_view> split_segments(std::string_view path) {
-  std::vector<std::string_view> segments;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t at = path.find(kSeparator, start);
-    if (at == std::string_view::npos) {
-      segments.push_back(path.substr(start));
-      return segments;
-    }
-    segments.push_back(path.substr(start, at - start));
-    start = at + kSeparator.size();
-  }
-}
+std::vector<std::string_view> split_segments(std::string_view path) { return collect_split_segments(path, kSeparator); }
 
 std::string join_segments(const std::vector<std::string_view>& segments, std::size_t from, std::size_t to) {
   std::string out;

@@ -38,9 +38,16 @@ std::vector<std::string_view> use_path_segments(TSNode node, std::string_view so
   return {reversed.rbegin(), reversed.rend()};
 }
 
-std::string join_onto(std::string_view prefix, const std::vector<std::string_view>& segments, std::size_t count) {
-  std::string out(prefix);
-  for (std::size_t i = 0; i < count; ++i) out = join_prefix(out, segments[i]);
+// Use paths deeper than this are not read: no real code nests so deep, and
+// in a hostile file every leaf would cost its whole depth.
+constexpr std::size_t kMaxUsePathSegments = 1024;
+
+std::string join_all(const std::vector<std::string_view>& segments, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i != 0) out += "::";
+    out += segments[i];
+  }
   return out;
 }
 
@@ -54,44 +61,45 @@ struct UseLeaf {
   std::string_view alias;
 };
 
+// Depth first with an explicit stack; the path steps above the node being
+// looked at are one shared list, cut back to an entry's depth when it is
+// taken, so a deep tree costs no copies of its prefixes.
 template <typename Visit>
-void walk_use_tree(TSNode tree, std::string_view source, std::string_view prefix, const Visit& visit) {
-  std::vector<std::pair<TSNode, std::string>> stack;
-  stack.emplace_back(tree, std::string(prefix));
+void walk_use_tree(TSNode tree, std::string_view source, const Visit& visit) {
+  std::vector<std::string_view> steps;
+  std::vector<std::pair<TSNode, std::size_t>> stack{{tree, 0}};
+  auto append = [&](TSNode path) {
+    std::vector<std::string_view> segments = use_path_segments(path, source);
+    steps.insert(steps.end(), segments.begin(), segments.end());
+  };
   while (!stack.empty()) {
-    auto [node, at] = std::move(stack.back());
+    auto [node, depth] = stack.back();
     stack.pop_back();
+    steps.resize(depth);
+    if (depth > kMaxUsePathSegments) continue;
     std::string_view kind = node_kind(node);
     if (kind == "use_list") {
       std::vector<TSNode> members = item_children(node);
-      for (auto it = members.rbegin(); it != members.rend(); ++it) stack.emplace_back(*it, at);
+      for (auto it = members.rbegin(); it != members.rend(); ++it) stack.emplace_back(*it, depth);
     } else if (kind == "scoped_use_list") {
       TSNode path = field(node, "path");
-      std::string inner = at;
-      if (!ts_node_is_null(path)) {
-        std::vector<std::string_view> segments = use_path_segments(path, source);
-        inner = join_onto(at, segments, segments.size());
-      }
+      if (!ts_node_is_null(path)) append(path);
       TSNode list = field(node, "list");
-      if (!ts_node_is_null(list)) stack.emplace_back(list, std::move(inner));
+      if (!ts_node_is_null(list)) stack.emplace_back(list, steps.size());
     } else if (kind == "use_wildcard") {
-      std::string inner = at;
       std::vector<TSNode> children = item_children(node);
-      if (!children.empty()) {
-        std::vector<std::string_view> segments = use_path_segments(children.front(), source);
-        inner = join_onto(at, segments, segments.size());
-      }
-      visit(UseLeaf{UseLeaf::Kind::kGlob, std::move(inner), {}, {}});
+      if (!children.empty()) append(children.front());
+      visit(UseLeaf{UseLeaf::Kind::kGlob, join_all(steps, steps.size()), {}, {}});
     } else if (kind == "use_as_clause") {
-      std::vector<std::string_view> segments = use_path_segments(field(node, "path"), source);
+      append(field(node, "path"));
       TSNode alias = field(node, "alias");
-      if (segments.empty()) continue;
-      visit(UseLeaf{UseLeaf::Kind::kRename, join_onto(at, segments, segments.size() - 1), segments.back(),
+      if (steps.size() == depth) continue;
+      visit(UseLeaf{UseLeaf::Kind::kRename, join_all(steps, steps.size() - 1), steps.back(),
                     ts_node_is_null(alias) ? std::string_view() : node_text(alias, source)});
     } else {
-      std::vector<std::string_view> segments = use_path_segments(node, source);
-      if (segments.empty()) continue;
-      visit(UseLeaf{UseLeaf::Kind::kName, join_onto(at, segments, segments.size() - 1), segments.back(), {}});
+      append(node);
+      if (steps.size() == depth) continue;
+      visit(UseLeaf{UseLeaf::Kind::kName, join_all(steps, steps.size() - 1), steps.back(), {}});
     }
   }
 }
@@ -134,7 +142,8 @@ std::vector<TSNode> item_children(TSNode node) {
 
 void flatten_use_tree_names(TSNode tree, std::string_view source, std::string_view prefix,
                             std::vector<ImportedName>& out) {
-  walk_use_tree(tree, source, prefix, [&](const UseLeaf& leaf) {
+  walk_use_tree(tree, source, [&](UseLeaf leaf) {
+    if (!prefix.empty()) leaf.prefix = join_prefix(prefix, leaf.prefix);
     switch (leaf.kind) {
       case UseLeaf::Kind::kName:
         if (leaf.name == "self") {
@@ -154,7 +163,7 @@ void flatten_use_tree_names(TSNode tree, std::string_view source, std::string_vi
 
 std::vector<std::string> flatten_use_tree(TSNode tree, std::string_view source) {
   std::vector<std::string> paths;
-  walk_use_tree(tree, source, "", [&](const UseLeaf& leaf) {
+  walk_use_tree(tree, source, [&](const UseLeaf& leaf) {
     if (leaf.kind == UseLeaf::Kind::kGlob) return;
     std::string path = leaf.prefix.empty() ? std::string() : "::" + leaf.prefix;
     path += "::";
@@ -166,7 +175,7 @@ std::vector<std::string> flatten_use_tree(TSNode tree, std::string_view source) 
 
 std::optional<std::string> glob_import_path(TSNode tree, std::string_view source) {
   std::optional<std::string> found;
-  walk_use_tree(tree, source, "", [&](const UseLeaf& leaf) {
+  walk_use_tree(tree, source, [&](const UseLeaf& leaf) {
     // A glob standing alone (no path step in front) gives nothing.
     if (!found && leaf.kind == UseLeaf::Kind::kGlob && !leaf.prefix.empty()) found = leaf.prefix;
   });

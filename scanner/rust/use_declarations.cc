@@ -30,6 +30,18 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
+// Evidence texts are cut after this many bytes (at a character boundary):
+// a hostile file could otherwise give a megabyte line to each of thousands
+// of references.
+constexpr std::size_t kMaxEvidenceBytes = 4096;
+
+std::string evidence_text(std::string_view text) {
+  if (text.size() <= kMaxEvidenceBytes) return std::string(text);
+  std::size_t end = kMaxEvidenceBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return std::string(text.substr(0, end));
+}
+
 TSNode field(TSNode node, const char* name) {
   return ts_node_child_by_field_name(node, name, static_cast<std::uint32_t>(std::char_traits<char>::length(name)));
 }
@@ -190,10 +202,11 @@ class UseCollector {
     auto [first, last] = use_item_lines(item);
     std::string text;
     if (first != 0 && last <= lines_.size()) {
-      for (std::uint64_t n = first; n <= last; ++n) {
+      for (std::uint64_t n = first; n <= last && text.size() <= kMaxEvidenceBytes; ++n) {
         if (n != first) text += '\n';
-        text += line(n);
+        text += line(n).substr(0, kMaxEvidenceBytes + 1);
       }
+      text = evidence_text(text);
     }
     std::optional<std::string> facade = facade_prefix(item, argument);
     for (const std::string& written : flatten_use_tree(argument, source_)) {
@@ -234,7 +247,7 @@ class UseCollector {
     full += "::";
     full += path.segments.back();
     std::string resolved = resolver_.apply_item_reexports(resolver_.apply_module_reexports(full));
-    add(resolver_.make_rust_reference(resolved), std::string(str_trim(line(line_number))), line_number);
+    add(resolver_.make_rust_reference(resolved), evidence_text(str_trim(line(line_number))), line_number);
   }
 
   void add(std::optional<DependencyReference> reference, std::string text, std::uint64_t line_number) {
@@ -296,7 +309,7 @@ std::vector<DependencyReference> scan_rust_lines(std::string_view source, std::s
     std::optional<DependencyReference> reference = resolver.make_rust_reference(resolved);
     if (!reference) continue;
     references.push_back(
-        std::move(*reference).with_location(SourceLocation{std::string(file_path), std::string(line), i + 1}));
+        std::move(*reference).with_location(SourceLocation{std::string(file_path), evidence_text(line), i + 1}));
   }
   return references;
 }

@@ -132,6 +132,26 @@ TEST(ScanRustFile, DeepExpressionsDoNotExhaustTheStack) {
   EXPECT_TRUE(refs[0].starts_with("app | a | b @1")) << refs[0];
 }
 
+TEST(ScanRustFile, DeepUseTreesStayCheap) {
+  // 200000 nested groups, each with a leaf: a file a few megabytes long whose
+  // leaves would each cost their whole depth.
+  std::string source = "use crate::";
+  for (int i = 0; i < 200000; ++i) source += "{x, m::";
+  source += "Y";
+  for (int i = 0; i < 200000; ++i) source += "}";
+  source += ";\n";
+  std::vector<std::string> refs = scan(source);
+  ASSERT_FALSE(refs.empty());
+  EXPECT_TRUE(refs[0].starts_with("app | - | x @1")) << refs[0].substr(0, 80);
+  EXPECT_LE(refs.size(), 1100u);
+  // Each reference shows at most 4 KiB of the one long line.
+  Workspace ws;
+  for (const DependencyReference& r : scan_rust_file(source, "src/lib.rs", "app::lib", ws.context())) {
+    ASSERT_TRUE(r.location);
+    EXPECT_LE(r.location->line_text.size(), 4096u);
+  }
+}
+
 TEST(ScanRustFile, LineFallbackForAFileThatDoesNotParse) {
   const char* source =
       "use my_core::b::{C, D};\r\n"
