@@ -1,5 +1,7 @@
 #include "scanner/rust/module_files.h"
 
+#include <sys/stat.h>
+
 #include <utility>
 
 #include "model/log.h"
@@ -90,10 +92,14 @@ struct Frame {
   std::vector<BuildingBlock> children;
 };
 
-std::string canonical_key(const fs::path& path) {
-  std::error_code ec;
-  fs::path canonical = fs::canonical(path, ec);
-  return path_text(ec ? path : canonical);
+// The identity of a module file for the circular guard: its device and
+// inode, the same by whichever route (link, "..") the file is reached, for
+// one stat call; the path itself when the file cannot be examined.
+std::string file_key(const fs::path& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return "path:" + path.native();
+  return std::to_string(static_cast<std::uint64_t>(info.st_dev)) + ":" +
+         std::to_string(static_cast<std::uint64_t>(info.st_ino));
 }
 
 // Where the submodule `name` of `frame`'s file is looked for.
@@ -201,7 +207,7 @@ Result<BuildingBlock> scan_module_file(const fs::path& path, const fs::path& mod
   // Opens the scan of one file: nothing on success (a frame is pushed), a
   // placeholder block for a file already being scanned, or the failure.
   auto open = [&](const fs::path& file) -> std::optional<Result<BuildingBlock>> {
-    std::string key = canonical_key(file);
+    std::string key = file_key(file);
     std::string relative = relative_or_whole(file, module_root);
     if (in_progress.contains(key)) {
       log::warn(kLogTarget, "Circular module reference detected at " + path_text(file) +

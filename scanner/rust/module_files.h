@@ -61,9 +61,10 @@ void scan_crate_modules(BuildingBlock& crate, const CrateScanContext& context);
 // The top-level module files of the crate in `crate_dir`, in listing order.
 CrateFiles list_crate_module_files(const std::filesystem::path& crate_dir, const CrateScanContext& context);
 
-// The module tree of one top-level file (Part of the crate's targets). The
-// in-progress set holds the canonical paths of the files being scanned on
-// the way down; it starts empty for each top-level file.
+// The module tree of one top-level file. The in-progress set holds the
+// identities of the files being scanned on the way down (the same file
+// reached through a link counts once); it starts empty for each top-level
+// file.
 Result<BuildingBlock> scan_module_file(const std::filesystem::path& path, const std::filesystem::path& module_root,
                                        const CrateScanContext& context,
                                        const std::set<std::filesystem::path>& top_level_files,
