@@ -81,7 +81,14 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
     if (out.size() < count) out.resize(count);
     if (node_flag.size() < count) node_flag.resize(count, 0);
     node_flag[id] = 1;
-    out[id] = found;
+    // Two files of one module path (drawer.ts beside drawer.vue) are one
+    // node: the second adds its references to the first's, in target order.
+    if (out[id].empty()) {
+      out[id] = std::move(found);
+    } else {
+      out[id].insert(out[id].end(), found.begin(), found.end());
+      std::stable_sort(out[id].begin(), out[id].end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
     if (!block.children.empty()) stack.push_back({&block.children, 0, std::move(path)});
   }
 

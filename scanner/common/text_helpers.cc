@@ -78,4 +78,13 @@ std::string debug_quoted(std::string_view raw) {
   return out;
 }
 
+std::string evidence_text(std::string_view lines, std::string_view statement) {
+  if (lines.size() <= kEvidenceTextLimit) return std::string(lines);
+  if (statement.size() <= kEvidenceTextLimit) return std::string(statement);
+  std::size_t cut = kEvidenceTextLimit;
+  // Back to the start of a character: continuation bytes are 10xxxxxx.
+  while (cut > 0 && (static_cast<unsigned char>(statement[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(statement.substr(0, cut)) + "\u2026";
+}
+
 }  // namespace velkor::scanner

@@ -3,6 +3,7 @@
 // on UTF-8 by whole characters and return views into their input: nothing is
 // copied, so a caller that keeps a result copies it.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,15 @@ std::string_view str_trim_start_matches_char(std::string_view text, char c);
 // Whether `pattern` occurs in `text` as a contiguous byte sequence; case
 // matters.
 bool str_includes(std::string_view text, std::string_view pattern);
+
+// The evidence text a reference keeps: the source lines of its statement,
+// as written, unless they are longer than kEvidenceTextLimit bytes (many
+// statements on one line, minified code); then the statement's own text,
+// itself cut to the limit (at a character boundary, with "…") when it is
+// longer. Every reference of a line keeps its own copy, so without the bound
+// a line of n imports would cost n times its length.
+inline constexpr std::size_t kEvidenceTextLimit = 1024;
+std::string evidence_text(std::string_view lines, std::string_view statement);
 
 // `text` with every occurrence of `from` replaced by `to`.
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to);

@@ -165,4 +165,26 @@ inline std::uint64_t end_line(TSNode node) { return static_cast<std::uint64_t>(t
 // break ("\n", or "\r\n").
 std::string_view line_text_at(std::string_view source, std::size_t offset);
 
+// Visits every node below and including `root` depth first, in text order,
+// with a tree cursor (no recursion, linear in the tree); `visit(node)`
+// returns false to stop. Where a query's cost would grow with the nesting
+// around its matches (a file of unclosed brackets nests without end), a walk
+// with per-node tests finds the same single-node patterns in the same order.
+template <typename Visit>
+void walk_nodes_in_text_order(TSNode root, const Visit& visit) {
+  TSTreeCursor cursor = ts_tree_cursor_new(root);
+  bool more = true;
+  while (more) {
+    if (!visit(ts_tree_cursor_current_node(&cursor))) break;
+    if (ts_tree_cursor_goto_first_child(&cursor)) continue;
+    while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
+      if (!ts_tree_cursor_goto_parent(&cursor)) {
+        more = false;
+        break;
+      }
+    }
+  }
+  ts_tree_cursor_delete(&cursor);
+}
+
 }  // namespace velkor::scanner

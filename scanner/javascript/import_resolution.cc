@@ -173,14 +173,28 @@ std::string resolve_index_module(std::string_view module_path, const std::filesy
   // the path absolute nor climb out of the package ("@/../../etc" is never
   // probed). Empty segments add nothing, as in "a//b".
   std::filesystem::path candidate = package_dir;
+  bool below_package = false;
   for (std::string_view segment : split(module_path, "::")) {
     if (segment == "..") return std::string(module_path);
     if (segment.empty() || segment == ".") continue;
     candidate /= std::filesystem::path(std::string(segment));
+    below_package = true;
   }
 
   std::error_code ec;
   if (!std::filesystem::is_directory(candidate, ec)) return std::string(module_path);
+  // A source file of that name comes first, as TypeScript and Node resolve
+  // it: ./drawer is drawer.ts even beside a drawer/ with an index.
+  static constexpr std::array<std::string_view, 7> kSourceExtensions = {".ts",  ".js",     ".tsx", ".jsx",
+                                                                        ".mjs", ".svelte", ".vue"};
+  if (below_package) {
+    for (std::string_view extension : kSourceExtensions) {
+      std::error_code file_ec;
+      std::filesystem::path file = candidate;
+      file += std::string(extension);
+      if (std::filesystem::is_regular_file(file, file_ec)) return std::string(module_path);
+    }
+  }
   static constexpr std::array<std::string_view, 7> kIndexFiles = {
       "index.ts", "index.js", "index.tsx", "index.jsx", "index.mjs", "index.svelte", "index.vue"};
   for (std::string_view file : kIndexFiles) {

@@ -62,7 +62,8 @@ std::string resolve_relative_specifier(std::string_view specifier, std::string_v
 std::string resolve_lib_alias(std::string_view rest);
 
 // components::icons -> components::icons::index when that directory of the
-// package holds an index source file; otherwise the path unchanged. The probe
+// package holds an index source file and no source file of that name
+// (components/icons.ts) stands beside it; otherwise the path unchanged. The probe
 // never leaves the package directory: a path with a ".." segment is returned
 // unchanged without looking at the disk.
 std::string resolve_index_module(std::string_view module_path, const std::filesystem::path& package_dir);

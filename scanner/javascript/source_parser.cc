@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "model/log.h"
+#include "scanner/common/text_helpers.h"
 #include "scanner/common/tree_sitter_support.h"
 
 extern "C" {
@@ -189,8 +190,9 @@ void add_static_import(TSNode statement, std::string_view text, const TextLines&
   if (!clause.source) return;
 
   std::uint32_t first_row = ts_node_start_point(statement).row;
-  SourceLocation location =
-      location_at(context, lines.rows(first_row, ts_node_end_point(statement).row), first_row, line_offset);
+  SourceLocation location = location_at(
+      context, evidence_text(lines.rows(first_row, ts_node_end_point(statement).row), node_text(statement, text)),
+      first_row, line_offset);
   std::string_view source = *clause.source;
   bool names_nothing = clause.named.empty() && !clause.has_default && !clause.has_namespace;
   if (names_nothing || clause.has_namespace) {
@@ -216,16 +218,24 @@ void collect_static_imports(const Grammar& grammar, TSNode subtree, std::string_
   }
 }
 
+// `import('./m')`: the call's string argument, at its line.
+void add_dynamic_import(TSNode source, std::string_view text, const TextLines& lines, std::uint64_t line_offset,
+                        const FileParseContext& context, std::vector<DependencyReference>& out) {
+  std::uint32_t row = ts_node_start_point(source).row;
+  // The call is the string's grandparent: import( arguments( string ) ).
+  TSNode call = ts_node_parent(ts_node_parent(source));
+  std::string_view statement = ts_node_is_null(call) ? node_text(source, text) : node_text(call, text);
+  out.push_back(resolve_import(strip_quotes(node_text(source, text)), context)
+                    .with_location(location_at(context, evidence_text(lines.row(row), statement), row, line_offset)));
+}
+
 void collect_dynamic_imports(const Grammar& grammar, TSNode subtree, std::string_view text, const TextLines& lines,
                              std::uint64_t line_offset, const FileParseContext& context,
                              std::vector<DependencyReference>& out) {
   QueryMatches matches(grammar.dynamic_imports, subtree, text);
   while (const QueryMatch* match = matches.next()) {
     for (const TSQueryCapture& capture : match->captures) {
-      TSNode source = capture.node;
-      std::uint32_t row = ts_node_start_point(source).row;
-      out.push_back(resolve_import(strip_quotes(node_text(source, text)), context)
-                        .with_location(location_at(context, lines.row(row), row, line_offset)));
+      add_dynamic_import(capture.node, text, lines, line_offset, context, out);
     }
   }
 }
@@ -242,6 +252,20 @@ std::optional<std::string_view> glob_base(std::string_view pattern) {
   return base;
 }
 
+// `import.meta.glob('./pages/*.vue')`: the pattern's base, at the callee's
+// line; any other callee gives nothing.
+void add_glob_import(TSNode func, TSNode source, std::string_view text, const TextLines& lines,
+                     std::uint64_t line_offset, const FileParseContext& context, std::vector<DependencyReference>& out) {
+  if (node_text(func, text) != "import.meta.glob") return;
+  std::optional<std::string_view> base = glob_base(strip_quotes(node_text(source, text)));
+  if (!base) return;
+  std::uint32_t row = ts_node_start_point(func).row;
+  TSNode call = ts_node_parent(func);
+  std::string_view statement = ts_node_is_null(call) ? node_text(func, text) : node_text(call, text);
+  out.push_back(resolve_import(*base, context)
+                    .with_location(location_at(context, evidence_text(lines.row(row), statement), row, line_offset)));
+}
+
 void collect_glob_imports(const Grammar& grammar, TSNode subtree, std::string_view text, const TextLines& lines,
                           std::uint64_t line_offset, const FileParseContext& context,
                           std::vector<DependencyReference>& out) {
@@ -249,11 +273,7 @@ void collect_glob_imports(const Grammar& grammar, TSNode subtree, std::string_vi
   while (const QueryMatch* match = matches.next()) {
     std::optional<TSNode> func = match->first(grammar.glob_func);
     std::optional<TSNode> source = match->first(grammar.glob_source);
-    if (!func || !source || node_text(*func, text) != "import.meta.glob") continue;
-    std::optional<std::string_view> base = glob_base(strip_quotes(node_text(*source, text)));
-    if (!base) continue;
-    std::uint32_t row = ts_node_start_point(*func).row;
-    out.push_back(resolve_import(*base, context).with_location(location_at(context, lines.row(row), row, line_offset)));
+    if (func && source) add_glob_import(*func, *source, text, lines, line_offset, context, out);
   }
 }
 
@@ -276,7 +296,7 @@ void collect_glob_imports(const Grammar& grammar, TSNode subtree, std::string_vi
 // no other "import" inside (the usual case) holds no match but itself, so it
 // is read without running a query at all. The argument holds for a tree
 // without errors; a tree with an error may hold a zero-width MISSING
-// `import`, so it is searched whole. A text without "import" costs no walk.
+// `import`, so it is walked whole. A text without "import" costs no walk.
 std::vector<std::uint32_t> import_word_offsets(std::string_view text) {
   static constexpr std::string_view kWord = "import";
   std::vector<std::uint32_t> offsets;
@@ -339,10 +359,47 @@ std::vector<ImportSubtree> subtrees_at(TSNode root, const std::vector<std::uint3
 }
 
 std::vector<ImportSubtree> import_subtrees(const Tree& tree, std::string_view text) {
-  if (tree.has_error()) return {ImportSubtree{tree.root()}};
   const std::vector<std::uint32_t> offsets = import_word_offsets(text);
   if (offsets.empty()) return {};
   return subtrees_at(tree.root(), offsets);
+}
+
+// A tree with an error is not searched by query: a query's cost grows with
+// the square of the nesting around its matches, and a file of unclosed
+// brackets nests without end. One walk over the nodes (an explicit stack,
+// linear in the tree) finds what the three queries would, in text order.
+struct ErrorTreeImports {
+  std::vector<TSNode> statements;
+  std::vector<TSNode> dynamic_sources;
+  std::vector<std::pair<TSNode, TSNode>> globs;  // callee, first argument
+};
+
+ErrorTreeImports find_imports_by_walk(TSNode root) {
+  ErrorTreeImports found;
+  walk_nodes_in_text_order(root, [&](TSNode node) {
+    const std::string_view kind = node_kind(node);
+    if (kind == "import_statement") {
+      found.statements.push_back(node);
+      return true;
+    }
+    if (kind != "call_expression") return true;
+    const TSNode function = ts_node_child_by_field_name(node, "function", 8);
+    const TSNode arguments = ts_node_child_by_field_name(node, "arguments", 9);
+    if (ts_node_is_null(function) || ts_node_is_null(arguments) || node_kind(arguments) != "arguments") return true;
+    const std::string_view callee = node_kind(function);
+    const std::uint32_t count = ts_node_named_child_count(arguments);
+    if (callee == "import") {
+      for (std::uint32_t i = 0; i < count; ++i) {
+        const TSNode argument = ts_node_named_child(arguments, i);
+        if (node_kind(argument) == "string") found.dynamic_sources.push_back(argument);
+      }
+    } else if (callee == "member_expression" && count > 0) {
+      const TSNode first = ts_node_named_child(arguments, 0);
+      if (node_kind(first) == "string") found.globs.emplace_back(function, first);
+    }
+    return true;
+  });
+  return found;
 }
 
 }  // namespace
@@ -360,9 +417,19 @@ std::vector<DependencyReference> parse_javascript_source(std::string_view text, 
     return {};
   }
 
-  const std::vector<ImportSubtree> subtrees = import_subtrees(*tree, text);
   TextLines lines(text);
   std::vector<DependencyReference> references;
+  if (tree->has_error()) {
+    // A zero-width MISSING `import` may stand anywhere, so every node counts.
+    const ErrorTreeImports found = find_imports_by_walk(tree->root());
+    for (TSNode statement : found.statements) add_static_import(statement, text, lines, line_offset, context, references);
+    for (TSNode source : found.dynamic_sources) add_dynamic_import(source, text, lines, line_offset, context, references);
+    for (const auto& [func, source] : found.globs) {
+      add_glob_import(func, source, text, lines, line_offset, context, references);
+    }
+    return references;
+  }
+  const std::vector<ImportSubtree> subtrees = import_subtrees(*tree, text);
   for (const ImportSubtree& subtree : subtrees) {
     if (subtree.lone_statement) {
       add_static_import(subtree.node, text, lines, line_offset, context, references);

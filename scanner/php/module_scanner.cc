@@ -29,16 +29,14 @@ constexpr std::string_view kLogTarget = "velkor_scanner::php::module_scanner";
 
 // The grammar's three queries, compiled once per process on first use and
 // shared read-only by every thread.
+// Namespaces and use declarations are found by walking the tree (a query's
+// cost grows with the nesting around its matches); the clauses of one
+// declaration, a small node, by query.
 struct PhpQueries {
-  Query namespaces;
-  Query use_declarations;
   Query use_clauses;
 
   PhpQueries()
-      : namespaces(tree_sitter_php(), "(namespace_definition name: (namespace_name) @namespace)",
-                   "valid namespace query"),
-        use_declarations(tree_sitter_php(), "(namespace_use_declaration) @use_decl", "valid use-decl query"),
-        use_clauses(tree_sitter_php(), "(namespace_use_clause (qualified_name) @use_name)",
+      : use_clauses(tree_sitter_php(), "(namespace_use_clause (qualified_name) @use_name)",
                     "valid use-clause query") {}
 };
 
@@ -320,14 +318,17 @@ std::optional<Tree> parse_php_source(std::string_view text) {
 }
 
 std::optional<std::string> find_php_namespace(const Tree& tree, std::string_view text) {
-  QueryMatches matches(php_queries().namespaces, tree.root(), text);
-  while (const QueryMatch* match = matches.next()) {
-    for (const TSQueryCapture& capture : match->captures) {
-      std::string_view name = node_text(capture.node, text);
-      if (!name.empty()) return std::string(name);
-    }
-  }
-  return std::nullopt;
+  std::optional<std::string> found;
+  walk_nodes_in_text_order(tree.root(), [&](TSNode node) {
+    if (node_kind(node) != "namespace_definition") return true;
+    const TSNode name = ts_node_child_by_field_name(node, "name", 4);
+    if (ts_node_is_null(name) || node_kind(name) != "namespace_name") return true;
+    std::string_view name_text = node_text(name, text);
+    if (name_text.empty()) return true;
+    found = std::string(name_text);
+    return false;
+  });
+  return found;
 }
 
 std::optional<DependencyReference> resolve_php_use_name(std::string_view name, std::string_view namespace_name,
@@ -378,21 +379,28 @@ std::vector<DependencyReference> collect_php_use_references(const Tree& tree, st
     std::optional<DependencyReference> reference = resolve_php_use_name(name, namespace_name, context);
     if (reference) references.push_back(std::move(*reference).with_location(SourceLocation{file, statement, line}));
   };
-  QueryMatches declarations(queries.use_declarations, tree.root(), text);
-  while (const QueryMatch* declaration = declarations.next()) {
-    for (const TSQueryCapture& capture : declaration->captures) {
-      std::string statement(node_text(capture.node, text));
-      std::uint64_t line = start_line(capture.node);
-      if (std::optional<std::vector<std::string>> grouped = grouped_use_names(capture.node, text)) {
-        for (const std::string& name : *grouped) add(name, statement, line);
-        continue;
+  std::vector<TSNode> declarations;
+  walk_nodes_in_text_order(tree.root(), [&](TSNode node) {
+    if (node_kind(node) == "namespace_use_declaration") declarations.push_back(node);
+    return true;
+  });
+  for (TSNode declaration : declarations) {
+    const std::string_view declaration_text = node_text(declaration, text);
+    std::string statement = evidence_text(declaration_text, declaration_text);
+    std::uint64_t line = start_line(declaration);
+    if (std::optional<std::vector<std::string>> grouped = grouped_use_names(declaration, text)) {
+      // A long group shows each member as its own declaration would read.
+      const bool long_group = declaration_text.size() > kEvidenceTextLimit;
+      for (const std::string& name : *grouped) {
+        add(name, long_group ? evidence_text("use " + name + ";", "use " + name + ";") : statement, line);
       }
-      QueryMatches clauses(queries.use_clauses, capture.node, text);
-      while (const QueryMatch* clause = clauses.next()) {
-        for (const TSQueryCapture& used : clause->captures) {
-          std::string_view name = node_text(used.node, text);
-          if (!name.empty()) add(name, statement, line);
-        }
+      continue;
+    }
+    QueryMatches clauses(queries.use_clauses, declaration, text);
+    while (const QueryMatch* clause = clauses.next()) {
+      for (const TSQueryCapture& used : clause->captures) {
+        std::string_view name = node_text(used.node, text);
+        if (!name.empty()) add(name, statement, line);
       }
     }
   }

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -132,6 +133,16 @@ class ServerProcess {
   std::string err() {
     std::lock_guard<std::mutex> lock(mutex_);
     return stderr_;
+  }
+
+  // The server's peak resident memory so far, in KiB (VmHWM), or 0.
+  std::uint64_t peak_memory_kib() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.starts_with("VmHWM:")) return std::stoull(line.substr(6));
+    }
+    return 0;
   }
 
  private:
@@ -359,6 +370,87 @@ TEST(Stdio, ManifestsLinkedToStdinOrAFifoAreRefusedAndNoMessageIsLost) {
   server.close_stdin();
   EXPECT_EQ(server.wait_exit(), 0);
   std::filesystem::remove_all(base);
+}
+
+// The text of one tool call's answer.
+std::string answer_text(ServerProcess& server, int id, std::string_view tool, const std::string& arguments) {
+  server.send_line(call(id, tool, arguments));
+  std::optional<std::string> line = server.read_line(std::chrono::seconds(60));
+  EXPECT_TRUE(line.has_value()) << tool << " " << arguments << " gave no answer";
+  if (!line) return {};
+  json reply = json::parse(*line);
+  EXPECT_EQ(reply.at("id"), json(id));
+  return reply.at("result").at("content").at(0).at("text");
+}
+
+std::string path_argument(const std::filesystem::path& path) { return R"({"path":")" + path.string() + R"("})"; }
+
+// Files that made one call cost minutes or gigabytes: unclosed brackets
+// nested tens of thousands deep, a file of random brackets, one line of
+// 10,000 imports, a PHP group of 10,000 names. Each workspace answers, with
+// the imports outside the broken region still read (the cycle through them
+// is found), and the server's memory stays small.
+TEST(Stdio, HostileSourcesAnswerWithTheirImportsAndSmallMemory) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vk-hostile-XXXXXX").string();
+  ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+  const std::filesystem::path base(pattern);
+  auto write = [&](const std::string& relative, const std::string& text) {
+    std::filesystem::create_directories((base / relative).parent_path());
+    std::ofstream(base / relative, std::ios::binary) << text;
+  };
+  write("nested/package.json", R"({"name": "nested"})");
+  write("nested/src/deep.ts", "import { b } from './b';\n" + std::string(50000, '{') + "\n");
+  write("nested/src/brackets.ts", [] {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "([{"[(i * 7919) % 3];
+    return text;
+  }());
+  write("nested/src/b.ts", "import { d } from './deep';\nexport const b = 1;\n");
+  write("longline/package.json", R"({"name": "longline"})");
+  std::string imports;
+  for (int i = 0; i < 10000; ++i) imports += "import b" + std::to_string(i) + " from \"./b\";";
+  write("longline/src/many.ts", imports + "\n");
+  write("longline/src/b.ts", "import m from './many';\nexport default 1;\n");
+  write("php/composer.json", R"({"name": "acme/p", "autoload": {"psr-4": {"App\\": "src/"}}})");
+  std::string names;
+  for (int i = 0; i < 10000; ++i) names += (i ? ",B" : "B") + std::to_string(i);
+  write("php/src/A.php", "<?php\nnamespace App;\nuse App\\{" + names + "};\n$x = " + std::string(20000, '[') + "\n");
+  write("php/src/B0.php", "<?php\nnamespace App;\nuse App\\A;\nclass B0 {}\n");
+
+  ServerProcess server;
+  handshake(server);
+  EXPECT_NE(std::string::npos, answer_text(server, 1, "find_circular_dependencies", path_argument(base / "nested"))
+                                   .find("nested::b → nested::deep → nested::b"));
+  const std::string long_cycle = answer_text(server, 2, "find_circular_dependencies", path_argument(base / "longline"));
+  EXPECT_NE(std::string::npos, long_cycle.find("longline::b → longline::many → longline::b")) << long_cycle;
+  EXPECT_NE(std::string::npos, answer_text(server, 3, "find_circular_dependencies", path_argument(base / "php"))
+                                   .find("p::src::A → p::src::B0 → p::src::A"));
+  // Each reference keeps its own statement, not the whole line.
+  const std::string evidence = answer_text(server, 4, "explain_dependency",
+                                           R"({"path":")" + (base / "longline").string() +
+                                               R"(","from":"longline::many","to":"longline::b"})");
+  EXPECT_NE(std::string::npos, evidence.find("\n  `import b0 from \"./b\";`\n")) << evidence.substr(evidence.size() - 300);
+  // Every reference once copied the whole line: 10,000 x 230 KB.
+  EXPECT_LT(server.peak_memory_kib(), 512u * 1024u);
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+  std::filesystem::remove_all(base);
+}
+
+// ./drawer is drawer.ts even beside drawer/index.ts, and drawer.ts beside
+// drawer.vue keeps its imports: both hide the cycle drawer -> shell -> drawer.
+TEST(Stdio, FileBeforeIndexAndSameStemFilesKeepTheirCycle) {
+  ServerProcess server;
+  handshake(server);
+  int id = 1;
+  for (const char* name : {"js_file_before_index", "js_same_stem"}) {
+    const std::filesystem::path fixture = std::filesystem::path(VELKOR_FIXTURES) / name;
+    const std::string text = answer_text(server, id++, "find_circular_dependencies", path_argument(fixture));
+    EXPECT_NE(std::string::npos, text.find("- app::drawer → app::shell → app::drawer (within `app`)")) << name << "\n"
+                                                                                                      << text;
+  }
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
 }
 
 TEST(Stdio, LogFilterAndColours) {

@@ -110,7 +110,9 @@ TEST(FindCircularDependencies, PackageGraphTreatsDashAndUnderscoreAlike) {
   EXPECT_THAT(found[0].members, ElementsAre("app", "my-lib"));
 }
 
-TEST(FindCircularDependencies, SiblingWithSameNameReplacesEdges) {
+// Two files of one module path (drawer.ts beside drawer.vue) are one node
+// with the references of both: the first one's edge closes the loop.
+TEST(FindCircularDependencies, SiblingsWithSameNameKeepEveryEdge) {
   TreeBuilder t;
   t.edge("p::b", "p::a");
   BuildingBlock& p = t.root().children[0];
@@ -118,8 +120,10 @@ TEST(FindCircularDependencies, SiblingWithSameNameReplacesEdges) {
   first.references.emplace_back("p", std::string("b"), "b");
   BuildingBlock second("a", "a2", BuildingBlockKind::Module, Language::JavaScript);
   p.children.push_back(first);
-  p.children.push_back(second);  // the later p::a has no edges: no loop
-  EXPECT_THAT(find_circular_dependencies(t.roots()), IsEmpty());
+  p.children.push_back(second);  // the later p::a has no edges of its own
+  std::vector<CircularDependency> found = find_circular_dependencies(t.roots());
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].members, (std::vector<std::string>{"p::a", "p::b"}));
 }
 
 TEST(FindCircularDependencies, ReferencesWithoutLocationStillMakeEdges) {
