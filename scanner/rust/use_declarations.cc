@@ -30,18 +30,6 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
-// Evidence texts are cut after this many bytes (at a character boundary):
-// a hostile file could otherwise give a megabyte line to each of thousands
-// of references.
-constexpr std::size_t kMaxEvidenceBytes = 4096;
-
-std::string evidence_text(std::string_view text) {
-  if (text.size() <= kMaxEvidenceBytes) return std::string(text);
-  std::size_t end = kMaxEvidenceBytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return std::string(text.substr(0, end));
-}
-
 TSNode field(TSNode node, const char* name) {
   return ts_node_child_by_field_name(node, name, static_cast<std::uint32_t>(std::char_traits<char>::length(name)));
 }
@@ -156,7 +144,7 @@ class UseCollector {
       if (path_root) {
         pending.clear();
         CodePath path = read_code_path(node, source_, pending);
-        if (path.examinable) on_path(path, start_line(node));
+        if (path.examinable) on_path(path, node);
         for (auto it = pending.rbegin(); it != pending.rend(); ++it) stack.push_back(*it);
         continue;
       }
@@ -202,11 +190,13 @@ class UseCollector {
     auto [first, last] = use_item_lines(item);
     std::string text;
     if (first != 0 && last <= lines_.size()) {
-      for (std::uint64_t n = first; n <= last && text.size() <= kMaxEvidenceBytes; ++n) {
-        if (n != first) text += '\n';
-        text += line(n).substr(0, kMaxEvidenceBytes + 1);
+      // Only as much of the lines as the evidence can keep is joined.
+      std::string joined;
+      for (std::uint64_t n = first; n <= last && joined.size() <= kEvidenceTextLimit; ++n) {
+        if (n != first) joined += '\n';
+        joined += line(n).substr(0, kEvidenceTextLimit + 1);
       }
-      text = evidence_text(text);
+      text = evidence_text(joined, node_text(item, source_));
     }
     std::optional<std::string> facade = facade_prefix(item, argument);
     for (const std::string& written : flatten_use_tree(argument, source_)) {
@@ -233,7 +223,8 @@ class UseCollector {
     return resolve_relative_path("self", resolver_.current_module_path(), resolver_.context().crate_name) + "::";
   }
 
-  void on_path(const CodePath& path, std::uint64_t line_number) {
+  void on_path(const CodePath& path, TSNode node) {
+    std::uint64_t line_number = start_line(node);
     if (path.segments.size() < 2) return;
     std::string first(path.segments.front());
     const CrateScanContext& context = resolver_.context();
@@ -247,7 +238,8 @@ class UseCollector {
     full += "::";
     full += path.segments.back();
     std::string resolved = resolver_.apply_item_reexports(resolver_.apply_module_reexports(full));
-    add(resolver_.make_rust_reference(resolved), evidence_text(str_trim(line(line_number))), line_number);
+    add(resolver_.make_rust_reference(resolved), evidence_text(str_trim(line(line_number)), node_text(node, source_)),
+        line_number);
   }
 
   void add(std::optional<DependencyReference> reference, std::string text, std::uint64_t line_number) {
@@ -309,7 +301,7 @@ std::vector<DependencyReference> scan_rust_lines(std::string_view source, std::s
     std::optional<DependencyReference> reference = resolver.make_rust_reference(resolved);
     if (!reference) continue;
     references.push_back(
-        std::move(*reference).with_location(SourceLocation{std::string(file_path), evidence_text(line), i + 1}));
+        std::move(*reference).with_location(SourceLocation{std::string(file_path), evidence_text(line, line), i + 1}));
   }
   return references;
 }

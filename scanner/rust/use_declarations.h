@@ -13,7 +13,8 @@
 //
 // Locations: a use item shows its lines (from its outer attributes to its
 // ';') joined with line feeds, on its first line; a path in code shows its
-// line, trimmed. Either is cut after 4 KiB. A re-export facade (a public use whose names the file never
+// line, trimmed; a text over the evidence limit gives way to the statement's
+// own text (text_helpers.h). A re-export facade (a public use whose names the file never
 // uses itself, pointing into its own submodules) gives no reference. Equal
 // references are kept once, at their first place.
 //

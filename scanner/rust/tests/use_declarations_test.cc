@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scanner/common/text_helpers.h"
 #include "scanner/rust/use_declarations.h"
 
 namespace velkor::scanner::rust {
@@ -144,11 +145,11 @@ TEST(ScanRustFile, DeepUseTreesStayCheap) {
   ASSERT_FALSE(refs.empty());
   EXPECT_TRUE(refs[0].starts_with("app | - | x @1")) << refs[0].substr(0, 80);
   EXPECT_LE(refs.size(), 1100u);
-  // Each reference shows at most 4 KiB of the one long line.
+  // Each reference keeps a bounded text of the one long line.
   Workspace ws;
   for (const DependencyReference& r : scan_rust_file(source, "src/lib.rs", "app::lib", ws.context())) {
     ASSERT_TRUE(r.location);
-    EXPECT_LE(r.location->line_text.size(), 4096u);
+    EXPECT_LE(r.location->line_text.size(), kEvidenceTextLimit + 3);
   }
 }
 
