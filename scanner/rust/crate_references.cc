@@ -42,6 +42,9 @@ void collect_package_module_paths(const std::vector<BuildingBlock>& blocks, Pack
   }
 }
 
+// The longest prefix of the module part that names a module of the target
+// crate wins; the segment after it becomes the item. A module with a "mod"
+// block is named by it, since that block holds the module's own code.
 void normalize_reference(DependencyReference& reference, const std::map<std::string, PackageModuleIndex>& table) {
   if (!reference.module_path || reference.module_path->ends_with("::mod")) return;
   auto entry = table.find(reference.target);
@@ -90,6 +93,8 @@ void collect_module_paths(const std::vector<BuildingBlock>& blocks, const std::s
   }
 }
 
+// Only references into the crate's own modules without a module part are
+// looked at: use crate::model::user names a whole module as its item.
 void crate_reference_completion(std::vector<BuildingBlock>& crates) {
   for (BuildingBlock& crate : crates) {
     std::set<std::string> paths;
@@ -105,6 +110,8 @@ void crate_reference_completion(std::vector<BuildingBlock>& crates) {
   }
 }
 
+// One index per crate, reachable under the package name and its '_' form
+// (the source writes my_core for my-core).
 void resolve_module_references(std::vector<BuildingBlock>& crates) {
   std::map<std::string, PackageModuleIndex> table;
   for (const BuildingBlock& crate : crates) {

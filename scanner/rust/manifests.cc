@@ -17,6 +17,7 @@ constexpr std::string_view kLogTarget = "velkor_scanner::rust::module_scanner";
 // A '*' member is expanded this many levels below its parent directory.
 constexpr std::size_t kMemberPatternDepth = 2;
 
+// Something stands at the path (a file, a directory or a link).
 bool path_exists(const fs::path& path) {
   std::error_code ec;
   return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
@@ -51,6 +52,10 @@ bool member_stays_inside(std::string_view member) {
 }
 
 // The crates a '*' member yields, or the walk error that ends discovery.
+// Only the pattern's parent is used: every directory with a Cargo.toml down
+// to two levels below it, in name order, the workspace root itself left
+// out. The walk follows no links and skips ignored names below the search
+// directory.
 Result<std::vector<BuildingBlock>> expand_member_pattern(const fs::path& candidate, const fs::path& root,
                                                          const ScanOptions& options,
                                                          const files::WorkspaceRoot* workspace_root) {
@@ -96,6 +101,8 @@ std::string underscored(std::string_view name) {
   return out;
 }
 
+// toml++ reports the position of a syntax error; the text keeps it so a
+// user can find the fault.
 Result<toml::table> read_manifest_table(const fs::path& manifest, const files::WorkspaceRoot* root) {
   Result<std::string> text = read_manifest_text(manifest, root);
   if (!text.ok()) return Err(std::move(text).error());
@@ -125,6 +132,8 @@ std::optional<std::string> manifest_lib_name(const toml::table& manifest) {
   return name->as_string()->get();
 }
 
+// Only the keys count: a renamed dependency (alias = { package = "x" })
+// is known under its alias, as the source writes it.
 std::vector<DependencyReference> declared_dependency_references(const toml::node* table) {
   std::vector<DependencyReference> references;
   const toml::table* entries = table ? table->as_table() : nullptr;
@@ -164,6 +173,9 @@ Result<std::vector<BuildingBlock>> discover_crates(const fs::path& root, const S
   Result<toml::table> manifest = read_manifest_table(manifest_path, workspace_root);
   if (!manifest.ok()) return Err(std::move(manifest).error());
 
+  // A workspace: the root's own package first (a virtual manifest has
+  // none), then each member in the listed order; a name already taken
+  // keeps its first crate.
   if (const toml::node* workspace = manifest->get("workspace")) {
     std::vector<BuildingBlock> crates;
     NameSet taken;
@@ -184,6 +196,8 @@ Result<std::vector<BuildingBlock>> discover_crates(const fs::path& root, const S
         log::warn(kLogTarget, "Skipping workspace member outside the workspace root: " + lossy_utf8(member));
         continue;
       }
+      // Skipped names (target, hidden folders) and the ignore paths apply
+      // to members as to every walk.
       fs::path candidate = root / member;
       if (is_ignored_path(candidate, root, options.ignore_paths)) continue;
       std::vector<BuildingBlock> found;
@@ -203,6 +217,7 @@ Result<std::vector<BuildingBlock>> discover_crates(const fs::path& root, const S
     return crates;
   }
 
+  // A single package.
   if (manifest->contains("package")) {
     Result<BuildingBlock> crate = crate_block_from_manifest(root, manifest.value());
     if (!crate.ok()) return Err(std::move(crate).error());
@@ -213,6 +228,8 @@ Result<std::vector<BuildingBlock>> discover_crates(const fs::path& root, const S
   return Err(std::string("Invalid Cargo.toml: no [workspace] or [package] section found"));
 }
 
+// The map is walked in name order, so of two packages with one library
+// name the later name wins on every run.
 LibNames map_crate_lib_names(const PackageDirectoryMap& packages, const files::WorkspaceRoot* root) {
   LibNames names;
   for (const auto& [package, dir] : packages) {

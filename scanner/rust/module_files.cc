@@ -46,6 +46,7 @@ std::optional<std::string> relative_text(const fs::path& path, const fs::path& b
   return lossy_utf8(rest);
 }
 
+// Equal component by component ("a/b" and "a//b" are one path).
 bool same_path(const fs::path& a, const fs::path& b) {
   std::optional<std::string> rest = relative_text(a, b);
   return rest && rest->empty();
@@ -103,6 +104,9 @@ std::string file_key(const fs::path& path) {
 }
 
 // Where the submodule `name` of `frame`'s file is looked for.
+// A file at the module root that is the crate root (lib, main) or a mod.rs
+// keeps its submodules beside it; any other file in a folder of its own
+// name. At the module root the folder beside is tried as well.
 std::optional<fs::path> locate_submodule(const Frame& frame, std::string_view name, const fs::path& module_root) {
   fs::path parent = frame.path.parent_path();
   fs::path stem_path = frame.path.stem();
@@ -152,6 +156,8 @@ std::string module_path_of_file(std::string_view crate_name, std::string_view re
   return out;
 }
 
+// The leading "/" lets a tests folder directly below the crate count as
+// one; folders above the crate are not part of the text at all.
 bool keep_source_file(std::string_view relative, bool include_tests) {
   if (include_tests) return true;
   std::string lower = "/" + std::string(relative);
@@ -177,6 +183,8 @@ std::optional<fs::path> find_source_dir(const fs::path& crate_dir) {
   return std::nullopt;
 }
 
+// Lines inside a block comment that do not begin with "/*" count: the
+// count is by line, not by comment state.
 std::uint64_t count_rust_lines(std::string_view text) {
   std::uint64_t count = 0;
   std::size_t start = 0;
@@ -198,6 +206,10 @@ std::optional<fs::path> find_submodule_file(std::string_view name, const fs::pat
   return std::nullopt;
 }
 
+// The descent through `mod` items keeps one frame per file on an explicit
+// stack: a frame takes its submodules one at a time, each either a new
+// frame on top, a placeholder (a file already on the way down) or nothing;
+// a frame whose submodules are done becomes its block and joins its parent.
 Result<BuildingBlock> scan_module_file(const fs::path& path, const fs::path& module_root,
                                        const CrateScanContext& context, const std::set<fs::path>& top_level_files,
                                        std::set<std::string>& in_progress) {
@@ -261,6 +273,9 @@ Result<BuildingBlock> scan_module_file(const fs::path& path, const fs::path& mod
   }
 }
 
+// With a source directory: its .rs files, then the mod.rs of each
+// subdirectory without a file of its own name (foo.rs wins over
+// foo/mod.rs). Without one: the target files the manifest names, each once.
 CrateFiles list_crate_module_files(const fs::path& crate_dir, const CrateScanContext& context) {
   CrateFiles crate;
   crate.crate_dir = crate_dir;
@@ -341,6 +356,8 @@ std::optional<BuildingBlock> rust_target_task(const TargetTaskContext& task, con
 
 }  // namespace
 
+// The top-level files are scanned on the pool, one task each; their blocks
+// join the crate in list order.
 void scan_crate_modules(BuildingBlock& crate, const CrateScanContext& context) {
   if (crate.path.empty()) return;
   CrateFiles files = list_crate_module_files(fs::path(crate.path), context);

@@ -73,6 +73,7 @@ struct CrateStep {
   CrateScanContext shared;
 };
 
+// One crate's step on the pool: its own context, its own block.
 Status<std::string> scan_rust_crate(const CrateStep& step, BuildingBlock& crate) {
   CrateScanContext context = step.shared;
   context.crate_name = crate.name;
@@ -82,6 +83,9 @@ Status<std::string> scan_rust_crate(const CrateStep& step, BuildingBlock& crate)
 
 }  // namespace
 
+// The shared records first (package directories, library names, crate and
+// dependency names, the merged re-export maps), all read-only afterwards;
+// then the crates on the pool; then the two passes over the finished trees.
 ScanResult scan_crates(std::vector<BuildingBlock> crates, const fs::path& root, const ScanOptions& options) {
   files::WorkspaceRoot workspace_root(root);
   Result<PackageDirectoryMap> packages = find_package_directories(root, options, workspace_root);
@@ -108,6 +112,8 @@ ScanResult scan_crates(std::vector<BuildingBlock> crates, const fs::path& root, 
   std::vector<ReexportIndex> indexes = map_entries_in_parallel(
       package_list, ReexportTask{&lib_names, &package_names, &external_roots, &options, &workspace_root},
       reexport_task);
+  // Merged in package-name order: of two packages giving one key, the later
+  // name wins on every run.
   ReexportMap item_reexports;
   ReexportMap module_reexports;
   for (ReexportIndex& index : indexes) {
@@ -131,6 +137,9 @@ ScanResult scan_crates(std::vector<BuildingBlock> crates, const fs::path& root, 
   return crates;
 }
 
+// Paths become relative to the root last, for blocks and reference
+// locations alike; a placeholder's path is relative to its module root
+// already and stays.
 ScanResult find_rust_packages(const fs::path& root, const ScanOptions& options) {
   files::WorkspaceRoot workspace_root(root);
   Result<std::vector<BuildingBlock>> crates = discover_crates(root, options, &workspace_root);

@@ -30,6 +30,7 @@ std::string joined(std::string_view head, std::string_view tail) {
   return out;
 }
 
+// The value under (module path, name), or null.
 const ReexportMap::mapped_type* find_key(const ReexportMap* map, std::string module_path, std::string_view name) {
   if (!map || map->empty()) return nullptr;
   auto found = map->find(ReexportKey{std::move(module_path), std::string(name)});
@@ -76,6 +77,12 @@ bool names_crate(std::string_view name, const std::vector<std::string>& names) {
   return false;
 }
 
+// The current module's own path first loses "::mod" (a directory module is
+// the directory) and the "lib" or "main" of the crate root file, so that
+// self:: in lib.rs names the crate itself. Then:
+//   self::x        current::x
+//   super::..::x   current less one segment per super, then x
+//   crate::x       crate_name::x
 std::string resolve_relative_path(std::string_view path, std::string_view current, std::string_view crate_name) {
   if (path.empty()) return std::string(path);
   if (current.size() > 4 && current.ends_with("::mod")) current.remove_suffix(5);
@@ -111,6 +118,11 @@ std::string expand_lib_name(std::string_view path, const LibNames& lib_names) {
   return out;
 }
 
+// In order: a path into a package of the workspace stays; crate:: becomes
+// the package; self:: and super:: resolve against the writing module; a
+// longer path is an outside crate's (standard library, declared dependency)
+// or else a module of the package; a single name is an item beside the
+// writing file's module.
 std::string resolve_reexport_target(std::string_view path, const ReexportResolutionContext& context,
                                     std::string_view key_module_path, std::string_view writer_module_path) {
   static const LibNames kNoLibNames;
@@ -139,6 +151,8 @@ std::string resolve_reexport_target(std::string_view path, const ReexportResolut
   return pkg + "::" + p;
 }
 
+// Roots whose paths can lead into the workspace; everything else (locals,
+// enum variants, outside crates) is not worth resolving.
 bool PathResolver::is_known_path_root(std::string_view name) const {
   if (is_relative_root(name)) return true;
   std::string key(name);
@@ -147,6 +161,10 @@ bool PathResolver::is_known_path_root(std::string_view name) const {
   return context_.crate_names && names_crate(name, *context_.crate_names);
 }
 
+// A module the file declares is made explicit (self::, or one super:: per
+// enclosing inline module, since the declaration stands at the file's top
+// level); an imported module name gives way to the path it was imported
+// from; a library name to its package name.
 std::string PathResolver::expand_local_prefix(std::string_view path) const {
   std::string first(first_segment(path));
   if (declared_modules_.contains(first)) {
@@ -166,6 +184,8 @@ std::string PathResolver::expand_local_prefix(std::string_view path) const {
   return expand_lib_name(path, context_.lib_names ? *context_.lib_names : kNoLibNames);
 }
 
+// Inline modules extend the file's module path: mod inner { } in
+// app::net::mod is app::net::inner.
 std::string PathResolver::current_module_path() const {
   if (inline_modules_.empty()) return module_path_;
   std::string_view base = module_path_;
@@ -178,6 +198,10 @@ std::string PathResolver::current_module_path() const {
   return out;
 }
 
+// The first two segments (crate, name) are looked up as a module re-export
+// of the crate root (crate::lib) or of the module f itself; for another
+// crate also under its '-' and '_' spellings. The value replaces both.
+//   app::db::open  with (app::lib, db) -> app::store::db  ->  app::store::db::open
 std::string PathResolver::apply_module_reexports(std::string_view path) const {
   const ReexportMap* map = context_.module_reexports;
   if (!map || map->empty()) return std::string(path);
@@ -197,6 +221,11 @@ std::string PathResolver::apply_module_reexports(std::string_view path) const {
   return joined(*found, join_segments(segments, 2));
 }
 
+// The module part M and the item N are looked up as an item re-export of M,
+// of M's lib file, of the own crate root (from the crate root file, or for
+// M the crate itself), and of M under its '-' and '_' spellings. The value
+// is the module that defines N.
+//   app::Db  with (app::lib, Db) -> app::store  ->  app::store::Db
 std::string PathResolver::apply_item_reexports(std::string_view path) const {
   const ReexportMap* map = context_.item_reexports;
   if (!map || map->empty()) return std::string(path);
@@ -226,6 +255,10 @@ std::string PathResolver::apply_item_reexports(std::string_view path) const {
   return *found + "::" + std::string(n);
 }
 
+// First segment: the target crate (the crate itself for self, crate and
+// super); last segment: the item; the segments between: the module inside
+// the target, for workspace crates only. Outside crates count only when the
+// scan asks for them, and never carry a module part.
 std::optional<DependencyReference> PathResolver::make_rust_reference(std::string_view path) const {
   if (path.empty()) return std::nullopt;
   std::vector<std::string_view> segments = split_segments(path);

@@ -23,6 +23,9 @@ TSNode field(TSNode node, const char* name) {
   return ts_node_child_by_field_name(node, name, static_cast<std::uint32_t>(std::char_traits<char>::length(name)));
 }
 
+// Each leaf path of a pub use: its last segment is exported from the module
+// in front of it (an item entry); a lower-case last segment may itself be a
+// module (a module entry). Aliases are not recorded.
 void pub_use_entries(TSNode argument, std::string_view source, std::vector<Entry>& items,
                      std::vector<Entry>& modules) {
   for (const std::string& written : flatten_use_tree(argument, source)) {
@@ -126,6 +129,8 @@ void index_reexports_of_file(std::string_view text, std::string_view key_module_
   }
 }
 
+// Every .rs file below the source directory, at any depth, in name order;
+// links are not followed and ignored names are skipped below it.
 ReexportIndex build_reexport_index(const std::string& package_name, const fs::path& package_dir,
                                    const ReexportResolutionContext& context, const ScanOptions& options,
                                    const files::WorkspaceRoot* workspace_root) {

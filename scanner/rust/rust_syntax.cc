@@ -117,6 +117,8 @@ std::optional<Tree> parse_rust_source(std::string_view text) {
   return tree;
 }
 
+// Only the exact text "pub" is plain; pub(crate), pub(super) and pub(in ...)
+// are restricted.
 Visibility item_visibility(TSNode item, std::string_view source) {
   std::uint32_t count = ts_node_named_child_count(item);
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -182,6 +184,8 @@ std::optional<std::string> glob_import_path(TSNode tree, std::string_view source
   return found;
 }
 
+// Plain comments between the attributes and the item are passed over; any
+// other node ends the attributes that belong to it.
 std::pair<std::uint64_t, std::uint64_t> use_item_lines(TSNode item) {
   std::uint64_t first = start_line(item);
   for (TSNode node = ts_node_prev_sibling(item); !ts_node_is_null(node); node = ts_node_prev_sibling(node)) {

@@ -11,6 +11,8 @@ bool is_space(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c 
 
 constexpr std::string_view kPunctuation = "=<>!~+-*/%^&|@.,;:#$?";
 
+// One pass over the text; delimiters are matched on a stack of the closing
+// marks still expected, so a stray or unbalanced one fails the whole lex.
 class Lexer {
  public:
   explicit Lexer(std::string_view text) : text_(text) {}
@@ -59,6 +61,7 @@ class Lexer {
     pos_ += length;
   }
 
+  // Block comments nest in Rust: /* a /* b */ c */ is one comment.
   bool skip_block_comment() {
     std::size_t depth = 0;
     while (pos_ < text_.size()) {
@@ -86,6 +89,8 @@ class Lexer {
     return at > pos_ && at < text_.size() && text_[at] == '"';
   }
 
+  // A string literal with its prefix letters; raw strings end at the quote
+  // followed by as many '#' as opened them, others at an unescaped quote.
   bool lex_string() {
     std::size_t begin = pos_;
     bool raw = false;
@@ -122,6 +127,8 @@ class Lexer {
 
   // 'x', '\n', b'x' (the b is lexed as part of the identifier path below),
   // or a lifetime 'a, which is a quote followed by an identifier.
+  // A quote starts a character literal when one character and a closing
+  // quote follow; otherwise it is a lifetime's quote before its name.
   bool lex_quote() {
     std::size_t begin = pos_;
     std::size_t at = pos_ + 1;
@@ -149,6 +156,7 @@ class Lexer {
     return true;
   }
 
+  // Digits, suffixes and a fraction ("1.5f32"); "1..2" stays a range.
   void lex_number() {
     std::size_t begin = pos_;
     while (pos_ < text_.size()) {
@@ -160,6 +168,7 @@ class Lexer {
     tokens_.push_back(Token{Token::Kind::kLiteral, text_.substr(begin, pos_ - begin)});
   }
 
+  // An identifier, a raw identifier (r#type) or a byte literal (b'x').
   void lex_ident() {
     std::size_t begin = pos_;
     if (starts_with("r#") && pos_ + 2 < text_.size() && is_ident_start(static_cast<unsigned char>(text_[pos_ + 2]))) {
@@ -207,6 +216,8 @@ NameSet collect_used_identifiers(const std::vector<Token>& tokens) {
     }
     switch (token.kind) {
       case Token::Kind::kIdent:
+        // `use` opens a statement, except as a precise-capture bound
+        // (impl Trait + use<'a>) where a '<' follows.
         if (token.text == "use") {
           bool bound = i + 1 < tokens.size() && tokens[i + 1].kind == Token::Kind::kPunct && tokens[i + 1].text == "<";
           if (!bound) inside_use.back() = true;
@@ -218,6 +229,8 @@ NameSet collect_used_identifiers(const std::vector<Token>& tokens) {
         if (token.text == ";") inside_use.back() = false;
         break;
       case Token::Kind::kOpen:
+        // A group inside a use statement is part of its tree; any other
+        // group starts with no statement open.
         if (inside_use.back()) {
           skip = 1;
         } else {

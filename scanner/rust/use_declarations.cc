@@ -46,6 +46,10 @@ struct CodePath {
   bool examinable = true;
 };
 
+// The grammar nests a path inside out: a::b::C is scoped(scoped(a, b), C),
+// and generic arguments sit on the way (a::B<T>::c). The chain is followed
+// down its `path` fields; the arguments are handed back to be walked as code
+// of their own, so a path given as a type argument is examined too.
 CodePath read_code_path(TSNode root, std::string_view source, std::vector<TSNode>& to_walk) {
   CodePath path;
   std::vector<std::string_view> reversed;
@@ -88,6 +92,8 @@ class UseCollector {
       : source_(source), file_path_(file_path), resolver_(context, std::string(module_path)),
         lines_(split_lines(source)) {}
 
+  // The file-level facts first (declared modules, imported module names),
+  // then one walk over the whole tree.
   std::vector<DependencyReference> run(const Tree& tree) {
     std::vector<TSNode> items = item_children(tree.root());
     collect_module_declaration_names(items, source_, resolver_.declared_modules());
@@ -112,6 +118,9 @@ class UseCollector {
 
   // Explicit stack: an entry is a node to visit, or (null node) the end of
   // an inline module.
+  // Use items are read whole; macro bodies are token trees and not walked;
+  // a path is read as a whole chain and only its generic arguments are
+  // walked further; everything else is walked child by child.
   void walk(TSNode root) {
     std::vector<TSNode> stack{root};
     std::vector<TSNode> pending;
@@ -164,6 +173,9 @@ class UseCollector {
     std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
   }
 
+  // An inline module's name is pushed while its body is walked, so paths in
+  // it resolve from the inner module; a declaration without a body only has
+  // its visibility walked (pub(in crate::a) holds a path).
   void on_module_item(TSNode node, std::vector<TSNode>& stack) {
     TSNode body = field(node, "body");
     TSNode visibility{};
@@ -184,6 +196,9 @@ class UseCollector {
     return lines_[number - 1];
   }
 
+  // Every leaf path of the use tree but globs, resolved through the chain;
+  // the location shows the item's lines, attributes and doc comments
+  // included.
   void on_use_item(TSNode item) {
     TSNode argument = field(item, "argument");
     if (ts_node_is_null(argument)) return;
@@ -212,6 +227,9 @@ class UseCollector {
 
   // The prefix of a module's own submodules, when the item re-exports
   // names the file itself never uses.
+  // A name the item brings in that the file uses outside use statements
+  // (modules it declares do not count) makes it a real import; otherwise
+  // its paths into the module's own submodules are only re-exports.
   std::optional<std::string> facade_prefix(TSNode item, TSNode argument) {
     if (item_visibility(item, source_) == Visibility::kPrivate || !used_identifiers()) return std::nullopt;
     std::vector<ImportedName> names;
@@ -223,6 +241,8 @@ class UseCollector {
     return resolve_relative_path("self", resolver_.current_module_path(), resolver_.context().crate_name) + "::";
   }
 
+  // A path of two or more segments whose first names something the scanner
+  // knows; the head is made absolute, the last segment is the item.
   void on_path(const CodePath& path, TSNode node) {
     std::uint64_t line_number = start_line(node);
     if (path.segments.size() < 2) return;
@@ -242,6 +262,8 @@ class UseCollector {
         line_number);
   }
 
+  // Keeps a reference unless an equal one (target, module part, item) was
+  // kept before: the first place wins.
   void add(std::optional<DependencyReference> reference, std::string text, std::uint64_t line_number) {
     if (!reference) return;
     std::string key = reference->target;
@@ -281,6 +303,8 @@ class UseCollector {
 
 }  // namespace
 
+// Only single-line, non-public `use ...;` items are seen: the path in front
+// of a group or an alias stands for the whole line.
 std::vector<DependencyReference> scan_rust_lines(std::string_view source, std::string_view file_path,
                                                  std::string_view module_path, const CrateScanContext& context) {
   std::vector<DependencyReference> references;
