@@ -1,6 +1,7 @@
 #include "scanner/rust/use_declarations.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -30,17 +31,78 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
-TSNode field(TSNode node, const char* name) {
-  return ts_node_child_by_field_name(node, name, static_cast<std::uint32_t>(std::char_traits<char>::length(name)));
+// What the walk needs to know of a node, by its grammar symbol: looked up
+// in a table made once, so the walk compares no kind names.
+enum class NodeRole : std::uint8_t {
+  kOther,
+  kUse,              // use_declaration: read whole, not walked
+  kSkipped,          // macro bodies (token trees) and comments
+  kModule,           // mod_item
+  kScoped,           // scoped_identifier, scoped_type_identifier
+  kGeneric,          // generic_type, generic_type_with_turbofish
+  kGenericFunction,  // f::<T> and a::f::<T>
+  kSegment,          // identifier, type_identifier, self, super, crate, ...
+};
+
+struct RustGrammar {
+  std::vector<NodeRole> roles;  // by symbol
+  TSFieldId path, name, type, type_arguments, function, body, argument;
+
+  RustGrammar() {
+    const TSLanguage* language = tree_sitter_rust();
+    auto id = [&](const char* field) {
+      return ts_language_field_id_for_name(language, field, static_cast<std::uint32_t>(std::strlen(field)));
+    };
+    path = id("path");
+    name = id("name");
+    type = id("type");
+    type_arguments = id("type_arguments");
+    function = id("function");
+    body = id("body");
+    argument = id("argument");
+    roles.resize(ts_language_symbol_count(language), NodeRole::kOther);
+    const std::pair<const char*, NodeRole> named[] = {
+        {"use_declaration", NodeRole::kUse},
+        {"token_tree", NodeRole::kSkipped},
+        {"token_tree_pattern", NodeRole::kSkipped},
+        {"line_comment", NodeRole::kSkipped},
+        {"block_comment", NodeRole::kSkipped},
+        {"mod_item", NodeRole::kModule},
+        {"scoped_identifier", NodeRole::kScoped},
+        {"scoped_type_identifier", NodeRole::kScoped},
+        {"generic_type", NodeRole::kGeneric},
+        {"generic_type_with_turbofish", NodeRole::kGeneric},
+        {"generic_function", NodeRole::kGenericFunction},
+        {"identifier", NodeRole::kSegment},
+        {"type_identifier", NodeRole::kSegment},
+        {"self", NodeRole::kSegment},
+        {"super", NodeRole::kSegment},
+        {"crate", NodeRole::kSegment},
+        {"metavariable", NodeRole::kSegment},
+        {"primitive_type", NodeRole::kSegment},
+    };
+    for (TSSymbol symbol = 0; symbol < roles.size(); ++symbol) {
+      std::string_view symbol_name = ts_language_symbol_name(language, symbol);
+      for (const auto& [kind, role] : named) {
+        if (symbol_name == kind) roles[symbol] = role;
+      }
+    }
+  }
+
+  NodeRole role(TSNode node) const {
+    TSSymbol symbol = ts_node_symbol(node);
+    return symbol < roles.size() ? roles[symbol] : NodeRole::kOther;
+  }
+};
+
+const RustGrammar& grammar() {
+  static const RustGrammar kGrammar;
+  return kGrammar;
 }
 
-bool is_path_root_kind(std::string_view kind) {
-  return kind == "scoped_identifier" || kind == "scoped_type_identifier" || kind == "generic_type" ||
-         kind == "generic_type_with_turbofish";
-}
+TSNode child(TSNode node, TSFieldId id) { return ts_node_child_by_field_id(node, id); }
 
-// The segments of a path in code, outermost first, and the nodes below it
-// still to be walked (generic arguments, a qualified self type).
+// The segments of a path in code, outermost first.
 struct CodePath {
   std::vector<std::string_view> segments;
   bool examinable = true;
@@ -48,40 +110,43 @@ struct CodePath {
 
 // The grammar nests a path inside out: a::b::C is scoped(scoped(a, b), C),
 // and generic arguments sit on the way (a::B<T>::c). The chain is followed
-// down its `path` fields; the arguments are handed back to be walked as code
-// of their own, so a path given as a type argument is examined too.
-CodePath read_code_path(TSNode root, std::string_view source, std::vector<TSNode>& to_walk) {
+// down its `path`, `type` and `function` fields; the walk itself goes on
+// into the generic arguments, so a path given as a type argument is
+// examined too. A chain that ends in <T as Trait> is a qualified path and
+// is not examined.
+CodePath read_code_path(TSNode root, std::string_view source) {
+  const RustGrammar& g = grammar();
   CodePath path;
   std::vector<std::string_view> reversed;
   TSNode node = root;
   while (!ts_node_is_null(node)) {
-    std::string_view kind = node_kind(node);
-    if (kind == "scoped_identifier" || kind == "scoped_type_identifier") {
-      TSNode name = field(node, "name");
+    NodeRole role = g.role(node);
+    if (role == NodeRole::kScoped) {
+      TSNode name = child(node, g.name);
       if (!ts_node_is_null(name)) reversed.push_back(node_text(name, source));
-      node = field(node, "path");
-    } else if (kind == "generic_type" || kind == "generic_type_with_turbofish") {
-      TSNode arguments = field(node, "type_arguments");
-      if (!ts_node_is_null(arguments)) to_walk.push_back(arguments);
-      node = field(node, "type");
-    } else if (kind == "generic_function") {
-      TSNode arguments = field(node, "type_arguments");
-      if (!ts_node_is_null(arguments)) to_walk.push_back(arguments);
-      node = field(node, "function");
-    } else if (kind == "identifier" || kind == "type_identifier" || kind == "self" || kind == "super" ||
-               kind == "crate" || kind == "metavariable" || kind == "primitive_type") {
+      node = child(node, g.path);
+    } else if (role == NodeRole::kGeneric) {
+      node = child(node, g.type);
+    } else if (role == NodeRole::kGenericFunction) {
+      node = child(node, g.function);
+    } else if (role == NodeRole::kSegment) {
       reversed.push_back(node_text(node, source));
       break;
     } else {
-      // <T as Trait>::x and the like: a qualified path, whose parts are
-      // walked as code of their own.
-      to_walk.push_back(node);
       path.examinable = false;
       break;
     }
   }
   path.segments.assign(reversed.rbegin(), reversed.rend());
   return path;
+}
+
+// Whether the cursor's node continues the path of its parent (the parent's
+// `path`, `type` or `function`), rather than starting a path of its own.
+bool continues_parent_path(NodeRole parent, TSFieldId field) {
+  const RustGrammar& g = grammar();
+  return (parent == NodeRole::kScoped && field == g.path) || (parent == NodeRole::kGeneric && field == g.type) ||
+         (parent == NodeRole::kGenericFunction && field == g.function);
 }
 
 // The state of one file's walk.
@@ -106,8 +171,8 @@ class UseCollector {
   void collect_imported_modules(const std::vector<TSNode>& items) {
     std::vector<ImportedName> names;
     for (TSNode item : items) {
-      if (node_kind(item) != "use_declaration") continue;
-      TSNode argument = field(item, "argument");
+      if (grammar().role(item) != NodeRole::kUse) continue;
+      TSNode argument = child(item, grammar().argument);
       if (!ts_node_is_null(argument)) flatten_use_tree_names(argument, source_, "", names);
     }
     // Built aside: while it is built, expand_local_prefix sees no import.
@@ -118,77 +183,99 @@ class UseCollector {
 
   // Explicit stack: an entry is a node to visit, or (null node) the end of
   // an inline module.
-  // Use items are read whole; macro bodies are token trees and not walked;
-  // a path is read as a whole chain and only its generic arguments are
-  // walked further; everything else is walked child by child.
+  // One cursor walk in text order, no recursion: use items are read whole,
+  // macro bodies (token trees) are not walked, a path is examined where it
+  // starts and its chain below is not examined again, and an inline
+  // module's name stands on the module stack while its body is walked.
   void walk(TSNode root) {
-    std::vector<TSNode> stack{root};
-    std::vector<TSNode> pending;
+    const RustGrammar& g = grammar();
+    mark_reference_signs();
     TSTreeCursor cursor = ts_tree_cursor_new(root);
-    while (!stack.empty()) {
-      TSNode node = stack.back();
-      stack.pop_back();
-      if (ts_node_is_null(node)) {
-        resolver_.inline_modules().pop_back();
+    std::vector<NodeRole> parents;           // roles of the nodes above the cursor
+    std::vector<std::size_t> module_depths;  // where the open inline modules stand
+    while (true) {
+      TSNode node = ts_tree_cursor_current_node(&cursor);
+      NodeRole role = g.role(node);
+      bool descend = true;
+      if (role == NodeRole::kOther || role == NodeRole::kModule) {
+        // Most of a file is code without a path or a use item in it (loop
+        // bodies, literals, arithmetic): such a subtree is passed over.
+        if (!may_hold_reference(node)) {
+          role = NodeRole::kSkipped;
+        }
+      }
+      switch (role) {
+        case NodeRole::kUse:
+          on_use_item(node);
+          descend = false;
+          break;
+        case NodeRole::kSkipped:
+          descend = false;
+          break;
+        case NodeRole::kModule:
+          if (!ts_node_is_null(child(node, g.body))) {
+            resolver_.inline_modules().push_back(std::string(node_text(child(node, g.name), source_)));
+            module_depths.push_back(parents.size());
+          }
+          break;
+        case NodeRole::kScoped:
+        case NodeRole::kGeneric:
+        case NodeRole::kGenericFunction:
+          if (parents.empty() || !continues_parent_path(parents.back(), ts_tree_cursor_current_field_id(&cursor))) {
+            on_path_root(node, role);
+          }
+          break;
+        default:
+          break;
+      }
+      if (descend && ts_tree_cursor_goto_first_child(&cursor)) {
+        parents.push_back(role);
         continue;
       }
-      std::string_view kind = node_kind(node);
-      if (kind == "use_declaration") {
-        on_use_item(node);
-        continue;
+      bool done = false;
+      while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
+        if (!ts_tree_cursor_goto_parent(&cursor)) {
+          done = true;
+          break;
+        }
+        parents.pop_back();
+        if (!module_depths.empty() && module_depths.back() == parents.size()) {
+          module_depths.pop_back();
+          resolver_.inline_modules().pop_back();
+        }
       }
-      if (kind == "token_tree" || kind == "token_tree_pattern" || kind == "line_comment" ||
-          kind == "block_comment") {
-        continue;  // macro bodies are not code the scanner reads
-      }
-      if (kind == "mod_item") {
-        on_module_item(node, stack);
-        continue;
-      }
-      bool path_root = is_path_root_kind(kind);
-      if (kind == "generic_function") {
-        std::string_view function = node_kind(field(node, "function"));
-        path_root = function == "scoped_identifier" || function == "identifier";
-      }
-      if (path_root) {
-        pending.clear();
-        CodePath path = read_code_path(node, source_, pending);
-        if (path.examinable) on_path(path, node);
-        for (auto it = pending.rbegin(); it != pending.rend(); ++it) stack.push_back(*it);
-        continue;
-      }
-      push_children(node, cursor, stack);
+      if (done) break;
     }
     ts_tree_cursor_delete(&cursor);
   }
 
-  static void push_children(TSNode node, TSTreeCursor& cursor, std::vector<TSNode>& stack) {
-    std::size_t mark = stack.size();
-    ts_tree_cursor_reset(&cursor, node);
-    if (!ts_tree_cursor_goto_first_child(&cursor)) return;
-    do {
-      TSNode child = ts_tree_cursor_current_node(&cursor);
-      if (ts_node_is_named(child)) stack.push_back(child);
-    } while (ts_tree_cursor_goto_next_sibling(&cursor));
-    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+  // Where "::" or "use" stands in the source, in text order: a path of two
+  // segments needs the one, a use item the other, so a subtree with
+  // neither holds no reference (false alarms such as "user" only cost a
+  // walk).
+  void mark_reference_signs() {
+    for (std::size_t at = 0; at + 1 < source_.size(); ++at) {
+      char c = source_[at];
+      if ((c == ':' && source_[at + 1] == ':') || (c == 'u' && source_.substr(at, 3) == "use")) {
+        signs_.push_back(static_cast<std::uint32_t>(at));
+      }
+    }
   }
 
-  // An inline module's name is pushed while its body is walked, so paths in
-  // it resolve from the inner module; a declaration without a body only has
-  // its visibility walked (pub(in crate::a) holds a path).
-  void on_module_item(TSNode node, std::vector<TSNode>& stack) {
-    TSNode body = field(node, "body");
-    TSNode visibility{};
-    for (std::uint32_t i = 0; i < ts_node_named_child_count(node); ++i) {
-      TSNode child = ts_node_named_child(node, i);
-      if (node_kind(child) == "visibility_modifier") visibility = child;
+  bool may_hold_reference(TSNode node) const {
+    std::uint32_t begin = ts_node_start_byte(node);
+    auto found = std::lower_bound(signs_.begin(), signs_.end(), begin);
+    return found != signs_.end() && *found < ts_node_end_byte(node);
+  }
+
+  // f::<T> is a path only when f is one (not x.f::<T>).
+  void on_path_root(TSNode node, NodeRole role) {
+    if (role == NodeRole::kGenericFunction) {
+      NodeRole function = grammar().role(child(node, grammar().function));
+      if (function != NodeRole::kScoped && function != NodeRole::kSegment) return;
     }
-    if (!ts_node_is_null(body)) {
-      resolver_.inline_modules().push_back(std::string(node_text(field(node, "name"), source_)));
-      stack.push_back(TSNode{});  // pops the name once the body is walked
-      stack.push_back(body);
-    }
-    if (!ts_node_is_null(visibility)) stack.push_back(visibility);
+    CodePath path = read_code_path(node, source_);
+    if (path.examinable) on_path(path, node);
   }
 
   std::string_view line(std::uint64_t number) const {
@@ -200,7 +287,7 @@ class UseCollector {
   // the location shows the item's lines, attributes and doc comments
   // included.
   void on_use_item(TSNode item) {
-    TSNode argument = field(item, "argument");
+    TSNode argument = child(item, grammar().argument);
     if (ts_node_is_null(argument)) return;
     auto [first, last] = use_item_lines(item);
     std::string text;
@@ -295,6 +382,7 @@ class UseCollector {
     return used_identifiers_;
   }
 
+  std::vector<std::uint32_t> signs_;  // offsets of "::" and "use"
   bool tokenized_ = false;
   std::optional<NameSet> used_identifiers_;
   std::vector<DependencyReference> references_;
