@@ -58,6 +58,13 @@ TEST(ScanRustFile, UseTreesWithGroupsGlobsRenamesAndSelf) {
                                       "my_core | store | Tx @1 use my_core::store::{Db, Tx};"}));
 }
 
+TEST(ScanRustFile, UseItemsAtAnyDepth) {
+  EXPECT_EQ(scan("fn f() {\n    let n = 1 + 2;\n    {\n        use crate::a::B;\n    }\n}\n"
+                 "impl T { fn g() { if true { crate::c::d(); } } }\n"),
+            (std::vector<std::string>{"app | a | B @4         use crate::a::B;",
+                                      "app | c | d @7 impl T { fn g() { if true { crate::c::d(); } } }"}));
+}
+
 TEST(ScanRustFile, UseItemSpanStartsAtItsAttributesAndDocComments) {
   const char* source =
       "// a plain comment\n"
