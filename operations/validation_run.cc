@@ -40,22 +40,6 @@ std::vector<CircularDependency> ranked_snarvels(const std::vector<BuildingBlock>
   return snarvels;
 }
 
-// The folder of the ref's snapshot that corresponds to the workspace: git
-// prints the prefix with '/' separators and a trailing '/' ("apps/web/"),
-// which is appended component by component so that no trailing separator
-// ends up in the scanned root.
-fs::path base_directory(const fs::path& worktree, std::string_view prefix) {
-  fs::path base = worktree;
-  std::size_t start = 0;
-  while (start <= prefix.size()) {
-    std::size_t end = prefix.find('/', start);
-    if (end == std::string_view::npos) end = prefix.size();
-    if (end > start) base /= fs::path(std::string(prefix.substr(start, end - start)));
-    start = end + 1;
-  }
-  return base;
-}
-
 }  // namespace
 
 RuleCheckResult load_rule_snapshot(const std::vector<BuildingBlock>& roots, const ConfigFile* config,
@@ -122,6 +106,22 @@ ValidationDiff validate_both_snapshots(const std::vector<BuildingBlock>& base_ro
   return new_circular_dependencies_since(base_output, working_output);
 }
 
+// The folder of the ref's snapshot that corresponds to the workspace: git
+// prints the prefix with '/' separators and a trailing '/' ("apps/web/"),
+// which is appended component by component so that no trailing separator
+// ends up in the scanned root.
+fs::path worktree_scan_directory(const fs::path& worktree, std::string_view prefix) {
+  fs::path base = worktree;
+  std::size_t start = 0;
+  while (start <= prefix.size()) {
+    std::size_t end = prefix.find('/', start);
+    if (end == std::string_view::npos) end = prefix.size();
+    if (end > start) base /= fs::path(std::string(prefix.substr(start, end - start)));
+    start = end + 1;
+  }
+  return base;
+}
+
 WorkspaceLoadError git_error_to_load_error(const git::GitError& error) {
   return WorkspaceLoadError::scan(error.display());
 }
@@ -141,7 +141,7 @@ Result<ValidationDiff, WorkspaceLoadError> run_validate_since_ref(const Workspac
   auto worktree = git::TempWorktree::create(query.path, since);
   if (!worktree.ok()) return Err(git_error_to_load_error(worktree.error()));
 
-  const fs::path base_dir = base_directory(worktree->path(), *prefix);
+  const fs::path base_dir = worktree_scan_directory(worktree->path(), *prefix);
   auto base = workspace::scan_workspace(base_dir, query.language, ignore_paths);
   if (!base.ok()) return Err(std::move(base).error());
   auto working = workspace::scan_workspace(query.path, query.language, ignore_paths);

@@ -21,6 +21,7 @@
 // Every failure is a WorkspaceLoadError; a git failure reads
 // "Failed to scan workspace: not a git repository" and the like.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,6 +80,10 @@ Result<ValidationDiff, WorkspaceLoadError> run_validate_since_ref(const Workspac
 ValidationDiff validate_both_snapshots(const std::vector<BuildingBlock>& base_roots, const ConfigFile* base_config,
                                        const std::vector<BuildingBlock>& working_roots,
                                        const ConfigFile* working_config, std::optional<Language> language);
+
+// The folder of a worktree that corresponds to a workspace at `prefix`
+// inside its repository (as git_show_prefix prints it, "apps/web/").
+std::filesystem::path worktree_scan_directory(const std::filesystem::path& worktree, std::string_view prefix);
 
 // WorkspaceLoadError::scan with the git error's text.
 WorkspaceLoadError git_error_to_load_error(const git::GitError& error);

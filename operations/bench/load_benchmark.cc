@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "operations/workspace_loading.h"
+#include "scanner/javascript/module_scanner.h"
 #include "scanner/common/parallel.h"
 #include "scanner/pipeline/language_detection.h"
 
@@ -140,14 +141,23 @@ void read_and_parse_floor(benchmark::State& state, std::string_view kind) {
   set_counters(state, corpus);
 }
 
-void load_workspace(benchmark::State& state, std::string_view kind) {
+// A first call parses every file; a call again on the unchanged workspace
+// (`again`) finds the parses of the earlier one.
+void load_workspace(benchmark::State& state, std::string_view kind, bool again = false) {
   fs::path root = workspace(kind, state.range(0));
   if (!fs::exists(root)) {
     state.SkipWithError(("missing workspace " + root.string() + " (run make_workspace.py)").c_str());
     return;
   }
   Corpus corpus = list_sources(root);
+  velkor::scanner::javascript::forget_parsed_sources();
+  if (again) (void)velkor::workspace::load_workspace(root, std::nullopt, std::nullopt);
   for (auto _ : state) {
+    if (!again) {
+      state.PauseTiming();
+      velkor::scanner::javascript::forget_parsed_sources();
+      state.ResumeTiming();
+    }
     auto loaded = velkor::workspace::load_workspace(root, std::nullopt, std::nullopt);
     if (!loaded.ok()) {
       state.SkipWithError(loaded.error().display().c_str());
@@ -160,6 +170,7 @@ void load_workspace(benchmark::State& state, std::string_view kind) {
 
 void BM_ReadAndParseFloor(benchmark::State& state) { read_and_parse_floor(state, "ws"); }
 void BM_LoadWorkspace(benchmark::State& state) { load_workspace(state, "ws"); }
+void BM_LoadWorkspaceAgain(benchmark::State& state) { load_workspace(state, "ws", true); }
 void BM_MonorepoFloor(benchmark::State& state) { read_and_parse_floor(state, "mono"); }
 void BM_LoadMonorepo(benchmark::State& state) { load_workspace(state, "mono"); }
 void BM_CargoFloor(benchmark::State& state) { read_and_parse_floor(state, "cargo"); }
@@ -174,6 +185,7 @@ void BM_DetectLanguages(benchmark::State& state) {
 BENCHMARK(BM_DetectLanguages)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadAndParseFloor)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadWorkspace)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadWorkspaceAgain)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MonorepoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadMonorepo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CargoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();

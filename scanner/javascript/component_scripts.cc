@@ -34,18 +34,16 @@ std::uint64_t count_line_feeds(std::string_view text) {
   return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-std::vector<DependencyReference> collect_script_references(const std::vector<ScriptBlock>& blocks,
-                                                           const FileParseContext& context) {
-  std::vector<DependencyReference> references;
+std::vector<RawImport> extract_script_imports(const std::vector<ScriptBlock>& blocks) {
+  std::vector<RawImport> imports;
   for (const ScriptBlock& block : blocks) {
     // Content that begins on line 12 of the component is 11 lines down.
     std::uint64_t offset = block.start_line == 0 ? 0 : block.start_line - 1;
     SourceDialect dialect = block.is_typescript ? SourceDialect::kTypeScript : SourceDialect::kJavaScript;
-    std::vector<DependencyReference> found = parse_javascript_source(block.content, dialect, offset, context);
-    references.insert(references.end(), std::make_move_iterator(found.begin()),
-                      std::make_move_iterator(found.end()));
+    std::vector<RawImport> found = extract_javascript_imports(block.content, dialect, offset);
+    imports.insert(imports.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
   }
-  return references;
+  return imports;
 }
 
 }  // namespace
@@ -121,12 +119,22 @@ std::vector<ScriptBlock> extract_svelte_scripts(std::string_view text) {
   return blocks;
 }
 
+std::vector<RawImport> extract_vue_imports(std::string_view text) { return extract_script_imports(extract_vue_scripts(text)); }
+
+std::vector<RawImport> extract_svelte_imports(std::string_view text) {
+  return extract_script_imports(extract_svelte_scripts(text));
+}
+
 std::vector<DependencyReference> collect_vue_references(std::string_view text, const FileParseContext& context) {
-  return collect_script_references(extract_vue_scripts(text), context);
+  std::vector<DependencyReference> references;
+  resolve_javascript_imports(extract_vue_imports(text), context, references);
+  return references;
 }
 
 std::vector<DependencyReference> collect_svelte_references(std::string_view text, const FileParseContext& context) {
-  return collect_script_references(extract_svelte_scripts(text), context);
+  std::vector<DependencyReference> references;
+  resolve_javascript_imports(extract_svelte_imports(text), context, references);
+  return references;
 }
 
 }  // namespace velkor::scanner::javascript

@@ -17,6 +17,7 @@
 
 #include "model/building_block.h"
 #include "scanner/javascript/import_resolution.h"
+#include "scanner/javascript/source_parser.h"
 
 namespace velkor::scanner::javascript {
 
@@ -42,8 +43,13 @@ std::vector<ScriptBlock> extract_vue_scripts(std::string_view text);
 // failure is logged and gives none.
 std::vector<ScriptBlock> extract_svelte_scripts(std::string_view text);
 
-// The references of every script of the component, script after script,
-// with lines counted in the component file.
+// The imports of every script of the component, script after script, with
+// lines counted in the component file.
+std::vector<RawImport> extract_vue_imports(std::string_view text);
+std::vector<RawImport> extract_svelte_imports(std::string_view text);
+
+// The same resolved: the references, with lines counted in the component
+// file.
 std::vector<DependencyReference> collect_vue_references(std::string_view text, const FileParseContext& context);
 std::vector<DependencyReference> collect_svelte_references(std::string_view text, const FileParseContext& context);
 

@@ -13,6 +13,7 @@
 
 #include "model/log.h"
 #include "model/unicode_text.h"
+#include "scanner/common/content_cache.h"
 #include "scanner/common/module_tree.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/parallel.h"
@@ -28,6 +29,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kLogTarget = "velkor_scanner::javascript::module_scanner";
+
+// The bytes of sources and their parses kept between calls.
+constexpr std::size_t kParsedSourceBudget = std::size_t{256} << 20;
 
 // ---------------------------------------------------------------------------
 // Text helpers
@@ -65,6 +69,37 @@ std::string_view skip_leading_white_space(std::string_view line) {
     }
   }
   return line.substr(line.size());
+}
+
+// ---------------------------------------------------------------------------
+// What a source's bytes alone give, kept for a text seen again
+
+struct ParsedSource {
+  std::uint64_t lines = 0;
+  std::vector<RawImport> imports;
+};
+
+ParsedSource parse_source_text(std::string_view text, std::string_view extension) {
+  ParsedSource parsed;
+  parsed.lines = count_code_lines(text);
+  if (extension == "svelte") {
+    parsed.imports = extract_svelte_imports(text);
+  } else if (extension == "vue") {
+    parsed.imports = extract_vue_imports(text);
+  } else {
+    SourceDialect dialect = extension == "tsx"  ? SourceDialect::kTsx
+                            : extension == "ts" ? SourceDialect::kTypeScript
+                                                : SourceDialect::kJavaScript;
+    parsed.imports = extract_javascript_imports(text, dialect, 0);
+  }
+  return parsed;
+}
+
+// The process's parses of JavaScript, TypeScript and component sources,
+// keyed by extension and bytes.
+ContentCache<ParsedSource>& parsed_sources() {
+  static ContentCache<ParsedSource> cache(kParsedSourceBudget);
+  return cache;
 }
 
 // ---------------------------------------------------------------------------
@@ -205,6 +240,8 @@ Status<std::string> scan_package_with_root(BuildingBlock& package, const fs::pat
 
 // ---------------------------------------------------------------------------
 
+void forget_parsed_sources() { parsed_sources().clear(); }
+
 bool is_js_source_file(const fs::path& path) {
   static constexpr std::array<std::string_view, 7> kExtensions = {"js", "ts", "jsx", "tsx", "mjs", "vue", "svelte"};
   std::string name = path.filename().native();
@@ -271,7 +308,6 @@ Result<BuildingBlock> scan_file_module(const fs::path& file, const PackageScanCo
   std::string module_name = join_components(lossy_utf8(without_extension.native()), "::");
 
   BuildingBlock block(module_name, relative, BuildingBlockKind::Module, Language::JavaScript);
-  block.lines_of_code = count_code_lines(*text);
 
   FileParseContext parse;
   parse.module_path = context.package_name + "::" + module_name;
@@ -282,16 +318,11 @@ Result<BuildingBlock> scan_file_module(const fs::path& file, const PackageScanCo
 
   std::string name = file.filename().native();
   std::string_view extension = file_extension(name);
-  if (extension == "svelte") {
-    block.references = collect_svelte_references(*text, parse);
-  } else if (extension == "vue") {
-    block.references = collect_vue_references(*text, parse);
-  } else {
-    SourceDialect dialect = extension == "tsx"  ? SourceDialect::kTsx
-                            : extension == "ts" ? SourceDialect::kTypeScript
-                                                : SourceDialect::kJavaScript;
-    block.references = parse_javascript_source(*text, dialect, 0, parse);
-  }
+  std::shared_ptr<const ParsedSource> parsed = parsed_sources().get(
+      extension, *text, [&] { return parse_source_text(*text, extension); },
+      [](const ParsedSource& value) { return sizeof(ParsedSource) + raw_imports_size(value.imports); });
+  block.lines_of_code = parsed->lines;
+  resolve_javascript_imports(parsed->imports, parse, block.references);
   return block;
 }
 

@@ -67,6 +67,11 @@ Result<BuildingBlock> scan_directory_module(const std::filesystem::path& dir, co
 // when the file cannot be read or is not valid UTF-8.
 Result<BuildingBlock> scan_file_module(const std::filesystem::path& file, const PackageScanContext& context);
 
+// Parses of sources are kept between scans, keyed by the sources' bytes, so
+// a file that did not change is not parsed again; this forgets them all
+// (a benchmark's cold start).
+void forget_parsed_sources();
+
 // js, ts, jsx, tsx, mjs, vue or svelte, exactly (types.d.ts is a ts file;
 // cjs, mts and cts are not scanned).
 bool is_js_source_file(const std::filesystem::path& path);

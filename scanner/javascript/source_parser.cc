@@ -120,9 +120,9 @@ std::string_view strip_quotes(std::string_view text) {
   return text;
 }
 
-SourceLocation location_at(const FileParseContext& context, std::string text, std::uint32_t row,
-                           std::uint64_t line_offset) {
-  return SourceLocation{context.file_path, std::move(text), static_cast<std::uint64_t>(row) + 1 + line_offset};
+// The 1-based line of a row, in the numbering of the whole file.
+std::uint64_t line_of(std::uint32_t row, std::uint64_t line_offset) {
+  return static_cast<std::uint64_t>(row) + 1 + line_offset;
 }
 
 // What one import statement names.
@@ -180,62 +180,56 @@ ImportClause read_import_statement(TSNode statement, std::string_view text) {
   return clause;
 }
 
-// The references of one import statement: one per name it brings in, or one
-// for the module when it names none or takes a namespace. The specifier is
-// resolved once for all the names (resolution may look at the disk).
+// What one import statement brings in.
 void add_static_import(TSNode statement, std::string_view text, const TextLines& lines, std::uint64_t line_offset,
-                       const FileParseContext& context, std::vector<DependencyReference>& out) {
+                       std::vector<RawImport>& out) {
   ImportClause clause = read_import_statement(statement, text);
   // `import x = require('y')` keeps its string below another node.
   if (!clause.source) return;
 
   std::uint32_t first_row = ts_node_start_point(statement).row;
-  SourceLocation location = location_at(
-      context, evidence_text(lines.rows(first_row, ts_node_end_point(statement).row), node_text(statement, text)),
-      first_row, line_offset);
-  std::string_view source = *clause.source;
-  bool names_nothing = clause.named.empty() && !clause.has_default && !clause.has_namespace;
-  if (names_nothing || clause.has_namespace) {
-    out.push_back(resolve_import(source, context).with_location(std::move(location)));
-    return;
-  }
-  DependencyReference named = resolve_named_import(source, "default", context).with_location(std::move(location));
-  if (clause.has_default) out.push_back(named);
-  for (std::string_view name : clause.named) {
-    named.symbol = std::string(name);
-    out.push_back(named);
-  }
+  RawImport raw;
+  raw.kind = RawImport::Kind::kStatic;
+  raw.specifier = std::string(*clause.source);
+  raw.names_module = (clause.named.empty() && !clause.has_default) || clause.has_namespace;
+  raw.has_default = clause.has_default;
+  for (std::string_view name : clause.named) raw.names.emplace_back(name);
+  raw.text = evidence_text(lines.rows(first_row, ts_node_end_point(statement).row), node_text(statement, text));
+  raw.line = line_of(first_row, line_offset);
+  out.push_back(std::move(raw));
 }
 
 void collect_static_imports(const Grammar& grammar, TSNode subtree, std::string_view text, const TextLines& lines,
-                            std::uint64_t line_offset, const FileParseContext& context,
-                            std::vector<DependencyReference>& out) {
+                            std::uint64_t line_offset, std::vector<RawImport>& out) {
   QueryMatches matches(grammar.imports, subtree, text);
   while (const QueryMatch* match = matches.next()) {
     for (const TSQueryCapture& capture : match->captures) {
-      add_static_import(capture.node, text, lines, line_offset, context, out);
+      add_static_import(capture.node, text, lines, line_offset, out);
     }
   }
 }
 
 // `import('./m')`: the call's string argument, at its line.
 void add_dynamic_import(TSNode source, std::string_view text, const TextLines& lines, std::uint64_t line_offset,
-                        const FileParseContext& context, std::vector<DependencyReference>& out) {
+                        std::vector<RawImport>& out) {
   std::uint32_t row = ts_node_start_point(source).row;
   // The call is the string's grandparent: import( arguments( string ) ).
   TSNode call = ts_node_parent(ts_node_parent(source));
   std::string_view statement = ts_node_is_null(call) ? node_text(source, text) : node_text(call, text);
-  out.push_back(resolve_import(strip_quotes(node_text(source, text)), context)
-                    .with_location(location_at(context, evidence_text(lines.row(row), statement), row, line_offset)));
+  RawImport raw;
+  raw.kind = RawImport::Kind::kDynamic;
+  raw.specifier = std::string(strip_quotes(node_text(source, text)));
+  raw.text = evidence_text(lines.row(row), statement);
+  raw.line = line_of(row, line_offset);
+  out.push_back(std::move(raw));
 }
 
 void collect_dynamic_imports(const Grammar& grammar, TSNode subtree, std::string_view text, const TextLines& lines,
-                             std::uint64_t line_offset, const FileParseContext& context,
-                             std::vector<DependencyReference>& out) {
+                             std::uint64_t line_offset, std::vector<RawImport>& out) {
   QueryMatches matches(grammar.dynamic_imports, subtree, text);
   while (const QueryMatch* match = matches.next()) {
     for (const TSQueryCapture& capture : match->captures) {
-      add_dynamic_import(capture.node, text, lines, line_offset, context, out);
+      add_dynamic_import(capture.node, text, lines, line_offset, out);
     }
   }
 }
@@ -255,25 +249,28 @@ std::optional<std::string_view> glob_base(std::string_view pattern) {
 // `import.meta.glob('./pages/*.vue')`: the pattern's base, at the callee's
 // line; any other callee gives nothing.
 void add_glob_import(TSNode func, TSNode source, std::string_view text, const TextLines& lines,
-                     std::uint64_t line_offset, const FileParseContext& context, std::vector<DependencyReference>& out) {
+                     std::uint64_t line_offset, std::vector<RawImport>& out) {
   if (node_text(func, text) != "import.meta.glob") return;
   std::optional<std::string_view> base = glob_base(strip_quotes(node_text(source, text)));
   if (!base) return;
   std::uint32_t row = ts_node_start_point(func).row;
   TSNode call = ts_node_parent(func);
   std::string_view statement = ts_node_is_null(call) ? node_text(func, text) : node_text(call, text);
-  out.push_back(resolve_import(*base, context)
-                    .with_location(location_at(context, evidence_text(lines.row(row), statement), row, line_offset)));
+  RawImport raw;
+  raw.kind = RawImport::Kind::kGlob;
+  raw.specifier = std::string(*base);
+  raw.text = evidence_text(lines.row(row), statement);
+  raw.line = line_of(row, line_offset);
+  out.push_back(std::move(raw));
 }
 
 void collect_glob_imports(const Grammar& grammar, TSNode subtree, std::string_view text, const TextLines& lines,
-                          std::uint64_t line_offset, const FileParseContext& context,
-                          std::vector<DependencyReference>& out) {
+                          std::uint64_t line_offset, std::vector<RawImport>& out) {
   QueryMatches matches(grammar.globs, subtree, text);
   while (const QueryMatch* match = matches.next()) {
     std::optional<TSNode> func = match->first(grammar.glob_func);
     std::optional<TSNode> source = match->first(grammar.glob_source);
-    if (func && source) add_glob_import(*func, *source, text, lines, line_offset, context, out);
+    if (func && source) add_glob_import(*func, *source, text, lines, line_offset, out);
   }
 }
 
@@ -404,8 +401,8 @@ ErrorTreeImports find_imports_by_walk(TSNode root) {
 
 }  // namespace
 
-std::vector<DependencyReference> parse_javascript_source(std::string_view text, SourceDialect dialect,
-                                                         std::uint64_t line_offset, const FileParseContext& context) {
+std::vector<RawImport> extract_javascript_imports(std::string_view text, SourceDialect dialect,
+                                                  std::uint64_t line_offset) {
   const Grammar& grammar = grammar_for(dialect);
   if (!ts_parser_set_language(thread_parser(), grammar.language)) {
     log::warn(kLogTarget, "Failed to set tree-sitter language for JS/TS content");
@@ -418,35 +415,64 @@ std::vector<DependencyReference> parse_javascript_source(std::string_view text, 
   }
 
   TextLines lines(text);
-  std::vector<DependencyReference> references;
+  std::vector<RawImport> imports;
   if (tree->has_error()) {
     // A zero-width MISSING `import` may stand anywhere, so every node counts.
     const ErrorTreeImports found = find_imports_by_walk(tree->root());
-    for (TSNode statement : found.statements) add_static_import(statement, text, lines, line_offset, context, references);
-    for (TSNode source : found.dynamic_sources) add_dynamic_import(source, text, lines, line_offset, context, references);
-    for (const auto& [func, source] : found.globs) {
-      add_glob_import(func, source, text, lines, line_offset, context, references);
-    }
-    return references;
+    for (TSNode statement : found.statements) add_static_import(statement, text, lines, line_offset, imports);
+    for (TSNode source : found.dynamic_sources) add_dynamic_import(source, text, lines, line_offset, imports);
+    for (const auto& [func, source] : found.globs) add_glob_import(func, source, text, lines, line_offset, imports);
+    return imports;
   }
   const std::vector<ImportSubtree> subtrees = import_subtrees(*tree, text);
   for (const ImportSubtree& subtree : subtrees) {
     if (subtree.lone_statement) {
-      add_static_import(subtree.node, text, lines, line_offset, context, references);
+      add_static_import(subtree.node, text, lines, line_offset, imports);
     } else {
-      collect_static_imports(grammar, subtree.node, text, lines, line_offset, context, references);
+      collect_static_imports(grammar, subtree.node, text, lines, line_offset, imports);
     }
   }
   for (const ImportSubtree& subtree : subtrees) {
-    if (!subtree.lone_statement) {
-      collect_dynamic_imports(grammar, subtree.node, text, lines, line_offset, context, references);
-    }
+    if (!subtree.lone_statement) collect_dynamic_imports(grammar, subtree.node, text, lines, line_offset, imports);
   }
   for (const ImportSubtree& subtree : subtrees) {
-    if (!subtree.lone_statement) {
-      collect_glob_imports(grammar, subtree.node, text, lines, line_offset, context, references);
+    if (!subtree.lone_statement) collect_glob_imports(grammar, subtree.node, text, lines, line_offset, imports);
+  }
+  return imports;
+}
+
+std::size_t raw_imports_size(const std::vector<RawImport>& imports) {
+  std::size_t size = imports.capacity() * sizeof(RawImport);
+  for (const RawImport& raw : imports) {
+    size += raw.specifier.capacity() + raw.text.capacity() + raw.names.capacity() * sizeof(std::string);
+    for (const std::string& name : raw.names) size += name.capacity();
+  }
+  return size;
+}
+
+void resolve_javascript_imports(const std::vector<RawImport>& imports, const FileParseContext& context,
+                                std::vector<DependencyReference>& out) {
+  for (const RawImport& raw : imports) {
+    SourceLocation location{context.file_path, raw.text, raw.line};
+    if (raw.kind != RawImport::Kind::kStatic || raw.names_module) {
+      out.push_back(resolve_import(raw.specifier, context).with_location(std::move(location)));
+      continue;
+    }
+    // The specifier is resolved once for all the names (resolution may look
+    // at the disk): one reference per name the statement brings in.
+    DependencyReference named = resolve_named_import(raw.specifier, "default", context).with_location(std::move(location));
+    if (raw.has_default) out.push_back(named);
+    for (const std::string& name : raw.names) {
+      named.symbol = name;
+      out.push_back(named);
     }
   }
+}
+
+std::vector<DependencyReference> parse_javascript_source(std::string_view text, SourceDialect dialect,
+                                                         std::uint64_t line_offset, const FileParseContext& context) {
+  std::vector<DependencyReference> references;
+  resolve_javascript_imports(extract_javascript_imports(text, dialect, line_offset), context, references);
   return references;
 }
 

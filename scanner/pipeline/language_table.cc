@@ -18,34 +18,41 @@ namespace velkor::scanner {
 
 namespace {
 
-constexpr LanguageTable kTable = {
-    &rust::kRegistration,
-    &javascript::kRegistration,
-    &php::kRegistration,
-    &python::kRegistration,
-    &kotlin::kRegistration,
-    &java::kRegistration,
-    &go::kRegistration,
-    &csharp::kRegistration,
-    &dart::kRegistration,
+constexpr std::array<LanguageRegistration, kLanguageCount> kRegistrations = {
+    rust::kRegistration,
+    javascript::kRegistration,
+    php::kRegistration,
+    python::kRegistration,
+    kotlin::kRegistration,
+    java::kRegistration,
+    go::kRegistration,
+    csharp::kRegistration,
+    dart::kRegistration,
 };
 
 // Every Language once, each at its own index, with both marker tests.
-constexpr bool every_language_once(const LanguageTable& table) {
+constexpr bool every_language_once(const std::array<LanguageRegistration, kLanguageCount>& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {
-    if (table[i] == nullptr || table[i]->language != static_cast<Language>(i)) return false;
-    if (table[i]->shows_markers == nullptr || table[i]->is_scan_root == nullptr) return false;
+    if (table[i].language != static_cast<Language>(i)) return false;
+    if (table[i].shows_markers == nullptr || table[i].is_scan_root == nullptr) return false;
   }
   return true;
 }
-static_assert(every_language_once(kTable), "the language table lists every Language once, in Language order");
+static_assert(every_language_once(kRegistrations), "the language table lists every Language once, in Language order");
 
 }  // namespace
 
-const LanguageTable& language_table() { return kTable; }
+const LanguageTable& language_table() {
+  static const LanguageTable table = [] {
+    LanguageTable pointers{};
+    for (std::size_t i = 0; i < kRegistrations.size(); ++i) pointers[i] = &kRegistrations[i];
+    return pointers;
+  }();
+  return table;
+}
 
 const LanguageRegistration& registration_of(Language language) {
-  return *kTable[static_cast<std::size_t>(language)];
+  return kRegistrations[static_cast<std::size_t>(language)];
 }
 
 }  // namespace velkor::scanner

@@ -453,6 +453,52 @@ TEST(Stdio, FileBeforeIndexAndSameStemFilesKeepTheirCycle) {
   EXPECT_EQ(server.wait_exit(), 0);
 }
 
+// Parses are kept between calls by the files' bytes: after one file
+// changes (same size, same second), the next answers are byte for byte those
+// of a fresh server, and an unchanged workspace answers as before.
+TEST(Stdio, AnswersAfterAChangeEqualAFreshScan) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vk-reuse-XXXXXX").string();
+  ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+  const std::filesystem::path base(pattern);
+  auto write = [&](const std::string& relative, const std::string& text) {
+    std::filesystem::create_directories((base / relative).parent_path());
+    std::ofstream(base / relative, std::ios::binary) << text;
+  };
+  write("package.json", R"({"name": "app"})");
+  write("src/a.ts", "import { b } from './b';\nexport const a = 1;\n");
+  write("src/b.ts", "import { c } from './c';\nexport const b = 2;\n");
+  write("src/c.ts", "import { x } from './x';\nexport const c = 3;\n");
+  write("src/x.ts", "export const x = 4;\n");
+  write("src/View.vue", "<script setup lang=\"ts\">\nimport { a } from './a';\n</script>\n");
+  const std::string path = R"({"path":")" + base.string() + R"("})";
+  const std::string explain = R"({"path":")" + base.string() + R"(","from":"app::c","to":"app::a"})";
+  auto answers = [&](ServerProcess& server, int first_id) {
+    std::vector<std::string> out;
+    out.push_back(answer_text(server, first_id, "find_circular_dependencies", path));
+    out.push_back(answer_text(server, first_id + 1, "architecture", path));
+    out.push_back(answer_text(server, first_id + 2, "explain_dependency", explain));
+    return out;
+  };
+
+  ServerProcess server;
+  handshake(server);
+  const std::vector<std::string> before = answers(server, 1);
+  EXPECT_EQ(before, answers(server, 10));
+  EXPECT_NE(std::string::npos, before[0].find("No circular dependencies found."));
+  write("src/c.ts", "import { a } from './a';\nexport const c = 3;\n");  // './x' -> './a': a cycle
+  const std::vector<std::string> after = answers(server, 20);
+  EXPECT_NE(std::string::npos, after[0].find("app::a → app::b → app::c → app::a")) << after[0];
+
+  ServerProcess fresh;
+  handshake(fresh);
+  EXPECT_EQ(after, answers(fresh, 1));
+  server.close_stdin();
+  fresh.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+  EXPECT_EQ(fresh.wait_exit(), 0);
+  std::filesystem::remove_all(base);
+}
+
 TEST(Stdio, LogFilterAndColours) {
   struct Case {
     std::vector<std::string> env;

@@ -35,6 +35,19 @@ class Tree {
     return *this;
   }
 
+  // The same with the imported item and, when given, where it stands.
+  Tree& ref(std::string_view from, std::string target, std::optional<std::string> module_path, std::string symbol,
+            std::optional<SourceLocation> location = std::nullopt) {
+    DependencyReference reference(std::move(target), std::move(module_path), std::move(symbol));
+    reference.location = std::move(location);
+    find_or_create(from).references.push_back(std::move(reference));
+    return *this;
+  }
+
+  // The block of `path`, created when missing, for changes the builders
+  // above do not make.
+  BuildingBlock& at(std::string_view path) { return find_or_create(path); }
+
   // The packages as top-level blocks.
   std::vector<BuildingBlock> packages() const { return packages_; }
 
