@@ -28,29 +28,6 @@ bool same_path(const fs::path& a, const fs::path& b) {
   return strip_path_prefix_text(a.native(), b.native(), rest) && rest.empty();
 }
 
-// A member names a place inside the root: not absolute, and no ".." that
-// climbs above it ("a/../b" stays, "../x" and "a/../../x" leave).
-bool member_stays_inside(std::string_view member) {
-  if (is_absolute_path_text(member)) return false;
-  long depth = 0;
-  for (const PathComponent& component : split_path_components(member)) {
-    switch (component.kind) {
-      case ComponentKind::kPrefix:
-      case ComponentKind::kRoot:
-        return false;
-      case ComponentKind::kParentDir:
-        if (--depth < 0) return false;
-        break;
-      case ComponentKind::kNormal:
-        ++depth;
-        break;
-      case ComponentKind::kCurDir:
-        break;
-    }
-  }
-  return true;
-}
-
 // The crates a '*' member yields, or the walk error that ends discovery.
 // Only the pattern's parent is used: every directory with a Cargo.toml down
 // to two levels below it, in name order, the workspace root itself left
@@ -192,7 +169,7 @@ Result<std::vector<BuildingBlock>> discover_crates(const fs::path& root, const S
       const toml::value<std::string>* text = item.as_string();
       if (!text) continue;
       const std::string& member = text->get();
-      if (!member_stays_inside(member)) {
+      if (!relative_path_stays_inside(member)) {
         log::warn(kLogTarget, "Skipping workspace member outside the workspace root: " + lossy_utf8(member));
         continue;
       }

@@ -6,6 +6,7 @@
 #include "scanner/testing/log_capture.h"
 #include "scanner/testing/temp_tree.h"
 #include "scanner/rust/module_files.h"
+#include "scanner/rust/tests/test_context.h"
 
 namespace velkor::scanner::rust {
 namespace {
@@ -15,28 +16,12 @@ using velkor::scanner::testing::LogCapture;
 using velkor::scanner::testing::TempTree;
 
 
-struct Scan {
-  ScanOptions options;
-  std::vector<std::string> crate_names{"app"};
-  NameSet dependency_names;
-  ReexportMap item_reexports;
-  ReexportMap module_reexports;
-  LibNames lib_names;
-  std::optional<files::WorkspaceRoot> root;
-
+// Scans the crate in `crate_dir` of the workspace at `workspace`.
+struct Scan : testing::TestWorkspace {
   BuildingBlock run(const fs::path& workspace, const fs::path& crate_dir) {
     root.emplace(workspace);
-    CrateScanContext context;
-    context.crate_name = "app";
-    context.options = &options;
-    context.crate_names = &crate_names;
-    context.dependency_names = &dependency_names;
-    context.item_reexports = &item_reexports;
-    context.module_reexports = &module_reexports;
-    context.lib_names = &lib_names;
-    context.workspace_root = &*root;
     BuildingBlock crate("app", crate_dir.native(), BuildingBlockKind::Package, Language::Rust);
-    scan_crate_modules(crate, context);
+    scan_crate_modules(crate, context());
     return crate;
   }
 };

@@ -3,31 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "scanner/rust/tests/test_context.h"
+
 #include "scanner/rust/path_resolution.h"
 
 namespace velkor::scanner::rust {
 namespace {
 
-struct Workspace {
-  ScanOptions options;
-  std::vector<std::string> crate_names{"app", "my-core"};
-  NameSet dependency_names{"serde"};
-  ReexportMap item_reexports;
-  ReexportMap module_reexports;
-  LibNames lib_names;
-
-  CrateScanContext context(std::string crate) const {
-    CrateScanContext c;
-    c.crate_name = std::move(crate);
-    c.options = &options;
-    c.crate_names = &crate_names;
-    c.dependency_names = &dependency_names;
-    c.item_reexports = &item_reexports;
-    c.module_reexports = &module_reexports;
-    c.lib_names = &lib_names;
-    return c;
-  }
-};
+using Workspace = testing::TestWorkspace;
 
 std::string text(const std::optional<DependencyReference>& reference) {
   if (!reference) return "none";

@@ -3,32 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "scanner/rust/tests/test_context.h"
+
 #include "scanner/common/text_helpers.h"
 #include "scanner/rust/use_declarations.h"
 
 namespace velkor::scanner::rust {
 namespace {
 
-struct Workspace {
-  ScanOptions options;
-  std::vector<std::string> crate_names{"app", "my-core", "x"};
-  NameSet dependency_names{"serde"};
-  ReexportMap item_reexports;
-  ReexportMap module_reexports;
-  LibNames lib_names;
-
-  CrateScanContext context() const {
-    CrateScanContext c;
-    c.crate_name = "app";
-    c.options = &options;
-    c.crate_names = &crate_names;
-    c.dependency_names = &dependency_names;
-    c.item_reexports = &item_reexports;
-    c.module_reexports = &module_reexports;
-    c.lib_names = &lib_names;
-    return c;
-  }
-};
+using Workspace = testing::TestWorkspace;
 
 std::vector<std::string> render(const std::vector<DependencyReference>& references) {
   std::vector<std::string> out;
