@@ -20,35 +20,93 @@ namespace {
 // Manifests this deep below the root are still packages of the workspace.
 constexpr std::size_t kPackageSearchDepth = 15;
 
-// Every Cargo.toml below the root with a string package name; a later one
-// of the same name replaces the earlier. Only a manifest that the system
-// refuses to read fails the scan; one that is not TOML or names no package
-// is passed over, and so is a link out of the workspace.
-Result<PackageDirectoryMap> find_package_directories(const fs::path& root, const ScanOptions& options,
-                                                     const files::WorkspaceRoot& workspace_root) {
-  PackageDirectoryMap packages;
-  const std::optional<std::vector<std::string>>* ignore_paths = &options.ignore_paths;
-  DirectoryWalker walker(root, kPackageSearchDepth, [root, ignore_paths](const WalkEntry& entry) {
-    return !is_ignored_path(entry.path, root, *ignore_paths);
+// What one directory of the manifest search holds: its subdirectories to
+// search next, and whether a Cargo.toml stands in it.
+struct ListedLevelDir {
+  std::vector<fs::path> subdirs;
+  std::optional<fs::path> manifest;
+};
+
+struct LevelContext {
+  const fs::path* root;
+  const std::optional<std::vector<std::string>>* ignore_paths;
+};
+
+// One directory, listed in name order without following links; entries
+// with a skipped name or under an ignore path are left out. A directory
+// that cannot be listed holds nothing.
+std::optional<ListedLevelDir> list_level_dir(const LevelContext& context, const fs::path& dir) {
+  ListedLevelDir listed;
+  const fs::path& root = *context.root;
+  const std::optional<std::vector<std::string>>& ignore_paths = *context.ignore_paths;
+  DirectoryWalker walker(dir, 1, [&root, &ignore_paths](const WalkEntry& entry) {
+    return entry.depth == 0 || !is_ignored_path(entry.path, root, ignore_paths);
   });
   while (std::optional<WalkItem> item = walker.next()) {
     const WalkEntry* entry = std::get_if<WalkEntry>(&*item);
-    if (!entry || entry->is_dir || entry->file_name() != "Cargo.toml" || !entry->path.has_parent_path()) continue;
-    Result<std::string, files::ReadError> text =
-        files::read_workspace_file(entry->path, &workspace_root, files::kManifestSizeCap);
-    if (!text.ok()) {
-      files::ReadFailure failure = text.error().failure;
-      if (failure == files::ReadFailure::kOutsideRoot || failure == files::ReadFailure::kNotRegular) continue;
-      return Err(text.error().describe(entry->path));
+    if (!entry || entry->depth == 0) continue;
+    if (entry->is_dir) {
+      listed.subdirs.push_back(entry->path);
+    } else if (entry->file_name() == "Cargo.toml") {
+      listed.manifest = entry->path;
     }
-    try {
-      toml::table manifest = toml::parse(text.value());
-      if (std::optional<std::string> name = manifest_package_name(manifest)) {
-        packages[*name] = entry->path.parent_path();
-      }
-    } catch (const toml::parse_error&) {
-      continue;
+  }
+  return listed;
+}
+
+struct ManifestContext {
+  const files::WorkspaceRoot* workspace_root;
+};
+
+// The package name of one manifest, nothing for one that is not TOML, names
+// no package or is no workspace file (a link out of the root, a directory);
+// the failure for one the system refuses to read.
+Result<std::optional<std::string>> manifest_package(const ManifestContext& context, const fs::path& manifest) {
+  Result<std::string, files::ReadError> text =
+      files::read_workspace_file(manifest, context.workspace_root, files::kManifestSizeCap);
+  if (!text.ok()) {
+    files::ReadFailure failure = text.error().failure;
+    if (failure == files::ReadFailure::kOutsideRoot || failure == files::ReadFailure::kNotRegular) {
+      return std::optional<std::string>();
     }
+    return Err(text.error().describe(manifest));
+  }
+  try {
+    return manifest_package_name(toml::parse(text.value()));
+  } catch (const toml::parse_error&) {
+    return std::optional<std::string>();
+  }
+}
+
+// Every Cargo.toml down to 15 levels below the root with a string package
+// name. The directories of one level are listed on the pool and the
+// manifests read there too; they are then taken in walk order (path order:
+// a directory before what lies below it, names in order), and a later
+// manifest of a name replaces the earlier one, so the map is the same as a
+// walk on one thread would make.
+Result<PackageDirectoryMap> find_package_directories(const fs::path& root, const ScanOptions& options,
+                                                     const files::WorkspaceRoot& workspace_root) {
+  std::vector<fs::path> manifests;
+  std::vector<fs::path> level{root};
+  const LevelContext level_context{&root, &options.ignore_paths};
+  // Directories at depth d hold entries at depth d + 1; the last level read
+  // is the one whose entries stand at the search depth.
+  for (std::size_t depth = 0; depth < kPackageSearchDepth && !level.empty(); ++depth) {
+    std::vector<ListedLevelDir> listed = map_entries_in_parallel(level, level_context, list_level_dir);
+    std::vector<fs::path> next;
+    for (ListedLevelDir& dir : listed) {
+      if (dir.manifest) manifests.push_back(std::move(*dir.manifest));
+      for (fs::path& subdir : dir.subdirs) next.push_back(std::move(subdir));
+    }
+    level = std::move(next);
+  }
+  sort_paths(manifests);
+  Result<std::vector<std::optional<std::string>>, std::string> names =
+      collect_in_parallel(manifests, ManifestContext{&workspace_root}, manifest_package);
+  if (!names.ok()) return Err(std::move(names).error());
+  PackageDirectoryMap packages;
+  for (std::size_t i = 0; i < manifests.size(); ++i) {
+    if ((*names)[i]) packages[*(*names)[i]] = manifests[i].parent_path();
   }
   return packages;
 }
