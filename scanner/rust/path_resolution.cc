@@ -30,10 +30,17 @@ std::string joined(std::string_view head, std::string_view tail) {
   return out;
 }
 
-// The value under (module path, name), or null.
-const ReexportMap::mapped_type* find_key(const ReexportMap* map, std::string module_path, std::string_view name) {
+// The value under (module path with `suffix` appended, name), or null. The
+// key is built in a buffer of the thread, so a lookup allocates nothing
+// once the buffer has grown: every path of a file tries several keys, and
+// most find none.
+const ReexportMap::mapped_type* find_key(const ReexportMap* map, std::string_view module_path,
+                                         std::string_view name, std::string_view suffix = {}) {
   if (!map || map->empty()) return nullptr;
-  auto found = map->find(ReexportKey{std::move(module_path), std::string(name)});
+  thread_local ReexportKey key;
+  key.module_path.assign(module_path).append(suffix);
+  key.name.assign(name);
+  auto found = map->find(key);
   return found == map->end() ? nullptr : &found->second;
 }
 
@@ -207,15 +214,15 @@ std::string PathResolver::apply_module_reexports(std::string_view path) const {
   if (!map || map->empty()) return std::string(path);
   std::vector<std::string_view> segments = split_segments(path);
   if (segments.size() < 2) return std::string(path);
-  std::string f(segments[0]);
+  std::string_view f = segments[0];
   std::string_view s = segments[1];
-  const std::string* found = find_key(map, f + "::lib", s);
+  const std::string* found = find_key(map, f, s, "::lib");
   if (!found) found = find_key(map, f, s);
   if (!found && f != context_.crate_name) {
     std::string dashed_f = dashed(f);
-    if (dashed_f != f) found = find_key(map, dashed_f + "::lib", s);
+    if (dashed_f != f) found = find_key(map, dashed_f, s, "::lib");
     std::string underscored_f = underscored(f);
-    if (!found && underscored_f != f) found = find_key(map, underscored_f + "::lib", s);
+    if (!found && underscored_f != f) found = find_key(map, underscored_f, s, "::lib");
   }
   if (!found) return std::string(path);
   return joined(*found, join_segments(segments, 2));
@@ -231,13 +238,16 @@ std::string PathResolver::apply_item_reexports(std::string_view path) const {
   if (!map || map->empty()) return std::string(path);
   std::size_t at = path.rfind(kSeparator);
   if (at == std::string_view::npos) return std::string(path);
-  std::string m(path.substr(0, at));
+  std::string_view m = path.substr(0, at);
   std::string_view n = path.substr(at + kSeparator.size());
   const std::string& crate = context_.crate_name;
   const std::string* found = find_key(map, m, n);
-  if (!found) found = find_key(map, m + "::lib", n);
-  if (!found && (module_path_ == crate + "::lib" || module_path_ == crate + "::main" || m == crate)) {
-    found = find_key(map, crate + "::lib", n);
+  if (!found) found = find_key(map, m, n, "::lib");
+  std::string_view file = module_path_;
+  bool crate_root_file = file.starts_with(crate) && (file.substr(crate.size()) == "::lib" ||
+                                                     file.substr(crate.size()) == "::main");
+  if (!found && (crate_root_file || m == crate)) {
+    found = find_key(map, crate, n, "::lib");
   }
   if (!found) {
     // The crate part as its manifest may spell it, also for a crate root
@@ -248,7 +258,7 @@ std::string PathResolver::apply_item_reexports(std::string_view path) const {
       if (found || form == f) continue;
       std::string module = joined(form, r);
       found = find_key(map, module, n);
-      if (!found) found = find_key(map, module + "::lib", n);
+      if (!found) found = find_key(map, module, n, "::lib");
     }
   }
   if (!found) return std::string(path);

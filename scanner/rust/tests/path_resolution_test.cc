@@ -84,6 +84,11 @@ TEST(Reexports, ModuleAndItemReexportsRewriteThePath) {
   // The crate root of a hyphenated crate, written with '_' and alone.
   EXPECT_EQ(resolver.apply_item_reexports("my_core::Thing"), "my-core::model::Thing");
   EXPECT_EQ(text(resolver.resolve("my_core::Thing")), "my-core | model | Thing");
+  // Only the crate root file (or a path into the crate itself) looks at the
+  // crate root's item re-exports for any module part.
+  EXPECT_EQ(resolver.apply_item_reexports("other::Db"), "other::Db");
+  PathResolver root_file(ws.context("app"), "app::main");
+  EXPECT_EQ(root_file.apply_item_reexports("other::Db"), "app::store::Db");
 }
 
 TEST(ResolveReexportTarget, CrateQualifiedTargets) {
