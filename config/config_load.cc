@@ -1,16 +1,13 @@
 #include "config/config_load.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <array>
-#include <cerrno>
-#include <cstring>
+#include <optional>
 
 #include "config/json_form.h"
 #include "config/toml_form.h"
 #include "config/yaml_form.h"
+#include "files/workspace_file.h"
 #include "model/unicode_text.h"
 
 namespace velkor::config {
@@ -48,51 +45,30 @@ std::optional<std::string_view> extension_of(std::string_view name) {
   return name.substr(dot + 1);
 }
 
-// Closes a descriptor when its owner ends.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
+// The whole file as bytes, read through the workspace file reader: a
+// regular file only (a FIFO is refused before any read), at most
+// kMaxConfigFileBytes, and with a `root`, never a file that resolves
+// outside it. The texts name the configuration file, never where a link
+// leads: a cloned repository can point its configuration at a private key
+// or /etc/passwd, and the answer goes to whoever asks.
+Result<std::string, ConfigLoadError> read_config_bytes(const std::filesystem::path& path,
+                                                       const std::filesystem::path* root) {
+  std::optional<files::WorkspaceRoot> workspace;
+  if (root != nullptr) workspace.emplace(*root);
+  Result<std::string, files::ReadError> text =
+      files::read_workspace_file(path, workspace ? &*workspace : nullptr, kMaxConfigFileBytes);
+  if (text.ok()) return std::move(text).value();
+  const files::ReadError& error = text.error();
+  std::string message;
+  switch (error.failure) {
+    case files::ReadFailure::kSystem: message = error.reason(); break;
+    case files::ReadFailure::kNotRegular: message = "Config file is not a regular file: " + path.string(); break;
+    case files::ReadFailure::kTooLarge: message = "Config file is larger than 16 MiB: " + path.string(); break;
+    case files::ReadFailure::kOutsideRoot:
+      message = "Config file is a link that leads outside the workspace: " + path.string();
+      break;
   }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// The whole file as bytes. O_NONBLOCK keeps a FIFO from blocking the open;
-// the file-type test then refuses it before any read.
-Result<std::string, ConfigLoadError> read_regular_file(const std::filesystem::path& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  if (fd.get() < 0) return Err(load_error(ConfigLoadErrorKind::Io, std::strerror(errno)));
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return Err(load_error(ConfigLoadErrorKind::Io, std::strerror(errno)));
-  if (S_ISDIR(st.st_mode)) return Err(load_error(ConfigLoadErrorKind::Io, std::strerror(EISDIR)));
-  if (!S_ISREG(st.st_mode)) {
-    return Err(load_error(ConfigLoadErrorKind::Io, "Config file is not a regular file: " + path.string()));
-  }
-  const std::string too_large = "Config file is larger than 16 MiB: " + path.string();
-  if (static_cast<std::uint64_t>(st.st_size) > kMaxConfigFileBytes) {
-    return Err(load_error(ConfigLoadErrorKind::Io, too_large));
-  }
-  std::string text;
-  text.reserve(static_cast<std::size_t>(st.st_size));
-  std::array<char, 65536> buffer;
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Err(load_error(ConfigLoadErrorKind::Io, std::strerror(errno)));
-    }
-    if (n == 0) break;
-    text.append(buffer.data(), static_cast<std::size_t>(n));
-    // The file may grow after the size test.
-    if (text.size() > kMaxConfigFileBytes) return Err(load_error(ConfigLoadErrorKind::Io, too_large));
-  }
-  return text;
+  return Err(load_error(ConfigLoadErrorKind::Io, std::move(message)));
 }
 
 }  // namespace
@@ -125,14 +101,15 @@ std::optional<ConfigFormat> config_format_from_extension(const std::filesystem::
   return std::nullopt;
 }
 
-Result<ConfigFile, ConfigLoadError> load_config_file(const std::filesystem::path& path) {
+Result<ConfigFile, ConfigLoadError> load_config_file(const std::filesystem::path& path,
+                                                     const std::filesystem::path* root) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     return Err(load_error(ConfigLoadErrorKind::NotFound, "Config file not found: " + path.string()));
   }
   const std::optional<ConfigFormat> format = config_format_from_extension(path);
   if (!format) return Err(load_error(ConfigLoadErrorKind::UnknownFormat, unknown_config_format_message(path)));
-  Result<std::string, ConfigLoadError> text = read_regular_file(path);
+  Result<std::string, ConfigLoadError> text = read_config_bytes(path, root);
   if (!text.ok()) return Err(std::move(text).error());
   if (!is_valid_utf8(text.value())) {
     return Err(load_error(ConfigLoadErrorKind::Io, "stream did not contain valid UTF-8"));
@@ -160,7 +137,7 @@ Result<ConfigFile, ConfigError> parse_config_text(std::string_view text, ConfigF
 Result<std::optional<ConfigFile>, ConfigLoadError> load_workspace_config(const std::filesystem::path& root) {
   const std::optional<std::filesystem::path> path = find_config_file(root);
   if (!path) return std::optional<ConfigFile>();
-  Result<ConfigFile, ConfigLoadError> config = load_config_file(*path);
+  Result<ConfigFile, ConfigLoadError> config = load_config_file(*path, &root);
   if (!config.ok()) return Err(std::move(config).error());
   return std::optional<ConfigFile>(std::move(config).value());
 }

@@ -16,12 +16,13 @@
 
 #include "config/config_error.h"
 #include "config/config_file.h"
+#include "files/workspace_file.h"
 #include "model/result.h"
 
 namespace velkor::config {
 
-// Files larger than this are refused unread.
-inline constexpr std::uint64_t kMaxConfigFileBytes = 16u * 1024 * 1024;
+// Files larger than this are refused unread: the cap of every manifest.
+inline constexpr std::uint64_t kMaxConfigFileBytes = files::kManifestSizeCap;
 
 enum class ConfigLoadErrorKind : std::uint8_t { NotFound, UnknownFormat, Io, Parse };
 
@@ -47,7 +48,8 @@ std::optional<std::filesystem::path> find_config_file(const std::filesystem::pat
 // json, toml. "velkor.YAML", ".yaml" and "velkor" give none.
 std::optional<ConfigFormat> config_format_from_extension(const std::filesystem::path& path);
 
-// Reads a regular file of at most kMaxConfigFileBytes as UTF-8 and hands it
+// Reads a regular file of at most kMaxConfigFileBytes as UTF-8 (through the
+// workspace file reader, files/workspace_file.h) and hands it
 // to the reader of its format. Texts of the failures:
 //   Config file not found: <path>
 //   Unknown config format: 'YAML'. Use .yaml, .json or .toml
@@ -55,7 +57,11 @@ std::optional<ConfigFormat> config_format_from_extension(const std::filesystem::
 //   the system's error text ("Is a directory", "Permission denied", ...)
 //   Config file is not a regular file: <path>
 //   Config file is larger than 16 MiB: <path>
-Result<ConfigFile, ConfigLoadError> load_config_file(const std::filesystem::path& path);
+//   Config file is a link that leads outside the workspace: <path>
+// The last one only with a `root`: the file, every link resolved, must be
+// `root` or lie below it. A file the user named outright has no root.
+Result<ConfigFile, ConfigLoadError> load_config_file(const std::filesystem::path& path,
+                                                     const std::filesystem::path* root = nullptr);
 
 // "Unknown config format: 'YAML'. Use .yaml, .json or .toml" for the
 // extension of `path` as it stands, or 'none' without a (UTF-8) extension.
@@ -65,7 +71,7 @@ std::string unknown_config_format_message(const std::filesystem::path& path);
 Result<ConfigFile, ConfigError> parse_config_text(std::string_view text, ConfigFormat format);
 
 // None when the workspace has no configuration file (no error), else the
-// file read by load_config_file.
+// file read by load_config_file with `root` as the root it must stay in.
 Result<std::optional<ConfigFile>, ConfigLoadError> load_workspace_config(const std::filesystem::path& root);
 
 // A format named by a user, any case: "yaml", "YML", "json", "toml"; else

@@ -1,6 +1,7 @@
 #include "config/config_write.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 #include "config/config_load.h"
 #include "config/json_form.h"
@@ -89,6 +92,58 @@ Status<> write_all(int fd, const std::string& text) {
   return Ok();
 }
 
+// Reads the decimal number at the front of `text` and moves past it.
+std::optional<long long> take_number(std::string_view& text) {
+  std::size_t digits = 0;
+  long long value = 0;
+  while (digits < text.size() && digits < 18 && text[digits] >= '0' && text[digits] <= '9') {
+    value = value * 10 + (text[digits] - '0');
+    ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  text.remove_prefix(digits);
+  return value;
+}
+
+// The writer's pid when `name` is one of our temporary names,
+// .velkor.yaml.<pid>.<n>.tmp (any of the configuration file names).
+std::optional<pid_t> temporary_file_owner(std::string_view name) {
+  static constexpr std::string_view kTargets[] = {".velkor.yaml.", ".velkor.yml.", ".velkor.json.", ".velkor.toml."};
+  bool matched = false;
+  for (std::string_view target : kTargets) {
+    if (name.starts_with(target)) {
+      name.remove_prefix(target.size());
+      matched = true;
+      break;
+    }
+  }
+  if (!matched) return std::nullopt;
+  const std::optional<long long> pid = take_number(name);
+  if (!pid || *pid <= 0 || !name.starts_with('.')) return std::nullopt;
+  name.remove_prefix(1);
+  if (!take_number(name) || name != ".tmp") return std::nullopt;
+  return static_cast<pid_t>(*pid);
+}
+
+// Removes what writers killed between creating their temporary file and
+// renaming it left in `dir`. Only files of processes that are gone: a live
+// writer's file (ours included) is still on its way to the rename.
+void remove_abandoned_temporaries(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir, ec);
+  if (ec) return;
+  const pid_t self = ::getpid();
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) return;
+    const std::filesystem::path& entry = it->path();
+    const std::optional<pid_t> owner = temporary_file_owner(entry.filename().native());
+    if (!owner || *owner == self) continue;
+    if (::kill(*owner, 0) == 0 || errno != ESRCH) continue;  // alive, or not ours to judge
+    struct stat st {};
+    if (::lstat(entry.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(entry.c_str());
+  }
+}
+
 // Replaces `path` with `text` atomically, keeping the old file's
 // permission bits; a new file gets 0666 less the umask.
 Status<> write_file_atomically(const std::filesystem::path& path, const std::string& text) {
@@ -106,6 +161,8 @@ Status<> write_file_atomically(const std::filesystem::path& path, const std::str
     return Err(system_error(errno));
   }
 
+  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+  remove_abandoned_temporaries(dir);
   TemporaryFile temp;
   if (Status<> s = temp.create(path); !s.ok()) return s;
   if (mode && ::fchmod(temp.fd(), *mode) != 0) return Err(system_error(errno));
@@ -116,7 +173,6 @@ Status<> write_file_atomically(const std::filesystem::path& path, const std::str
 
   // Make the rename itself durable; a failure here changes nothing the
   // caller could act on.
-  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
   const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd >= 0) {
     ::fsync(dir_fd);
@@ -190,22 +246,46 @@ Result<std::filesystem::path> create_default_config_file(const std::filesystem::
 
 Result<std::filesystem::path> update_workspace_config(const std::filesystem::path& root,
                                                       const std::function<Status<>(ConfigFile&)>& change) {
+  Result<ConfigUpdate, ConfigUpdateError> update =
+      edit_workspace_config(root, [&change](ConfigFile& config) -> Result<bool> {
+        if (Status<> s = change(config); !s.ok()) return Err(std::move(s).error());
+        return true;
+      });
+  if (!update.ok()) {
+    ConfigUpdateError error = std::move(update).error();
+    if (error.step == ConfigUpdateStep::Load) return Err("Failed to load configuration: " + error.message);
+    return Err(std::move(error.message));
+  }
+  return std::move(update).value().path;
+}
+
+Result<ConfigUpdate, ConfigUpdateError> edit_workspace_config(
+    const std::filesystem::path& root, const std::function<Result<bool>(ConfigFile&)>& change) {
+  const auto fail = [](ConfigUpdateStep step, std::string message) {
+    return Err(ConfigUpdateError{step, std::move(message)});
+  };
   WorkspaceWriteLock lock(root);
   const std::optional<std::filesystem::path> found = find_config_file(root);
   ConfigFile config;
   if (found) {
-    Result<ConfigFile, ConfigLoadError> loaded = load_config_file(*found);
-    if (!loaded.ok()) return Err("Failed to load configuration: " + loaded.error().display());
+    Result<ConfigFile, ConfigLoadError> loaded = load_config_file(*found, &root);
+    if (!loaded.ok()) return fail(ConfigUpdateStep::Load, loaded.error().display());
     config = std::move(loaded).value();
   }
-  if (Status<> s = change(config); !s.ok()) return Err(std::move(s).error());
-  if (found) {
-    if (Status<> s = save_config_file(config, *found); !s.ok()) return Err(std::move(s).error());
-    return *found;
-  }
   // The new file goes inside `root`, never in its place.
-  const std::filesystem::path path = root / config_file_name(ConfigFormat::Yaml);
-  return write_config_in_dir(config, path, ConfigFormat::Yaml);
+  ConfigUpdate update{found ? *found : root / config_file_name(ConfigFormat::Yaml), false};
+  Result<bool> wanted = change(config);
+  if (!wanted.ok()) return fail(ConfigUpdateStep::Change, std::move(wanted).error());
+  if (!wanted.value()) return update;
+  if (found) {
+    if (Status<> s = save_config_file(config, update.path); !s.ok()) {
+      return fail(ConfigUpdateStep::Save, std::move(s).error());
+    }
+  } else if (Result<std::filesystem::path> w = write_config_in_dir(config, update.path, ConfigFormat::Yaml); !w.ok()) {
+    return fail(ConfigUpdateStep::Save, std::move(w).error());
+  }
+  update.written = true;
+  return update;
 }
 
 }  // namespace velkor::config

@@ -8,7 +8,11 @@
 // sees the old file or the new one and a failed write leaves the old one
 // untouched. A target that is a symbolic link or not a regular file is
 // refused, so a workspace cannot point the write at a file elsewhere.
+// Temporary files that a writer killed mid-way left beside the target
+// (.velkor.json.<pid>.<n>.tmp, the pid's process gone) are removed by the
+// next write into that folder.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -43,5 +47,25 @@ Result<std::filesystem::path> create_default_config_file(const std::filesystem::
 // failing `change`, writes nothing.
 Result<std::filesystem::path> update_workspace_config(const std::filesystem::path& root,
                                                       const std::function<Status<>(ConfigFile&)>& change);
+
+// Where an update failed: reading the file, in `change`, or writing.
+enum class ConfigUpdateStep : std::uint8_t { Load, Change, Save };
+
+struct ConfigUpdateError {
+  ConfigUpdateStep step = ConfigUpdateStep::Save;
+  // Load: the loader's error as it displays itself, without a prefix.
+  std::string message;
+};
+
+struct ConfigUpdate {
+  std::filesystem::path path;  // the file found, or the new file's path
+  bool written = false;
+};
+
+// update_workspace_config for a change that may find nothing to do: when
+// `change` returns false the file is left as it is (none is created) and
+// `written` is false.
+Result<ConfigUpdate, ConfigUpdateError> edit_workspace_config(
+    const std::filesystem::path& root, const std::function<Result<bool>(ConfigFile&)>& change);
 
 }  // namespace velkor::config

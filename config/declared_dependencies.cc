@@ -1,5 +1,9 @@
 #include "config/declared_dependencies.h"
 
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "config/config_load.h"
@@ -27,7 +31,6 @@ std::string underscored(std::string_view name) {
   return out;
 }
 
-bool package_name_matches(std::string_view a, std::string_view b) { return underscored(a) == underscored(b); }
 
 // "declared: web -> billing-api::client via events (nightly export)", the
 // endpoints as the declaration writes them.
@@ -43,53 +46,105 @@ std::string declared_statement(const DeclaredDependency& d) {
 
 }  // namespace
 
-Result<ResolvedEndpoint> resolve_declared_endpoint(const std::vector<BuildingBlock>& roots,
-                                                   const ModulePath& segments) {
-  if (segments.empty()) return Err("empty path");
-  std::vector<const BuildingBlock*> packages;
-  for (const BuildingBlock& root : roots) collect_module_blocks(root, packages);
+namespace {
 
-  const BuildingBlock* package = nullptr;
-  for (const BuildingBlock* candidate : packages) {
-    if (!package_name_matches(candidate->name, segments.front())) continue;
-    if (package != nullptr) return Err("more than one package is named `" + segments.front() + "`");
-    package = candidate;
+// What resolving many endpoints in one tree shares, so that each costs its
+// own length and not the size of the tree: the packages by normalized
+// name, and each block's children by name, both indexed the first time they
+// are needed. Pointers stay valid while no child list of the tree changes
+// (adding references does not change one).
+class EndpointIndex {
+ public:
+  explicit EndpointIndex(const std::vector<BuildingBlock>& roots) {
+    std::vector<const BuildingBlock*> packages;
+    for (const BuildingBlock& root : roots) collect_module_blocks(root, packages);
+    for (const BuildingBlock* package : packages) {
+      auto [slot, fresh] = packages_.try_emplace(underscored(package->name), package);
+      if (!fresh) slot->second = nullptr;  // more than one: ambiguous
+    }
   }
-  if (package == nullptr) return Err("no package `" + segments.front() + "`");
 
-  ResolvedEndpoint resolved{{package->name}, package};
-  if (segments.size() == 1) {
-    // The package's root module, in this order of preference.
-    for (const std::string_view wanted : {std::string_view("lib"), std::string_view("main"),
-                                          std::string_view(package->name)}) {
-      for (const BuildingBlock& child : package->children) {
-        if (child.name == wanted) {
-          resolved.names.push_back(child.name);
-          resolved.block = &child;
+  Result<ResolvedEndpoint> resolve(const ModulePath& segments) {
+    if (segments.empty()) return Err("empty path");
+    const auto found = packages_.find(underscored(segments.front()));
+    if (found == packages_.end()) return Err("no package `" + segments.front() + "`");
+    if (found->second == nullptr) return Err("more than one package is named `" + segments.front() + "`");
+    const BuildingBlock* package = found->second;
+
+    ResolvedEndpoint resolved{{package->name}, package};
+    if (segments.size() == 1) {
+      // The package's root module, in this order of preference.
+      for (const std::string_view wanted : {std::string_view("lib"), std::string_view("main"),
+                                            std::string_view(package->name)}) {
+        if (const BuildingBlock* child = child_named(*package, wanted)) {
+          resolved.names.push_back(child->name);
+          resolved.block = child;
           return resolved;
         }
       }
+      return resolved;
+    }
+    for (std::size_t i = 1; i < segments.size(); ++i) {
+      const BuildingBlock* next = child_named(*resolved.block, segments[i]);
+      if (next == nullptr) {
+        std::string message = "`";
+        message += join(resolved.names, "::");
+        message += "` has no module `" + segments[i] + "`";
+        return Err(std::move(message));
+      }
+      resolved.names.push_back(next->name);
+      resolved.block = next;
     }
     return resolved;
   }
-  for (std::size_t i = 1; i < segments.size(); ++i) {
-    const BuildingBlock* next = nullptr;
-    for (const BuildingBlock& child : resolved.block->children) {
-      if (child.name == segments[i]) {
-        next = &child;
-        break;
+
+ private:
+  // The first child of that name, as a walk of the list in order finds it.
+  const BuildingBlock* child_named(const BuildingBlock& block, std::string_view name) {
+    if (block.children.size() < 8) {
+      for (const BuildingBlock& child : block.children) {
+        if (child.name == name) return &child;
       }
+      return nullptr;
     }
-    if (next == nullptr) {
-      std::string message = "`";
-      message += join(resolved.names, "::");
-      message += "` has no module `" + segments[i] + "`";
-      return Err(std::move(message));
+    auto [slot, fresh] = children_.try_emplace(&block);
+    if (fresh) {
+      for (const BuildingBlock& child : block.children) slot->second.try_emplace(child.name, &child);
     }
-    resolved.names.push_back(next->name);
-    resolved.block = next;
+    const auto it = slot->second.find(name);
+    return it == slot->second.end() ? nullptr : it->second;
   }
-  return resolved;
+
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  using ChildIndex = std::unordered_map<std::string, const BuildingBlock*, NameHash, std::equal_to<>>;
+
+  std::unordered_map<std::string, const BuildingBlock*> packages_;
+  std::unordered_map<const BuildingBlock*, ChildIndex> children_;
+};
+
+// The fields that make two references the same for a declaration (target,
+// symbol, module path), as one key; each part carries its length.
+std::string reference_key(const DependencyReference& reference) {
+  std::string key;
+  const auto part = [&key](std::string_view text) {
+    key += std::to_string(text.size());
+    key += ':';
+    key += text;
+  };
+  part(reference.target);
+  part(reference.symbol);
+  if (reference.module_path) part(*reference.module_path); else key += '-';
+  return key;
+}
+
+}  // namespace
+
+Result<ResolvedEndpoint> resolve_declared_endpoint(const std::vector<BuildingBlock>& roots,
+                                                   const ModulePath& segments) {
+  return EndpointIndex(roots).resolve(segments);
 }
 
 BuildingBlock* find_block_mut_by_segments(std::vector<BuildingBlock>& blocks, const std::vector<std::string>& names) {
@@ -139,8 +194,13 @@ std::vector<RejectedDeclaration> apply_declared_dependencies(std::vector<Buildin
   const auto reject = [&](const DeclaredDependency& d, std::string reason) {
     rejected.push_back(RejectedDeclaration{d, std::move(reason)});
   };
+  // Work linear in the declarations: endpoints resolve through one index,
+  // and each block's references are looked up by key, not by a walk of a
+  // list that grows with every declaration.
+  EndpointIndex index(roots);
+  std::unordered_map<const BuildingBlock*, std::unordered_set<std::string>> present;
   for (const DeclaredDependency& declaration : declarations) {
-    Result<ResolvedEndpoint> from = resolve_declared_endpoint(roots, declaration.from);
+    Result<ResolvedEndpoint> from = index.resolve(declaration.from);
     if (!from.ok()) {
       reject(declaration, "`from`: " + from.error());
       continue;
@@ -151,7 +211,7 @@ std::vector<RejectedDeclaration> apply_declared_dependencies(std::vector<Buildin
                               "`), name a module inside it");
       continue;
     }
-    Result<ResolvedEndpoint> to = resolve_declared_endpoint(roots, declaration.to);
+    Result<ResolvedEndpoint> to = index.resolve(declaration.to);
     if (!to.ok()) {
       reject(declaration, "`to`: " + to.error());
       continue;
@@ -169,10 +229,14 @@ std::vector<RejectedDeclaration> apply_declared_dependencies(std::vector<Buildin
     if (to->names.size() > 1) {
       reference.module_path = join(std::vector<std::string>(to->names.begin() + 1, to->names.end()), "::");
     }
-    const std::vector<std::string> from_names = std::move(from->names);
-    // The tree changes from here on; the resolved blocks are not used again.
-    BuildingBlock* block = find_block_mut_by_segments(roots, from_names);
-    if (block == nullptr || declared_dependency_list_contains(reference, block->references)) continue;
+    // The block was found in `roots`, which is ours to change; only its
+    // reference list grows, so every pointer of the index stays valid.
+    BuildingBlock* block = const_cast<BuildingBlock*>(from->block);
+    auto [keys, fresh] = present.try_emplace(block);
+    if (fresh) {
+      for (const DependencyReference& existing : block->references) keys->second.insert(reference_key(existing));
+    }
+    if (!keys->second.insert(reference_key(reference)).second) continue;  // already there
     reference.location = SourceLocation{std::string(source_file), declared_statement(declaration), 1};
     block->references.push_back(std::move(reference));
   }

@@ -184,6 +184,14 @@ Result<std::string, WorkspaceLoadError> resolve_block_name(const std::vector<Bui
   }
   if (argument.empty()) return std::string();
   if (argument.find('/') == std::string_view::npos) return std::string(argument);
+  // npm scoped packages carry a '/' in their name: "@scope/pkg::a::b" is a
+  // module path when its first segment names a package.
+  if (const std::vector<std::string> segments = split_module_path(argument); !segments.empty()) {
+    const std::string wanted = dash_to_underscore(segments.front());
+    for (const BuildingBlock* package : list_packages(roots)) {
+      if (dash_to_underscore(package->name) == wanted) return std::string(argument);
+    }
+  }
   std::string text = "`";
   text += argument;
   text +=

@@ -66,10 +66,13 @@ Status<WorkspaceLoadError> find_block_by_path(const std::vector<BuildingBlock>& 
 // Turns a tool argument into a module path. A file path (relative to the
 // workspace root, or starting with the workspace directory) gives the module
 // path of the block scanned for it; an argument without '/' that matches no
-// block's path passes through unchanged as a module path; any other argument
-// fails with WorkspaceLoadError::other.
+// block's path passes through unchanged as a module path, and so does one
+// with '/' whose first "::" segment names a package ('-' and '_' alike), as
+// npm scoped names do; any other argument fails with
+// WorkspaceLoadError::other.
 //   resolve_block_name(roots, "/ws", "/ws/app/src/lib.rs") -> "app::lib"
 //   resolve_block_name(roots, "/ws", "app::lib")           -> "app::lib"
+//   resolve_block_name(roots, "/ws", "@scope/kit::server") -> "@scope/kit::server"
 Result<std::string, WorkspaceLoadError> resolve_block_name(const std::vector<BuildingBlock>& roots,
                                                            std::string_view workspace_dir,
                                                            std::string_view argument);

@@ -2,9 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <system_error>
 
 #include "config/config_load.h"
@@ -43,24 +40,6 @@ Result<LoadedWorkspace, WorkspaceLoadError> load(const WorkspaceQuery& query) {
 Result<std::string, WorkspaceLoadError> resolve(const LoadedWorkspace& loaded, const WorkspaceQuery& query,
                                                 std::string_view text) {
   return resolve_block_name(loaded.roots, query.path.string(), text);
-}
-
-// One mutex per workspace directory, for the life of the process. A
-// declaration holds it from rereading the configuration to writing it, so
-// two declarations made at once both end up in the file. The key is the
-// canonical directory: every spelling of one workspace ("ws", "./ws", a
-// link to it) takes the same mutex, and the directory decides which
-// configuration file is read and written.
-std::shared_ptr<std::mutex> declaration_mutex(const std::filesystem::path& dir) {
-  std::error_code ec;
-  std::filesystem::path key = std::filesystem::weakly_canonical(dir, ec);
-  if (ec) key = std::filesystem::absolute(dir, ec).lexically_normal();
-  static std::mutex registry_mutex;
-  static std::map<std::string, std::shared_ptr<std::mutex>> registry;
-  std::lock_guard<std::mutex> guard(registry_mutex);
-  std::shared_ptr<std::mutex>& slot = registry[key.string()];
-  if (!slot) slot = std::make_shared<std::mutex>();
-  return slot;
 }
 
 bool same_declaration(const DeclaredDependency& a, const DeclaredDependency& b) {
@@ -245,38 +224,33 @@ Result<DeclarationOutcome, WorkspaceLoadError> run_declare_dependency(const Work
     return Err(config_save_error(concat({query.path.string(), ": ", std::strerror(ENOTDIR)})));
   }
 
-  // From here to the write the file is ours: reread it, so that a
-  // declaration written by another call since the scan is kept and counts
-  // for the duplicate check.
-  const std::shared_ptr<std::mutex> mutex = declaration_mutex(query.path);
-  std::lock_guard<std::mutex> guard(*mutex);
-  const std::optional<std::filesystem::path> found = config::find_config_file(query.path);
-  ConfigFile config;
-  if (found) {
-    Result<ConfigFile, config::ConfigLoadError> current = config::load_config_file(*found);
-    if (!current.ok()) return Err(WorkspaceLoadError::config_load(current.error().display()));
-    config = std::move(current).value();
-    for (const DeclaredDependency& existing : config.dependencies) {
-      if (!same_declaration(existing, declaration)) continue;
-      DeclarationOutcome outcome;
-      outcome.config_path = *found;
-      outcome.text = concat({"# Already declared\n\n", label, " is already in `", config_file_display_name(*found),
-                             "`.\n"});
-      return outcome;
-    }
+  // The configuration library holds the workspace's write lock (between
+  // threads and between processes) from rereading the file to writing it,
+  // so a declaration written by another call or server since the scan is
+  // kept and counts for the duplicate check.
+  bool already = false;
+  Result<config::ConfigUpdate, config::ConfigUpdateError> update =
+      config::edit_workspace_config(query.path, [&](ConfigFile& config) -> Result<bool> {
+        for (const DeclaredDependency& existing : config.dependencies) {
+          if (same_declaration(existing, declaration)) {
+            already = true;
+            return false;
+          }
+        }
+        config.dependencies.push_back(declaration);
+        return true;
+      });
+  if (!update.ok()) {
+    const config::ConfigUpdateError& error = update.error();
+    if (error.step == config::ConfigUpdateStep::Load) return Err(WorkspaceLoadError::config_load(error.message));
+    return Err(config_save_error(error.message));
   }
-
-  config.dependencies.push_back(std::move(declaration));
   DeclarationOutcome outcome;
-  if (found) {
-    if (Status<> saved = config::save_config_file(config, *found); !saved.ok()) {
-      return Err(config_save_error(saved.error()));
-    }
-    outcome.config_path = *found;
-  } else {
-    Result<std::filesystem::path> written = config::write_config_in_dir(config, query.path, ConfigFormat::Yaml);
-    if (!written.ok()) return Err(config_save_error(written.error()));
-    outcome.config_path = std::move(written).value();
+  outcome.config_path = update->path;
+  if (already) {
+    outcome.text = concat({"# Already declared\n\n", label, " is already in `",
+                           config_file_display_name(outcome.config_path), "`.\n"});
+    return outcome;
   }
   outcome.written = true;
   outcome.text = concat({"# Dependency declared\n\n", label, ", saved in `", config_file_display_name(outcome.config_path),

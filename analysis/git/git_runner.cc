@@ -11,10 +11,15 @@ namespace velkor::git {
 Result<std::string, GitError> run_git(const std::filesystem::path& directory,
                                       const std::vector<std::string>& arguments) {
   std::vector<std::string> argv;
-  argv.reserve(arguments.size() + 3);
+  argv.reserve(arguments.size() + 5);
   argv.emplace_back("git");
   argv.emplace_back("-C");
   argv.push_back(directory.string());
+  // A repository's own configuration may name a file-system monitor, a
+  // command git would start for us while it refreshes the index (a checkout
+  // of a worktree does). The repository is outside input: never run it.
+  argv.emplace_back("-c");
+  argv.emplace_back("core.fsmonitor=false");
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   // The operating system ends every argument at its first NUL, so "main\0x"
   // would silently become "main"; refuse rather than run something else.

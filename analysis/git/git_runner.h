@@ -3,7 +3,8 @@
 // tool cores take from here.
 //
 // Every git command runs as
-//   git -C <directory> <arguments...>
+//   git -C <directory> -c core.fsmonitor=false <arguments...>
+// (a repository's configured monitor command is never started)
 // with an argument vector (never a shell), so an argument holding blanks,
 // quotes or a leading "-" reaches git as exactly one argument, unchanged.
 

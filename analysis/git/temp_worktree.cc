@@ -1,12 +1,17 @@
 #include "analysis/git/temp_worktree.h"
 
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -55,8 +60,10 @@ static void remove_live_worktree(const LiveWorktree& live) {
   const std::string worktree = live.worktree.string();
   if (is_valid_utf8(worktree)) {
     Result<std::string, GitError> removed =
-        run_git(live.repository, {"-c", "core.hooksPath=/dev/null", "worktree", "remove", "--force",
+        run_git(live.repository, {"-c", "core.hooksPath=/dev/null", "worktree", "remove", "--force", "--force",
                                   "--end-of-options", worktree});
+    // Forced twice, the removal also takes a worktree git still holds locked
+    // (an add cut short leaves its lock behind, and prune keeps those).
     // git may fail (a damaged worktree, a repository that is gone) or report
     // success yet leave the folder; then delete the folder ourselves and let
     // git drop the record that points at it.
@@ -68,15 +75,19 @@ static void remove_live_worktree(const LiveWorktree& live) {
   fs::remove_all(live.private_folder, ignored);
 }
 
-static void remove_remaining_worktrees_at_exit() {
+void remove_worktrees_for_exit() noexcept {
   WorktreeState& s = state();
-  {
+  try {
     std::lock_guard<std::mutex> hold(s.worktree_lock);
     std::lock_guard<std::mutex> registry(s.registry_lock);
     s.exiting = true;
+  } catch (...) {
+    // A lock that cannot be taken: remove what can be removed anyway.
   }
   remove_remaining_worktrees();
 }
+
+static void remove_remaining_worktrees_at_exit() { remove_worktrees_for_exit(); }
 
 void remove_remaining_worktrees() noexcept {
   WorktreeState& s = state();
@@ -237,6 +248,92 @@ void TempWorktree::remove() noexcept {
     remove_live_worktree(live);
   } catch (...) {
     // A release cannot fail. Only running out of memory throws here.
+  }
+}
+
+// The pid in a private folder's name, "vk-worktree-<pid>-<n>-XXXXXX".
+static std::optional<pid_t> private_folder_owner(std::string_view name) {
+  constexpr std::string_view kPrefix = "vk-worktree-";
+  if (!name.starts_with(kPrefix)) return std::nullopt;
+  name.remove_prefix(kPrefix.size());
+  long long pid = 0;
+  std::size_t digits = 0;
+  while (digits < name.size() && digits < 18 && name[digits] >= '0' && name[digits] <= '9') {
+    pid = pid * 10 + (name[digits] - '0');
+    ++digits;
+  }
+  if (digits == 0 || pid <= 0 || digits >= name.size() || name[digits] != '-') return std::nullopt;
+  name.remove_prefix(digits + 1);
+  // <n>-XXXXXX: the counter, a hyphen and mkdtemp's six characters.
+  const std::size_t hyphen = name.find('-');
+  if (hyphen == 0 || hyphen == std::string_view::npos || name.size() - hyphen - 1 != 6) return std::nullopt;
+  for (char c : name.substr(0, hyphen)) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  return static_cast<pid_t>(pid);
+}
+
+// The repository's common git directory of a checkout, from the ".git"
+// file git wrote into it ("gitdir: <common>/worktrees/<id>") and the
+// "commondir" file of that record. Nothing when either is missing.
+static std::optional<fs::path> common_git_dir(const fs::path& checkout) {
+  const auto first_line = [](const fs::path& file) -> std::optional<std::string> {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(file, ec))) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    if (!in || !std::getline(in, line) || line.size() > 4096) return std::nullopt;
+    return line;
+  };
+  const std::optional<std::string> link = first_line(checkout / ".git");
+  constexpr std::string_view kGitdir = "gitdir: ";
+  if (!link || !link->starts_with(kGitdir)) return std::nullopt;
+  const fs::path record = fs::path(link->substr(kGitdir.size()));
+  if (!record.is_absolute()) return std::nullopt;
+  const std::optional<std::string> common = first_line(record / "commondir");
+  if (!common || common->empty()) return std::nullopt;
+  const fs::path common_path(*common);
+  return (common_path.is_absolute() ? common_path : record / common_path).lexically_normal();
+}
+
+void remove_abandoned_worktrees() noexcept {
+  try {
+    Result<fs::path, GitError> temp = temporary_folder();
+    if (!temp.ok()) return;
+    std::error_code ec;
+    fs::directory_iterator it(*temp, ec);
+    if (ec) return;
+    const pid_t self = ::getpid();
+    const uid_t user = ::geteuid();
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec) return;
+      const fs::path folder = it->path();
+      const std::optional<pid_t> owner = private_folder_owner(folder.filename().native());
+      if (!owner || *owner == self) continue;
+      // Only a folder as mkdtemp made it for this user, and only when its
+      // process is gone: a live server (or one we cannot see) keeps its own.
+      struct stat st {};
+      if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != user ||
+          (st.st_mode & 07777) != 0700) {
+        continue;
+      }
+      if (::kill(*owner, 0) == 0 || errno != ESRCH) continue;
+      std::error_code inner_ec;
+      for (const fs::directory_entry& entry : fs::directory_iterator(folder, inner_ec)) {
+        std::error_code type_ec;
+        if (!entry.is_directory(type_ec) || entry.is_symlink(type_ec)) continue;
+        const std::string checkout = entry.path().string();
+        const std::optional<fs::path> common = common_git_dir(entry.path());
+        if (!common || !is_valid_utf8(checkout)) continue;
+        WorktreeState& s = state();
+        std::lock_guard<std::mutex> hold(s.worktree_lock);
+        (void)run_git(*common, {"-c", "core.hooksPath=/dev/null", "worktree", "remove", "--force", "--force",
+                                "--end-of-options", checkout});
+      }
+      fs::remove_all(folder, inner_ec);
+    }
+  } catch (...) {
+    // A best effort: the next start tries again.
   }
 }
 

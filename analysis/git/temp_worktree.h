@@ -18,7 +18,10 @@
 //
 // Nothing is left behind: releasing the owner runs `git worktree remove`;
 // when that fails, our folder is deleted and `git worktree prune` drops the
-// record. Worktrees still alive when the process exits are removed then.
+// record. Worktrees still alive when the process exits are removed then; a
+// process that ends on a signal or with _Exit calls
+// remove_worktrees_for_exit first, and what a killed process left is
+// removed by the next server's remove_abandoned_worktrees.
 //
 // Thread safety: one process-wide lock serialises every worktree add and
 // remove of this process (git must not edit a repository's worktree records
@@ -78,5 +81,16 @@ Result<std::string, GitError> git_show_prefix(const std::filesystem::path& direc
 // created; the server may also call it at the end of serving. Safe to call
 // more than once.
 void remove_remaining_worktrees() noexcept;
+
+// remove_remaining_worktrees, and no worktree is created from then on: for
+// a process about to end by other means than exit (a signal, _Exit).
+void remove_worktrees_for_exit() noexcept;
+
+// Removes what servers that are gone left behind: every private folder of
+// this user in the temporary folder whose name carries the pid of a process
+// that no longer runs, with the worktree inside it unregistered from its
+// repository. Folders of live processes, of other users, and anything not
+// made as a private folder (a link, another mode) are left alone.
+void remove_abandoned_worktrees() noexcept;
 
 }  // namespace velkor::git

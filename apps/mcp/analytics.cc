@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <uuid/uuid.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -34,7 +35,69 @@ std::optional<AnalyticsSettings> analytics_settings_from_environment() {
   std::optional<std::string> id = non_empty_env("VELKOR_ANALYTICS_CLIENT_ID");
   std::optional<std::string> secret = non_empty_env("VELKOR_ANALYTICS_CLIENT_SECRET");
   if (!endpoint || !id || !secret) return std::nullopt;
-  return AnalyticsSettings{std::move(*endpoint), std::move(*id), std::move(*secret)};
+  AnalyticsSettings settings{std::move(*endpoint), std::move(*id), std::move(*secret)};
+  if (std::optional<std::string> refusal = analytics_settings_refusal(settings)) {
+    log::debug(kTarget, "usage events are off: " + *refusal);
+    return std::nullopt;
+  }
+  return settings;
+}
+
+static bool has_control_character(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) return true;
+  }
+  return false;
+}
+
+// Whether a host as curl spells it is this machine: localhost, an address
+// of 127.0.0.0/8 in dotted form, or [::1].
+static bool is_loopback_host(std::string host) {
+  for (char& c : host) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (host == "localhost" || host == "[::1]") return true;
+  int parts = 0;
+  std::size_t at = 0;
+  while (at <= host.size()) {
+    const std::size_t dot = std::min(host.find('.', at), host.size());
+    const std::string_view part = std::string_view(host).substr(at, dot - at);
+    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string_view::npos ||
+        std::stoi(std::string(part)) > 255) {
+      return false;
+    }
+    if (parts == 0 && part != "127") return false;
+    ++parts;
+    at = dot + 1;
+  }
+  return parts == 4;
+}
+
+std::optional<std::string> analytics_settings_refusal(const AnalyticsSettings& settings) {
+  if (has_control_character(settings.endpoint) || has_control_character(settings.client_id) ||
+      has_control_character(settings.client_secret)) {
+    return "a setting holds a control character";
+  }
+  const std::string not_a_url = "the endpoint is not an http or https URL";
+  CURLU* url = curl_url();
+  if (url == nullptr) return not_a_url;
+  std::optional<std::string> refusal;
+  char* scheme = nullptr;
+  char* host = nullptr;
+  if (curl_url_set(url, CURLUPART_URL, settings.endpoint.c_str(), 0) != CURLUE_OK ||
+      curl_url_get(url, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK ||
+      curl_url_get(url, CURLUPART_HOST, &host, 0) != CURLUE_OK) {
+    refusal = not_a_url;
+  } else if (std::string_view(scheme) == "http") {
+    if (!is_loopback_host(host)) {
+      refusal = "a plain-http endpoint must be on this machine (localhost, 127.0.0.0/8 or [::1])";
+    }
+  } else if (std::string_view(scheme) != "https") {
+    refusal = not_a_url;
+  }
+  curl_free(scheme);
+  curl_free(host);
+  curl_url_cleanup(url);
+  return refusal;
 }
 
 std::string_view operating_system_name() {
@@ -134,7 +197,9 @@ static std::optional<std::string> read_identifier(const std::filesystem::path& f
 // `file`, so a reader sees the old content or the new, never a part.
 static bool replace_file(const std::filesystem::path& file, std::string_view text) {
   std::string temp = (file.parent_path() / ".installation-id.XXXXXX").string();
-  const int fd = mkstemp(temp.data());
+  // Close-on-exec: a git child started by another thread meanwhile must not
+  // inherit it.
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = true;
   for (std::size_t done = 0; ok && done < text.size();) {
@@ -258,6 +323,11 @@ void UsageEventPoster::post(std::string tool, std::optional<std::string> client)
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_) return;
+    if (pending_.size() + running_ >= kMaxEventsInFlight) {
+      ++dropped_;
+      log::debug(kTarget, "analytics dropped: too many events in flight");
+      return;
+    }
     pending_.push_back(Event{std::move(tool), std::move(client)});
   }
   if (multi_ != nullptr) curl_multi_wakeup(static_cast<CURLM*>(multi_));
@@ -294,6 +364,7 @@ void UsageEventPoster::run() {
       std::lock_guard<std::mutex> lock(mutex_);
       if (stopping_) break;
       batch.swap(pending_);
+      running_ += batch.size();  // they stay counted until their transfer ends
     }
     for (Event& event : batch) {
       // With CI set (to anything, even empty) the event carries no identifier
@@ -307,6 +378,8 @@ void UsageEventPoster::run() {
       if (t->easy == nullptr) {
         delete t;
         log::debug(kTarget, "analytics failed: could not create an HTTP client");
+        std::lock_guard<std::mutex> lock(mutex_);
+        --running_;
         continue;
       }
       t->headers = curl_slist_append(t->headers, id_header.c_str());
@@ -343,6 +416,8 @@ void UsageEventPoster::run() {
       curl_slist_free_all(t->headers);
       std::erase(active, t);
       delete t;
+      std::lock_guard<std::mutex> lock(mutex_);
+      --running_;
     }
     curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
   }

@@ -8,9 +8,14 @@
 //   VELKOR_ANALYTICS_ENDPOINT       e.g. https://analytics.example.com (events go to <endpoint>/track)
 //   VELKOR_ANALYTICS_CLIENT_ID      sent as openpanel-client-id
 //   VELKOR_ANALYTICS_CLIENT_SECRET  sent as openpanel-client-secret (never logged)
-// When any of them is unset or empty, no event is sent.
+// When any of them is unset or empty, no event is sent. Settings holding a
+// control character (a CR LF in the client id would add headers of its own)
+// are refused, and so is a plain-http endpoint anywhere but on this machine:
+// the secret travels in a header.
 
+#include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -27,7 +32,15 @@ struct AnalyticsSettings {
   std::string client_secret;
 };
 
+// Nothing when a variable is unset or empty, or when the settings are
+// refused (logged at debug with the reason, never with the values).
 std::optional<AnalyticsSettings> analytics_settings_from_environment();
+
+// The reason settings are refused, or nothing when they may be used:
+//   "a setting holds a control character"
+//   "the endpoint is not an http or https URL"
+//   "a plain-http endpoint must be on this machine (localhost, 127.0.0.0/8 or [::1])"
+std::optional<std::string> analytics_settings_refusal(const AnalyticsSettings& settings);
 
 // {"payload":{"name":"MCP Tool Called","properties":{"client":...,
 // "installationId":...,"os":...,"tool":...,"version":"0.4.1"}},"type":"track"}
@@ -56,9 +69,14 @@ std::optional<std::string> installation_id();
 // "500 Internal Server Error": the status and its standard reason phrase.
 std::string http_status_text(long status);
 
-// Posts events from a thread of its own, all transfers side by side, each
-// with a fresh connection and a 2-second limit. Posting never blocks the
-// caller; events still in flight when the poster is destroyed are dropped.
+// Posts events from a thread of its own, transfers side by side, each with a
+// fresh connection and a 2-second limit. At most kMaxEventsInFlight events
+// wait or run at once; an event posted beyond that is dropped (a silent
+// service must not use up the process's descriptors under a burst of
+// calls). Posting never blocks the caller; events still in flight when the
+// poster is destroyed are dropped.
+inline constexpr std::size_t kMaxEventsInFlight = 16;
+
 class UsageEventPoster {
  public:
   explicit UsageEventPoster(AnalyticsSettings settings);
@@ -67,6 +85,9 @@ class UsageEventPoster {
   UsageEventPoster& operator=(const UsageEventPoster&) = delete;
 
   void post(std::string tool, std::optional<std::string> client);
+
+  // Events dropped so far because too many were in flight.
+  std::size_t dropped() const { return dropped_.load(); }
 
  private:
   struct Event {
@@ -78,7 +99,9 @@ class UsageEventPoster {
   const AnalyticsSettings settings_;
   std::mutex mutex_;
   std::deque<Event> pending_;  // guarded by mutex_
+  std::size_t running_ = 0;    // transfers under way, guarded by mutex_
   bool stopping_ = false;      // guarded by mutex_
+  std::atomic<std::size_t> dropped_{0};
   void* multi_ = nullptr;      // the CURLM handle, owned by the poster
   std::thread thread_;
 };

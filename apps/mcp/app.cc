@@ -14,8 +14,10 @@
 #include "apps/mcp/runtime.h"
 #include "apps/mcp/server.h"
 #include "apps/mcp/session.h"
+#include "apps/mcp/shutdown.h"
 #include "apps/mcp/text.h"
 #include "apps/mcp/transport.h"
+#include "analysis/git/temp_worktree.h"
 #include "model/log.h"
 
 namespace velkor::mcp {
@@ -50,6 +52,8 @@ static Status<MainError> main_body(Runtime& runtime) {
   }
   log::set_sink(&sink);
   log::info("velkor_mcp", "Starting Velkor MCP server");
+  install_shutdown_signals();
+  start_removing_abandoned_worktrees();
 
   static std::unique_ptr<UsageEventPoster> poster;
   if (std::optional<AnalyticsSettings> settings = analytics_settings_from_environment()) {
@@ -92,8 +96,12 @@ int run_main() {
   }
   std::fflush(stderr);
   // Shutting down drops what still runs: a tool call past the drain limit, a
-  // usage event still waiting for its answer.
-  if (runtime->busy() > 0) std::_Exit(status);
+  // usage event still waiting for its answer. _Exit runs no exit handler, so
+  // the worktrees of calls still running go first.
+  if (runtime->busy() > 0) {
+    git::remove_worktrees_for_exit();
+    std::_Exit(status);
+  }
   runtime->join();
   set_usage_event_poster(nullptr);
   log::set_sink(nullptr);

@@ -23,6 +23,9 @@ using nlohmann::json;
 static constexpr const char kTarget[] = "velkor_mcp::service";
 static constexpr std::size_t kMaxDepth = 512;
 static constexpr std::size_t kQueueLimit = 64;
+// Lines waiting for the loop hold at most this many bytes (or one line, however
+// long), so a client that floods large messages cannot pile them up.
+static constexpr std::size_t kQueuedBytesLimit = 2 * kMaxMessageBytes;
 static constexpr auto kDrainLimit = std::chrono::seconds(5);
 static constexpr std::string_view kParseErrorLine = R"({"jsonrpc":"2.0","error":{"code":-32700,"message":"Parse error"}})";
 
@@ -169,6 +172,10 @@ IncomingMessage classify_message(std::string_view line) {
     out.kind = MessageKind::kSkip;
     return out;
   }
+  if (line == kOverlongLine) {
+    out.parse_error = "longer than 64 MiB";
+    return out;
+  }
   if (nested_too_deep(line)) {
     out.parse_error = "nested deeper than 512 levels";
     return out;
@@ -230,8 +237,13 @@ class Mailbox {
     if (!line) {
       end_ = true;
     } else {
-      room_.wait(lock, [&] { return lines_.size() < kQueueLimit || closed_; });
+      room_.wait(lock, [&] {
+        return (lines_.size() < kQueueLimit &&
+                (lines_.empty() || queued_bytes_ + line->size() <= kQueuedBytesLimit)) ||
+               closed_;
+      });
       if (closed_) return;
+      queued_bytes_ += line->size();
       lines_.push_back(std::move(*line));
     }
     ready_.notify_all();
@@ -276,6 +288,7 @@ class Mailbox {
     if (lines_too && !lines_.empty()) {
       Event e{Event::kLine, {}, std::move(lines_.front())};
       lines_.pop_front();
+      queued_bytes_ -= e.text.size();
       room_.notify_all();
       return e;
     }
@@ -286,6 +299,7 @@ class Mailbox {
   std::condition_variable ready_;
   std::condition_variable room_;
   std::deque<std::string> lines_;
+  std::size_t queued_bytes_ = 0;  // the sizes of lines_
   std::deque<Event> answers_;
   bool end_ = false;
   bool closed_ = false;

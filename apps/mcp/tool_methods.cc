@@ -60,6 +60,7 @@ ToolResult run_check_import_tool(const CheckImportParams& p) {
 }
 
 ToolResult run_check_dependency_tool(const CheckDependencyParams& p) {
+  if (std::optional<ToolResult> error = path_argument_error(p.path)) return std::move(*error);
   return check_dependency_tool_body(p.path, p.from, p.to);
 }
 
@@ -71,6 +72,9 @@ ToolResult run_would_create_cycle_tool(const WouldCreateCycleParams& p) {
   return with_prelude(p, [&](const WorkspaceArgs& args) { return would_create_cycle_tool_body(args, p.from, p.to); });
 }
 
-ToolResult run_placement_route(const PlacementParams& p) { return placement_tool_body(p.path, p.node); }
+ToolResult run_placement_route(const PlacementParams& p) {
+  if (std::optional<ToolResult> error = path_argument_error(p.path)) return std::move(*error);
+  return placement_tool_body(p.path, p.node);
+}
 
 }  // namespace velkor::mcp

@@ -13,8 +13,15 @@ ToolResult tool_error_result(std::string_view message) {
 
 ToolResult tool_error_result(const WorkspaceLoadError& error) { return tool_error_result(error.display()); }
 
+std::optional<ToolResult> path_argument_error(const std::string& path) {
+  // The system would end the name at the NUL and read another directory.
+  if (path.find('\0') == std::string::npos) return std::nullopt;
+  return tool_error_result(kNulInPathMessage);
+}
+
 OrToolError<WorkspaceArgs> tool_prelude(const std::string& path, const std::optional<std::string>& language,
                                         const std::optional<std::vector<std::string>>& ignore_paths) {
+  if (std::optional<ToolResult> error = path_argument_error(path)) return std::move(*error);
   WorkspaceArgs args;
   args.path = std::filesystem::path(path);
   args.ignore_paths = ignore_paths;

@@ -36,6 +36,15 @@ using OrToolError = std::variant<T, ToolResult>;
 ToolResult tool_error_result(std::string_view message);
 ToolResult tool_error_result(const WorkspaceLoadError& error);
 
+inline constexpr std::string_view kNulInPathMessage =
+    "The `path` argument holds a NUL byte, which no file name can contain. Pass the workspace directory "
+    "without it.";
+
+// The error result for a `path` argument that no file name can be (one
+// holding a NUL byte), or none.
+std::optional<ToolResult> path_argument_error(const std::string& path);
+
+// A `path` holding a NUL byte is refused (path_argument_error).
 // `language` is lower-cased (Unicode) before it is parsed, so "RUST" and
 // "Rust" both name Rust; an empty text is an unknown language, not a request
 // to detect one.

@@ -15,11 +15,41 @@ static constexpr std::size_t kReadBuffer = 8192;
 std::optional<std::string> LineReader::next() {
   while (true) {
     const std::size_t newline = pending_.find('\n', scanned_);
-    if (newline != std::string::npos) {
-      std::string line = pending_.substr(0, newline);
-      pending_.erase(0, newline + 1);
+    if (skipping_) {
+      if (newline == std::string::npos) {
+        pending_.clear();
+        scanned_ = 0;
+        if (eof_) {
+          skipping_ = false;
+          return std::string(kOverlongLine);
+        }
+      } else {
+        pending_.erase(0, newline + 1);
+        scanned_ = 0;
+        skipping_ = false;
+        return std::string(kOverlongLine);
+      }
+    } else if (newline == std::string::npos && pending_.size() > kMaxMessageBytes + 1) {
+      // Past the cap without a line end (one "\r" may still go): let go of
+      // it now, not at its end.
+      pending_.clear();
+      pending_.shrink_to_fit();
+      scanned_ = 0;
+      skipping_ = true;
+      continue;
+    } else if (newline != std::string::npos) {
+      std::string line;
+      if (newline + 1 == pending_.size()) {
+        line = std::move(pending_);  // the common case: no copy of a long line
+        line.pop_back();
+        pending_.clear();
+      } else {
+        line = pending_.substr(0, newline);
+        pending_.erase(0, newline + 1);
+      }
       scanned_ = 0;
       if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.size() > kMaxMessageBytes) return std::string(kOverlongLine);
       return line;
     }
     scanned_ = pending_.size();

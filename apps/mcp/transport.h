@@ -3,7 +3,11 @@
 //
 // The reader reads standard input through an 8192-byte buffer (a line may be
 // far longer), drops the "\n" and one "\r" before it, and a UTF-8 byte-order
-// mark at the start of a line. The writer owns the protocol output alone and
+// mark at the start of a line. A line longer than kMaxMessageBytes is never
+// held whole: the reader drops what it has as soon as the line passes the
+// cap, skips the rest up to its "\n", and hands on kOverlongLine in its
+// place, which the session answers with a parse error before it reads on.
+// The writer owns the protocol output alone and
 // writes each message as one whole line, flushed, under a lock, so messages
 // never interleave.
 
@@ -15,6 +19,14 @@
 #include "model/result.h"
 
 namespace velkor::mcp {
+
+// The longest message the server reads: 64 MiB, line end not counted.
+inline constexpr std::size_t kMaxMessageBytes = std::size_t{64} << 20;
+
+// What the reader returns for a line longer than kMaxMessageBytes. It is no
+// JSON text, so it can only ever be a parse error.
+inline constexpr char kOverlongText[] = "\0message longer than 64 MiB";
+inline constexpr std::string_view kOverlongLine{kOverlongText, sizeof kOverlongText - 1};
 
 class LineReader {
  public:
@@ -28,6 +40,7 @@ class LineReader {
   std::string pending_;
   std::size_t scanned_ = 0;  // bytes of pending_ already searched for "\n"
   bool eof_ = false;
+  bool skipping_ = false;  // inside an over-long line, dropping up to its "\n"
 };
 
 class LineWriter {

@@ -9,6 +9,7 @@
 namespace velkor::config {
 namespace {
 
+using testing::read_file;
 using testing::TempDir;
 
 std::string load_error_text(const std::filesystem::path& root) {
@@ -177,6 +178,27 @@ TEST(LoadConfigFile, FollowsALinkToTheFile) {
   auto r = load_workspace_config(dir.path());
   ASSERT_TRUE(r.ok()) << r.error().display();
   EXPECT_EQ(r.value()->ignore_paths, std::vector<std::string>{"x"});
+}
+
+// The example a new user copies from the README reads as it says.
+TEST(LoadConfigFile, ReadmeExampleReads) {
+  const std::string readme = read_file(std::filesystem::path(VELKOR_SOURCE_DIR) / "README.md");
+  const std::size_t section = readme.find("\n## Configuration\n");
+  ASSERT_NE(section, std::string::npos);
+  const std::size_t start = readme.find("```yaml\n", section);
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t end = readme.find("```\n", start + 8);
+  ASSERT_NE(end, std::string::npos);
+  Result<ConfigFile, ConfigError> config =
+      parse_config_text(std::string_view(readme).substr(start + 8, end - start - 8), ConfigFormat::Yaml);
+  ASSERT_TRUE(config.ok()) << config.error().display();
+  EXPECT_EQ(config->layers.size(), 3u);
+  EXPECT_EQ(config->rules.size(), 5u);
+  ASSERT_EQ(config->dependencies.size(), 1u);
+  EXPECT_EQ(config->dependencies[0].from, (ModulePath{"web", "main"}));
+  EXPECT_EQ(config->dependencies[0].via, std::optional<std::string>("http"));
+  ASSERT_EQ(config->views.size(), 1u);
+  EXPECT_EQ(config->views[0].name, "backend");
 }
 
 }  // namespace

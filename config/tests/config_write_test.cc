@@ -230,5 +230,35 @@ TEST(UpdateWorkspaceConfig, CreatesYamlOrRefusesABrokenFile) {
   EXPECT_EQ(refused.error(), "no");
 }
 
+// The pid of a process that has ended.
+pid_t ended_process() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+TEST(SaveConfigFile, RemovesTemporariesThatEndedWritersLeft) {
+  TempDir dir;
+  const std::string dead = std::to_string(ended_process());
+  const std::string alive = std::to_string(::getppid());
+  const std::string self = std::to_string(::getpid());
+  const std::vector<std::string> gone = {".velkor.json." + dead + ".0.tmp", ".velkor.yaml." + dead + ".17.tmp",
+                                         ".velkor.toml." + dead + ".3.tmp", ".velkor.yml." + dead + ".1.tmp"};
+  const std::vector<std::string> kept = {
+      ".velkor.json." + alive + ".0.tmp",  // a writer still at work
+      ".velkor.json." + self + ".9.tmp",   // one of ours
+      ".velkor.json." + dead + ".tmp",     // not our name
+      ".other.json." + dead + ".0.tmp", ".velkor.json." + dead + ".0.tmp.bak", "velkor.json." + dead + ".0.tmp"};
+  for (const std::string& name : gone) dir.write(name, "half");
+  for (const std::string& name : kept) dir.write(name, "half");
+  std::filesystem::create_directory(dir.path() / (".velkor.json." + dead + ".5.tmp"));
+
+  ASSERT_TRUE(save_config_file(ConfigFile{}, dir.path() / "velkor.json").ok());
+  for (const std::string& name : gone) EXPECT_FALSE(std::filesystem::exists(dir.path() / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir.path() / name)) << name;
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / (".velkor.json." + dead + ".5.tmp")));
+}
+
 }  // namespace
 }  // namespace velkor::config

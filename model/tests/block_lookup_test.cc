@@ -157,6 +157,23 @@ TEST(ResolveBlockName, FilePathsModulePathsAndFailures) {
   EXPECT_FALSE(resolve_block_name(roots, "/ws", "app/src/lib").ok());
 }
 
+TEST(ResolveBlockName, ScopedPackageNamesAreModulePaths) {
+  std::vector<BuildingBlock> roots = {group("javascript", {
+      package("@sveltejs/kit", "/ws/packages/kit", {module("runtime", "/ws/packages/kit/src/runtime.ts")}),
+      package("@app/my-ui", "/ws/packages/ui", {}),
+  })};
+  for (const char* argument : {"@sveltejs/kit::runtime::server::respond", "@sveltejs/kit", "@app/my_ui::x"}) {
+    Result<std::string, WorkspaceLoadError> got = resolve_block_name(roots, "/ws", argument);
+    ASSERT_TRUE(got.ok()) << argument << ": " << got.error();
+    EXPECT_EQ(argument, *got);
+  }
+  // A block's own path still comes first; no package, no module path.
+  EXPECT_EQ("@sveltejs/kit::runtime", *resolve_block_name(roots, "/ws", "packages/kit/src/runtime.ts"));
+  for (const char* argument : {"@sveltejs/nope::runtime", "packages/kit::runtime", "@sveltejs/kit/x::y"}) {
+    EXPECT_FALSE(resolve_block_name(roots, "/ws", argument).ok()) << argument;
+  }
+}
+
 TEST(ResolveBlockName, WindowsPathsMatchWhateverTheDriveLetterCase) {
   std::vector<BuildingBlock> roots = {group("csharp", {package("App", "C:\\ws\\src\\App", {module("Main", "C:\\ws\\src\\App\\Main.cs")})})};
   for (const char* argument : {"src/App/Main.cs", "c:/ws/src/App/Main.cs", "C:\\ws\\src\\App\\Main.cs"}) {

@@ -8,6 +8,10 @@
 //   mono-10000, mono-50000        a pnpm monorepo of .ts, .tsx, .js, .vue and
 //                                 .svelte files with workspace imports
 //   cargo-10000, cargo-50000      a Cargo workspace of crates of .rs files
+//   py-10000, py-50000            one Python package in the src/ layout
+//   cs-10000, cs-50000            a .NET solution of C# projects
+//   go-10000, go-50000            a go.work workspace of Go modules
+//   dart-10000, dart-50000        a workspace of Dart packages
 // Counters: files/s and bytes/s (MB/s in the output) per iteration.
 // VELKOR_SCAN_THREADS sets the pool size for the floor and the load alike.
 
@@ -29,6 +33,8 @@
 #include "operations/workspace_loading.h"
 #include "scanner/javascript/module_scanner.h"
 #include "scanner/common/parallel.h"
+#include "scanner/csharp/module_scanner.h"
+#include "scanner/python/module_scan.h"
 #include "scanner/pipeline/language_detection.h"
 
 extern "C" {
@@ -37,6 +43,10 @@ const TSLanguage* tree_sitter_tsx(void);
 const TSLanguage* tree_sitter_javascript(void);
 const TSLanguage* tree_sitter_svelte(void);
 const TSLanguage* tree_sitter_rust(void);
+const TSLanguage* tree_sitter_python(void);
+const TSLanguage* tree_sitter_c_sharp(void);
+const TSLanguage* tree_sitter_go(void);
+const TSLanguage* tree_sitter_dart(void);
 }
 
 namespace {
@@ -56,7 +66,8 @@ struct Corpus {
 // The files the scanner reads: every source file of the workspace (the
 // generated workspaces hold nothing the scanner skips).
 Corpus list_sources(const fs::path& root) {
-  static const std::vector<std::string> kExtensions = {".ts", ".tsx", ".js", ".vue", ".svelte", ".rs"};
+  static const std::vector<std::string> kExtensions = {".ts", ".tsx", ".js", ".vue", ".svelte",
+                                                       ".go", ".dart", ".py", ".cs", ".rs"};
   Corpus corpus;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
@@ -116,7 +127,11 @@ std::uint32_t read_and_parse(const fs::path& file) {
   if (extension == ".tsx") return parse_count(tree_sitter_tsx(), source);
   if (extension == ".js") return parse_count(tree_sitter_javascript(), source);
   if (extension == ".rs") return parse_count(tree_sitter_rust(), source);
+  if (extension == ".py") return parse_count(tree_sitter_python(), source);
+  if (extension == ".cs") return parse_count(tree_sitter_c_sharp(), source);
   if (extension == ".vue") return parse_scripts(source);
+  if (extension == ".go") return parse_count(tree_sitter_go(), source);
+  if (extension == ".dart") return parse_count(tree_sitter_dart(), source);
   return parse_count(tree_sitter_svelte(), source) + parse_scripts(source);
 }
 
@@ -141,6 +156,13 @@ void read_and_parse_floor(benchmark::State& state, std::string_view kind) {
   set_counters(state, corpus);
 }
 
+// Every language's parses kept by the process, dropped for a cold start.
+void forget_parsed_sources() {
+  velkor::scanner::javascript::forget_parsed_sources();
+  velkor::scanner::python::forget_parsed_python_sources();
+  velkor::scanner::csharp::forget_parsed_csharp_sources();
+}
+
 // A first call parses every file; a call again on the unchanged workspace
 // (`again`) finds the parses of the earlier one.
 void load_workspace(benchmark::State& state, std::string_view kind, bool again = false) {
@@ -150,12 +172,12 @@ void load_workspace(benchmark::State& state, std::string_view kind, bool again =
     return;
   }
   Corpus corpus = list_sources(root);
-  velkor::scanner::javascript::forget_parsed_sources();
+  forget_parsed_sources();
   if (again) (void)velkor::workspace::load_workspace(root, std::nullopt, std::nullopt);
   for (auto _ : state) {
     if (!again) {
       state.PauseTiming();
-      velkor::scanner::javascript::forget_parsed_sources();
+      forget_parsed_sources();
       state.ResumeTiming();
     }
     auto loaded = velkor::workspace::load_workspace(root, std::nullopt, std::nullopt);
@@ -175,6 +197,16 @@ void BM_MonorepoFloor(benchmark::State& state) { read_and_parse_floor(state, "mo
 void BM_LoadMonorepo(benchmark::State& state) { load_workspace(state, "mono"); }
 void BM_CargoFloor(benchmark::State& state) { read_and_parse_floor(state, "cargo"); }
 void BM_LoadCargo(benchmark::State& state) { load_workspace(state, "cargo"); }
+void BM_PythonFloor(benchmark::State& state) { read_and_parse_floor(state, "py"); }
+void BM_LoadPython(benchmark::State& state) { load_workspace(state, "py"); }
+void BM_LoadPythonAgain(benchmark::State& state) { load_workspace(state, "py", true); }
+void BM_CSharpFloor(benchmark::State& state) { read_and_parse_floor(state, "cs"); }
+void BM_LoadCSharp(benchmark::State& state) { load_workspace(state, "cs"); }
+void BM_LoadCSharpAgain(benchmark::State& state) { load_workspace(state, "cs", true); }
+void BM_GoWorkFloor(benchmark::State& state) { read_and_parse_floor(state, "go"); }
+void BM_LoadGoWork(benchmark::State& state) { load_workspace(state, "go"); }
+void BM_DartFloor(benchmark::State& state) { read_and_parse_floor(state, "dart"); }
+void BM_LoadDart(benchmark::State& state) { load_workspace(state, "dart"); }
 
 // Detection alone: the marker probes and the walk down to the packages.
 void BM_DetectLanguages(benchmark::State& state) {
@@ -190,6 +222,16 @@ BENCHMARK(BM_MonorepoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_LoadMonorepo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CargoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCargo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PythonFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadPython)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadPythonAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CSharpFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadCSharp)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadCSharpAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GoWorkFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadGoWork)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DartFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadDart)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

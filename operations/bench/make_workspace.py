@@ -3,6 +3,10 @@
 
     make_workspace.py N OUT_DIR               plain TypeScript packages
     make_workspace.py --monorepo N OUT_DIR    a TypeScript monorepo with Vue and Svelte
+    make_workspace.py --go N OUT_DIR          a go.work workspace of Go modules
+    make_workspace.py --dart N OUT_DIR        a workspace of Dart packages
+    make_workspace.py --python N OUT_DIR      one Python package in the src/ layout
+    make_workspace.py --csharp N OUT_DIR      a .NET solution of C# projects
     make_workspace.py --cargo N OUT_DIR       a Cargo workspace of Rust crates
 
 Plain: about 100 files per package under packages/pkg-<i>/src, two directory
@@ -19,6 +23,28 @@ external imports they import earlier workspace packages by name and by subpath
 import.meta.glob. Vue components put a <script setup lang="ts"> between a
 template and a style block, Svelte components a <script lang="ts"> before
 their markup, so line numbers count from the top of the component.
+
+Go: a go.work of modules example.com/bench/mod-<i>, 100 files each in
+package directories of 10 files. Each file imports 1 to 3 earlier package
+directories of its module, now and then a package of an earlier module, and
+a few standard-library packages, then carries 30 to 90 lines of code.
+
+Dart: packages pkg_<i> with a pubspec.yaml listing earlier packages, 100
+files each under lib/src/mod_<k>. Each file imports 2 to 4 earlier files by
+relative URI, now and then a file of an earlier package by package: URI, a
+dart: library and an outside package; every tenth file exports a sibling and
+every twentieth loads one deferred.
+
+Python: pyproject.toml names the package bench; its modules lie under
+src/bench/sub_<p>/mod_<d>/file_<i>.py, 100 files to a subpackage. Each file
+imports 2 to 4 earlier siblings (absolute and relative), now and then a module
+of an earlier subpackage, a standard-library module and an outside one, and
+loads one module with importlib.import_module.
+
+C#: Bench.sln lists src/Proj<p>/Proj<p>.csproj, 100 files to a project, each
+in the namespace Bench.Proj<p>.Mod<d>. Files use System namespaces, sibling
+namespaces of their own project and namespaces of earlier projects, with
+global usings and aliases now and then.
 
 Cargo: a virtual workspace of crates named crate-<i> (written crate_<i> in
 the source) under crates/, 100 .rs files each: src/lib.rs declares mod_0 to
@@ -233,6 +259,202 @@ def monorepo(count, out_dir):
     print(f"{written} files in {packages} packages under {out_dir}")
 
 
+# --- Go and Dart -------------------------------------------------------------
+
+GO_STD = ["fmt", "strings", "os", "sort", "errors", "encoding/json", "net/http", "sync"]
+
+
+def go_body(rng, name, lines):
+    out = [f"type {name}Options struct {{", "\tID    string", "\tCount int", "}", ""]
+    out.append(f"func {name}(options {name}Options) int {{")
+    out.append("\ttotal := 0")
+    while len(out) < lines - 3:
+        k = rng.randint(1, 9)
+        out.append(f"\tfor i := 0; i < options.Count; i += {k} {{")
+        out.append(f"\t\ttotal += i*{k} + len(options.ID) // step {k}")
+        out.append("\t}")
+    out.append("\treturn total")
+    out.append("}")
+    return out
+
+
+def go_workspace(count, out_dir):
+    rng = random.Random(count * 11 + 3)
+    modules = max(1, (count + FILES_PER_PACKAGE - 1) // FILES_PER_PACKAGE)
+    dirs = FILES_PER_PACKAGE // FILES_PER_DIR
+    os.makedirs(out_dir, exist_ok=True)
+    write(os.path.join(out_dir, "go.work"),
+          ["go 1.22", "", "use ("] + [f"\t./mod-{m}" for m in range(modules)] + [")"])
+    written = 0
+    for m in range(modules):
+        mod_dir = os.path.join(out_dir, f"mod-{m}")
+        in_module = min(FILES_PER_PACKAGE, count - written)
+        deps = sorted({rng.randrange(m) for _ in range(3)}) if m > 0 else []
+        write(os.path.join(mod_dir, "go.mod"),
+              [f"module example.com/bench/mod-{m}", "", "go 1.22", "", "require ( // workspace modules"] +
+              [f"\texample.com/bench/mod-{d} v0.0.0" for d in deps] + [")"])
+        for i in range(in_module):
+            k = i // FILES_PER_DIR
+            imports = sorted({f"example.com/bench/mod-{m}/pkg_{rng.randrange(k)}" for _ in range(rng.randint(1, 3))}
+                             if k > 0 else set())
+            if deps and rng.random() < 0.3:
+                imports.append(f"example.com/bench/mod-{rng.choice(deps)}/pkg_{rng.randrange(dirs)}")
+            imports += sorted(rng.sample(GO_STD, rng.randint(1, 3)))
+            lines = [f"package pkg_{k}", "", "import ("] + [f'\t_ "{path}"' for path in imports] + [")", ""]
+            lines.extend(go_body(rng, f"F{i}", rng.randint(30, 90)))
+            write(os.path.join(mod_dir, f"pkg_{k}", f"file_{i}.go"), lines)
+            written += 1
+    print(f"{written} files in {modules} modules under {out_dir}")
+
+
+def dart_body(rng, name, lines):
+    out = [f"class {name}Options {{", "  final String id;", "  final int count;",
+           f"  const {name}Options(this.id, this.count);", "}", ""]
+    out.append(f"int {name}({name}Options options) {{")
+    out.append("  var total = 0;")
+    while len(out) < lines - 3:
+        k = rng.randint(1, 9)
+        out.append(f"  for (var i = 0; i < options.count; i += {k}) {{")
+        out.append(f"    total += i * {k} + options.id.length; // step {k}")
+        out.append("  }")
+    out.append("  return total;")
+    out.append("}")
+    return out
+
+
+def dart_workspace(count, out_dir):
+    rng = random.Random(count * 13 + 5)
+    packages = max(1, (count + FILES_PER_PACKAGE - 1) // FILES_PER_PACKAGE)
+    os.makedirs(out_dir, exist_ok=True)
+    written = 0
+    for p in range(packages):
+        pkg_dir = os.path.join(out_dir, "packages", f"pkg_{p}")
+        in_package = min(FILES_PER_PACKAGE, count - written)
+        deps = sorted({rng.randrange(p) for _ in range(3)}) if p > 0 else []
+        write(os.path.join(pkg_dir, "pubspec.yaml"),
+              [f"name: pkg_{p}", "environment:", "  sdk: '>=3.0.0 <4.0.0'", "dependencies:", "  http: ^1.2.0"] +
+              [f"  pkg_{d}:\n    path: ../pkg_{d}" for d in deps])
+        for i in range(in_package):
+            rel = "lib/src/" + file_path(p, i)
+            lines = ["import 'dart:async';"]
+            for j in sorted(rng.sample(range(i), min(i, rng.randint(2, 4)))):
+                lines.append(f"import '{relative_import(rel, 'lib/src/' + file_path(p, j))}.dart';")
+            if deps and rng.random() < 0.3:
+                d = rng.choice(deps)
+                lines.append(f"import 'package:pkg_{d}/src/{file_path(d, rng.randrange(FILES_PER_PACKAGE))}.dart' as other;")
+            lines.append("import 'package:http/http.dart' as http;")
+            if i > 0 and i % 10 == 0:
+                lines.append(f"export '{relative_import(rel, 'lib/src/' + file_path(p, i - 1))}.dart';")
+            if i > 0 and i % 20 == 0:
+                lines.append(f"import '{relative_import(rel, 'lib/src/' + file_path(p, i - 2))}.dart' deferred as lazy;")
+            lines.append("")
+            lines.extend(dart_body(rng, f"f{i}", rng.randint(30, 90)))
+            write(os.path.join(pkg_dir, rel + ".dart"), lines)
+            written += 1
+    print(f"{written} files in {packages} packages under {out_dir}")
+
+
+# --- Python and C# ----------------------------------------------------------
+
+def python_body(rng, name, lines):
+    out = [f"class {name.title()}:", f'    """A generated module."""', "", "    def __init__(self, count):",
+           "        self.count = count", ""]
+    while len(out) < lines - 2:
+        k = rng.randint(1, 9)
+        out.append(f"    def step_{len(out)}(self, value):")
+        out.append(f"        # step {k}")
+        out.append(f"        return [value * i + {k} for i in range(self.count)]")
+        out.append("")
+    out.append("    def total(self):")
+    out.append("        return sum(range(self.count))")
+    return out
+
+
+def python(count, out_dir):
+    rng = random.Random(count)
+    subpackages = max(1, (count + FILES_PER_PACKAGE - 1) // FILES_PER_PACKAGE)
+    write(os.path.join(out_dir, "pyproject.toml"),
+          ["[project]", 'name = "bench"', 'dependencies = ["requests>=2", "attrs"]'])
+    write(os.path.join(out_dir, "src", "bench", "__init__.py"), [""])
+    written = 0
+    for p in range(subpackages):
+        sub = f"sub_{p}"
+        in_sub = min(FILES_PER_PACKAGE, count - written)
+        write(os.path.join(out_dir, "src", "bench", sub, "__init__.py"), [""])
+        for i in range(in_sub):
+            d = i // FILES_PER_DIR
+            if i % FILES_PER_DIR == 0:
+                write(os.path.join(out_dir, "src", "bench", sub, f"mod_{d}", "__init__.py"), [""])
+            lines = ["import os", "import json", f"import {rng.choice(['requests', 'attrs', 'numpy'])}", ""]
+            for j in sorted({rng.randrange(i) for _ in range(rng.randint(2, 4))} if i > 0 else set()):
+                jd = j // FILES_PER_DIR
+                if jd == d and rng.random() < 0.5:
+                    lines.append(f"from . import file_{j}")
+                elif rng.random() < 0.5:
+                    lines.append(f"from ..mod_{jd} import file_{j}")
+                else:
+                    lines.append(f"import bench.{sub}.mod_{jd}.file_{j}")
+            if p > 0 and rng.random() < 0.3:
+                q = rng.randrange(p)
+                lines.append(f"from bench.sub_{q}.mod_0.file_0 import File_0")
+            lines.append("import importlib")
+            lines.append(f"plugin = importlib.import_module('bench.{sub}.mod_0.file_0')")
+            lines.append("")
+            lines += python_body(rng, f"file_{i}", rng.randint(30, 90))
+            write(os.path.join(out_dir, "src", "bench", sub, f"mod_{d}", f"file_{i}.py"), lines)
+            written += 1
+    print(f"{written} files in {subpackages} subpackages under {out_dir}")
+
+
+def csharp_body(rng, name, lines):
+    out = [f"public class {name}", "{", "    private int _count;", ""]
+    while len(out) < lines - 2:
+        k = rng.randint(1, 9)
+        out.append(f"    public int Step{len(out)}(int value)")
+        out.append("    {")
+        out.append(f"        // step {k}")
+        out.append(f"        return value * {k} + _count;")
+        out.append("    }")
+    out.append("}")
+    return out
+
+
+def csharp(count, out_dir):
+    rng = random.Random(count)
+    projects = max(1, (count + FILES_PER_PACKAGE - 1) // FILES_PER_PACKAGE)
+    sln = ["Microsoft Visual Studio Solution File, Format Version 12.00"]
+    written = 0
+    for p in range(projects):
+        name = f"Proj{p}"
+        sln.append(f'Project("{{FAE04EC0-301F-11D3-BF4B-00C04F79EFBC}}") = "{name}", "src\\{name}\\{name}.csproj", '
+                   f'"{{00000000-0000-0000-0000-{p:012d}}}"')
+        sln.append("EndProject")
+        deps = sorted({rng.randrange(p) for _ in range(3)}) if p > 0 else []
+        project = ['<Project Sdk="Microsoft.NET.Sdk">', "  <ItemGroup>"]
+        project += [f'    <ProjectReference Include="..\\Proj{q}\\Proj{q}.csproj" />' for q in deps]
+        project += ['    <PackageReference Include="Newtonsoft.Json" Version="13.0.3" />', "  </ItemGroup>", "</Project>"]
+        write(os.path.join(out_dir, "src", name, f"{name}.csproj"), project)
+        in_project = min(FILES_PER_PACKAGE, count - written)
+        for i in range(in_project):
+            d = i // FILES_PER_DIR
+            lines = ["using System;", "using System.Collections.Generic;", "using Newtonsoft.Json;"]
+            for j in sorted({rng.randrange(d) for _ in range(2)} if d > 0 else set()):
+                lines.append(f"using Bench.{name}.Mod{j};")
+            for q in deps:
+                if rng.random() < 0.5:
+                    lines.append(f"using Bench.Proj{q}.Mod{rng.randrange(FILES_PER_DIR)};")
+            if rng.random() < 0.1:
+                lines.insert(0, f"global using Bench.{name}.Mod0;")
+            if deps and rng.random() < 0.2:
+                lines.append(f"using Alias{i} = Bench.Proj{deps[0]}.Mod0.File0;")
+            lines += ["", f"namespace Bench.{name}.Mod{d};", ""]
+            lines += csharp_body(rng, f"File{i}", rng.randint(30, 90))
+            write(os.path.join(out_dir, "src", name, f"Mod{d}", f"File{i}.cs"), lines)
+            written += 1
+    write(os.path.join(out_dir, "Bench.sln"), sln)
+    print(f"{written} files in {projects} projects under {out_dir}")
+
+
 # --- cargo --------------------------------------------------------------------
 
 CARGO_DIRS = 9
@@ -315,6 +537,14 @@ def main():
         monorepo(int(args[1]), args[2])
     elif args and args[0] == "--cargo":
         cargo(int(args[1]), args[2])
+    elif args and args[0] == "--go":
+        go_workspace(int(args[1]), args[2])
+    elif args and args[0] == "--python":
+        python(int(args[1]), args[2])
+    elif args and args[0] == "--csharp":
+        csharp(int(args[1]), args[2])
+    elif args and args[0] == "--dart":
+        dart_workspace(int(args[1]), args[2])
     else:
         plain(int(args[0]), args[1])
 

@@ -2,9 +2,10 @@
 # Builds and runs the workspace-load benchmark:
 #   operations/bench/run.sh [benchmark options...]
 # e.g. run.sh --benchmark_filter=Monorepo, or VELKOR_SCAN_THREADS=4 run.sh.
-# Workspaces of 1k, 10k and 50k TypeScript files, monorepos of 10k and 50k
-# files and Cargo workspaces of 10k and 50k .rs files are generated once
-# under $VELKOR_BENCH_WORKSPACES (default /tmp/velkor-bench).
+# Workspaces of 1k, 10k and 50k TypeScript files, and monorepos, go.work
+# workspaces, Dart workspaces, Python packages, C# solutions and Cargo
+# workspaces of 10k and 50k files are generated once under
+# $VELKOR_BENCH_WORKSPACES (default /tmp/velkor-bench).
 set -eu
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 build="${VELKOR_BENCH_BUILD:-$repo/build/bench}"
@@ -17,5 +18,9 @@ done
 for n in 10000 50000; do
   [ -d "$work/mono-$n" ] || python3 "$repo/operations/bench/make_workspace.py" --monorepo "$n" "$work/mono-$n"
   [ -d "$work/cargo-$n" ] || python3 "$repo/operations/bench/make_workspace.py" --cargo "$n" "$work/cargo-$n"
+  [ -d "$work/py-$n" ] || python3 "$repo/operations/bench/make_workspace.py" --python "$n" "$work/py-$n"
+  [ -d "$work/cs-$n" ] || python3 "$repo/operations/bench/make_workspace.py" --csharp "$n" "$work/cs-$n"
+  [ -d "$work/go-$n" ] || python3 "$repo/operations/bench/make_workspace.py" --go "$n" "$work/go-$n"
+  [ -d "$work/dart-$n" ] || python3 "$repo/operations/bench/make_workspace.py" --dart "$n" "$work/dart-$n"
 done
 VELKOR_BENCH_WORKSPACES="$work" exec "$build/operations/bench/velkor_load_benchmark" "$@"

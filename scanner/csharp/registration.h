@@ -11,6 +11,7 @@
 
 #include "model/result.h"
 #include "scanner/common/language_registration.h"
+#include "scanner/csharp/package_finder.h"
 
 namespace velkor::scanner::csharp {
 
@@ -23,6 +24,7 @@ bool is_csharp_workspace_root(const std::filesystem::path& dir);
 // The solution files of `dir`, in name order; unreadable entries skipped.
 std::vector<std::filesystem::path> list_solution_files(const std::filesystem::path& dir);
 
-inline constexpr LanguageRegistration kRegistration{Language::CSharp, &shows_csharp_markers, &is_csharp_scan_root};
+inline constexpr LanguageRegistration kRegistration{Language::CSharp, &shows_csharp_markers, &is_csharp_scan_root,
+                                                   &csharp_package_finder};
 
 }  // namespace velkor::scanner::csharp

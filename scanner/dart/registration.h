@@ -16,6 +16,10 @@ namespace velkor::scanner::dart {
 Result<bool, std::error_code> shows_dart_markers(const std::filesystem::path& dir);
 Result<bool, std::error_code> is_dart_scan_root(const std::filesystem::path& dir);
 
-inline constexpr LanguageRegistration kRegistration{Language::Dart, &shows_dart_markers, &is_dart_scan_root};
+// The Dart package finder (package_finder.h).
+const PackageFinder& dart_package_finder();
+
+inline constexpr LanguageRegistration kRegistration{Language::Dart, &shows_dart_markers, &is_dart_scan_root,
+                                                   &dart_package_finder};
 
 }  // namespace velkor::scanner::dart

@@ -19,6 +19,10 @@ Result<bool, std::error_code> is_go_scan_root(const std::filesystem::path& dir);
 // Whether `dir` is a Go workspace root: a go.work exists.
 bool is_go_workspace_root(const std::filesystem::path& dir);
 
-inline constexpr LanguageRegistration kRegistration{Language::Go, &shows_go_markers, &is_go_scan_root};
+// The Go package finder (package_finder.h).
+const PackageFinder& go_package_finder();
+
+inline constexpr LanguageRegistration kRegistration{Language::Go, &shows_go_markers, &is_go_scan_root,
+                                                   &go_package_finder};
 
 }  // namespace velkor::scanner::go

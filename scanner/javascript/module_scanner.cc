@@ -137,7 +137,11 @@ class JavaScriptTreePolicy final : public ModuleTreePolicy {
 std::optional<BuildingBlock> JavaScriptTreePolicy::scan_file(const fs::path& file) const {
   Result<BuildingBlock> block = scan_file_module(file, context_);
   if (!block.ok()) {
-    log::warn(kLogTarget, "Failed to scan module at " + debug_quoted(file.native()));
+    // The reader's text names the file first; the log line names it once.
+    std::string reason = std::move(block).error();
+    const std::string named = lossy_utf8(file.native()) + ": ";
+    if (reason.starts_with(named)) reason.erase(0, named.size());
+    log::warn(kLogTarget, "Failed to scan module at " + debug_quoted(file.native()) + ": " + reason);
     return std::nullopt;
   }
   block->name = strip_source_extension(lossy_utf8(file.filename().native()));

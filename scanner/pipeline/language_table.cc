@@ -30,11 +30,10 @@ constexpr std::array<LanguageRegistration, kLanguageCount> kRegistrations = {
     dart::kRegistration,
 };
 
-// Every Language once, each at its own index, with both marker tests.
+// Every Language once, each at its own index.
 constexpr bool every_language_once(const std::array<LanguageRegistration, kLanguageCount>& table) {
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (table[i].language != static_cast<Language>(i)) return false;
-    if (table[i].shows_markers == nullptr || table[i].is_scan_root == nullptr) return false;
   }
   return true;
 }

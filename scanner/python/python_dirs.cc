@@ -55,16 +55,17 @@ std::vector<NamedDir> list_python_subpackages(const fs::path& dir) {
   return out;
 }
 
+std::string python_dir_name(const std::filesystem::path& dir) {
+  std::vector<PathComponent> components = split_path_components(dir.native());
+  if (components.empty() || components.back().kind != ComponentKind::kNormal) return {};
+  return lossy_utf8(components.back().text);
+}
+
 std::vector<BuildingBlock> python_package_blocks(const std::vector<std::filesystem::path>& dirs) {
   std::vector<BuildingBlock> out;
   out.reserve(dirs.size());
   for (const std::filesystem::path& dir : dirs) {
-    std::vector<PathComponent> components = split_path_components(dir.native());
-    std::string name;
-    if (!components.empty() && components.back().kind == ComponentKind::kNormal) {
-      name = lossy_utf8(components.back().text);
-    }
-    out.emplace_back(std::move(name), lossy_utf8(dir.native()), BuildingBlockKind::Package, Language::Python);
+    out.emplace_back(python_dir_name(dir), lossy_utf8(dir.native()), BuildingBlockKind::Package, Language::Python);
   }
   return out;
 }

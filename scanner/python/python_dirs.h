@@ -3,6 +3,7 @@
 // its package step.
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "model/building_block.h"
@@ -26,6 +27,10 @@ std::vector<std::filesystem::path> list_python_package_dirs(const std::filesyste
 
 // The same directories with their names, in name order.
 std::vector<NamedDir> list_python_subpackages(const std::filesystem::path& dir);
+
+// The last component of a folder path as text (invalid UTF-8 replaced); ""
+// when the path has none ("/", "" or a path ending in "..").
+std::string python_dir_name(const std::filesystem::path& dir);
 
 // Python package blocks (kind 1) named by each directory's last component.
 std::vector<BuildingBlock> python_package_blocks(const std::vector<std::filesystem::path>& dirs);

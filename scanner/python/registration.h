@@ -11,12 +11,14 @@
 
 #include "model/result.h"
 #include "scanner/common/language_registration.h"
+#include "scanner/python/package_finder.h"
 
 namespace velkor::scanner::python {
 
 Result<bool, std::error_code> shows_python_markers(const std::filesystem::path& dir);
 Result<bool, std::error_code> is_python_scan_root(const std::filesystem::path& dir);
 
-inline constexpr LanguageRegistration kRegistration{Language::Python, &shows_python_markers, &is_python_scan_root};
+inline constexpr LanguageRegistration kRegistration{Language::Python, &shows_python_markers, &is_python_scan_root,
+                                                   &python_package_finder};
 
 }  // namespace velkor::scanner::python

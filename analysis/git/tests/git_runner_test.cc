@@ -43,14 +43,14 @@ class FakeGitTest : public GitTest {
   ScopedEnv path_;
 };
 
-TEST_F(FakeGitTest, EachArgumentArrivesWholeAfterTheDirectory) {
+TEST_F(FakeGitTest, EachArgumentArrivesWholeAfterTheDirectoryAndMonitorOff) {
   // One line per argument, bracketed, so splitting or quoting would show.
   install_fake_git("for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n");
   Result<std::string, GitError> out =
       run_git("some dir", {"log", "two words", "it's \"quoted\"", "-x --upload-pack=evil", "$HOME", "*"});
   ASSERT_TRUE(out.ok()) << out.error();
   EXPECT_EQ(*out,
-            "[-C]\n[some dir]\n[log]\n[two words]\n[it's \"quoted\"]\n[-x --upload-pack=evil]\n"
+            "[-C]\n[some dir]\n[-c]\n[core.fsmonitor=false]\n[log]\n[two words]\n[it's \"quoted\"]\n[-x --upload-pack=evil]\n"
             "[$HOME]\n[*]\n");
 }
 

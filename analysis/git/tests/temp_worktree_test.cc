@@ -174,11 +174,17 @@ TEST_F(GitTest, TemporaryFolderMustBeUtf8AndMayBeRelative) {
   expect_clean(repo);
 }
 
-TEST_F(GitTest, RepositoryHooksDoNotRun) {
+TEST_F(GitTest, RepositoryHooksAndMonitorDoNotRun) {
   const fs::path repo = make_repository();
   const fs::path marker = scratch("marker") / "hook-ran";
   write_file(repo / ".git/hooks/post-checkout", "#!/bin/sh\ntouch '" + marker.string() + "'\n");
   ::chmod((repo / ".git/hooks/post-checkout").c_str(), 0755);
+  // A file-system monitor named by the repository's own configuration is a
+  // command too; checking a worktree out would start it.
+  const fs::path monitor = scratch("monitor") / "fsmonitor.sh";
+  write_file(monitor, "#!/bin/sh\ntouch '" + marker.string() + "'\nexit 1\n");
+  ::chmod(monitor.c_str(), 0755);
+  git_ok(repo, {"config", "core.fsmonitor", monitor.string()});
   {
     Result<TempWorktree, GitError> made = TempWorktree::create(repo, "v1");
     ASSERT_TRUE(made.ok()) << made.error();

@@ -106,6 +106,38 @@ TEST_F(InstallationIdTest, UnwritableFolderGivesNothing) {
   EXPECT_FALSE(installation_id_in(blocked).has_value());
 }
 
+TEST(AnalyticsSettings, PlainHttpOnlyOnThisMachineAndNoControlCharacters) {
+  const std::string kNotLocal = "a plain-http endpoint must be on this machine (localhost, 127.0.0.0/8 or [::1])";
+  const std::string kControl = "a setting holds a control character";
+  const std::string kNotUrl = "the endpoint is not an http or https URL";
+  struct Case {
+    AnalyticsSettings settings;
+    std::optional<std::string> refusal;
+  };
+  const Case cases[] = {
+      {{"https://analytics.example.com", "id", "secret"}, std::nullopt},
+      {{"https://203.0.113.9:8443/base/", "id", "secret"}, std::nullopt},
+      {{"http://127.0.0.1:9999", "id", "secret"}, std::nullopt},
+      {{"http://127.8.9.10", "id", "secret"}, std::nullopt},
+      {{"http://LOCALHOST:80/x", "id", "secret"}, std::nullopt},
+      {{"http://[::1]:3000", "id", "secret"}, std::nullopt},
+      {{"http://analytics.example.com", "id", "secret"}, kNotLocal},
+      {{"http://127.0.0.1.example.com", "id", "secret"}, kNotLocal},
+      {{"http://128.0.0.1", "id", "secret"}, kNotLocal},
+      {{"http://localhost.example.com", "id", "secret"}, kNotLocal},
+      {{"HTTP://10.0.0.1", "id", "secret"}, kNotLocal},
+      {{"ftp://127.0.0.1", "id", "secret"}, kNotUrl},
+      {{"not a url", "id", "secret"}, kNotUrl},
+      {{"https://analytics.example.com", "id\r\nX-Injected: 1", "secret"}, kControl},
+      {{"https://analytics.example.com", "id", "sec\nret"}, kControl},
+      {{"https://analytics.example.com\r\n", "id", "secret"}, kControl},
+      {{"https://analytics.example.com", "id\x7f", "secret"}, kControl},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(analytics_settings_refusal(c.settings), c.refusal) << c.settings.endpoint << " " << c.settings.client_id;
+  }
+}
+
 TEST(HttpStatusText, NumberAndStandardPhrase) {
   EXPECT_EQ(http_status_text(500), "500 Internal Server Error");
   EXPECT_EQ(http_status_text(404), "404 Not Found");
@@ -247,6 +279,17 @@ TEST(UsageEventPoster, UnreachableServiceIsAFailureLine) {
   }
   ::unsetenv("CI");
   log::set_sink(nullptr);
+}
+
+TEST(UsageEventPoster, EventsBeyondTheBoundAreDropped) {
+  ::setenv("CI", "1", 1);
+  {
+    LocalServer silent(std::nullopt);  // listens, never answers
+    UsageEventPoster poster(AnalyticsSettings{silent.url(), "id", "secret"});
+    for (int i = 0; i < 200; ++i) poster.post("validate", std::nullopt);
+    EXPECT_GE(poster.dropped(), 200 - kMaxEventsInFlight);
+  }
+  ::unsetenv("CI");
 }
 
 }  // namespace

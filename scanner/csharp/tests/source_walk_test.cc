@@ -33,7 +33,18 @@ TEST(CSharpSourceWalk, BuildOutputAndIgnorePathsLeftOut) {
   ScanOptions options;
   options.ignore_paths = std::vector<std::string>{"gen"};
   EXPECT_EQ((std::vector<std::string>{".", "src", "src/b.rs"}),
-            walk(tree, walk_csharp_sources_not_ignored(tree.root(), &options)));
+            walk(tree, walk_csharp_sources_not_ignored(tree.root(), tree.root(), &options)));
+}
+
+TEST(CSharpSourceWalk, BuildOutputCountsOnlyBelowTheProject) {
+  TempTree tree;
+  tree.write("bin/ws/App/a.cs");
+  tree.write("bin/ws/App/obj/b.cs");
+  const std::filesystem::path project = tree.path("bin/ws/App");
+  WalkFilter filter = walk_csharp_sources_not_ignored(project, tree.path("bin/ws"), nullptr);
+  EXPECT_TRUE(filter(WalkEntry{project / "a.cs", 1, false, false}));
+  EXPECT_FALSE(filter(WalkEntry{project / "obj", 1, true, false}));
+  EXPECT_FALSE(filter(WalkEntry{project / "obj/b.cs", 2, false, false}));
 }
 
 TEST(HasBinOrObjComponent, WholePathExactNames) {

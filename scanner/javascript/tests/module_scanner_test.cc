@@ -147,7 +147,7 @@ TEST(ScanJavaScriptPackages, UnreadableFileIsSkippedWithAWarning) {
   EXPECT_EQ(scanned->at(0).children[0].name, "good");
   std::string want = "velkor_scanner::javascript::module_scanner: Failed to scan module at \"";
   want.append((tree.root() / "src").string());
-  want.append("/bad\\\"name.ts\"");
+  want.append("/bad\\\"name.ts\": stream did not contain valid UTF-8");
   EXPECT_THAT(sink.lines(), ::testing::ElementsAre(want));
 }
 

@@ -1,0 +1,271 @@
+// End-to-end: the official MCP TypeScript SDK starts the built server and
+// calls the tools on the Python and C# fixture workspaces, comparing the
+// main answers whole.
+//
+//   node sdk_pycs.mjs <path to velkor_mcp>
+//
+// py_src_layout: package shop under src/, with absolute, relative and
+//   importlib imports; cart ↔ orders, payments ↔ plugins and
+//   plugins::loader ↔ plugins::hooks form loops.
+// cs_solution: Shop.sln with Api, Core and Data; Core ↔ Data form a loop
+//   through their namespaces; generated files and obj/ are left out.
+//
+// declare_dependency only ever writes into copies in a temporary folder;
+// the fixtures are checked to be unchanged at the end.
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../../../..');
+const require = createRequire(path.join(root, 'package.json'));
+const load = async (name) => import(pathToFileURL(require.resolve(name)).href);
+const { Client } = await load('@modelcontextprotocol/sdk/client/index.js');
+const { StdioClientTransport } = await load('@modelcontextprotocol/sdk/client/stdio.js');
+
+const binary = process.argv[2];
+assert.ok(binary, 'usage: node sdk_pycs.mjs <velkor_mcp>');
+
+const fixtures = path.join(root, 'tests', 'fixtures');
+const python = path.join(fixtures, 'py_src_layout');
+const flat = path.join(fixtures, 'py_flat_requirements');
+const pyWorkspace = path.join(fixtures, 'py_pyproject_workspace');
+const csharp = path.join(fixtures, 'cs_solution');
+const loose = path.join(fixtures, 'cs_loose_project');
+
+const lines = (...texts) => texts.map((t) => `${t}\n`).join('');
+
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velkor-e2e-pycs-'));
+process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
+const copyOf = (fixture, name) => {
+  const target = path.join(scratch, name);
+  fs.cpSync(fixture, target, { recursive: true });
+  return target;
+};
+const pythonCopy = copyOf(python, 'python');
+const csharpCopy = copyOf(csharp, 'csharp');
+
+const fixtureFiles = (dir) => {
+  const out = {};
+  for (const entry of fs.readdirSync(dir, { recursive: true, withFileTypes: true })) {
+    if (!entry.isFile()) continue;
+    const file = path.join(entry.parentPath ?? entry.path, entry.name);
+    out[path.relative(dir, file)] = fs.readFileSync(file, 'utf8');
+  }
+  return out;
+};
+const fixturesBefore = { python: fixtureFiles(python), csharp: fixtureFiles(csharp) };
+
+const VIEWS = (...views) => [
+  '## Views', ...views.map((v) => `- ${v}`), '',
+  'Pass a view name to scope this summary to one view (CLI: `--view "<name>"`, MCP: `view`).',
+];
+const CIRCLES = (count) =>
+  `${count} found. \`check-circles --evidence\` (MCP: \`find_circular_dependencies\` with \`evidence\`) lists the ` +
+  'cuts, the symbols to move and every edge inside each snarvel.';
+const PYTHON_LOOPS = [
+  '- shop::cart → shop::orders → shop::cart (within `shop`)',
+  '  - priority: High (one level down · 14 lines, 56% of the code)',
+  '- shop::payments → shop::plugins → shop::payments (within `shop`)',
+  '  - priority: High (one level down · 9 lines, 36% of the code)',
+  '- shop::plugins::hooks → shop::plugins::loader → shop::plugins::hooks (within `shop`)',
+  '  - priority: High (deeper inside · 6 lines, 24% of the code)',
+];
+
+// Each check: the tool, its arguments, and the whole answer text.
+const exact = [
+  {
+    name: 'architecture', args: { path: python },
+    text: lines(
+      '# Architecture', '',
+      '## Packages', '- shop (25 LOC)', '',
+      '## Hotspots',
+      '- Most imports (fan-out): cart (2), payments::gateway (2), plugins::loader (2), orders (1), plugins::hooks (1)',
+      '- Most imported (fan-in): plugins::loader (2), pricing (2), cart (1), orders (1), payments (1)',
+      '- Largest files: cart (8 LOC), orders (6 LOC), plugins::loader (5 LOC), payments::gateway (3 LOC), pricing (2 LOC)',
+      '',
+      '## Circular dependencies', CIRCLES(3), '',
+      ...VIEWS('Within packages (built-in)')),
+  },
+  {
+    name: 'find_circular_dependencies', args: { path: python },
+    text: lines(
+      '# Circular Dependencies', '',
+      'Found 3 circular dependencies.',
+      'Listed most urgent first (priority: High, Medium, Low): start with the first one.', '',
+      ...PYTHON_LOOPS),
+  },
+  {
+    // A nested module reached by an absolute import names its own block.
+    name: 'explain_dependency', args: { path: python, from: 'shop::plugins::hooks', to: 'shop::plugins::loader' },
+    text: lines(
+      '# Dependency evidence: shop::plugins::hooks → shop::plugins::loader', '',
+      '1 reference(s) from 0 file(s).', '',
+      '- shop::plugins::hooks → shop::plugins::loader: `*`'),
+  },
+  {
+    // ... and so does a relative one that climbs a level: from ..payments import gateway.
+    name: 'explain_dependency', args: { path: python, from: 'shop::plugins', to: 'shop::payments' },
+    text: lines(
+      '# Dependency evidence: shop::plugins → shop::payments', '',
+      '1 reference(s) from 0 file(s).', '',
+      '- shop::plugins::loader → shop::payments: `*`'),
+  },
+  {
+    name: 'architecture', args: { path: pyWorkspace },
+    text: lines(
+      '# Architecture', '',
+      '## Packages', '- alpha (5 LOC)', '- beta-tools (5 LOC)', '',
+      '## Package dependencies', '- alpha → beta-tools', '- beta-tools → alpha', '',
+      '## Hotspots',
+      '- Most imports (fan-out): alpha::api (2), beta-tools::cli (2)',
+      '- Most imported (fan-in): alpha (1), alpha::core (1), beta-tools (1), beta-tools::formatting (1)',
+      '- Largest files: alpha::core (3 LOC), beta-tools::cli (3 LOC), alpha::api (2 LOC), beta-tools::formatting (2 LOC)',
+      '',
+      '## Circular dependencies', CIRCLES(1), '',
+      ...VIEWS('Between packages (built-in)', 'Within packages (built-in)')),
+  },
+  {
+    name: 'architecture', args: { path: csharp },
+    text: lines(
+      '# Architecture', '',
+      '## Packages', '- Api (22 LOC)', '- Core (8 LOC)', '- Data (5 LOC)', '',
+      '## Package dependencies', '- Api → Core, Data', '- Core → Data', '- Data → Core', '',
+      '## Hotspots',
+      '- Most imports (fan-out): Api (2), Api::MyCo::Api::Controllers::OrdersController (2), ' +
+        'Api::default::GlobalUsings (1), Core (1), Core::MyCo::Core::Services::OrderService (1)',
+      '- Most imported (fan-in): Core (2), Core::MyCo::Core::Services (2), Data (2), ' +
+        'Core::MyCo::Core::Services::OrderService (1), Data::MyCo::Data::Stores (1)',
+      '- Largest files: Api::MyCo::Api::Controllers::OrdersController (10 LOC), Api::MyCo::Api::Program (10 LOC), ' +
+        'Core::MyCo::Core::Services::OrderService (8 LOC), Data::MyCo::Data::Stores::OrderStore (5 LOC), ' +
+        'Api::default::GlobalUsings (2 LOC)',
+      '',
+      '## Circular dependencies', CIRCLES(1), '',
+      ...VIEWS('Between packages (built-in)', 'Within packages (built-in)')),
+  },
+  {
+    name: 'find_circular_dependencies', args: { path: csharp },
+    text: lines(
+      '# Circular Dependencies', '',
+      'Found 1 circular dependency.',
+      'Listed most urgent first (priority: High, Medium, Low): start with the first one.', '',
+      '- Core → Data → Core (cross-package)',
+      '  - priority: High (top level · 13 lines, 37% of the code)'),
+  },
+  {
+    // A global using and an aliased using both reach the project that declares the namespace.
+    name: 'explain_dependency', args: { path: csharp, from: 'Api', to: 'Core' },
+    text: lines(
+      '# Dependency evidence: Api → Core', '',
+      '3 reference(s) from 0 file(s).', '',
+      '- Api → Core: `Core`',
+      '- Api::MyCo::Api::Controllers::OrdersController → Core::MyCo::Core::Services: `Services`',
+      '- Api::default::GlobalUsings → Core::MyCo::Core::Services: `Services`'),
+  },
+  {
+    name: 'architecture', args: { path: loose },
+    text: lines(
+      '# Architecture', '',
+      '## Packages', '- Tool (12 LOC)', '',
+      '## Hotspots',
+      '- Most imports (fan-out): Tool::Main (1)',
+      '- Most imported (fan-in): Tool::Commands (1)',
+      '- Largest files: Tool::Main (7 LOC), Tool::Commands::Greet (5 LOC)',
+      '',
+      ...VIEWS('Within packages (built-in)')),
+  },
+  {
+    name: 'find_circular_dependencies', args: { path: flat },
+    text: lines('# Circular Dependencies', '', 'No circular dependencies found.'),
+  },
+];
+
+// Every other tool answers on the same workspaces without an error.
+const answers = (workspace, from, to, node) => [
+  { name: 'validate', args: { path: workspace } },
+  // Rules need a configuration file, which these workspaces do not have.
+  { name: 'validate_rules', args: { path: workspace }, isError: true,
+    text: lines('# Error', '', 'No velkor.json configuration found. Create one to define rules.') },
+  { name: 'suggest_layers', args: { path: workspace } },
+  { name: 'check_import', args: { path: workspace, from, to } },
+  { name: 'check_dependency', args: { path: workspace, from, to } },
+  { name: 'would_create_cycle', args: { path: workspace, from, to } },
+  { name: 'context', args: { path: workspace, node } },
+  { name: 'placement', args: { path: workspace, node } },
+  { name: 'find_circular_dependencies', args: { path: workspace, evidence: true } },
+];
+const smoke = [
+  ...answers(python, 'shop::pricing', 'shop::cart', 'shop::plugins::loader'),
+  ...answers(flat, 'py_flat_requirements::app::views', 'py_flat_requirements::manage',
+    'py_flat_requirements::app::routes'),
+  ...answers(csharp, 'Data', 'Api', 'Api::MyCo::Api::Program'),
+  ...answers(loose, 'Tool::Tool::Commands::Greet', 'Tool::Tool::Main', 'Tool::Tool::Main'),
+  { name: 'declare_dependency', args: { path: pythonCopy, from: 'shop::pricing', to: 'shop::plugins', via: 'entry points' } },
+  {
+    name: 'declare_dependency',
+    args: { path: csharpCopy, from: 'Data::MyCo::Data::Stores::OrderStore', to: 'Api::MyCo::Api::Program', via: 'http' },
+  },
+];
+
+const transport = new StdioClientTransport({
+  command: binary,
+  args: [],
+  env: { ...process.env, NO_COLOR: '1', CI: '1', VELKOR_ANALYTICS_ENDPOINT: '' },
+  stderr: 'pipe',
+});
+let stderr = '';
+transport.stderr?.on('data', (chunk) => { stderr += chunk; });
+const client = new Client({ name: 'velkor-e2e-pycs', version: '1.0.0' });
+await client.connect(transport);
+const child = transport._process;
+
+const describe = (check) => `${check.name} ${JSON.stringify(check.args)}`;
+async function answer(check) {
+  const result = await client.callTool({ name: check.name, arguments: check.args });
+  assert.equal(result.content.length, 1, describe(check));
+  assert.equal(result.content[0].type, 'text', describe(check));
+  return { text: result.content[0].text, isError: result.isError === true };
+}
+
+for (const check of exact) {
+  const { text, isError } = await answer(check);
+  assert.equal(text, check.text, describe(check));
+  assert.equal(isError, false, `error flag of ${describe(check)}`);
+}
+for (const check of smoke) {
+  const { text, isError } = await answer(check);
+  if (check.text !== undefined) {
+    assert.equal(text, check.text, describe(check));
+    assert.equal(isError, check.isError ?? false, `error flag of ${describe(check)}`);
+    continue;
+  }
+  assert.equal(isError, false, `${describe(check)}:\n${text}`);
+  assert.ok(!text.startsWith('# Error') && text.length > 0, describe(check));
+}
+
+// The loops found by the scan reach the validation report too.
+const validated = await answer({ name: 'validate', args: { path: python } });
+for (const line of PYTHON_LOOPS) assert.ok(validated.text.includes(`${line}\n`), line);
+
+// What declare_dependency wrote, in the copies only.
+const declarations = [
+  [pythonCopy, 'shop::pricing', 'shop::plugins'],
+  [csharpCopy, 'Data::MyCo::Data::Stores::OrderStore', 'Api::MyCo::Api::Program'],
+];
+for (const [copy, from, to] of declarations) {
+  const written = fs.readdirSync(copy).filter((f) => f.startsWith('velkor.'));
+  assert.deepEqual(written, ['velkor.yaml'], copy);
+  const yaml = fs.readFileSync(path.join(copy, 'velkor.yaml'), 'utf8');
+  for (const segment of [...from.split('::'), ...to.split('::')]) assert.ok(yaml.includes(segment), `${segment} in ${yaml}`);
+}
+assert.deepEqual({ python: fixtureFiles(python), csharp: fixtureFiles(csharp) }, fixturesBefore, 'fixtures changed');
+
+await client.close();
+if (child.exitCode === null) await new Promise((resolve) => child.once('exit', resolve));
+assert.equal(child.exitCode, 0, `exit status ${child.exitCode}; stderr:\n${stderr}`);
+
+console.log(`velkor_mcp end-to-end Python and C#: ok (${exact.length + smoke.length + 1} calls)`);

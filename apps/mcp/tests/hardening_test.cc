@@ -1,0 +1,463 @@
+// Hostile workspaces and hostile peers, met by a real server process: what
+// the server reads, keeps and leaves behind when a workspace, a client or
+// an outside service does not play along.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "apps/mcp/tests/server_process.h"
+#include "scanner/testing/temp_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using velkor::mcp::testing::call;
+using velkor::mcp::testing::handshake;
+using velkor::mcp::testing::quoted;
+using velkor::scanner::testing::TempTree;
+using velkor::mcp::testing::ServerProcess;
+using velkor::mcp::testing::tool_answer;
+using velkor::mcp::testing::ToolAnswer;
+
+ToolAnswer ask(ServerProcess& server, int id, std::string_view tool, const std::string& arguments) {
+  server.send_line(call(id, tool, arguments));
+  const std::optional<std::string> line = server.read_line(std::chrono::seconds(60));
+  if (!line) return ToolAnswer{"<no answer>", true};
+  return tool_answer(*line);
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The pid of a process that has ended.
+pid_t ended_process() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// A JavaScript package `app` with modules m0..m<count-1> and x.
+void write_app(const TempTree& dir, const std::string& folder, int count) {
+  dir.write(folder + "/package.json", R"({"name": "app"})");
+  dir.write(folder + "/src/x.ts", "export const x = 1\n");
+  for (int i = 0; i < count; ++i) {
+    dir.write(folder + "/src/m" + std::to_string(i) + ".ts", "import { x } from './x'\n");
+  }
+}
+
+// ---- A configuration file that is a link -----------------------------------
+
+TEST(Hardening, ConfigurationLinkedOutsideTheRootIsRefusedUnquoted) {
+  TempTree dir;
+  const fs::path key = dir.write("outside/.ssh/id_rsa",
+                                 "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n"
+                                 "-----END OPENSSH PRIVATE KEY-----\n");
+  write_app(dir, "ws", 1);
+  const fs::path ws = dir.root() / "ws";
+  ServerProcess server;
+  handshake(server);
+  int id = 0;
+  struct Target {
+    fs::path file;
+    std::vector<std::string> secrets;  // what must not reach the answer
+  };
+  const Target targets[] = {{key, {"OPENSSH", "b3BlbnNz", "id_rsa", ".ssh", "outside"}},
+                            {"/etc/passwd", {"root:", "/bin/", "passwd"}}};
+  for (const char* name : {"velkor.yaml", "velkor.yml", "velkor.json", "velkor.toml"}) {
+    for (const Target& target : targets) {
+      fs::create_symlink(target.file, ws / name);
+      const std::string where = std::string(name) + " -> " + target.file.string();
+      const std::string workspace = quoted(ws.string());
+      const ToolAnswer answers[] = {
+          ask(server, ++id, "placement", R"({"path":)" + workspace + R"(,"node":"app"})"),
+          ask(server, ++id, "validate", R"({"path":)" + workspace + "}"),
+          ask(server, ++id, "declare_dependency", R"({"path":)" + workspace + R"(,"from":"app::m0","to":"app::x"})"),
+      };
+      for (const ToolAnswer& answer : answers) {
+        EXPECT_TRUE(answer.is_error) << where << "\n" << answer.text;
+        EXPECT_NE(answer.text.find("Config file is a link that leads outside the workspace: " + (ws / name).string()),
+                  std::string::npos)
+            << where << "\n" << answer.text;
+        // The path printed is the workspace's own; nothing of the target shows.
+        const std::string shown = answer.text.substr(answer.text.find(ws.string()) + ws.string().size());
+        for (const std::string& secret : target.secrets) {
+          EXPECT_EQ(shown.find(secret), std::string::npos) << where << "\n" << answer.text;
+        }
+      }
+      EXPECT_EQ(fs::read_symlink(ws / name), target.file) << "the link is left as it was";
+      fs::remove(ws / name);
+    }
+  }
+  EXPECT_EQ(read_text(key).rfind("-----BEGIN", 0), 0u);
+
+  // A link that stays inside the workspace is read as before.
+  dir.write("ws/conf/real.yaml", "layers:\n  - name: app\n    workspace_paths: [[app]]\n");
+  fs::create_symlink("conf/real.yaml", ws / "velkor.yaml");
+  const ToolAnswer inside = ask(server, ++id, "placement", R"({"path":)" + quoted(ws.string()) + R"(,"node":"app"})");
+  EXPECT_FALSE(inside.is_error) << inside.text;
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+}
+
+// ---- Several servers declaring into one workspace ---------------------------
+
+TEST(Hardening, DeclarationsFromTwoServersAtOnceAreAllKept) {
+  constexpr int kServers = 2;
+  constexpr int kDeclarations = 20;
+  TempTree dir;
+  write_app(dir, "ws", kDeclarations);
+  const fs::path ws = dir.root() / "ws";
+  dir.write("ws/velkor.yaml", "");
+  // What a server killed in the middle of a write left: gone after the next.
+  dir.write("ws/.velkor.yaml." + std::to_string(ended_process()) + ".3.tmp", "layers: [");
+  std::vector<std::unique_ptr<ServerProcess>> servers;
+  for (int s = 0; s < kServers; ++s) {
+    servers.push_back(std::make_unique<ServerProcess>());
+    handshake(*servers.back());
+  }
+  // Every server gets its whole batch before any answer is read, so the
+  // declarations of both run side by side.
+  for (int s = 0; s < kServers; ++s) {
+    std::string batch;
+    for (int i = 0; i < kDeclarations; ++i) {
+      batch += call(i, "declare_dependency",
+                    R"({"path":)" + quoted(ws.string()) + R"(,"from":"app::m)" + std::to_string(i) +
+                        R"(","to":"app::x","via":"server)" + std::to_string(s) + R"("})") +
+               "\n";
+    }
+    servers[s]->send(batch);
+  }
+  for (int s = 0; s < kServers; ++s) {
+    for (int i = 0; i < kDeclarations; ++i) {
+      const std::optional<std::string> line = servers[s]->read_line(std::chrono::seconds(60));
+      ASSERT_TRUE(line.has_value());
+      const ToolAnswer answer = tool_answer(*line);
+      EXPECT_EQ(answer.text.rfind("# Dependency declared", 0), 0u) << answer.text;
+    }
+    servers[s]->close_stdin();
+    EXPECT_EQ(servers[s]->wait_exit(), 0);
+  }
+  const std::string kept = read_text(ws / "velkor.yaml");
+  for (int s = 0; s < kServers; ++s) {
+    const std::string via = "via: server" + std::to_string(s) + "\n";
+    std::size_t count = 0;
+    for (std::size_t at = kept.find(via); at != std::string::npos; at = kept.find(via, at + 1)) ++count;
+    EXPECT_EQ(count, static_cast<std::size_t>(kDeclarations)) << kept;
+  }
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(ws)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"package.json", "src", "velkor.yaml"}));
+}
+
+// ---- Many declared dependencies --------------------------------------------------
+
+TEST(Hardening, ValidateWithManyDeclarationsOnOneModuleAnswers) {
+  // 200,000 declarations from one module: work that grows with the square of
+  // their number would take many minutes here; the minute read_line waits
+  // is only there so that such a fault fails instead of hanging.
+  constexpr int kModules = 500;
+  constexpr int kDeclarations = 200000;
+  TempTree dir;
+  write_app(dir, "ws", kModules);
+  json dependencies = json::array();
+  for (int i = 0; i < kDeclarations; ++i) {
+    const int k = i % (kDeclarations / 2);  // every declaration twice
+    dependencies.push_back({{"from", {"app", "m0"}},
+                            {"to", {"app", "m" + std::to_string(1 + k % (kModules - 1))}},
+                            {"via", "v" + std::to_string(k)}});
+  }
+  dir.write("ws/velkor.json", json{{"dependencies", dependencies}}.dump());
+  ServerProcess server;
+  handshake(server);
+  const std::string path = R"({"path":)" + quoted((dir.root() / "ws").string());
+  const ToolAnswer validated = ask(server, 1, "validate", path + "}");
+  EXPECT_FALSE(validated.is_error) << validated.text;
+  EXPECT_EQ(validated.text.find("Declared dependencies not added"), std::string::npos) << validated.text;
+  const ToolAnswer explained = ask(server, 2, "explain_dependency", path + R"(,"from":"app::m0","to":"app::m7"})");
+  EXPECT_FALSE(explained.is_error) << explained.text;
+  // m7 is the target of every 499th of the 100,000 distinct declarations;
+  // the doubles count once.
+  EXPECT_EQ(explained.text.rfind("# Dependency evidence: app::m0 → app::m7\n\n201 reference(s) from 1 file(s).\n", 0),
+            0u)
+      << explained.text.substr(0, 600);
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+}
+
+// ---- Scoped npm names ------------------------------------------------------------
+
+TEST(Hardening, ScopedPackageNamesAreModulePaths) {
+  TempTree dir;
+  const fs::path ws = dir.root() / "pnpm";
+  fs::copy(std::string(VELKOR_FIXTURES) + "/js_pnpm_workspace", ws, fs::copy_options::recursive);
+  ServerProcess server;
+  handshake(server);
+  const std::string path = R"({"path":)" + quoted(ws.string());
+  struct Case {
+    const char* tool;
+    std::string arguments;
+    const char* answer_starts;
+  };
+  const Case cases[] = {
+      {"context", path + R"(,"node":"@pn/core::index"})", "# Block context: @pn/core::index\n"},
+      {"context", path + R"(,"node":"@pn/core"})", "# Block context: @pn/core\n"},
+      {"explain_dependency", path + R"(,"from":"site::main","to":"@pn/core::index"})", "# Dependency evidence"},
+      {"check_import", path + R"(,"from":"@pn/core::index","to":"site::main"})", "# DENIED — do not add this import: @pn/core::index → site::main"},
+      {"declare_dependency", path + R"(,"from":"@pn/core::index","to":"deep::index","via":"http"})",
+       "# Dependency declared\n\n`@pn/core::index` → `deep::index` via http"},
+  };
+  int id = 0;
+  for (const Case& c : cases) {
+    const ToolAnswer answer = ask(server, ++id, c.tool, c.arguments);
+    EXPECT_FALSE(answer.is_error) << c.tool << " " << c.arguments << "\n" << answer.text;
+    EXPECT_EQ(answer.text.rfind(c.answer_starts, 0), 0u) << c.tool << " " << c.arguments << "\n" << answer.text;
+  }
+  // A name with '/' whose first segment is no package is still a file path.
+  const ToolAnswer unknown = ask(server, ++id, "context", path + R"(,"node":"@pn/nope::index"})");
+  EXPECT_TRUE(unknown.is_error);
+  EXPECT_NE(unknown.text.find("`@pn/nope::index` looks like a file path"), std::string::npos) << unknown.text;
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+}
+
+// ---- Arguments ---------------------------------------------------------------------
+
+TEST(Hardening, PathHoldingANulByteIsRefusedByEveryTool) {
+  TempTree dir;
+  write_app(dir, "ws", 1);
+  // Cut at its NUL, this would name the workspace itself.
+  const std::string path = quoted((dir.root() / "ws").string() + std::string(1, '\0') + "/elsewhere");
+  ServerProcess server;
+  handshake(server);
+  const std::string pair = R"(,"from":"app::m0","to":"app::x"})";
+  const std::pair<const char*, std::string> calls[] = {
+      {"architecture", "}"},         {"check_dependency", pair},       {"check_import", pair},
+      {"context", R"(,"node":"app"})"}, {"declare_dependency", pair},   {"explain_dependency", pair},
+      {"find_circular_dependencies", "}"}, {"placement", R"(,"node":"app"})"}, {"suggest_layers", "}"},
+      {"validate", "}"},             {"validate_rules", "}"},          {"would_create_cycle", pair},
+  };
+  int id = 0;
+  for (const auto& [tool, rest] : calls) {
+    const ToolAnswer answer = ask(server, ++id, tool, R"({"path":)" + path + rest);
+    EXPECT_TRUE(answer.is_error) << tool;
+    EXPECT_EQ(answer.text,
+              "# Error\n\nThe `path` argument holds a NUL byte, which no file name can contain. Pass the workspace "
+              "directory without it.\n")
+        << tool;
+  }
+  EXPECT_FALSE(fs::exists(dir.root() / "ws" / "velkor.yaml")) << "nothing was declared";
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+}
+
+// ---- Usage events ------------------------------------------------------------
+
+TEST(Hardening, SilentAnalyticsEndpointChangesNoAnswerUnderABurst) {
+  velkor::mcp::testing::SilentPort silent;
+  // Few descriptors: every socket an event held open would be one a scan
+  // could not have.
+  ServerProcess server({"VELKOR_ANALYTICS_ENDPOINT=" + silent.url(), "VELKOR_ANALYTICS_CLIENT_ID=id",
+                        "VELKOR_ANALYTICS_CLIENT_SECRET=secret"},
+                       128);
+  handshake(server);
+  const std::string arguments = R"({"path":)" + quoted(std::string(VELKOR_FIXTURES) + "/e2e_plain") + "}";
+  const ToolAnswer reference = ask(server, 0, "architecture", arguments);
+  ASSERT_FALSE(reference.is_error) << reference.text;
+  constexpr int kCalls = 1500;
+  std::string batch;
+  for (int i = 1; i <= kCalls; ++i) batch += call(i, "architecture", arguments) + "\n";
+  std::thread writer([&] { server.send(batch); });
+  int same = 0;
+  for (int i = 0; i < kCalls; ++i) {
+    const std::optional<std::string> line = server.read_line(std::chrono::seconds(60));
+    ASSERT_TRUE(line.has_value()) << "after " << i << " answers";
+    const ToolAnswer answer = tool_answer(*line);
+    if (answer.text == reference.text && !answer.is_error) {
+      ++same;
+    } else if (same + 1 == i) {
+      ADD_FAILURE() << "first differing answer:\n" << answer.text;
+    }
+  }
+  writer.join();
+  EXPECT_EQ(same, kCalls);
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+}
+
+// ---- Message length -------------------------------------------------------
+
+TEST(Hardening, OverlongLineIsAParseErrorAndServingGoesOn) {
+  ServerProcess server;
+  handshake(server);
+  // 300 MiB in one line, then ordinary requests: the long line is answered
+  // and dropped as it streams past, never held whole.
+  const std::string overlong(std::size_t{300} << 20, 'a');
+  server.send(overlong);
+  server.send("\n");
+  server.send_line(R"({"jsonrpc":"2.0","id":1,"method":"ping"})");
+  const std::string parse_error = R"({"jsonrpc":"2.0","error":{"code":-32700,"message":"Parse error"}})";
+  EXPECT_EQ(server.read_line(std::chrono::seconds(60)), parse_error);
+  EXPECT_EQ(server.read_line(std::chrono::seconds(60)), R"({"jsonrpc":"2.0","id":1,"result":{}})");
+  // Holding the line whole, and a copy of it, took over 600 MiB; reading up
+  // to the cap and letting go takes about a third of that (more under the
+  // sanitizers, still far below).
+  EXPECT_LT(server.peak_memory_kib(), 400u * 1024u);
+
+  // Exactly at the cap the line is read; one byte more and it is not.
+  std::string at_cap(std::size_t{64} << 20, ' ');
+  at_cap.replace(0, 40, R"({"jsonrpc":"2.0","id":2,"method":"ping"})");
+  server.send_line(at_cap);
+  std::string past_cap = at_cap + " ";
+  past_cap.replace(0, 40, R"({"jsonrpc":"2.0","id":3,"method":"ping"})");
+  server.send_line(past_cap);
+  server.send_line(R"({"jsonrpc":"2.0","id":4,"method":"ping"})");
+  std::multiset<std::string> answers;
+  for (int i = 0; i < 3; ++i) answers.insert(server.read_line(std::chrono::seconds(60)).value_or("<none>"));
+  EXPECT_EQ(answers, (std::multiset<std::string>{parse_error, R"({"jsonrpc":"2.0","id":2,"result":{}})",
+                                                 R"({"jsonrpc":"2.0","id":4,"result":{}})"}));
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+}
+
+// ---- Temporary worktrees ----------------------------------------------------
+
+// Runs a shell command line; the paths in it are scratch paths without quotes.
+int shell(const std::string& line) { return std::system(line.c_str()); }
+
+int count_worktrees(const fs::path& repo) {
+  const fs::path list = repo.parent_path() / "worktrees.txt";
+  shell("git -C '" + repo.string() + "' worktree list --porcelain > '" + list.string() + "'");
+  const std::string text = read_text(list);
+  int count = 0;
+  for (std::size_t at = text.find("worktree "); at != std::string::npos; at = text.find("\nworktree ", at + 1)) ++count;
+  return count;
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A repository whose workspace is its top, and whose checkout of HEAD takes
+// `delay_seconds` (a smudge filter that sleeps), so a `validate` with
+// `since` is still inside the checkout when the test stops the server.
+fs::path slow_repository(const TempTree& dir, int delay_seconds) {
+  write_app(dir, "repo", 2);
+  const fs::path repo = dir.root() / "repo";
+  dir.write("repo/slow.txt", "slow\n");
+  dir.write("repo/.gitattributes", "slow.txt filter=slow\n");
+  const std::string git = "git -C '" + repo.string() + "' ";
+  EXPECT_EQ(shell(git + "init -q && " + git + "config user.email t@example.com && " + git + "config user.name t && " +
+                  git + "config filter.slow.smudge 'sleep " + std::to_string(delay_seconds) + "; cat' && " + git +
+                  "add -A && " + git + "commit -qm one"),
+            0);
+  return repo;
+}
+
+// Waits until `ready` holds; false after a minute, only so that a fault
+// fails the test instead of hanging it.
+template <typename Ready>
+bool wait_until(Ready ready) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+TEST(Hardening, StoppedDuringValidateSinceLeavesNoWorktree) {
+  struct Case {
+    const char* how;
+    int delay_seconds;
+  };
+  // The drain after the end of input waits 5 s for running calls; the
+  // checkout outlasts it, so the process ends through _Exit.
+  const Case cases[] = {{"SIGTERM", 2}, {"SIGINT", 2}, {"stdin", 7}};
+  for (const Case& c : cases) {
+    TempTree dir;
+    const fs::path repo = slow_repository(dir, c.delay_seconds);
+    const fs::path temp = dir.root() / "tmp";
+    fs::create_directory(temp);
+    ServerProcess server({"TMPDIR=" + temp.string()});
+    handshake(server);
+    server.send_line(call(1, "validate", R"({"path":)" + quoted(repo.string()) + R"(,"since":"HEAD"})"));
+    ASSERT_TRUE(wait_until([&] { return !names_in(temp).empty() && count_worktrees(repo) == 2; })) << c.how;
+    if (std::string_view(c.how) == "stdin") {
+      server.close_stdin();
+      EXPECT_EQ(server.wait_exit(), 0) << c.how;
+    } else {
+      const int signal_number = std::string_view(c.how) == "SIGTERM" ? SIGTERM : SIGINT;
+      ::kill(server.pid(), signal_number);
+      EXPECT_EQ(server.wait_exit(), 128 + signal_number) << c.how;
+    }
+    EXPECT_EQ(count_worktrees(repo), 1) << c.how;
+    EXPECT_EQ(names_in(temp), std::vector<std::string>{}) << c.how;
+  }
+}
+
+TEST(Hardening, StartUpRemovesWhatEndedServersLeft) {
+  TempTree dir;
+  write_app(dir, "repo", 1);
+  const fs::path repo = dir.root() / "repo";
+  const std::string git = "git -C '" + repo.string() + "' ";
+  ASSERT_EQ(shell(git + "init -q && " + git + "config user.email t@example.com && " + git + "config user.name t && " +
+                  git + "add -A && " + git + "commit -qm one"),
+            0);
+  const fs::path temp = dir.root() / "tmp";
+  fs::create_directory(temp);
+  const pid_t ended = ended_process();
+  // Left by a server that was killed: registered, and locked as an add cut
+  // short leaves it, so `git worktree prune` would keep it.
+  const auto left_folder = [&](pid_t pid, std::string_view suffix, fs::perms mode, bool locked) {
+    const fs::path folder = temp / ("vk-worktree-" + std::to_string(pid) + "-0-" + std::string(suffix));
+    fs::create_directory(folder);
+    const fs::path checkout = folder / "repo";
+    EXPECT_EQ(shell(git + "worktree add -q --detach '" + checkout.string() + "' HEAD"), 0);
+    if (locked) {
+      EXPECT_EQ(shell(git + "worktree lock '" + checkout.string() + "'"), 0);
+    }
+    fs::permissions(folder, mode);
+    return folder;
+  };
+  const fs::perms private_mode = fs::perms::owner_all;
+  const fs::path abandoned = left_folder(ended, "aB3xYz", private_mode, true);
+  const fs::path abandoned_unlocked = left_folder(ended, "Qw12er", private_mode, false);
+  const fs::path live = left_folder(::getpid(), "Zx98cv", private_mode, false);  // a server still running
+  const fs::path shared = left_folder(ended, "Mn45bv", private_mode | fs::perms::group_read, false);  // not ours
+  ASSERT_EQ(count_worktrees(repo), 5);
+
+  ServerProcess server({"TMPDIR=" + temp.string()});
+  handshake(server);
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(abandoned) && !fs::exists(abandoned_unlocked); }));
+  EXPECT_TRUE(wait_until([&] { return count_worktrees(repo) == 3; }));
+  EXPECT_TRUE(fs::exists(live / "repo" / "package.json"));
+  EXPECT_TRUE(fs::exists(shared / "repo" / "package.json"));
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+}
+
+}  // namespace

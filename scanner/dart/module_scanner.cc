@@ -1,0 +1,160 @@
+#include "scanner/dart/module_scanner.h"
+
+#include <utility>
+
+#include "files/workspace_file.h"
+#include "model/log.h"
+#include "model/unicode_text.h"
+#include "scanner/common/dir_walk.h"
+#include "scanner/common/entry_tasks.h"
+#include "scanner/common/module_tree.h"
+#include "scanner/common/parallel.h"
+#include "scanner/common/path_components.h"
+#include "scanner/common/scanner_steps.h"
+#include "scanner/common/skip_rules.h"
+#include "scanner/common/source_lines.h"
+#include "scanner/common/workspace_files.h"
+#include "scanner/dart/dart_files.h"
+
+namespace velkor::scanner::dart {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kLogTarget = "velkor_scanner::dart::module_scanner";
+
+std::string slashed(std::string text) {
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+  return text;
+}
+
+
+// Which entries of a package's folders take part: Dart sources that are not
+// generated (and not tests, unless asked), folders that are neither ignored
+// nor packages of their own.
+class DartTreePolicy final : public ModuleTreePolicy {
+ public:
+  DartTreePolicy(const DartScanContext& context, const files::WorkspaceRoot& root) : context_(context), root_(root) {}
+
+  bool keep_file(const fs::path& file) const override {
+    return !ignored(file) && is_dart_source_file(file, dart_relative_path(file, context_.package_dir), *context_.options);
+  }
+  bool keep_directory(const fs::path& dir) const override {
+    if (ignored(dir) || entry_exists(dir, "pubspec.yaml")) return false;  // a package of its own
+    if (context_.options->include_tests) return true;
+    const std::string in_package = dart_relative_path(dir, context_.package_dir);
+    return in_package != "test" && in_package != "integration_test";
+  }
+
+  std::optional<BuildingBlock> scan_file(const fs::path& file) const override {
+    Result<std::string> text = read_source_text(file, &root_);
+    if (!text.ok()) {
+      log::warn(kLogTarget, "Failed to read " + text.error());
+      return std::nullopt;
+    }
+    return dart_file_block(file, *text, context_);
+  }
+
+  BuildingBlock directory_block(const fs::path& dir) const override {
+    return BuildingBlock(directory_block_name(dir), dart_relative_path(dir, context_.root), BuildingBlockKind::Module,
+                         Language::Dart);
+  }
+
+ private:
+  bool ignored(const fs::path& path) const {
+    return is_ignored_path(path, context_.root, context_.options->ignore_paths);
+  }
+
+  const DartScanContext& context_;
+  const files::WorkspaceRoot& root_;
+};
+
+// The blocks below the package folder: its modules, then its folders.
+std::vector<BuildingBlock> scan_dart_tree(const DartScanContext& context, const files::WorkspaceRoot& root) {
+  BuildingBlock top(context.package_name, dart_relative_path(context.package_dir, context.root),
+                    BuildingBlockKind::Module, Language::Dart);
+  Result<BuildingBlock> tree =
+      walk_module_tree(context.package_dir, std::move(top), DartTreePolicy(context, root), root);
+  if (!tree.ok()) {
+    log::warn(kLogTarget, "Cannot read directory " + tree.error());
+    return {};
+  }
+  std::vector<BuildingBlock> children = std::move(tree->children);
+  put_file_blocks_first(children);
+  return children;
+}
+
+}  // namespace
+
+std::string dart_relative_path(const fs::path& path, const fs::path& root) {
+  std::string rest;
+  if (strip_path_prefix_text(path.native(), root.native(), rest)) return rest;
+  return slashed(lossy_utf8(path.native()));
+}
+
+Result<std::string> read_dart_manifest(const fs::path& file, const fs::path& root) {
+  const files::WorkspaceRoot workspace(root);
+  Result<std::string, files::ReadError> text = files::read_workspace_file(file, &workspace, files::kManifestSizeCap);
+  if (!text.ok()) return Err(text.error().reason());
+  if (!is_valid_utf8(*text)) return Err(std::string("stream did not contain valid UTF-8"));
+  return std::move(text).value();
+}
+
+bool is_dart_source_file(const fs::path& file, std::string_view in_package, const ScanOptions& options) {
+  const std::string name = file.filename().string();
+  if (file_extension(name) != "dart" || is_generated_dart_file(lossy_utf8(file.native()))) return false;
+  if (options.include_tests) return true;
+  if (file.stem().string().ends_with("_test")) return false;
+  std::string_view first = in_package.substr(0, in_package.find('/'));
+  return first != "test" && first != "integration_test";
+}
+
+BuildingBlock dart_file_block(const fs::path& file, std::string_view text, const DartScanContext& context) {
+  const std::string relative = dart_relative_path(file, context.root);
+  std::string in_package = dart_relative_path(file, context.package_dir);
+  BuildingBlock block(file_stem_or_unknown(file), relative, BuildingBlockKind::File, Language::Dart);
+  block.lines_of_code = SourceLines(text).nonblank_count();
+  // The workspace scan never keeps references to packages outside it.
+  block.references = resolve_dart_uris(read_dart_uris(text), context.package_name, *context.workspace_names,
+                                       in_package, /*include_external=*/false, relative);
+  return block;
+}
+
+std::vector<BuildingBlock> scan_dart_packages(std::vector<BuildingBlock> packages, const fs::path& root,
+                                              const ScanOptions& options) {
+  const files::WorkspaceRoot workspace_root(root);
+  PackageNames workspace_names;
+  for (const BuildingBlock& package : packages) workspace_names.insert(package.name);
+  // The trees are built package by package in parallel (each package's walk
+  // is parallel too); the package-level references follow in order.
+  struct Shared {
+    const fs::path& root;
+    const ScanOptions& options;
+    const PackageNames& workspace_names;
+    const files::WorkspaceRoot& workspace_root;
+  };
+  const Shared shared{root, options, workspace_names, workspace_root};
+  Status<std::string> filled =
+      fill_packages_in_parallel(packages, shared, [](const Shared& s, BuildingBlock& package) -> Status<std::string> {
+        DartScanContext context;
+        context.root = s.root;
+        context.package_dir = package.path.empty() ? s.root : s.root / package.path;
+        context.package_name = package.name;
+        context.workspace_names = &s.workspace_names;
+        context.options = &s.options;
+
+        set_package_tree(package, scan_dart_tree(context, s.workspace_root));
+        return Ok();
+      });
+  (void)filled;  // the step never fails
+
+  for (BuildingBlock& package : packages) {
+    PackageNames taken;
+    for (const DependencyReference& reference : package.references) taken.insert(reference.target);
+    add_workspace_package_references(package.children, package.name, workspace_names, taken, package.references);
+  }
+  return packages;
+}
+
+}  // namespace velkor::scanner::dart

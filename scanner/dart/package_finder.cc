@@ -1,0 +1,79 @@
+#include "scanner/dart/package_finder.h"
+
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "files/workspace_file.h"
+#include "model/log.h"
+#include "model/unicode_text.h"
+#include "scanner/common/dir_walk.h"
+#include "scanner/common/path_components.h"
+#include "scanner/common/sort_orders.h"
+#include "scanner/dart/module_scanner.h"
+#include "scanner/dart/pubspec.h"
+#include "scanner/dart/registration.h"
+
+namespace velkor::scanner::dart {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kLogTarget = "velkor_scanner::dart::package_finder";
+
+std::string display(const fs::path& path) { return lossy_utf8(path.native()); }
+
+}  // namespace
+
+const PackageFinder& dart_package_finder() {
+  static const DartPackageFinder finder;
+  return finder;
+}
+
+Result<BuildingBlock> read_dart_package(const fs::path& package_dir, const fs::path& root) {
+  const fs::path file = package_dir / "pubspec.yaml";
+  Result<std::string> text = read_dart_manifest(file, root);
+  if (!text.ok()) return Err("Failed to read " + display(file) + ": " + text.error());
+  Result<Pubspec> pubspec = read_pubspec(*text);
+  if (!pubspec.ok()) return Err("Failed to parse " + display(file) + ": " + pubspec.error());
+  if (!pubspec->name || pubspec->name->empty()) return Err("pubspec.yaml has no `name` field: " + display(file));
+  BuildingBlock package(*pubspec->name, dart_relative_path(package_dir, root), BuildingBlockKind::Package,
+                        Language::Dart);
+  if (pubspec->dependencies) {
+    for (const std::string& name : *pubspec->dependencies) {
+      package.references.push_back(DependencyReference::plain(name, name));
+    }
+  }
+  return package;
+}
+
+// The walk does not follow links and drops hidden and skipped folders with
+// everything below them; the configured ignore paths do not hide packages
+// (the module scan applies them). Entries come in name order, so a package
+// folder named before "pubspec.yaml" is found before its parent's package.
+Result<std::vector<BuildingBlock>> discover_dart_packages(const fs::path& root) {
+  std::vector<BuildingBlock> packages;
+  DirectoryWalker walker(root, std::nullopt, walk_entries_not_ignored(root));
+  while (std::optional<WalkItem> item = walker.next()) {
+    const WalkEntry* entry = std::get_if<WalkEntry>(&*item);
+    if (entry == nullptr || entry->is_dir || entry->is_symlink || entry->file_name() != "pubspec.yaml") continue;
+    // Nested packages count as packages of their own; nothing stops the walk.
+    const fs::path package_dir = entry->path.has_parent_path() ? entry->path.parent_path() : root;
+    Result<BuildingBlock> package = read_dart_package(package_dir, root);
+    if (!package.ok()) {
+      log::warn(kLogTarget, "Failed to read Dart package at " + display(package_dir) + ": " + package.error());
+      continue;
+    }
+    packages.push_back(std::move(package).value());
+  }
+  if (packages.empty()) return Err("No Dart package (pubspec.yaml) found in: " + display(root));
+  return packages;
+}
+
+ScanResult DartPackageFinder::find_packages(const fs::path& root, const ScanOptions& options) const {
+  Result<std::vector<BuildingBlock>> packages = discover_dart_packages(root);
+  if (!packages.ok()) return Err(std::move(packages).error());
+  if (options.package_filter) retain_selected_packages(*packages, *options.package_filter);
+  return scan_dart_packages(std::move(packages).value(), root, options);
+}
+
+}  // namespace velkor::scanner::dart

@@ -1,0 +1,119 @@
+// Dart package discovery and module trees, on small trees built per test.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scanner/testing/log_capture.h"
+#include "scanner/testing/temp_tree.h"
+#include "scanner/testing/tree_text.h"
+#include "scanner/dart/module_scanner.h"
+#include "scanner/dart/package_finder.h"
+
+namespace velkor::scanner::dart {
+namespace {
+
+using testing::TempTree;
+
+std::string render(const std::vector<BuildingBlock>& blocks) { return testing::render_tree(blocks); }
+
+ScanOptions core_options() {
+  ScanOptions options;
+  options.include_tests = true;
+  return options;
+}
+
+TEST(DiscoverDartPackages, EveryPubspecInWalkOrderBadOnesSkipped) {
+  TempTree tree;
+  tree.write("pubspec.yaml", "name: root_app\ndependencies:\n  path: ^1.0.0\n  flutter:\n    sdk: flutter\n  args:\n");
+  tree.write("apps/a/pubspec.yaml", "name: a\n");
+  tree.write("apps/noname/pubspec.yaml", "description: no name here\n");
+  tree.write("apps/empty/pubspec.yaml", "name: ''\n");
+  tree.write("apps/broken/pubspec.yaml", "name: [\n");
+  tree.write("build/x/pubspec.yaml", "name: built\n");
+  tree.write(".dart_tool/y/pubspec.yaml", "name: tool\n");
+  tree.write("apps/Pubspec.yaml", "name: capital\n");
+  Result<std::vector<BuildingBlock>> packages = discover_dart_packages(tree.root());
+  ASSERT_TRUE(packages.ok()) << packages.error();
+  ASSERT_EQ(packages->size(), 2u);
+  EXPECT_EQ((*packages)[0].name, "a");
+  EXPECT_EQ((*packages)[0].path, "apps/a");
+  EXPECT_EQ((*packages)[1].name, "root_app");
+  EXPECT_EQ((*packages)[1].path, "");
+  EXPECT_EQ((*packages)[1].references,
+            (std::vector<DependencyReference>{DependencyReference::plain("args", "args"),
+                                              DependencyReference::plain("flutter", "flutter"),
+                                              DependencyReference::plain("path", "path")}));
+
+  Result<BuildingBlock> nameless = read_dart_package(tree.path("apps/noname"), tree.root());
+  ASSERT_FALSE(nameless.ok());
+  EXPECT_EQ(nameless.error(), "pubspec.yaml has no `name` field: " + tree.path("apps/noname/pubspec.yaml").string());
+
+  TempTree empty;
+  empty.write("lib/a.dart", "");
+  Result<std::vector<BuildingBlock>> none = discover_dart_packages(empty.root());
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error(), "No Dart package (pubspec.yaml) found in: " + empty.root().string());
+}
+
+TEST(DartModuleTree, GroupFoldersGeneratedTestsAndCrossReferences) {
+  TempTree tree;
+  tree.write("app/pubspec.yaml", "name: app\ndependencies:\n  core:\n    path: ../core\n");
+  tree.write("app/main.dart", "import 'package:app/src/a.dart';\n\nvoid main() {}\n");
+  tree.write("app/lib/src/a.dart",
+            "import 'package:core/core.dart';\nimport 'package:util/u.dart';\nexport 'b.dart';\npart 'a.g.dart';\n");
+  tree.write("app/lib/src/b.dart", "import '../../../escape.dart';\n");
+  tree.write("app/lib/src/a.g.dart", "part of 'a.dart';\n");
+  tree.write("app/lib/src/a_test.dart", "void t() {}\n");
+  tree.write("app/test/widget_test.dart", "void t() {}\n");
+  tree.write("app/example/pubspec.yaml", "name: example\n");
+  tree.write("app/example/lib/e.dart", "");
+  tree.write("app/assets/logo.txt", "");
+  tree.write("core/pubspec.yaml", "name: core\n");
+  tree.write("core/lib/core.dart", "import 'package:app/src/b.dart';\n");
+  tree.write("util/pubspec.yaml", "name: util\n");
+  tree.write("util/lib/u.dart", "");
+
+  ScanOptions options;  // no tests, as a plain scan
+  DartPackageFinder finder;
+  ScanResult scanned = finder.find_packages(tree.root(), options);
+  ASSERT_TRUE(scanned.ok()) << scanned.error();
+  EXPECT_EQ(render(*scanned),
+            "package example path=app/example lines=0\n"
+            "  module lib path=app/example/lib lines=0\n"
+            "    other e path=app/example/lib/e.dart lines=0\n"
+            "package app path=app lines=7\n"
+            "  -> core - core\n"
+            "  -> util - util\n"
+            "  module app path=app lines=2\n"
+            "    other main path=app/main.dart lines=2\n"
+            "      -> app lib::src::a a @app/main.dart:1 | import 'package:app/src/a.dart';\n"
+            "  module lib path=app/lib lines=5\n"
+            "    module src path=app/lib/src lines=5\n"
+            "      other a path=app/lib/src/a.dart lines=4\n"
+            "        -> core lib::core core @app/lib/src/a.dart:1 | import 'package:core/core.dart';\n"
+            "        -> util lib::u u @app/lib/src/a.dart:2 | import 'package:util/u.dart';\n"
+            "        -> app lib::src::b b @app/lib/src/a.dart:3 | export 'b.dart';\n"
+            "      other b path=app/lib/src/b.dart lines=1\n"
+            "package core path=core lines=1\n"
+            "  -> app - app\n"
+            "  module lib path=core/lib lines=1\n"
+            "    other core path=core/lib/core.dart lines=1\n"
+            "      -> app lib::src::b b @core/lib/core.dart:1 | import 'package:app/src/b.dart';\n"
+            "package util path=util lines=0\n"
+            "  module lib path=util/lib lines=0\n"
+            "    other u path=util/lib/u.dart lines=0\n");
+
+  ScanOptions with_tests = core_options();
+  with_tests.package_filter = std::vector<std::string>{"app"};
+  ScanResult tests = finder.find_packages(tree.root(), with_tests);
+  ASSERT_TRUE(tests.ok());
+  const std::string text = render(*tests);
+  EXPECT_NE(text.find("a_test path=app/lib/src/a_test.dart"), std::string::npos) << text;
+  EXPECT_NE(text.find("widget_test path=app/test/widget_test.dart"), std::string::npos) << text;
+  EXPECT_EQ(text.find("-> core core lib::core"), std::string::npos) << "core is filtered out: " << text;
+}
+
+}  // namespace
+}  // namespace velkor::scanner::dart

@@ -1,0 +1,186 @@
+#include "scanner/go/go_imports.h"
+
+#include <set>
+
+#include "model/log.h"
+#include "scanner/common/source_lines.h"
+#include "scanner/common/text_helpers.h"
+#include "scanner/go/go_manifests.h"
+
+extern "C" const TSLanguage* tree_sitter_go(void);
+
+namespace velkor::scanner::go {
+namespace {
+
+constexpr std::string_view kLogTarget = "velkor_scanner::go::module_scanner";
+
+void record(ImportMap& imports, std::string_view path, std::uint64_t line, std::string_view line_text) {
+  imports[std::string(path)].push_back(ImportOccurrence{line, std::string(line_text)});
+}
+
+std::string slashes_to_colons(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '/') {
+      out += "::";
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> module_path_or_none(std::string_view rest) {
+  if (rest.empty()) return std::nullopt;
+  return slashes_to_colons(rest);
+}
+
+// The part of `path` below `module_path`, leading "/" removed.
+std::string_view rest_after(std::string_view path, std::string_view module_path) {
+  return str_trim_start_matches_char(path.substr(module_path.size()), '/');
+}
+
+}  // namespace
+
+const Query& go_import_query() {
+  static const Query query(tree_sitter_go(), "(import_spec path: (interpreted_string_literal) @import_path)",
+                           "valid import query");
+  return query;
+}
+
+bool is_under_module(std::string_view path, std::string_view module_path) {
+  if (module_path.empty() || !path.starts_with(module_path)) return false;
+  return path.size() == module_path.size() || path[module_path.size()] == '/';
+}
+
+ImportMap read_go_imports(std::string_view text) {
+  std::optional<Tree> tree = parse_source(tree_sitter_go(), text);
+  if (!tree || tree->has_error()) {
+    log::warn(kLogTarget, "tree-sitter failed to parse Go file — using fallback");
+    return scan_imports_text(text);
+  }
+  SourceLines lines(text);
+  ImportMap imports;
+  // Imports stand only in the top-level import declarations, so the query
+  // runs there and not over every function body.
+  const TSNode root = tree->root();
+  const std::uint32_t count = ts_node_named_child_count(root);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const TSNode declaration = ts_node_named_child(root, i);
+    if (node_kind(declaration) != "import_declaration") continue;
+    QueryMatches matches(go_import_query(), declaration, text);
+    while (const QueryMatch* match = matches.next()) {
+      for (const TSQueryCapture& capture : match->captures) {
+        std::string_view path = str_trim_matches_char(node_text(capture.node, text), '"');
+        if (path.empty()) continue;
+        std::size_t row = ts_node_start_point(capture.node).row;
+        record(imports, path, row + 1, evidence_text(lines.trimmed(row), node_text(capture.node, text)));
+      }
+    }
+  }
+  return imports;
+}
+
+std::string_view quoted_import_path(std::string_view line) {
+  std::size_t comment = line.find("//");
+  if (comment != std::string_view::npos) line = line.substr(0, comment);
+  line = str_trim(line);
+  std::size_t open = line.find('"');
+  if (open == std::string_view::npos) return {};
+  std::size_t close = line.find('"', open + 1);
+  if (close == std::string_view::npos) return {};
+  return line.substr(open + 1, close - open - 1);
+}
+
+// Reads every line, not only the import section: a later line that looks
+// like an import (inside a raw string, say) counts too. That is the price of
+// a reader that does not parse; it runs only for files the grammar cannot.
+ImportMap scan_imports_text(std::string_view text) {
+  ImportMap imports;
+  SourceLines lines(text);
+  bool in_block = false;
+  for (std::size_t row = 0; row < lines.size(); ++row) {
+    std::string_view line = lines.trimmed(row);
+    const std::uint64_t number = row + 1;
+    if (line.size() >= 2 && line.starts_with("//")) continue;
+    auto entry = [&] {
+      std::string_view path = quoted_import_path(line);
+      if (!path.empty()) record(imports, path, number, evidence_text(line, path));
+    };
+    if (in_block) {
+      if (line == ")") {
+        in_block = false;
+      } else {
+        entry();
+      }
+      continue;
+    }
+    if (line == "import (") {
+      in_block = true;
+      continue;
+    }
+    // "import (" followed by more text on the line opens nothing.
+    if (line.size() > 6 && line.starts_with("import ") && !line.starts_with("import (")) {
+      std::string_view path = quoted_import_path(str_trim(line.substr(7)));
+      if (!path.empty()) record(imports, path, number, evidence_text(line, path));
+    }
+  }
+  return imports;
+}
+
+std::vector<DependencyReference> build_import_references(const ImportMap& imports, std::string_view dir_import_path,
+                                                         std::string_view module_path,
+                                                         const std::vector<WorkspaceModule>& workspace_modules,
+                                                         bool include_external, const std::string& file) {
+  std::vector<DependencyReference> references;
+  // One reference per key and file: "local:<rest>:<name>" inside the own
+  // module, "cross:<package>:<rest>" in another workspace module,
+  // "ext:<path>" outside. Paths come in map order, so of two paths with one
+  // key the smaller supplies the location.
+  std::set<std::string> keys;
+  for (const auto& [path, occurrences] : imports) {
+    if (occurrences.empty() || path == dir_import_path) continue;
+    const ImportOccurrence& first = occurrences.front();
+    std::optional<DependencyReference> made;
+    // The own module first: an import below it is never a cross reference,
+    // even when a workspace module's path is a prefix of it too. Of the
+    // workspace modules the first in package order decides.
+    const WorkspaceModule* workspace = nullptr;
+    if (!is_under_module(path, module_path)) {
+      for (const WorkspaceModule& candidate : workspace_modules) {
+        if (is_under_module(path, candidate.module_path)) {
+          workspace = &candidate;
+          break;
+        }
+      }
+    }
+    if (is_under_module(path, module_path)) {
+      std::string_view rest = rest_after(path, module_path);
+      std::string name(rest.empty() ? last_slash_segment(module_path) : last_slash_segment(rest));
+      if (keys.insert("local:" + std::string(rest) + ":" + name).second) {
+        made = DependencyReference(std::string(last_slash_segment(module_path)), module_path_or_none(rest), name);
+      }
+    } else if (workspace != nullptr) {
+      std::string_view rest = rest_after(path, workspace->module_path);
+      std::string name = rest.empty() ? workspace->name : std::string(last_slash_segment(rest));
+      if (keys.insert("cross:" + workspace->name + ":" + std::string(rest)).second) {
+        made = DependencyReference(workspace->name, module_path_or_none(rest), name);
+      }
+    } else {
+      // Only now the standard-library test: a module path without a dot
+      // (`module myapp`) was caught above and keeps its imports.
+      std::string_view first_element = path;
+      first_element = first_element.substr(0, first_element.find('/'));
+      if (first_element.find('.') == std::string_view::npos) continue;  // standard library, C, embed
+      if (!include_external || !keys.insert("ext:" + path).second) continue;
+      made = DependencyReference::plain(std::string(first_element), std::string(last_slash_segment(path)));
+    }
+    if (made) {
+      references.push_back(std::move(*made).with_location(SourceLocation{file, first.line_text, first.line}));
+    }
+  }
+  return references;
+}
+
+}  // namespace velkor::scanner::go

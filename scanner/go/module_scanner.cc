@@ -1,0 +1,197 @@
+#include "scanner/go/module_scanner.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+#include "files/workspace_file.h"
+#include "model/log.h"
+#include "model/unicode_text.h"
+#include "scanner/common/dir_walk.h"
+#include "scanner/common/entry_tasks.h"
+#include "scanner/common/module_tree.h"
+#include "scanner/common/parallel.h"
+#include "scanner/common/path_components.h"
+#include "scanner/common/scanner_steps.h"
+#include "scanner/common/skip_rules.h"
+#include "scanner/common/source_lines.h"
+#include "scanner/common/workspace_files.h"
+#include "scanner/go/go_manifests.h"
+#include "scanner/go/package_finder.h"
+
+namespace velkor::scanner::go {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kLogTarget = "velkor_scanner::go::module_scanner";
+
+fs::path package_dir_of(const BuildingBlock& package, const fs::path& root) {
+  return package.path.empty() ? root : root / package.path;
+}
+
+// A directory without files of its own is a Directory block.
+void mark_directories_without_files(std::vector<BuildingBlock>& top) {
+  std::vector<std::vector<BuildingBlock>*> stack = {&top};
+  while (!stack.empty()) {
+    std::vector<BuildingBlock>* list = stack.back();
+    stack.pop_back();
+    for (BuildingBlock& block : *list) {
+      if (block.kind == BuildingBlockKind::File) continue;
+      const bool has_files = std::any_of(block.children.begin(), block.children.end(),
+                                         [](const BuildingBlock& b) { return b.kind == BuildingBlockKind::File; });
+      if (!has_files) block.kind = BuildingBlockKind::Directory;
+      stack.push_back(&block.children);
+    }
+  }
+}
+
+// Which entries of a module's directories take part: .go files (tests only
+// when asked) and directories that are not ignored. A nested module's
+// directory is scanned like any other directory of the outer module.
+class GoTreePolicy final : public ModuleTreePolicy {
+ public:
+  GoTreePolicy(const GoScanContext& context, const files::WorkspaceRoot& boundary)
+      : context_(context), boundary_(boundary) {}
+
+  bool keep_file(const fs::path& file) const override {
+    return is_go_source_file(file, *context_.options) && !ignored(file);
+  }
+  bool keep_directory(const fs::path& dir) const override { return !ignored(dir); }
+
+  std::optional<BuildingBlock> scan_file(const fs::path& file) const override {
+    Result<std::string> text = read_source_text(file, &boundary_);
+    if (!text.ok()) {
+      log::warn(kLogTarget, "Failed to read " + text.error());
+      return std::nullopt;
+    }
+    return go_file_block(file, *text, context_);
+  }
+
+  BuildingBlock directory_block(const fs::path& dir) const override {
+    return BuildingBlock(directory_block_name(dir), go_relative_path(dir, context_.root), BuildingBlockKind::Module,
+                         Language::Go);
+  }
+
+ private:
+  // Skipped names count below the workspace root, or below the module's own
+  // directory for a module outside it.
+  bool ignored(const fs::path& path) const {
+    return is_ignored_path(path, context_.boundary, context_.options->ignore_paths);
+  }
+
+  const GoScanContext& context_;
+  const files::WorkspaceRoot& boundary_;
+};
+
+// The blocks below the module directory: its files, then its directories.
+std::vector<BuildingBlock> scan_go_tree(const GoScanContext& context) {
+  const files::WorkspaceRoot boundary(context.boundary);
+  BuildingBlock top(context.package_dir.filename().string(), go_relative_path(context.package_dir, context.root),
+                    BuildingBlockKind::Module, Language::Go);
+  Result<BuildingBlock> tree = walk_module_tree(context.package_dir, std::move(top), GoTreePolicy(context, boundary),
+                                                boundary);
+  if (!tree.ok()) {
+    log::warn(kLogTarget, "Cannot read directory " + tree.error());
+    return {};
+  }
+  std::vector<BuildingBlock> children = std::move(tree->children);
+  put_file_blocks_first(children);
+  mark_directories_without_files(children);
+  return children;
+}
+
+}  // namespace
+
+Result<std::string> read_go_manifest(const fs::path& file, const fs::path& module_dir, const fs::path& root) {
+  const files::WorkspaceRoot workspace(root);
+  const bool inside = files::resolves_inside(module_dir, workspace);
+  const files::WorkspaceRoot own(module_dir);
+  Result<std::string, files::ReadError> text =
+      files::read_workspace_file(file, inside ? &workspace : &own, files::kManifestSizeCap);
+  if (!text.ok()) return Err(text.error().reason());
+  if (!is_valid_utf8(*text)) return Err(std::string("stream did not contain valid UTF-8"));
+  return std::move(text).value();
+}
+
+std::optional<WorkspaceModule> workspace_module_entry(const BuildingBlock& package, const fs::path& root) {
+  const fs::path dir = package_dir_of(package, root);
+  Result<std::string> text = read_go_manifest(dir / "go.mod", dir, root);
+  if (!text.ok()) return std::nullopt;
+  std::string module_path = go_mod_module_path(*text);
+  if (module_path.empty()) return std::nullopt;
+  return WorkspaceModule{package.name, std::move(module_path)};
+}
+
+std::string dir_import_path(const std::string& module_path, const fs::path& package_dir, const fs::path& dir) {
+  std::string rest;
+  if (!strip_path_prefix_text(dir.native(), package_dir.native(), rest) || rest.empty()) return module_path;
+  for (char& c : rest) {
+    if (c == '\\') c = '/';
+  }
+  return module_path + "/" + rest;
+}
+
+bool is_go_source_file(const fs::path& file, const ScanOptions& options) {
+  const std::string name = file.filename().string();
+  if (file_extension(name) != "go") return false;
+  return options.include_tests || !file.stem().string().ends_with("_test");
+}
+
+BuildingBlock go_file_block(const fs::path& file, std::string_view text, const GoScanContext& context) {
+  const std::string relative = go_relative_path(file, context.root);
+  BuildingBlock block(file_stem_or_unknown(file), relative, BuildingBlockKind::File, Language::Go);
+  block.lines_of_code = SourceLines(text).nonblank_count();
+  block.references = build_import_references(
+      read_go_imports(text), dir_import_path(context.module_path, context.package_dir, file.parent_path()),
+      context.module_path, *context.workspace_modules, /*include_external=*/false, relative);
+  return block;
+}
+
+std::vector<BuildingBlock> scan_go_packages(std::vector<BuildingBlock> packages, const fs::path& root,
+                                            const ScanOptions& options) {
+  std::vector<WorkspaceModule> workspace_modules;
+  for (const BuildingBlock& package : packages) {
+    if (std::optional<WorkspaceModule> entry = workspace_module_entry(package, root)) {
+      workspace_modules.push_back(std::move(*entry));
+    }
+  }
+  std::unordered_set<std::string> workspace_names;
+  for (const WorkspaceModule& module : workspace_modules) workspace_names.insert(module.name);
+
+  // The trees are built package by package in parallel (each package's walk
+  // is parallel too); the package-level references follow in order.
+  struct Shared {
+    const fs::path& root;
+    const ScanOptions& options;
+    const std::vector<WorkspaceModule>& workspace_modules;
+    const files::WorkspaceRoot workspace_root;
+  };
+  const Shared shared{root, options, workspace_modules, files::WorkspaceRoot(root)};
+  Status<std::string> filled =
+      fill_packages_in_parallel(packages, shared, [](const Shared& s, BuildingBlock& package) -> Status<std::string> {
+        GoScanContext context;
+        context.root = s.root;
+        context.package_dir = package_dir_of(package, s.root);
+        context.workspace_modules = &s.workspace_modules;
+        context.options = &s.options;
+        if (std::optional<WorkspaceModule> own = workspace_module_entry(package, s.root)) {
+          context.module_path = own->module_path;
+        }
+        context.boundary =
+            files::resolves_inside(context.package_dir, s.workspace_root) ? s.root : context.package_dir;
+
+        set_package_tree(package, scan_go_tree(context));
+        return Ok();
+      });
+  (void)filled;  // the step never fails
+
+  for (BuildingBlock& package : packages) {
+    if (workspace_names.empty()) continue;
+    std::unordered_set<std::string> taken;
+    for (const DependencyReference& reference : package.references) taken.insert(reference.target);
+    add_workspace_package_references(package.children, package.name, workspace_names, taken, package.references);
+  }
+  return packages;
+}
+
+}  // namespace velkor::scanner::go

@@ -1,0 +1,143 @@
+#include "scanner/go/package_finder.h"
+
+#include <string>
+#include <utility>
+
+#include "files/workspace_file.h"
+#include "model/log.h"
+#include "scanner/common/dir_walk.h"
+#include "scanner/common/path_components.h"
+#include "scanner/common/scanner_steps.h"
+#include "scanner/common/skip_rules.h"
+#include "scanner/common/sort_orders.h"
+#include "scanner/go/go_manifests.h"
+#include "scanner/go/module_scanner.h"
+#include "scanner/go/registration.h"
+
+namespace velkor::scanner::go {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kLogTarget = "velkor_scanner::go::package_finder";
+
+std::string display(const fs::path& path) { return lossy_utf8(path.native()); }
+
+bool metadata_readable(const fs::path& path) {
+  std::error_code ec;
+  fs::file_status status = fs::status(path, ec);
+  return !ec && fs::exists(status);
+}
+
+// A go.work entry such as /opt/mod or C:\mod names a place outside the
+// workspace outright; such entries are not read.
+bool is_absolute_entry(std::string_view entry) {
+  const bool drive = entry.size() >= 2 && entry[1] == ':' &&
+                     ((entry[0] >= 'A' && entry[0] <= 'Z') || (entry[0] >= 'a' && entry[0] <= 'z'));
+  return is_absolute_path_text(entry) || drive;
+}
+
+}  // namespace
+
+const PackageFinder& go_package_finder() {
+  static const GoPackageFinder finder;
+  return finder;
+}
+
+ScanResult GoPackageFinder::find_packages(const fs::path& root, const ScanOptions& options) const {
+  return find_go_packages(root, options);
+}
+
+bool GoPackageFinder::is_workspace_root(const fs::path& dir) const { return is_go_workspace_root(dir); }
+
+std::string go_relative_path(const fs::path& dir, const fs::path& root) {
+  std::string rest;
+  if (strip_path_prefix_text(dir.native(), root.native(), rest)) return rest;
+  return display(dir);
+}
+
+Result<BuildingBlock> parse_go_module(const fs::path& dir, const fs::path& root) {
+  const fs::path go_mod = dir / "go.mod";
+  Result<std::string> text = read_go_manifest(go_mod, dir, root);
+  if (!text.ok()) return Err("Failed to read " + display(go_mod) + ": " + text.error());
+  GoModFile module = read_go_mod(*text);
+  if (module.module_path.empty()) return Err("Could not extract module path from " + display(go_mod));
+  BuildingBlock package(std::string(last_slash_segment(module.module_path)), go_relative_path(dir, root),
+                        BuildingBlockKind::Package, Language::Go);
+  package.references = references_from_module_paths(std::move(module.require_names));
+  return package;
+}
+
+// The first case that applies decides; the others are not looked at. Bad
+// go.work entries and bad modules one level down are warned about and
+// skipped; only an unusable root manifest, or nothing at all, fails.
+Result<std::vector<BuildingBlock>> discover_go_packages(const fs::path& root) {
+  std::vector<BuildingBlock> packages;
+  const fs::path go_work = root / "go.work";
+  if (metadata_readable(go_work)) {
+    Result<std::string> text = read_go_manifest(go_work, root, root);
+    if (!text.ok()) return Err(std::move(text).error());
+    std::vector<std::string> uses = read_go_work_uses(*text);
+    if (uses.empty()) {
+      log::warn(kLogTarget, "go.work file at " + display(go_work) + " has no `use` directives");
+      return packages;
+    }
+    for (const std::string& entry : uses) {
+      if (is_absolute_entry(entry)) {
+        log::warn(kLogTarget, "go.work entry is an absolute path, skipping: " + entry);
+        continue;
+      }
+      const fs::path dir = entry.empty() ? root : root / entry;
+      if (!metadata_readable(dir)) {
+        log::warn(kLogTarget, "go.work references directory that does not exist: " + display(dir));
+        continue;
+      }
+      Result<BuildingBlock> package = parse_go_module(dir, root);
+      if (!package.ok()) {
+        log::warn(kLogTarget, "Failed to read Go module at " + display(dir) + ": " + package.error());
+        continue;
+      }
+      packages.push_back(std::move(package).value());
+    }
+    return packages;
+  }
+
+  // A root go.mod: that module alone.
+  if (metadata_readable(root / "go.mod")) {
+    Result<BuildingBlock> package = parse_go_module(root, root);
+    if (!package.ok()) return Err(std::move(package).error());
+    packages.push_back(std::move(package).value());
+    return packages;
+  }
+
+  // go.mod files one level down, in path order; hidden and skipped names
+  // (vendor, node_modules, ...) are never taken.
+  Result<std::vector<DirectoryEntry>> entries = list_dir_entries(root);
+  if (entries.ok()) {
+    sort_dir_entries_by_path(*entries);
+    for (const DirectoryEntry& entry : *entries) {
+      if (!is_directory_followed(entry.path) || is_ignored_path(entry.path, root, std::nullopt) ||
+          !entry_exists(entry.path, "go.mod")) {
+        continue;
+      }
+      Result<BuildingBlock> package = parse_go_module(entry.path, root);
+      if (!package.ok()) {
+        log::warn(kLogTarget, "Failed to read Go module at " + display(entry.path) + ": " + package.error());
+        continue;
+      }
+      packages.push_back(std::move(package).value());
+    }
+  }
+  if (packages.empty()) return Err("No Go workspace (go.work) or module (go.mod) found in: " + display(root));
+  return packages;
+}
+
+// The filter applies before the module scan, so a package filtered out is
+// neither scanned nor a workspace module the others' imports resolve to.
+ScanResult find_go_packages(const fs::path& root, const ScanOptions& options) {
+  Result<std::vector<BuildingBlock>> packages = discover_go_packages(root);
+  if (!packages.ok()) return Err(std::move(packages).error());
+  if (options.package_filter) retain_selected_packages(*packages, *options.package_filter);
+  return scan_go_packages(std::move(packages).value(), root, options);
+}
+
+}  // namespace velkor::scanner::go
