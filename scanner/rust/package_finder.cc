@@ -113,7 +113,7 @@ Result<PackageDirectoryMap> find_package_directories(const fs::path& root, const
 
 struct ReexportTask {
   const LibNames* lib_names;
-  const std::vector<std::string>* package_names;
+  const NameSet* package_names;
   const NameSet* external_roots;
   const ScanOptions* options;
   const files::WorkspaceRoot* workspace_root;
@@ -153,20 +153,20 @@ ScanResult scan_crates(std::vector<BuildingBlock> crates, const fs::path& root, 
   for (const BuildingBlock& crate : crates) (*packages)[crate.name] = fs::path(crate.path);
   LibNames lib_names = map_crate_lib_names(*packages, &workspace_root);
 
-  std::vector<std::string> crate_names;
+  NameSet crate_names;
   NameSet dependency_names;
   NameSet external_roots;
   for (const BuildingBlock& crate : crates) {
-    crate_names.push_back(crate.name);
+    crate_names.insert(crate.name);
     for (const DependencyReference& reference : crate.references) {
       dependency_names.insert(reference.target);
       external_roots.insert(underscored(reference.target));
     }
   }
 
-  std::vector<std::string> package_names;
+  NameSet package_names;
   std::vector<std::pair<std::string, fs::path>> package_list(packages->begin(), packages->end());
-  for (const auto& [name, dir] : package_list) package_names.push_back(name);
+  for (const auto& [name, dir] : package_list) package_names.insert(name);
   std::vector<ReexportIndex> indexes = map_entries_in_parallel(
       package_list, ReexportTask{&lib_names, &package_names, &external_roots, &options, &workspace_root},
       reexport_task);

@@ -76,12 +76,17 @@ bool begins_lowercase(std::string_view name) {
   return iswlower_l(static_cast<wint_t>(cp), utf8) != 0;
 }
 
-bool names_crate(std::string_view name, const std::vector<std::string>& names) {
-  std::string dashed_name = dashed(name);
-  for (const std::string& candidate : names) {
-    if (candidate == name || candidate == dashed_name) return true;
+bool names_crate(std::string_view name, const NameSet& names) {
+  if (names.empty()) return false;
+  // One buffer of the thread: the lookups allocate nothing once it has grown.
+  thread_local std::string key;
+  key.assign(name);
+  if (names.contains(key)) return true;
+  if (key.find('_') == std::string::npos) return false;
+  for (char& c : key) {
+    if (c == '_') c = '-';
   }
-  return false;
+  return names.contains(key);
 }
 
 // The current module's own path first loses "::mod" (a directory module is

@@ -38,8 +38,9 @@ std::string join_segments(const std::vector<std::string_view>& segments, std::si
 // from U+00AA on that Unicode calls lower-case. '_' and digits do not count.
 bool begins_lowercase(std::string_view name);
 
-// Whether `name` or its '-' form is one of `names`.
-bool names_crate(std::string_view name, const std::vector<std::string>& names);
+// Whether `name` or its '-' form is one of `names`. A set, since every
+// candidate path of every file asks, and a workspace may hold many crates.
+bool names_crate(std::string_view name, const NameSet& names);
 
 // `path` against the module path `current` of the code that writes it:
 // self, super (any number) and crate are made absolute; any other path is

@@ -60,7 +60,7 @@ struct ReexportIndex {
 // What resolve_reexport_target needs of the scan while a package is indexed.
 struct ReexportResolutionContext {
   const LibNames* lib_names = nullptr;
-  std::vector<std::string> package_names;  // every package of the directory map
+  NameSet package_names;  // every package of the directory map
   std::string package_name;                // the package being indexed
   // Declared dependencies with '-' read as '_': paths rooted in them belong
   // to outside crates.
@@ -72,7 +72,7 @@ struct ReexportResolutionContext {
 struct CrateScanContext {
   std::string crate_name;  // the package name, '-' kept
   const ScanOptions* options = nullptr;
-  const std::vector<std::string>* crate_names = nullptr;  // discovered crates, in order
+  const NameSet* crate_names = nullptr;  // the discovered crates, as their manifests spell them
   const NameSet* dependency_names = nullptr;  // keys of every crate's dependency tables
   const ReexportMap* item_reexports = nullptr;
   const ReexportMap* module_reexports = nullptr;

@@ -13,7 +13,7 @@ namespace velkor::scanner::rust::testing {
 
 struct TestWorkspace {
   ScanOptions options;
-  std::vector<std::string> crate_names{"app", "my-core", "x"};
+  NameSet crate_names{"app", "my-core", "x"};
   NameSet dependency_names{"serde"};
   ReexportMap item_reexports;
   ReexportMap module_reexports;
