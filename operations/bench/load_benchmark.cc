@@ -7,6 +7,7 @@
 //   ws-1000, ws-10000, ws-50000   TypeScript packages (.ts only)
 //   mono-10000, mono-50000        a pnpm monorepo of .ts, .tsx, .js, .vue and
 //                                 .svelte files with workspace imports
+//   cargo-10000, cargo-50000      a Cargo workspace of crates of .rs files
 //   py-10000, py-50000            one Python package in the src/ layout
 //   cs-10000, cs-50000            a .NET solution of C# projects
 //   gradle-10000, gradle-50000    a Gradle multi-project build (settings.gradle.kts),
@@ -46,6 +47,7 @@ const TSLanguage* tree_sitter_typescript(void);
 const TSLanguage* tree_sitter_tsx(void);
 const TSLanguage* tree_sitter_javascript(void);
 const TSLanguage* tree_sitter_svelte(void);
+const TSLanguage* tree_sitter_rust(void);
 const TSLanguage* tree_sitter_python(void);
 const TSLanguage* tree_sitter_c_sharp(void);
 const TSLanguage* tree_sitter_java(void);
@@ -72,7 +74,7 @@ struct Corpus {
 // generated workspaces hold nothing the scanner skips).
 Corpus list_sources(const fs::path& root) {
   static const std::vector<std::string> kExtensions = {".ts", ".tsx", ".js", ".vue", ".svelte",
-                                                       ".go", ".dart", ".py", ".cs", ".java", ".kt"};
+                                                       ".go", ".dart", ".py", ".cs", ".java", ".kt", ".rs"};
   Corpus corpus;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
@@ -119,8 +121,8 @@ std::uint32_t parse_scripts(std::string_view text) {
   return count;
 }
 
-// Every grammar parse the scanner makes of one file: .ts, .tsx and .js with
-// their grammars, a Vue component's scripts, a Svelte component with the
+// Every grammar parse the scanner makes of one file: .ts, .tsx, .js and .rs
+// with their grammars, a Vue component's scripts, a Svelte component with the
 // Svelte grammar and then its scripts.
 std::uint32_t read_and_parse(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -131,6 +133,7 @@ std::uint32_t read_and_parse(const fs::path& file) {
   if (extension == ".ts") return parse_count(tree_sitter_typescript(), source);
   if (extension == ".tsx") return parse_count(tree_sitter_tsx(), source);
   if (extension == ".js") return parse_count(tree_sitter_javascript(), source);
+  if (extension == ".rs") return parse_count(tree_sitter_rust(), source);
   if (extension == ".py") return parse_count(tree_sitter_python(), source);
   if (extension == ".cs") return parse_count(tree_sitter_c_sharp(), source);
   if (extension == ".java") return parse_count(tree_sitter_java(), source);
@@ -201,6 +204,8 @@ void BM_LoadWorkspace(benchmark::State& state) { load_workspace(state, "ws"); }
 void BM_LoadWorkspaceAgain(benchmark::State& state) { load_workspace(state, "ws", true); }
 void BM_MonorepoFloor(benchmark::State& state) { read_and_parse_floor(state, "mono"); }
 void BM_LoadMonorepo(benchmark::State& state) { load_workspace(state, "mono"); }
+void BM_CargoFloor(benchmark::State& state) { read_and_parse_floor(state, "cargo"); }
+void BM_LoadCargo(benchmark::State& state) { load_workspace(state, "cargo"); }
 void BM_PythonFloor(benchmark::State& state) { read_and_parse_floor(state, "py"); }
 void BM_LoadPython(benchmark::State& state) { load_workspace(state, "py"); }
 void BM_LoadPythonAgain(benchmark::State& state) { load_workspace(state, "py", true); }
@@ -267,12 +272,21 @@ void BM_DetectLanguages(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(velkor::scanner::detect_workspace_languages(root).ok());
 }
 
+// The same for the Cargo workspaces, whose load includes it.
+void BM_DetectCargo(benchmark::State& state) {
+  fs::path root = workspace("cargo", state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(velkor::scanner::detect_workspace_languages(root).ok());
+}
+
+BENCHMARK(BM_DetectCargo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DetectLanguages)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadAndParseFloor)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadWorkspace)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadWorkspaceAgain)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MonorepoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadMonorepo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CargoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadCargo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PythonFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadPython)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadPythonAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();

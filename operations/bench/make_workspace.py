@@ -9,6 +9,7 @@
     make_workspace.py --dart N OUT_DIR        a workspace of Dart packages
     make_workspace.py --python N OUT_DIR      one Python package in the src/ layout
     make_workspace.py --csharp N OUT_DIR      a .NET solution of C# projects
+    make_workspace.py --cargo N OUT_DIR       a Cargo workspace of Rust crates
 
 Plain: about 100 files per package under packages/pkg-<i>/src, two directory
 levels deep. Each file imports 2 to 4 siblings of its package (always an
@@ -53,6 +54,13 @@ C#: Bench.sln lists src/Proj<p>/Proj<p>.csproj, 100 files to a project, each
 in the namespace Bench.Proj<p>.Mod<d>. Files use System namespaces, sibling
 namespaces of their own project and namespaces of earlier projects, with
 global usings and aliases now and then.
+
+Cargo: a virtual workspace of crates named crate-<i> (written crate_<i> in
+the source) under crates/, 100 .rs files each: src/lib.rs declares mod_0 to
+mod_8, each a mod.rs directory module declaring its ten file_<k>.rs. Files use
+earlier files of their crate through crate::, super:: and use groups, now
+and then an item of an earlier crate and the standard library, then carry 30
+to 90 lines of ordinary code with qualified paths in it.
 
 The output is the same for the same arguments on every run.
 """
@@ -543,12 +551,90 @@ def csharp(count, out_dir):
     print(f"{written} files in {projects} projects under {out_dir}")
 
 
+# --- cargo --------------------------------------------------------------------
+
+CARGO_DIRS = 9
+
+
+def rust_body(rng, name, lines):
+    out = [f"pub struct {name.capitalize()}Options {{", "    pub id: String,", "    pub count: usize,", "}", ""]
+    out.append(f"pub fn {name}(options: &{name.capitalize()}Options) -> usize {{")
+    out.append("    let mut total: usize = 0;")
+    while len(out) < lines - 3:
+        k = rng.randint(1, 9)
+        out.append(f"    for i in (0..options.count).step_by({k}) {{")
+        out.append(f"        total += i * {k} + options.id.len(); // step {k}")
+        out.append("    }")
+    out.append("    total")
+    out.append("}")
+    return out
+
+
+def cargo(count, out_dir):
+    rng = random.Random(count * 13 + 5)
+    crates = max(1, (count + FILES_PER_PACKAGE - 1) // FILES_PER_PACKAGE)
+    os.makedirs(out_dir, exist_ok=True)
+    with open(os.path.join(out_dir, "Cargo.toml"), "w") as f:
+        f.write('[workspace]\nmembers = ["crates/*"]\n')
+    written = 0
+    for p in range(crates):
+        crate_dir = os.path.join(out_dir, "crates", f"crate-{p}")
+        in_crate = min(FILES_PER_PACKAGE, count - written)
+        deps = sorted({rng.randrange(p) for _ in range(3)}) if p > 0 else []
+        os.makedirs(crate_dir, exist_ok=True)
+        with open(os.path.join(crate_dir, "Cargo.toml"), "w") as f:
+            f.write(f'[package]\nname = "crate-{p}"\nversion = "0.1.0"\nedition = "2021"\n\n[dependencies]\n')
+            f.write('serde = "1"\n')
+            for d in deps:
+                f.write(f'crate-{d} = {{ path = "../crate-{d}" }}\n')
+        # lib.rs, one mod.rs per directory, the rest file modules.
+        files = max(0, in_crate - 1 - CARGO_DIRS)
+        dirs = min(CARGO_DIRS, max(1, (files + FILES_PER_DIR - 1) // FILES_PER_DIR)) if files else 0
+        lib = [f"pub mod mod_{d};" for d in range(dirs)] + ["", "pub use crate::mod_0::file_0::f0;", ""]
+        lib += rust_body(rng, "root", 20)
+        write(os.path.join(crate_dir, "src", "lib.rs"), lib)
+        written += 1
+        per_dir = [[] for _ in range(dirs)]
+        for i in range(files):
+            per_dir[min(i // FILES_PER_DIR, dirs - 1)].append(i)
+        for d in range(dirs):
+            mod = [f"pub mod file_{i};" for i in per_dir[d]] + [""] + rust_body(rng, f"dir{d}", 12)
+            write(os.path.join(crate_dir, "src", f"mod_{d}", "mod.rs"), mod)
+            written += 1
+        for d in range(dirs):
+            for i in per_dir[d]:
+                lines = ["use std::collections::HashMap;"]
+                earlier = [j for j in range(i) if j // FILES_PER_DIR < dirs]
+                picks = sorted(rng.sample(earlier, min(len(earlier), rng.randint(2, 4))))
+                for j in picks:
+                    jd = min(j // FILES_PER_DIR, dirs - 1)
+                    if jd == d:
+                        lines.append(f"use super::file_{j}::{{f{j}, F{j}Options}};")
+                    else:
+                        lines.append(f"use crate::mod_{jd}::file_{j}::f{j};")
+                if deps and rng.random() < 0.3:
+                    dep = rng.choice(deps)
+                    lines.append(f"use crate_{dep}::mod_0::file_0::f0 as other;")
+                lines.append("")
+                lines.extend(rust_body(rng, f"f{i}", rng.randint(30, 90)))
+                lines.append(f"pub fn table_{i}() -> HashMap<String, usize> {{ std::collections::HashMap::new() }}")
+                if picks:
+                    j = picks[-1]
+                    jd = min(j // FILES_PER_DIR, dirs - 1)
+                    lines.append(f"pub fn call_{i}() -> usize {{ crate::mod_{jd}::file_{j}::f{j}(&crate::mod_{jd}::file_{j}::F{j}Options {{ id: String::new(), count: 3 }}) }}")
+                write(os.path.join(crate_dir, "src", f"mod_{d}", f"file_{i}.rs"), lines)
+                written += 1
+    print(f"{written} files in {crates} crates under {out_dir}")
+
+
 def main():
     args = sys.argv[1:]
     if args and args[0] == "--monorepo":
         monorepo(int(args[1]), args[2])
     elif args and args[0] in ("--gradle", "--maven"):
         jvm_build(int(args[1]), args[2], args[0] == "--gradle")
+    elif args and args[0] == "--cargo":
+        cargo(int(args[1]), args[2])
     elif args and args[0] == "--go":
         go_workspace(int(args[1]), args[2])
     elif args and args[0] == "--python":

@@ -3,21 +3,23 @@
 #   operations/bench/run.sh [benchmark options...]
 # e.g. run.sh --benchmark_filter=Monorepo, or VELKOR_SCAN_THREADS=4 run.sh.
 # Workspaces of 1k, 10k and 50k TypeScript files, and monorepos, go.work
-# workspaces, Dart workspaces, Python packages, C# solutions and Gradle and
-# Maven builds (Java and Kotlin) of 10k and 50k files, and a git repository of
-# 20k files with 20 commits (for `validate` with `since`) are generated once under
+# workspaces, Dart workspaces, Python packages, C# solutions, Cargo workspaces
+# and Gradle and Maven builds (Java and Kotlin) of 10k and 50k files, and a git
+# repository of 20k files with 20 commits (for `validate` with `since`) are
+# generated once under
 # $VELKOR_BENCH_WORKSPACES (default /tmp/velkor-bench).
 set -eu
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 build="${VELKOR_BENCH_BUILD:-$repo/build/bench}"
 work="${VELKOR_BENCH_WORKSPACES:-/tmp/velkor-bench}"
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELKOR_BUILD_BENCHMARKS=ON -DVELKOR_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target velkor_load_benchmark
+cmake --build "$build" -j"${VELKOR_BENCH_JOBS:-$(nproc)}" --target velkor_load_benchmark
 for n in 1000 10000 50000; do
   [ -d "$work/ws-$n" ] || python3 "$repo/operations/bench/make_workspace.py" "$n" "$work/ws-$n"
 done
 for n in 10000 50000; do
   [ -d "$work/mono-$n" ] || python3 "$repo/operations/bench/make_workspace.py" --monorepo "$n" "$work/mono-$n"
+  [ -d "$work/cargo-$n" ] || python3 "$repo/operations/bench/make_workspace.py" --cargo "$n" "$work/cargo-$n"
   [ -d "$work/py-$n" ] || python3 "$repo/operations/bench/make_workspace.py" --python "$n" "$work/py-$n"
   [ -d "$work/cs-$n" ] || python3 "$repo/operations/bench/make_workspace.py" --csharp "$n" "$work/cs-$n"
   [ -d "$work/go-$n" ] || python3 "$repo/operations/bench/make_workspace.py" --go "$n" "$work/go-$n"

@@ -28,6 +28,9 @@ struct ScanOptions {
   std::optional<std::vector<std::string>> ignore_paths;
   // Language scanners also read their test source sets.
   bool include_tests = false;
+  // Also record references to crates outside the workspace; the server's
+  // scans leave it clear.
+  bool include_external = false;
   // This scan is one of several nested workspaces of one root. The scan entry
   // then filters external references over the combined result, so finders
   // that filter their own references leave that step out.

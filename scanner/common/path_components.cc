@@ -103,4 +103,24 @@ std::string join_path_components(const std::vector<PathComponent>& components, s
   return text;
 }
 
+bool relative_path_stays_inside(std::string_view path) {
+  long depth = 0;
+  for (const PathComponent& component : split_path_components(path)) {
+    switch (component.kind) {
+      case ComponentKind::kPrefix:
+      case ComponentKind::kRoot:
+        return false;
+      case ComponentKind::kCurDir:
+        break;
+      case ComponentKind::kParentDir:
+        if (--depth < 0) return false;
+        break;
+      case ComponentKind::kNormal:
+        ++depth;
+        break;
+    }
+  }
+  return true;
+}
+
 }  // namespace velkor::scanner

@@ -42,6 +42,11 @@ class PathComponentCursor {
 // Views into `path`, which must outlive the result.
 std::vector<PathComponent> split_path_components(std::string_view path);
 
+// Whether a path written relative to some directory names that directory or
+// a place below it: no prefix or root, and no ".." that climbs above the
+// start ("a/../b" stays, "../x", "a/../../x" and "/srv" leave).
+bool relative_path_stays_inside(std::string_view path);
+
 // Absolute: a root after an optional prefix (a leading "/" counts, as
 // "C:\" and "\\server\share\" do). "C:foo" is not absolute.
 bool is_absolute_path_text(std::string_view path);

@@ -39,25 +39,7 @@ bool is_same_dir(const fs::path& a, const fs::path& b) {
 
 // A pattern may name the root itself (".") or anything below it, never a
 // place above or beside it: "../other/*" and "/srv/*" yield nothing.
-bool pattern_stays_inside(std::string_view pattern) {
-  long depth = 0;
-  for (const PathComponent& component : split_path_components(pattern)) {
-    switch (component.kind) {
-      case ComponentKind::kPrefix:
-      case ComponentKind::kRoot:
-        return false;
-      case ComponentKind::kCurDir:
-        break;
-      case ComponentKind::kParentDir:
-        if (--depth < 0) return false;
-        break;
-      case ComponentKind::kNormal:
-        ++depth;
-        break;
-    }
-  }
-  return true;
-}
+bool pattern_stays_inside(std::string_view pattern) { return relative_path_stays_inside(pattern); }
 
 // The same test after links are resolved: a directory link inside the
 // workspace that points elsewhere is not a package of this workspace.

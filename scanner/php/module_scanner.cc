@@ -470,6 +470,7 @@ Status<std::string> scan_php_package(const Psr4Map& psr4, const fs::path& root, 
   PhpScanContext context;
   context.package_name = package.name;
   context.options = &options;
+  context.keep_external_references = options.include_external;
   context.root = root;
   const files::WorkspaceRoot workspace_root(root);
   context.workspace_root = &workspace_root;

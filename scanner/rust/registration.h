@@ -19,7 +19,9 @@ Result<bool, std::error_code> is_rust_scan_root(const std::filesystem::path& dir
 // Whether `dir` is a Cargo workspace root: its Cargo.toml parses and has a
 // top-level "workspace" key. Every failure reads as false.
 bool is_rust_workspace_root(const std::filesystem::path& dir);
+const PackageFinder& rust_package_finder();
 
-inline constexpr LanguageRegistration kRegistration{Language::Rust, &shows_rust_markers, &is_rust_scan_root};
+inline constexpr LanguageRegistration kRegistration{Language::Rust, &shows_rust_markers, &is_rust_scan_root,
+                                             &rust_package_finder};
 
 }  // namespace velkor::scanner::rust

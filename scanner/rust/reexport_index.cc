@@ -1,0 +1,161 @@
+#include "scanner/rust/reexport_index.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "scanner/common/dir_walk.h"
+#include "scanner/common/path_components.h"
+#include "scanner/common/skip_rules.h"
+#include "scanner/rust/module_files.h"
+#include "scanner/rust/path_resolution.h"
+#include "scanner/rust/rust_syntax.h"
+
+namespace velkor::scanner::rust {
+namespace fs = std::filesystem;
+namespace {
+
+// (exported name, target path as written)
+using Entry = std::pair<std::string, std::string>;
+
+TSNode field(TSNode node, const char* name) {
+  return ts_node_child_by_field_name(node, name, static_cast<std::uint32_t>(std::char_traits<char>::length(name)));
+}
+
+// Each leaf path of a pub use: its last segment is exported from the module
+// in front of it (an item entry); a lower-case last segment may itself be a
+// module (a module entry). Aliases are not recorded.
+void pub_use_entries(TSNode argument, std::string_view source, std::vector<Entry>& items,
+                     std::vector<Entry>& modules) {
+  for (const std::string& written : flatten_use_tree(argument, source)) {
+    std::string_view path = written;
+    std::size_t at = path.find("::");
+    if (at != std::string_view::npos) path.remove_prefix(at + 2);
+    if (path.empty()) continue;
+    std::vector<std::string_view> segments = split_segments(path);
+    std::string last(segments.back());
+    if (segments.size() == 1) {
+      items.emplace_back(last, last);
+      continue;
+    }
+    if (begins_lowercase(last)) modules.emplace_back(last, std::string(path));
+    items.emplace_back(last, join_segments(segments, 0, segments.size() - 1));
+  }
+}
+
+std::size_t skip_blank(std::string_view text, std::size_t pos) {
+  while (pos < text.size()) {
+    char c = text[pos];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      ++pos;
+    } else if (text.substr(pos, 2) == "//") {
+      std::size_t end = text.find('\n', pos);
+      pos = end == std::string_view::npos ? text.size() : end;
+    } else if (text.substr(pos, 2) == "/*") {
+      std::size_t end = text.find("*/", pos + 2);
+      pos = end == std::string_view::npos ? text.size() : end + 2;
+    } else {
+      break;
+    }
+  }
+  return pos;
+}
+
+// Whether the text holds `pub use`, or `pub mod name {` (white space and
+// comments between the words allowed): only such files can re-export
+// anything, so the others are not parsed for the index.
+bool may_reexport(std::string_view text) {
+  for (std::size_t at = text.find("pub"); at != std::string_view::npos; at = text.find("pub", at + 3)) {
+    std::size_t pos = skip_blank(text, at + 3);
+    std::string_view next = text.substr(pos, 3);
+    if (next == "use") return true;
+    if (next != "mod") continue;
+    pos = skip_blank(text, pos + 3);
+    while (pos < text.size() && text[pos] != '{' && text[pos] != ';' && text[pos] != ' ' && text[pos] != '/' &&
+           text[pos] != '\n') {
+      ++pos;
+    }
+    if (skip_blank(text, pos) < text.size() && text[skip_blank(text, pos)] == '{') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void index_reexports_of_file(std::string_view text, std::string_view key_module_path,
+                             std::string_view file_module_path, const ReexportResolutionContext& context,
+                             ReexportIndex& index) {
+  if (!may_reexport(text)) return;
+  std::optional<Tree> tree = parse_rust_source(text);
+  if (!tree) return;
+  std::vector<Entry> items;
+  // (name, path, module path of the code that writes it)
+  std::vector<std::pair<Entry, std::string>> modules;
+  std::string file_module(file_module_path);
+  for (TSNode item : item_children(tree->root())) {
+    std::string_view kind = node_kind(item);
+    if (item_visibility(item, text) != Visibility::kPub) continue;
+    if (kind == "use_declaration") {
+      TSNode argument = field(item, "argument");
+      if (ts_node_is_null(argument)) continue;
+      std::vector<Entry> found_modules;
+      pub_use_entries(argument, text, items, found_modules);
+      for (Entry& entry : found_modules) modules.emplace_back(std::move(entry), file_module);
+    } else if (kind == "mod_item") {
+      TSNode body = field(item, "body");
+      if (ts_node_is_null(body)) continue;
+      std::string name(node_text(field(item, "name"), text));
+      std::string writer(file_module_path);
+      if (writer.ends_with("::mod")) writer.resize(writer.size() - 5);
+      writer += "::" + name;
+      for (TSNode inner : item_children(body)) {
+        if (node_kind(inner) != "use_declaration" || item_visibility(inner, text) != Visibility::kPub) continue;
+        TSNode argument = field(inner, "argument");
+        if (ts_node_is_null(argument)) continue;
+        if (std::optional<std::string> glob = glob_import_path(argument, text)) {
+          modules.emplace_back(Entry{name, *glob}, writer);
+        }
+      }
+    }
+  }
+  for (const auto& [name, target] : items) {
+    index.item_reexports[ReexportKey{std::string(key_module_path), name}] =
+        resolve_reexport_target(target, context, key_module_path, file_module);
+  }
+  for (const auto& [entry, writer] : modules) {
+    index.module_reexports[ReexportKey{std::string(key_module_path), entry.first}] =
+        resolve_reexport_target(entry.second, context, key_module_path, writer);
+  }
+}
+
+// Every .rs file below the source directory, at any depth, in name order;
+// links are not followed and ignored names are skipped below it.
+ReexportIndex build_reexport_index(const std::string& package_name, const fs::path& package_dir,
+                                   const ReexportResolutionContext& context, const ScanOptions& options,
+                                   const files::WorkspaceRoot* workspace_root) {
+  ReexportIndex index;
+  std::optional<fs::path> source_dir = find_source_dir(package_dir);
+  if (!source_dir) return index;
+  CrateScanContext reader;
+  reader.workspace_root = workspace_root;
+  fs::path base = *source_dir;
+  const std::optional<std::vector<std::string>>* ignore_paths = &options.ignore_paths;
+  DirectoryWalker walker(base, std::nullopt, [base, ignore_paths](const WalkEntry& entry) {
+    return !is_ignored_path(entry.path, base, *ignore_paths);
+  });
+  while (std::optional<WalkItem> item = walker.next()) {
+    const WalkEntry* entry = std::get_if<WalkEntry>(&*item);
+    if (!entry || entry->is_dir || file_extension(entry->file_name().native()) != "rs") continue;
+    Result<std::string> text = read_rust_source(entry->path, reader);
+    if (!text.ok()) continue;
+    std::string relative;
+    if (!strip_path_prefix_text(entry->path.native(), base.native(), relative)) continue;
+    relative = lossy_utf8(relative);
+    std::string key = package_name + "::" + module_name_from_path(relative);
+    index_reexports_of_file(*text, key, module_path_of_file(package_name, relative), context, index);
+  }
+  return index;
+}
+
+}  // namespace velkor::scanner::rust
