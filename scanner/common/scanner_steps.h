@@ -25,7 +25,7 @@ std::pair<std::vector<BuildingBlock>, std::vector<BuildingBlock>> partition_bloc
 
 // In every child list of the tree, the File blocks first, sorted by name,
 // then the other blocks in their order. The module-tree walk orders all
-// children by name; the Go and Dart trees list a folder's files before its
+// children by name; some trees list a folder's files before its
 // subfolders.
 void put_file_blocks_first(std::vector<BuildingBlock>& blocks);
 

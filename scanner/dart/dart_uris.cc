@@ -18,7 +18,7 @@ constexpr std::string_view kLogTarget = "velkor_scanner::dart::module_scanner";
 
 // tree-sitter-dart names no fields on these nodes, so the patterns match
 // children by type. The last one is the deferred form,
-// `import 'x.dart' deferred as x;`, whose uri stands bare in the spec.
+// `import 'x.dart' deferred as x;`, whose uri stands bare in its import_specification.
 constexpr std::string_view kUriQuery = R"q(
         (import_specification (configurable_uri (uri (string_literal) @uri)))
         (library_export (configurable_uri (uri (string_literal) @uri)))

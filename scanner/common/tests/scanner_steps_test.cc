@@ -1,4 +1,4 @@
-// The manifest and block-list steps the Go and Dart scanners share.
+// The manifest and block-list steps several scanners share.
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ TEST(PartitionBlocksByKind, FileBlocksApartInOrder) {
 
 TEST(PutFileBlocksFirst, FilesByNameBeforeFoldersAtEveryLevel) {
   auto block = [](const char* name, BuildingBlockKind kind, std::vector<BuildingBlock> children = {}) {
-    BuildingBlock b(name, name, kind, Language::Dart);
+    BuildingBlock b(name, name, kind, Language::Php);
     b.children = std::move(children);
     return b;
   };

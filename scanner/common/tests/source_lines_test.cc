@@ -29,9 +29,9 @@ TEST(SourceLines, SplitsAtLineFeedsAndCountsNonBlankLines) {
 }
 
 TEST(SourceLines, TrimmedLineOrEmptyPastTheEnd) {
-  SourceLines lines("import 'a.dart';\r\n  part 'b.dart';  \n");
-  EXPECT_EQ(lines.trimmed(0), "import 'a.dart';");
-  EXPECT_EQ(lines.trimmed(1), "part 'b.dart';");
+  SourceLines lines("import 'a.x';\r\n  part 'b.x';  \n");
+  EXPECT_EQ(lines.trimmed(0), "import 'a.x';");
+  EXPECT_EQ(lines.trimmed(1), "part 'b.x';");
   EXPECT_EQ(lines.trimmed(2), "");
 }
 
