@@ -392,6 +392,9 @@ TEST_F(SinceRefTest, EveryFailureBecomesItsErrorText) {
     EXPECT_THAT(diff.error().display(), StartsWith(c.want_prefix)) << c.since;
   }
   {
+    // PATH changes for the whole process: the cleaner's git of the runs
+    // above must be done first.
+    git::wait_for_background_removals();
     const fs::path no_git = scratch("no-git-here");
     ScopedEnv path("PATH", no_git.string());
     auto diff = run_validate_since_ref(query(repo), "HEAD");

@@ -7,6 +7,7 @@
 #include "model/block_lookup.h"
 #include "model/log.h"
 #include "scanner/common/dir_walk.h"
+#include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/skip_rules.h"
 #include "scanner/common/sort_orders.h"
@@ -195,10 +196,24 @@ ScanResult scan_detected_workspace(const fs::path& root, const ScanOptions& opti
   if (languages.empty()) return Err(unsupported_workspace_text(root.string()));
   if (languages.size() == 1) return scan_with_language(root, languages.front(), options, finders);
 
+  // The languages are scanned side by side on the scan pool (each finder's
+  // serial steps overlap the others' parallel ones), then taken in
+  // detection order, so the result is the one a scan after scan gives.
+  struct Languages {
+    const fs::path& root;
+    const ScanOptions& options;
+    const FinderTable& finders;
+  };
+  std::vector<std::optional<ScanResult>> results = map_entries_in_parallel(
+      languages, Languages{root, options, finders},
+      [](const Languages& c, const Language& language) -> std::optional<std::optional<ScanResult>> {
+        return std::optional<ScanResult>(scan_with_language(c.root, language, c.options, c.finders));
+      });
   std::vector<std::pair<Language, std::vector<BuildingBlock>>> successes;
   std::optional<std::string> first_failure;
-  for (Language language : languages) {
-    ScanResult result = scan_with_language(root, language, options, finders);
+  for (std::size_t i = 0; i < languages.size(); ++i) {
+    const Language language = languages[i];
+    ScanResult result = std::move(*results[i]);
     if (result.ok()) {
       successes.emplace_back(language, std::move(result).value());
       continue;
