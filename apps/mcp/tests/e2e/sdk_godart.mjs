@@ -11,9 +11,13 @@
 //   with a comment, and a file that does not parse.
 // dart_workspace:   app and core import each other through import, export,
 //   part and deferred directives; a generated part and a nameless pubspec.
+//
+// declare_dependency only ever writes into copies in a temporary folder.
 
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { createRequire } from 'node:module';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
@@ -31,6 +35,16 @@ const fixtures = path.join(root, 'tests', 'fixtures');
 const goWork = path.join(fixtures, 'go_work_modules');
 const goSingle = path.join(fixtures, 'go_single_module');
 const dart = path.join(fixtures, 'dart_workspace');
+
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velkor-e2e-godart-'));
+process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
+const copy = (workspace) => {
+  const target = path.join(scratch, path.basename(workspace));
+  fs.cpSync(workspace, target, { recursive: true });
+  return target;
+};
+const goDeclared = copy(goWork);
+const dartDeclared = copy(dart);
 
 // Every line of a report ends with "\n": lines('a', '', 'b') is "a\n\nb\n".
 const lines = (...texts) => texts.map((t) => `${t}\n`).join('');
@@ -165,6 +179,28 @@ const exact = [
       '- app/lib/main.dart:6 → app::lib::src::heavy: `heavy`',
       "  `import 'src/heavy.dart' deferred as heavy;`"),
   },
+  {
+    name: 'declare_dependency', args: { path: goDeclared, from: 'api-client::x', to: 'ledger::client', via: 'http' },
+    text: lines(
+      '# Dependency declared', '',
+      '`api-client::x` → `ledger::client` via http, saved in `velkor.yaml`. The graph, cycles, rules, `context` and ' +
+        '`architecture` now include it; run `validate` to see whether it breaks a rule or closes a cycle.'),
+  },
+  {
+    name: 'explain_dependency', args: { path: goDeclared, from: 'api-client', to: 'ledger' },
+    text: lines(
+      '# Dependency evidence: api-client → ledger', '',
+      '1 reference(s) from 1 file(s).', '',
+      '- velkor.yaml:1 → ledger::client: `http`',
+      '  `declared: api-client::x -> ledger::client via http`'),
+  },
+  {
+    name: 'declare_dependency', args: { path: dartDeclared, from: 'core::lib::core', to: 'app::lib::main', via: 'grpc' },
+    text: lines(
+      '# Dependency declared', '',
+      '`core::lib::core` → `app::lib::main` via grpc, saved in `velkor.yaml`. The graph, cycles, rules, `context` and ' +
+        '`architecture` now include it; run `validate` to see whether it breaks a rule or closes a cycle.'),
+  },
 ];
 
 // Every other tool that reads code answers on each fixture without an error.
@@ -182,6 +218,8 @@ const answers = [goWork, goSingle, dart].flatMap((workspace) => [
   { name: 'check_dependency', args: { path: workspace, from: 'a', to: 'b' } },
 ]).concat([
   { name: 'check_import', args: { path: goWork, from: 'api-client', to: 'api' } },
+  { name: 'check_import', args: { path: dart, from: 'core::lib::core', to: 'app::lib::main' } },
+  { name: 'would_create_cycle', args: { path: goWork, from: 'api-client::x', to: 'api' } },
   { name: 'would_create_cycle', args: { path: dart, from: 'core::lib::src::model', to: 'app::lib::main' } },
   { name: 'architecture', args: { path: goWork, language: 'go', depth: 2 } },
   { name: 'architecture', args: { path: dart, language: 'dart' } },
