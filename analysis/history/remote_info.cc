@@ -50,11 +50,10 @@ std::string strip_url_user_info(std::string_view url) {
     if (at == std::string_view::npos) return std::string(url);
     return std::string(url.substr(0, authority)) + std::string(url.substr(authority + at + 1));
   }
-  // scp form: [user@]host:path, the user part before any '/' or ':'.
-  const std::size_t at = url.find('@');
-  if (at == std::string_view::npos || url.substr(0, at).find_first_of("/:") != std::string_view::npos) {
-    return std::string(url);
-  }
+  // scp form: [user@]host:path. Everything up to the last '@' before the
+  // first '/' goes, so a "user:token@" part cannot slip through either.
+  const std::size_t at = url.substr(0, std::min(url.find('/'), url.size())).rfind('@');
+  if (at == std::string_view::npos) return std::string(url);
   if (url.find(':', at) == std::string_view::npos) return std::string(url);
   return std::string(url.substr(at + 1));
 }

@@ -54,6 +54,7 @@ TEST(RepositoryInfoFromUrl, FailsWithTheUrlWithoutItsCredentials) {
       {"ssh://git@example.com/team/app.git", "ssh://example.com/team/app.git"},
       {"ssh://deploy:hunter2@example.com:22/team/app", "ssh://example.com:22/team/app"},
       {"deploy@example.com:team/app.git", "example.com:team/app.git"},
+      {"deploy:hunter2@example.com:app.git", "example.com:app.git"},
       {"https://example.com/app", "https://example.com/app"},
       {"https://token@example.com/app", "https://example.com/app"},
       {"https://example.com", "https://example.com"},
