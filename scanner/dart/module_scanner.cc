@@ -115,9 +115,8 @@ BuildingBlock dart_file_block(const fs::path& file, std::string_view text, const
   std::string in_package = dart_relative_path(file, context.package_dir);
   BuildingBlock block(file_stem_or_unknown(file), relative, BuildingBlockKind::File, Language::Dart);
   block.lines_of_code = SourceLines(text).nonblank_count();
-  // The workspace scan never keeps references to packages outside it.
   block.references = resolve_dart_uris(read_dart_uris(text), context.package_name, *context.workspace_names,
-                                       in_package, /*include_external=*/false, relative);
+                                       in_package, context.options->include_external, relative);
   return block;
 }
 

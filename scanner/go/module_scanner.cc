@@ -143,7 +143,7 @@ BuildingBlock go_file_block(const fs::path& file, std::string_view text, const G
   block.lines_of_code = SourceLines(text).nonblank_count();
   block.references = build_import_references(
       read_go_imports(text), dir_import_path(context.module_path, context.package_dir, file.parent_path()),
-      context.module_path, *context.workspace_modules, /*include_external=*/false, relative);
+      context.module_path, *context.workspace_modules, context.options->include_external, relative);
   return block;
 }
 

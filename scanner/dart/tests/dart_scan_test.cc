@@ -115,5 +115,36 @@ TEST(DartModuleTree, GroupFoldersGeneratedTestsAndCrossReferences) {
   EXPECT_EQ(text.find("-> core core lib::core"), std::string::npos) << "core is filtered out: " << text;
 }
 
+// An import of a package outside the workspace is a reference only when
+// external references are asked for: to that package, with the module's
+// name and no module path.
+TEST(DartModuleTree, OutsideImportsOnlyWhenAsked) {
+  TempTree tree;
+  tree.write("pubspec.yaml", "name: app\n");
+  tree.write("lib/main.dart", "import 'dart:io';\nimport 'package:http/http.dart';\n");
+  struct Case {
+    bool include_external;
+    std::string tree;
+  };
+  const Case cases[] = {
+      {false,
+       "package app path= lines=2\n"
+       "  module lib path=lib lines=2\n"
+       "    other main path=lib/main.dart lines=2\n"},
+      {true,
+       "package app path= lines=2\n"
+       "  module lib path=lib lines=2\n"
+       "    other main path=lib/main.dart lines=2\n"
+       "      -> http - http @lib/main.dart:2 | import 'package:http/http.dart';\n"},
+  };
+  for (const Case& c : cases) {
+    ScanOptions options = core_options();
+    options.include_external = c.include_external;
+    ScanResult scanned = DartPackageFinder().find_packages(tree.root(), options);
+    ASSERT_TRUE(scanned.ok()) << scanned.error();
+    EXPECT_EQ(render(*scanned), c.tree) << c.include_external;
+  }
+}
+
 }  // namespace
 }  // namespace velkor::scanner::dart

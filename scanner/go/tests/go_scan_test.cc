@@ -163,6 +163,37 @@ TEST(GoModuleTree, LinksAreFollowedOnceAndNeverOutOfTheRoot) {
             "      -> myapp internal::db db @pkg/a.go:2 | import \"myapp/internal/db\"\n");
 }
 
+// An import of a module outside the workspace is a reference only when
+// external references are asked for: to the module's host, with the
+// import's last segment and no module path.
+TEST(GoModuleTree, OutsideImportsOnlyWhenAsked) {
+  TempTree tree;
+  tree.write("go.mod", "module example.com/app\n");
+  tree.write("main.go", "package main\nimport (\n\t\"fmt\"\n\t\"github.com/acme/log/v2\"\n)\n");
+  struct Case {
+    bool include_external;
+    std::string tree;
+  };
+  const Case cases[] = {
+      {false,
+       "package app path= lines=5\n"
+       "  module app path= lines=5\n"
+       "    other main path=main.go lines=5\n"},
+      {true,
+       "package app path= lines=5\n"
+       "  module app path= lines=5\n"
+       "    other main path=main.go lines=5\n"
+       "      -> github.com - v2 @main.go:4 | \"github.com/acme/log/v2\"\n"},
+  };
+  for (const Case& c : cases) {
+    ScanOptions options = core_options();
+    options.include_external = c.include_external;
+    ScanResult scanned = find_go_packages(tree.root(), options);
+    ASSERT_TRUE(scanned.ok()) << scanned.error();
+    EXPECT_EQ(render(*scanned), c.tree) << c.include_external;
+  }
+}
+
 TEST(GoPackageFinder, WorkspaceRootHasGoWork) {
   TempTree tree;
   tree.mkdir("w");
