@@ -60,6 +60,9 @@ class DartTreePolicy final : public ModuleTreePolicy {
     return BuildingBlock(directory_block_name(dir), dart_relative_path(dir, context_.root), BuildingBlockKind::Module,
                          Language::Dart);
   }
+  void directory_skipped(const std::string& error) const override {
+    log::warn(kLogTarget, "Cannot read directory " + error);
+  }
 
  private:
   bool ignored(const fs::path& path) const {

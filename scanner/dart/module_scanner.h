@@ -15,8 +15,8 @@
 // whose stem ends in "_test" and the package's test and integration_test
 // folders. Imports of packages outside the workspace count only with
 // include_external. A package then refers to every further workspace
-// package its modules import. Warnings go to
-// velkor_scanner::dart::module_scanner.
+// package its modules import. A folder that cannot be listed is left out
+// with a warning; warnings go to velkor_scanner::dart::module_scanner.
 
 #include <filesystem>
 #include <string>

@@ -71,6 +71,9 @@ class GoTreePolicy final : public ModuleTreePolicy {
     return BuildingBlock(directory_block_name(dir), go_relative_path(dir, context_.root), BuildingBlockKind::Module,
                          Language::Go);
   }
+  void directory_skipped(const std::string& error) const override {
+    log::warn(kLogTarget, "Cannot read directory " + error);
+  }
 
  private:
   // Skipped names count below the workspace root, or below the module's own

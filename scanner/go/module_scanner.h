@@ -12,7 +12,8 @@
 // A package then refers to every other workspace package its files import
 // that its go.mod does not already require. Test files (*_test.go) count
 // only with ScanOptions::include_tests; imports of modules outside the
-// workspace only with ScanOptions::include_external. Warnings go to
+// workspace only with ScanOptions::include_external. A directory that
+// cannot be listed is left out with a warning; warnings go to
 // velkor_scanner::go::module_scanner.
 
 #include <filesystem>

@@ -1,5 +1,8 @@
 // Dart package discovery and module trees, on small trees built per test.
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -144,6 +147,28 @@ TEST(DartModuleTree, OutsideImportsOnlyWhenAsked) {
     ASSERT_TRUE(scanned.ok()) << scanned.error();
     EXPECT_EQ(render(*scanned), c.tree) << c.include_external;
   }
+}
+
+// A folder that cannot be listed costs only what lies below it, with a
+// warning naming it.
+TEST(DartModuleTree, UnreadableFolderIsSkippedWithAWarning) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
+  TempTree tree;
+  tree.write("pubspec.yaml", "name: app\n");
+  tree.write("lib/a/a.dart", "void a() {}\n");
+  tree.write("lib/b/b.dart", "void b() {}\n");
+  std::filesystem::permissions(tree.path("lib/b"), std::filesystem::perms::none);
+  testing::LogCapture log("velkor_scanner::dart::module_scanner");
+  ScanResult scanned = DartPackageFinder().find_packages(tree.root(), core_options());
+  std::filesystem::permissions(tree.path("lib/b"), std::filesystem::perms::owner_all);
+  ASSERT_TRUE(scanned.ok()) << scanned.error();
+  EXPECT_EQ(render(*scanned),
+            "package app path= lines=1\n"
+            "  module lib path=lib lines=1\n"
+            "    module a path=lib/a lines=1\n"
+            "      other a path=lib/a/a.dart lines=1\n");
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"WARN Cannot read directory " + tree.path("lib/b").string() +
+                                                   ": Permission denied"}));
 }
 
 }  // namespace

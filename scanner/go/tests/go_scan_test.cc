@@ -1,5 +1,8 @@
 // Go workspace discovery and module trees, on small trees built per test.
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -192,6 +195,27 @@ TEST(GoModuleTree, OutsideImportsOnlyWhenAsked) {
     ASSERT_TRUE(scanned.ok()) << scanned.error();
     EXPECT_EQ(render(*scanned), c.tree) << c.include_external;
   }
+}
+
+// A directory that cannot be listed costs only what lies below it, with a
+// warning naming it.
+TEST(GoModuleTree, UnreadableDirectoryIsSkippedWithAWarning) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
+  TempTree tree;
+  tree.write("go.mod", "module example.com/app\n");
+  tree.write("a/a.go", "package a\n");
+  tree.write("b/b.go", "package b\n");
+  std::filesystem::permissions(tree.path("b"), std::filesystem::perms::none);
+  testing::LogCapture log("velkor_scanner::go::module_scanner");
+  ScanResult scanned = find_go_packages(tree.root(), core_options());
+  std::filesystem::permissions(tree.path("b"), std::filesystem::perms::owner_all);
+  ASSERT_TRUE(scanned.ok()) << scanned.error();
+  EXPECT_EQ(render(*scanned),
+            "package app path= lines=1\n"
+            "  module a path=a lines=1\n"
+            "    other a path=a/a.go lines=1\n");
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"WARN Cannot read directory " + tree.path("b").string() +
+                                                   ": Permission denied"}));
 }
 
 TEST(GoPackageFinder, WorkspaceRootHasGoWork) {
