@@ -150,13 +150,14 @@ void collect_package_references(const BuildingBlock& top, const std::string& own
 
 // One project's tree: its files by namespace, the line totals, the other
 // projects its files use, and the block paths below the project's folder.
-void build_project(BuildingBlock& project, std::vector<ParsedFile*> files, const NamespaceOwners& owners) {
+void build_project(BuildingBlock& project, std::vector<ParsedFile*> files, const NamespaceOwners& owners,
+                   bool keep_external) {
   // Files grouped by namespace, in namespace order; each group by name.
   std::map<std::string, std::vector<BuildingBlock>> groups;
   for (ParsedFile* file : files) {
     BuildingBlock block(file->name, file->name, BuildingBlockKind::SourceFile, Language::CSharp);
     block.lines_of_code = file->text->lines;
-    block.references = csharp_using_references(file->text->source.usings, owners);
+    block.references = csharp_using_references(file->text->source.usings, owners, keep_external);
     groups[file->text->source.namespace_name].push_back(std::move(block));
   }
   std::map<std::string, BuildingBlock> tops;
@@ -265,7 +266,7 @@ std::vector<BuildingBlock> scan_csharp_packages(std::vector<BuildingBlock> proje
   Status<std::string> filled = fill_packages_in_parallel(
       projects, owners, [&](const NamespaceOwners& shared, BuildingBlock& project) -> Status<std::string> {
         const std::size_t index = static_cast<std::size_t>(&project - projects.data());
-        build_project(project, by_project[index], shared);
+        build_project(project, by_project[index], shared, options.include_external);
         return Ok();
       });
   (void)filled;  // the step never fails

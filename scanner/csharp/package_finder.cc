@@ -141,9 +141,10 @@ ScanResult CSharpPackageFinder::find_packages(const fs::path& root, const ScanOp
   if (!found.ok()) return Err(std::move(found).error());
   std::vector<BuildingBlock> projects = std::move(found).value();
   if (options.package_filter) retain_selected_packages(projects, *options.package_filter);
-  // Package (NuGet) references and references to projects not found go;
-  // a nested workspace leaves that to the scan entry.
-  if (!options.nested_workspace) {
+  // Package (NuGet) references and references to projects not found go,
+  // unless external references are kept; a nested workspace leaves that to
+  // the scan entry.
+  if (!options.nested_workspace && !options.include_external) {
     std::vector<std::string> names;
     for (const BuildingBlock& project : projects) names.push_back(project.name);
     for (BuildingBlock& project : projects) retain_references_to_names(project.references, names);

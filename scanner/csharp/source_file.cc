@@ -151,12 +151,14 @@ std::optional<std::string> namespace_owner(std::string_view used, const Namespac
 }
 
 std::vector<DependencyReference> csharp_using_references(const std::set<std::string>& usings,
-                                                         const NamespaceOwners& owners) {
+                                                         const NamespaceOwners& owners, bool keep_external) {
   std::vector<DependencyReference> out;
   for (const std::string& used : usings) {
     if (is_framework_namespace(used, "System")) continue;
     if (std::optional<std::string> owner = namespace_owner(used, owners)) {
       out.emplace_back(std::move(*owner), replace_all(used, ".", "::"), statement_text(used));
+    } else if (keep_external) {
+      out.emplace_back(std::string(), std::nullopt, statement_text(used));
     }
   }
   return out;

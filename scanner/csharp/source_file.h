@@ -54,8 +54,10 @@ std::optional<std::string> namespace_owner(std::string_view used, const Namespac
 // One reference per owned using: the owner's name, the using's last
 // segment when it starts with a capital letter (else ""), and the using as
 // a module path ("MyCo.Core.Services" -> "MyCo::Core::Services"). A using
-// that no workspace package owns is outside the workspace and gives none.
+// that no workspace package owns is outside the workspace: with
+// `keep_external` it gives a reference with an empty owner and no module
+// path, else none.
 std::vector<DependencyReference> csharp_using_references(const std::set<std::string>& usings,
-                                                         const NamespaceOwners& owners);
+                                                         const NamespaceOwners& owners, bool keep_external);
 
 }  // namespace velkor::scanner::csharp

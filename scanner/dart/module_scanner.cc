@@ -60,6 +60,9 @@ class DartTreePolicy final : public ModuleTreePolicy {
     return BuildingBlock(directory_block_name(dir), dart_relative_path(dir, context_.root), BuildingBlockKind::Module,
                          Language::Dart);
   }
+  void directory_skipped(const std::string& error) const override {
+    log::warn(kLogTarget, "Cannot read directory " + error);
+  }
 
  private:
   bool ignored(const fs::path& path) const {
@@ -115,9 +118,8 @@ BuildingBlock dart_file_block(const fs::path& file, std::string_view text, const
   std::string in_package = dart_relative_path(file, context.package_dir);
   BuildingBlock block(file_stem_or_unknown(file), relative, BuildingBlockKind::File, Language::Dart);
   block.lines_of_code = SourceLines(text).nonblank_count();
-  // The workspace scan never keeps references to packages outside it.
   block.references = resolve_dart_uris(read_dart_uris(text), context.package_name, *context.workspace_names,
-                                       in_package, /*include_external=*/false, relative);
+                                       in_package, context.options->include_external, relative);
   return block;
 }
 

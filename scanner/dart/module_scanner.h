@@ -13,8 +13,10 @@
 // skipped folders, the configured ignore paths, folders with a pubspec.yaml
 // of their own (packages of their own), and, without include_tests, files
 // whose stem ends in "_test" and the package's test and integration_test
-// folders. A package then refers to every further workspace package its
-// modules import. Warnings go to velkor_scanner::dart::module_scanner.
+// folders. Imports of packages outside the workspace count only with
+// include_external. A package then refers to every further workspace
+// package its modules import. A folder that cannot be listed is left out
+// with a warning; warnings go to velkor_scanner::dart::module_scanner.
 
 #include <filesystem>
 #include <string>

@@ -71,6 +71,9 @@ class GoTreePolicy final : public ModuleTreePolicy {
     return BuildingBlock(directory_block_name(dir), go_relative_path(dir, context_.root), BuildingBlockKind::Module,
                          Language::Go);
   }
+  void directory_skipped(const std::string& error) const override {
+    log::warn(kLogTarget, "Cannot read directory " + error);
+  }
 
  private:
   // Skipped names count below the workspace root, or below the module's own
@@ -143,7 +146,7 @@ BuildingBlock go_file_block(const fs::path& file, std::string_view text, const G
   block.lines_of_code = SourceLines(text).nonblank_count();
   block.references = build_import_references(
       read_go_imports(text), dir_import_path(context.module_path, context.package_dir, file.parent_path()),
-      context.module_path, *context.workspace_modules, /*include_external=*/false, relative);
+      context.module_path, *context.workspace_modules, context.options->include_external, relative);
   return block;
 }
 

@@ -11,7 +11,9 @@
 //       db (directory, kind Module: db.go)
 // A package then refers to every other workspace package its files import
 // that its go.mod does not already require. Test files (*_test.go) count
-// only with ScanOptions::include_tests. Warnings go to
+// only with ScanOptions::include_tests; imports of modules outside the
+// workspace only with ScanOptions::include_external. A directory that
+// cannot be listed is left out with a warning; warnings go to
 // velkor_scanner::go::module_scanner.
 
 #include <filesystem>

@@ -482,6 +482,7 @@ std::vector<BuildingBlock> scan_projects(std::vector<DiscoveredProject> projects
 
   // Declared packages of the main sources, claimed in discovery order.
   ImportTables tables;
+  tables.keep_external = options.include_external;
   for (const DiscoveredProject& project : projects) tables.project_names.push_back(project.block.name);
   tables.index_project_names();
   // Files come in project order and, within a project, in walk order, so

@@ -20,7 +20,7 @@ ScanResult find_jvm_packages(const std::filesystem::path& root, const ScanOption
     });
   }
   if (language == Language::Kotlin) return scan_kotlin_projects(std::move(projects).value(), root, options);
-  if (!options.nested_workspace) {
+  if (!options.nested_workspace && !options.include_external) {
     std::vector<std::string> names;
     for (const DiscoveredProject& project : *projects) names.push_back(project.block.name);
     for (DiscoveredProject& project : *projects) retain_references_to_names(project.block.references, names);

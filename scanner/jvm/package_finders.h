@@ -2,10 +2,10 @@
 // What the Java and Kotlin package finders do: project discovery from the
 // build files, the package filter, then the module trees.
 //
-// For Java, unless the scan is one nested workspace of a larger root, only
-// the build-file references that name a found project are kept (the scan
-// entry filters nested workspaces over the combined result). Kotlin keeps
-// them all.
+// For Java, unless the scan is one nested workspace of a larger root or
+// keeps external references, only the build-file references that name a
+// found project are kept (the scan entry filters nested workspaces over the
+// combined result). Kotlin keeps them all.
 
 #include <filesystem>
 

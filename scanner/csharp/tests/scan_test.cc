@@ -28,8 +28,8 @@ void render(const BuildingBlock& block, int depth, std::string& out) {
   for (const BuildingBlock& child : block.children) render(child, depth + 1, out);
 }
 
-std::string scan_text(const std::filesystem::path& root) {
-  ScanResult result = CSharpPackageFinder().find_packages(root, ScanOptions{});
+std::string scan_text(const std::filesystem::path& root, const ScanOptions& options = {}) {
+  ScanResult result = CSharpPackageFinder().find_packages(root, options);
   if (!result.ok()) return "error: " + result.error();
   std::string out;
   for (const BuildingBlock& block : result.value()) render(block, 0, out);
@@ -99,6 +99,41 @@ TEST(CSharpScan, SolutionOfThreeProjectsWithNamespacesAndUsings) {
             "          -> Core MyCo::Core Core\n"
             "  default path=src/Data/default lines=1\n"
             "    Loose path=src/Data/default/Loose lines=1\n");
+}
+
+// Package references and usings that no project owns stay only when
+// external references are asked for; a using outside the workspace then
+// has no owner and no module path.
+TEST(CSharpScan, OutsideReferencesOnlyWhenAsked) {
+  TempTree tree;
+  tree.write("Api/Api.csproj",
+             "<Project><ItemGroup><PackageReference Include=\"Newtonsoft.Json\" /></ItemGroup></Project>\n");
+  tree.write("Api/Program.cs", "using Newtonsoft.Json;\nusing MyCo.Api.Models;\nnamespace MyCo.Api;\n");
+  struct Case {
+    bool include_external;
+    std::string tree;
+  };
+  const Case cases[] = {
+      {false,
+       "Api path=Api lines=3\n"
+       "  MyCo path=Api/MyCo lines=3\n"
+       "    Api path=Api/MyCo/Api lines=3\n"
+       "      Program path=Api/MyCo/Api/Program lines=3\n"
+       "        -> Api MyCo::Api::Models Models\n"},
+      {true,
+       "Api path=Api lines=3\n"
+       "  -> Newtonsoft.Json - Newtonsoft.Json\n"
+       "  MyCo path=Api/MyCo lines=3\n"
+       "    Api path=Api/MyCo/Api lines=3\n"
+       "      Program path=Api/MyCo/Api/Program lines=3\n"
+       "        -> Api MyCo::Api::Models Models\n"
+       "        ->  - Json\n"},
+  };
+  for (const Case& c : cases) {
+    ScanOptions options;
+    options.include_external = c.include_external;
+    EXPECT_EQ(scan_text(tree.root(), options), c.tree) << c.include_external;
+  }
 }
 
 // Without a solution, project files at most five names below the root.

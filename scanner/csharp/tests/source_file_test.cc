@@ -65,16 +65,23 @@ TEST(CSharpOwners, LongestDeclaredNamespaceAtADotBoundary) {
 }
 
 // A using no project declares is outside the workspace, even when a
-// segment of it is a project's name.
+// segment of it is a project's name; kept only when asked for, without an
+// owner or a module path. System stays left out either way.
 TEST(CSharpOwners, OnlyWorkspaceNamespacesGiveReferences) {
   NamespaceOwners owners = {{"MyCo", "Core"}, {"MyCo.Api", "Api"}, {"Contoso.Payments", "Payments"}};
-  std::vector<DependencyReference> references = csharp_using_references(
-      {"MyCo.Api.Models", "MyCo.Core.internals", "Newtonsoft.Json", "System.Linq", "SystemX.Tools",
-       "Payments.Client"},
-      owners);
+  const std::set<std::string> usings = {"MyCo.Api.Models", "MyCo.Core.internals", "Newtonsoft.Json",
+                                        "System.Linq",     "SystemX.Tools",       "Payments.Client"};
+  std::vector<DependencyReference> references = csharp_using_references(usings, owners, false);
   ASSERT_EQ(references.size(), 2u);
   EXPECT_EQ(references[0], DependencyReference("Api", "MyCo::Api::Models", "Models"));
   EXPECT_EQ(references[1], DependencyReference("Core", "MyCo::Core::internals", ""));
+
+  EXPECT_EQ(csharp_using_references(usings, owners, true),
+            (std::vector<DependencyReference>{DependencyReference("Api", "MyCo::Api::Models", "Models"),
+                                              DependencyReference("Core", "MyCo::Core::internals", ""),
+                                              DependencyReference("", std::nullopt, "Json"),
+                                              DependencyReference("", std::nullopt, "Client"),
+                                              DependencyReference("", std::nullopt, "Tools")}));
 }
 
 TEST(CSharpSource, DeepNestingIsReadWithoutRecursion) {

@@ -1,5 +1,8 @@
 // Dart package discovery and module trees, on small trees built per test.
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -113,6 +116,59 @@ TEST(DartModuleTree, GroupFoldersGeneratedTestsAndCrossReferences) {
   EXPECT_NE(text.find("a_test path=app/lib/src/a_test.dart"), std::string::npos) << text;
   EXPECT_NE(text.find("widget_test path=app/test/widget_test.dart"), std::string::npos) << text;
   EXPECT_EQ(text.find("-> core core lib::core"), std::string::npos) << "core is filtered out: " << text;
+}
+
+// An import of a package outside the workspace is a reference only when
+// external references are asked for: to that package, with the module's
+// name and no module path.
+TEST(DartModuleTree, OutsideImportsOnlyWhenAsked) {
+  TempTree tree;
+  tree.write("pubspec.yaml", "name: app\n");
+  tree.write("lib/main.dart", "import 'dart:io';\nimport 'package:http/http.dart';\n");
+  struct Case {
+    bool include_external;
+    std::string tree;
+  };
+  const Case cases[] = {
+      {false,
+       "package app path= lines=2\n"
+       "  module lib path=lib lines=2\n"
+       "    other main path=lib/main.dart lines=2\n"},
+      {true,
+       "package app path= lines=2\n"
+       "  module lib path=lib lines=2\n"
+       "    other main path=lib/main.dart lines=2\n"
+       "      -> http - http @lib/main.dart:2 | import 'package:http/http.dart';\n"},
+  };
+  for (const Case& c : cases) {
+    ScanOptions options = core_options();
+    options.include_external = c.include_external;
+    ScanResult scanned = DartPackageFinder().find_packages(tree.root(), options);
+    ASSERT_TRUE(scanned.ok()) << scanned.error();
+    EXPECT_EQ(render(*scanned), c.tree) << c.include_external;
+  }
+}
+
+// A folder that cannot be listed costs only what lies below it, with a
+// warning naming it.
+TEST(DartModuleTree, UnreadableFolderIsSkippedWithAWarning) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
+  TempTree tree;
+  tree.write("pubspec.yaml", "name: app\n");
+  tree.write("lib/a/a.dart", "void a() {}\n");
+  tree.write("lib/b/b.dart", "void b() {}\n");
+  std::filesystem::permissions(tree.path("lib/b"), std::filesystem::perms::none);
+  testing::LogCapture log("velkor_scanner::dart::module_scanner");
+  ScanResult scanned = DartPackageFinder().find_packages(tree.root(), core_options());
+  std::filesystem::permissions(tree.path("lib/b"), std::filesystem::perms::owner_all);
+  ASSERT_TRUE(scanned.ok()) << scanned.error();
+  EXPECT_EQ(render(*scanned),
+            "package app path= lines=1\n"
+            "  module lib path=lib lines=1\n"
+            "    module a path=lib/a lines=1\n"
+            "      other a path=lib/a/a.dart lines=1\n");
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"WARN Cannot read directory " + tree.path("lib/b").string() +
+                                                   ": Permission denied"}));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // Go workspace discovery and module trees, on small trees built per test.
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -161,6 +164,58 @@ TEST(GoModuleTree, LinksAreFollowedOnceAndNeverOutOfTheRoot) {
             "  module pkg path=pkg lines=2\n"
             "    other a path=pkg/a.go lines=2\n"
             "      -> myapp internal::db db @pkg/a.go:2 | import \"myapp/internal/db\"\n");
+}
+
+// An import of a module outside the workspace is a reference only when
+// external references are asked for: to the module's host, with the
+// import's last segment and no module path.
+TEST(GoModuleTree, OutsideImportsOnlyWhenAsked) {
+  TempTree tree;
+  tree.write("go.mod", "module example.com/app\n");
+  tree.write("main.go", "package main\nimport (\n\t\"fmt\"\n\t\"github.com/acme/log/v2\"\n)\n");
+  struct Case {
+    bool include_external;
+    std::string tree;
+  };
+  const Case cases[] = {
+      {false,
+       "package app path= lines=5\n"
+       "  module app path= lines=5\n"
+       "    other main path=main.go lines=5\n"},
+      {true,
+       "package app path= lines=5\n"
+       "  module app path= lines=5\n"
+       "    other main path=main.go lines=5\n"
+       "      -> github.com - v2 @main.go:4 | \"github.com/acme/log/v2\"\n"},
+  };
+  for (const Case& c : cases) {
+    ScanOptions options = core_options();
+    options.include_external = c.include_external;
+    ScanResult scanned = find_go_packages(tree.root(), options);
+    ASSERT_TRUE(scanned.ok()) << scanned.error();
+    EXPECT_EQ(render(*scanned), c.tree) << c.include_external;
+  }
+}
+
+// A directory that cannot be listed costs only what lies below it, with a
+// warning naming it.
+TEST(GoModuleTree, UnreadableDirectoryIsSkippedWithAWarning) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
+  TempTree tree;
+  tree.write("go.mod", "module example.com/app\n");
+  tree.write("a/a.go", "package a\n");
+  tree.write("b/b.go", "package b\n");
+  std::filesystem::permissions(tree.path("b"), std::filesystem::perms::none);
+  testing::LogCapture log("velkor_scanner::go::module_scanner");
+  ScanResult scanned = find_go_packages(tree.root(), core_options());
+  std::filesystem::permissions(tree.path("b"), std::filesystem::perms::owner_all);
+  ASSERT_TRUE(scanned.ok()) << scanned.error();
+  EXPECT_EQ(render(*scanned),
+            "package app path= lines=1\n"
+            "  module a path=a lines=1\n"
+            "    other a path=a/a.go lines=1\n");
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"WARN Cannot read directory " + tree.path("b").string() +
+                                                   ": Permission denied"}));
 }
 
 TEST(GoPackageFinder, WorkspaceRootHasGoWork) {

@@ -26,6 +26,19 @@ std::string scan(Language language, const TempTree& tree, bool tests = true) {
   return result.ok() ? testing::render_tree(*result, testing::SymbolText::kNamed) : std::string();
 }
 
+// The reference lines of a rendered tree, indented as they were.
+std::string reference_lines(const std::string& tree) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < tree.size()) {
+    std::size_t end = tree.find('\n', start);
+    std::string line = tree.substr(start, end - start + 1);
+    if (line.find_first_not_of(' ') == line.find("->")) out += line;
+    start = end + 1;
+  }
+  return out;
+}
+
 TEST(ScanJavaProjects, PackageTreesReferencesAndTests) {
   TempTree tree;
   tree.write("settings.gradle", "include ':app', ':core'\n");
@@ -173,6 +186,42 @@ TEST(ScanJavaProjects, SourceFolderLinkedOutOfTheWorkspaceIsNotListed) {
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_EQ(log.lines().front(), "WARN Skipping source folder outside the workspace \"" +
                                      tree.path("ws/src/main/java").string() + "\"");
+}
+
+// An import of an outside library is kept, without a target, only when
+// external references are asked for and it contains a build dependency's
+// name (dots for ':' and '-'); Java also keeps that dependency on the project
+// only then, Kotlin always.
+TEST(ScanJvmProjects, ExternalImportsOnlyWhenAsked) {
+  TempTree tree;
+  tree.write("pom.xml",
+             "<project><artifactId>solo</artifactId><dependencies><dependency>"
+             "<groupId>org.acme-labs</groupId><artifactId>util</artifactId>"
+             "</dependency></dependencies></project>");
+  tree.write("src/main/java/com/acme/App.java",
+             "package com.acme;\nimport org.acme.labs.util.Strings;\nimport org.acme.labs.Other;\n");
+  tree.write("src/main/kotlin/com/acme/App.kt",
+             "package com.acme\nimport org.acme.labs.util.Strings\nimport org.acme.labs.Other\n");
+  struct Case {
+    Language language;
+    bool include_external;
+    std::string references;
+  };
+  const Case cases[] = {
+      {Language::Java, false, ""},
+      {Language::Java, true, "  -> org.acme-labs:util - org.acme-labs:util\n        ->  - Strings\n"},
+      {Language::Kotlin, false, "  -> org.acme-labs:util - org.acme-labs:util\n"},
+      {Language::Kotlin, true, "  -> org.acme-labs:util - org.acme-labs:util\n        ->  - Strings\n"},
+  };
+  for (const Case& c : cases) {
+    ScanOptions options;
+    options.include_external = c.include_external;
+    ScanResult result = find_jvm_packages(tree.root(), options, c.language);
+    ASSERT_TRUE(result.ok()) << result.error();
+    std::string references = reference_lines(testing::render_tree(*result));
+    EXPECT_EQ(references, c.references) << (c.language == Language::Java ? "Java" : "Kotlin") << " "
+                                        << c.include_external;
+  }
 }
 
 TEST(PathStartsWithComponents, ComponentWise) {

@@ -223,5 +223,25 @@ TEST(PythonModuleScan, LinkedFolderIsScannedOnceAndNeverOutsideTheRoot) {
             "    module mod path= lines=1\n");
 }
 
+// A Python import of an outside package names that package whether or not
+// external references are asked for, and so do the manifest's requirements.
+TEST(PythonModuleScan, OutsideImportsDoNotDependOnIncludeExternal) {
+  TempTree tree;
+  tree.write("pyproject.toml", "[project]\nname = \"app\"\ndependencies = [\"requests>=2\"]\n");
+  tree.write("app.py", "import requests\n");
+  const std::string expected =
+      "package app path= lines=1\n"
+      "  -> requests - requests\n"
+      "  module app path= lines=1\n"
+      "    -> requests - *\n";
+  for (bool include_external : {false, true}) {
+    ScanOptions options;
+    options.include_external = include_external;
+    ScanResult result = PythonPackageFinder().find_packages(tree.root(), options);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(testing::render_tree(result.value()), expected) << include_external;
+  }
+}
+
 }  // namespace
 }  // namespace velkor::scanner::python
