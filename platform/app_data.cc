@@ -26,7 +26,9 @@ std::optional<std::string> environment(const char* name) {
 // half-made file.
 bool write_marker(const fs::path& file, fs::file_time_type now) {
   std::string temp = (file.parent_path() / ".marker.XXXXXX").string();
-  const int fd = ::mkstemp(temp.data());
+  // Close-on-exec: a child started by another thread meanwhile must not
+  // inherit it.
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = ::close(fd) == 0;
   std::error_code ec;

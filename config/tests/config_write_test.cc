@@ -15,6 +15,7 @@
 
 #include "config/config_load.h"
 #include "config/tests/temp_dir.h"
+#include "platform/testing/open_file_probe.h"
 
 namespace velkor::config {
 namespace {
@@ -128,6 +129,17 @@ TEST(SaveConfigFile, AWriteThatFailsHalfwayLeavesTheOriginalIntact) {
   EXPECT_EQ(result.error(), std::strerror(EFBIG));
   EXPECT_EQ(read_file(path), original);
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"velkor.json"});
+}
+
+// A child that another thread starts while the new text is written must not
+// inherit the temporary file.
+TEST(SaveConfigFile, TheTemporaryFileIsCloseOnExec) {
+  TempDir dir;
+  const std::filesystem::path path = dir.write("velkor.json", "{}");
+  const velkor::testing::OpenFiles open =
+      velkor::testing::open_files_written_by("/.velkor.json.", [&] { (void)save_config_file(sample(), path); });
+  EXPECT_EQ(open.found, 1);
+  EXPECT_EQ(open.close_on_exec, open.found);
 }
 
 TEST(WriteConfigInDir, NewFileInADirectoryOrTheTargetItself) {

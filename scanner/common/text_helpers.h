@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velkor::scanner {
 
@@ -26,6 +27,10 @@ std::string_view str_trim_end_matches(std::string_view text, std::string_view su
 
 // Removes `c` from the start as long as the text starts with it.
 std::string_view str_trim_start_matches_char(std::string_view text, char c);
+
+// The lines of `text`, split at "\n", a "\r" before it dropped, each
+// trimmed as str_trim does. A text ending in "\n" ends with an empty line.
+std::vector<std::string_view> trimmed_lines(std::string_view text);
 
 // Whether `pattern` occurs in `text` as a contiguous byte sequence; case
 // matters.

@@ -59,23 +59,6 @@ class IncludeList {
   std::vector<std::string> paths_;
 };
 
-// The line phase works on trimmed lines, so "  include ':a'" counts like
-// "include ':a'". A "\r" before "\n" is dropped first.
-std::vector<std::string_view> trimmed_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(str_trim(line));
-    if (end == text.size()) break;
-    start = end + 1;
-  }
-  return lines;
-}
-
 // Whether an include's argument list goes on after `line`: a parenthesis
 // opened outside quotes is still open, or (without parentheses) the line
 // ends with ','. `depth` and `opened` carry over from line to line.

@@ -71,28 +71,6 @@ std::optional<std::string> final_name(const fs::path& path) {
   return std::string(components.back().text);
 }
 
-// Whether `rest` (a path below some base) climbs above that base with "..":
-// "src/../lib" stays, "../shared" and "a/../../b" leave.
-bool climbs_out(std::string_view rest) {
-  long depth = 0;
-  for (const PathComponent& component : split_path_components(rest)) {
-    switch (component.kind) {
-      case ComponentKind::kPrefix:
-      case ComponentKind::kRoot:
-        return true;
-      case ComponentKind::kCurDir:
-        break;
-      case ComponentKind::kParentDir:
-        if (--depth < 0) return true;
-        break;
-      case ComponentKind::kNormal:
-        ++depth;
-        break;
-    }
-  }
-  return false;
-}
-
 // A PSR-4 directory as written lies inside the workspace root: its path
 // relative to the root, or nothing. composer.json may name "../shared" or
 // "/srv/lib"; such a directory is not part of this workspace.
@@ -103,7 +81,7 @@ std::optional<std::string> psr4_dir_inside_root(const fs::path& dir, const fs::p
     fs::path absolute_root = fs::absolute(root, ec);
     if (!ec) relative = raw_relative(dir, absolute_root);
   }
-  if (!relative || climbs_out(*relative)) return std::nullopt;
+  if (!relative || !relative_path_stays_inside(*relative)) return std::nullopt;
   return relative;
 }
 

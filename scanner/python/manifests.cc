@@ -2,6 +2,7 @@
 
 #include "config/toml_reader.h"
 #include "model/unicode_text.h"
+#include "scanner/common/text_helpers.h"
 
 namespace velkor::scanner::python {
 namespace {
@@ -54,23 +55,6 @@ std::optional<std::string_view> first_quoted(std::string_view piece) {
 }
 
 }  // namespace
-
-std::vector<std::string_view> trimmed_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  // A text ending in "\n" ends with an empty line, which every reader here
-  // passes over.
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(trim_unicode_white_space(line));
-    if (end == text.size()) break;
-    start = end + 1;
-  }
-  return lines;
-}
 
 std::string requirement_package_name(std::string_view text) {
   std::string_view trimmed = trim_unicode_white_space(text);

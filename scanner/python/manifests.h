@@ -46,7 +46,4 @@ std::vector<DependencyReference> requirements_txt_references(std::string_view te
 // The keys of [packages], then of [dev-packages], each in key order.
 std::vector<DependencyReference> pipfile_references(const toml::Value& document);
 
-// Lines split at "\n", a "\r" before it dropped, each trimmed.
-std::vector<std::string_view> trimmed_lines(std::string_view text);
-
 }  // namespace velkor::scanner::python

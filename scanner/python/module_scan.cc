@@ -16,6 +16,7 @@
 #include "scanner/common/path_components.h"
 #include "scanner/python/python_dirs.h"
 #include "scanner/common/skip_rules.h"
+#include "scanner/common/text_helpers.h"
 #include "scanner/common/workspace_files.h"
 #include "scanner/python/manifests.h"
 

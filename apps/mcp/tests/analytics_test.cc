@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "model/log.h"
+#include "platform/testing/open_file_probe.h"
 
 namespace velkor::mcp {
 namespace {
@@ -98,6 +99,15 @@ TEST_F(InstallationIdTest, ConcurrentEventsAgreeOnOneIdentifier) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder_)) names.insert(entry.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"installation-id", "installation-id.lock"}));
+}
+
+// A git child that another thread starts meanwhile must not inherit the
+// identifier's temporary file.
+TEST_F(InstallationIdTest, TheTemporaryFileIsCloseOnExec) {
+  const velkor::testing::OpenFiles open =
+      velkor::testing::open_files_written_by("/.installation-id.", [&] { (void)installation_id_in(folder_); });
+  EXPECT_EQ(open.found, 1);
+  EXPECT_EQ(open.close_on_exec, open.found);
 }
 
 TEST_F(InstallationIdTest, UnwritableFolderGivesNothing) {

@@ -119,6 +119,46 @@ TEST(Hardening, ConfigurationLinkedOutsideTheRootIsRefusedUnquoted) {
   EXPECT_EQ(server.wait_exit(), 0);
 }
 
+// A workspace manifest behind a link to a file elsewhere is refused the same
+// way: the answer names the link and shows nothing of what it leads to.
+TEST(Hardening, PnpmWorkspaceLinkedOutsideTheRootIsRefusedUnquoted) {
+  TempTree dir;
+  const fs::path secret = dir.write("elsewhere/secret-pnpm.yaml", "packages:\n  - 'hidden-packages/*'\n");
+  write_app(dir, "ws", 1);
+  const fs::path ws = dir.root() / "ws";
+  const fs::path link = ws / "pnpm-workspace.yaml";
+  ServerProcess server;
+  handshake(server);
+  int id = 0;
+  const std::pair<fs::path, std::vector<std::string>> targets[] = {
+      {secret, {"hidden-packages", "secret-pnpm", "elsewhere"}}, {"/etc/passwd", {"root:", "/bin/", "passwd"}}};
+  for (const auto& [target, secrets] : targets) {
+    fs::create_symlink(target, link);
+    const std::string workspace = quoted(ws.string());
+    const std::pair<const char*, std::string> calls[] = {
+        {"architecture", R"({"path":)" + workspace + "}"},
+        {"find_circular_dependencies", R"({"path":)" + workspace + "}"},
+        {"validate", R"({"path":)" + workspace + "}"},
+        {"context", R"({"path":)" + workspace + R"(,"node":"app"})"},
+    };
+    for (const auto& [tool, arguments] : calls) {
+      const ToolAnswer answer = ask(server, ++id, tool, arguments);
+      const std::string where = std::string(tool) + " with pnpm-workspace.yaml -> " + target.string();
+      EXPECT_TRUE(answer.is_error) << where << "\n" << answer.text;
+      EXPECT_NE(answer.text.find(link.string() + ": a link that leads outside the workspace"), std::string::npos)
+          << where << "\n" << answer.text;
+      const std::string shown = answer.text.substr(answer.text.find(ws.string()) + ws.string().size());
+      for (const std::string& word : secrets) {
+        EXPECT_EQ(shown.find(word), std::string::npos) << where << "\n" << answer.text;
+      }
+    }
+    EXPECT_EQ(fs::read_symlink(link), target) << "the link is left as it was";
+    fs::remove(link);
+  }
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+}
+
 // ---- Several servers declaring into one workspace ---------------------------
 
 TEST(Hardening, DeclarationsFromTwoServersAtOnceAreAllKept) {

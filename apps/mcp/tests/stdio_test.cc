@@ -222,9 +222,10 @@ std::string path_argument(const std::filesystem::path& path) { return R"({"path"
 
 // Files that made one call cost minutes or gigabytes: unclosed brackets
 // nested tens of thousands deep, a file of random brackets, one line of
-// 10,000 imports, a PHP group of 10,000 names. Each workspace answers, with
-// the imports outside the broken region still read (the cycle through them
-// is found), and the server's memory stays small.
+// 10,000 imports, a PHP group of 10,000 names, a sum of 100,000 terms on one
+// line. Each workspace answers, with the imports outside the broken region
+// still read (the cycle through them is found), and the server's memory
+// stays small.
 TEST(Stdio, HostileSourcesAnswerWithTheirImportsAndSmallMemory) {
   std::string pattern = (std::filesystem::temp_directory_path() / "vk-hostile-XXXXXX").string();
   ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
@@ -246,6 +247,11 @@ TEST(Stdio, HostileSourcesAnswerWithTheirImportsAndSmallMemory) {
   for (int i = 0; i < 10000; ++i) imports += "import b" + std::to_string(i) + " from \"./b\";";
   write("longline/src/many.ts", imports + "\n");
   write("longline/src/b.ts", "import m from './many';\nexport default 1;\n");
+  std::string sum = "export const s = 1";
+  for (int i = 0; i < 100000; ++i) sum += " + 1";
+  write("sum/package.json", R"({"name": "sum"})");
+  write("sum/src/total.ts", sum + ";\nimport { b } from './b';\n");
+  write("sum/src/b.ts", "import { s } from './total';\nexport const b = s;\n");
   write("php/composer.json", R"({"name": "acme/p", "autoload": {"psr-4": {"App\\": "src/"}}})");
   std::string names;
   for (int i = 0; i < 10000; ++i) names += (i ? ",B" : "B") + std::to_string(i);
@@ -265,6 +271,9 @@ TEST(Stdio, HostileSourcesAnswerWithTheirImportsAndSmallMemory) {
                                            R"({"path":")" + (base / "longline").string() +
                                                R"(","from":"longline::many","to":"longline::b"})");
   EXPECT_NE(std::string::npos, evidence.find("\n  `import b0 from \"./b\";`\n")) << evidence.substr(evidence.size() - 300);
+  // The loop needs the import after the sum's line.
+  EXPECT_NE(std::string::npos, answer_text(server, 5, "find_circular_dependencies", path_argument(base / "sum"))
+                                   .find("sum::b → sum::total → sum::b"));
   // Every reference once copied the whole line: 10,000 x 230 KB.
   EXPECT_LT(server.peak_memory_kib(), 512u * 1024u);
   server.close_stdin();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace velkor::scanner {
 namespace {
 
@@ -14,6 +17,17 @@ TEST(StrTrim, UnicodeWhiteSpaceOnly) {
   // The result is a view into the input.
   const std::string_view text = "  a b  ";
   EXPECT_EQ(text.data() + 2, str_trim(text).data());
+}
+
+TEST(TrimmedLines, SplitAtLineFeedsEachTrimmed) {
+  using Lines = std::vector<std::string_view>;
+  const std::pair<std::string_view, Lines> cases[] = {
+      {"", {""}},
+      {"a\r\n  b \n", {"a", "b", ""}},     // the line feed at the end leaves an empty last line
+      {"\xC2\xA0x\r\n\ty", {"x", "y"}},  // Unicode white space goes too
+      {"a\rb", {"a\rb"}},                  // a lone carriage return splits nothing
+  };
+  for (const auto& [text, lines] : cases) EXPECT_EQ(lines, trimmed_lines(text)) << text;
 }
 
 TEST(StripQuotes, AnyMixFromBothEnds) {

@@ -93,7 +93,7 @@ TEST(CrateReferences, CompletionThenNormalisationToTheDeepestModule) {
                     block("model", {block("mod"), block("user")})};
   std::vector<DependencyReference>& refs = crate.children[0].references;
   refs.emplace_back("my_tool", "store::Db", "open");        // -> store::mod, Db
-  refs.emplace_back("my-tool", "store::Db", "close");       // repeats the one above once normalised
+  refs.emplace_back("my-tool", "store::Db", "close");       // the same once normalised, but another target spelling
   refs.emplace_back("my_tool", "util", "helper");           // a leaf: unchanged
   refs.emplace_back("my_tool", "store::db::Conn", "new");   // -> store::db, Conn
   refs.emplace_back("my_tool", "store::mod", "X");          // already names a mod block
@@ -119,6 +119,38 @@ TEST(CrateReferences, CompletionThenNormalisationToTheDeepestModule) {
                      "my_tool - Config",
                      "serde - Serialize",
                  }));
+}
+
+// Paths that normalise to the same module and item leave one reference per
+// block, the first written; another block keeps its own.
+TEST(CrateReferences, EqualOnceNormalisedIsKeptOncePerBlock) {
+  BuildingBlock crate("my_tool", "", BuildingBlockKind::Package, Language::Rust);
+  crate.children = {block("lib"), block("util"), block("store", {block("mod"), block("db")})};
+  auto at = [](std::uint64_t line, std::string target, std::string module_path, std::string symbol) {
+    return DependencyReference(std::move(target), std::move(module_path), std::move(symbol))
+        .with_location(SourceLocation{"src/lib.rs", "use", line});
+  };
+  crate.children[0].references = {
+      at(1, "my_tool", "store::Db", "open"),            // -> store::mod, Db
+      at(2, "my_tool", "store::Db::open", "x"),         // -> store::mod, Db
+      at(3, "my_tool", "store::mod", "Db"),             // already so
+      at(4, "my_tool", "store::db::Conn::new", "new"),  // -> store::db, Conn
+      at(5, "my_tool", "store::db::Conn", "z"),         // -> store::db, Conn
+  };
+  crate.children[1].references = {at(9, "my_tool", "store::Db", "open")};
+  std::vector<BuildingBlock> crates{crate};
+  resolve_module_references(crates);
+  auto listed = [](const BuildingBlock& b) {
+    std::vector<std::string> out;
+    for (const DependencyReference& r : b.references) {
+      out.push_back(r.target + " " + r.module_path.value_or("-") + " " + r.symbol + " @" +
+                    std::to_string(r.location->line));
+    }
+    return out;
+  };
+  EXPECT_EQ(listed(crates[0].children[0]),
+            (std::vector<std::string>{"my_tool store::mod Db @1", "my_tool store::db Conn @4"}));
+  EXPECT_EQ(listed(crates[0].children[1]), (std::vector<std::string>{"my_tool store::mod Db @9"}));
 }
 
 }  // namespace

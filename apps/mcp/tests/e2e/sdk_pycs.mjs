@@ -9,6 +9,8 @@
 //   plugins::loader ↔ plugins::hooks form loops.
 // cs_solution: Shop.sln with Api, Core and Data; Core ↔ Data form a loop
 //   through their namespaces; generated files and obj/ are left out.
+// py_pyproject_workspace, py_flat_requirements and cs_loose_project: fewer
+//   answers compared whole, but every tool answers on them too.
 //
 // declare_dependency only ever writes into copies in a temporary folder;
 // the fixtures are checked to be unchanged at the end.
@@ -48,6 +50,10 @@ const copyOf = (fixture, name) => {
 };
 const pythonCopy = copyOf(python, 'python');
 const csharpCopy = copyOf(csharp, 'csharp');
+const pyWorkspaceCopy = copyOf(pyWorkspace, 'py-workspace');
+// The folder's name is the package's name here.
+const flatCopy = copyOf(flat, 'py_flat_requirements');
+const looseCopy = copyOf(loose, 'loose');
 
 const fixtureFiles = (dir) => {
   const out = {};
@@ -58,7 +64,9 @@ const fixtureFiles = (dir) => {
   }
   return out;
 };
-const fixturesBefore = { python: fixtureFiles(python), csharp: fixtureFiles(csharp) };
+const declared = { python, csharp, pyWorkspace, flat, loose };
+const allFixtureFiles = () => Object.fromEntries(Object.entries(declared).map(([k, dir]) => [k, fixtureFiles(dir)]));
+const fixturesBefore = allFixtureFiles();
 
 const VIEWS = (...views) => [
   '## Views', ...views.map((v) => `- ${v}`), '',
@@ -204,11 +212,22 @@ const smoke = [
     'py_flat_requirements::app::routes'),
   ...answers(csharp, 'Data', 'Api', 'Api::MyCo::Api::Program'),
   ...answers(loose, 'Tool::Tool::Commands::Greet', 'Tool::Tool::Main', 'Tool::Tool::Main'),
+  ...answers(pyWorkspace, 'beta-tools::formatting', 'alpha::api', 'alpha::api'),
+  { name: 'architecture', args: { path: flat } },
+  { name: 'explain_dependency', args: { path: pyWorkspace, from: 'alpha', to: 'beta-tools' } },
+  {
+    name: 'explain_dependency',
+    args: { path: flat, from: 'py_flat_requirements::app::routes', to: 'py_flat_requirements::app::models' },
+  },
+  { name: 'explain_dependency', args: { path: loose, from: 'Tool::Tool::Main', to: 'Tool::Tool::Commands' } },
   { name: 'declare_dependency', args: { path: pythonCopy, from: 'shop::pricing', to: 'shop::plugins', via: 'entry points' } },
   {
     name: 'declare_dependency',
     args: { path: csharpCopy, from: 'Data::MyCo::Data::Stores::OrderStore', to: 'Api::MyCo::Api::Program', via: 'http' },
   },
+  { name: 'declare_dependency', args: { path: pyWorkspaceCopy, from: 'alpha::core', to: 'beta-tools::formatting' } },
+  { name: 'declare_dependency', args: { path: flatCopy, from: 'py_flat_requirements::manage', to: 'py_flat_requirements::app::models' } },
+  { name: 'declare_dependency', args: { path: looseCopy, from: 'Tool::Tool::Commands', to: 'Tool::Tool::Main', via: 'events' } },
 ];
 
 const transport = new StdioClientTransport({
@@ -255,6 +274,9 @@ for (const line of PYTHON_LOOPS) assert.ok(validated.text.includes(`${line}\n`),
 const declarations = [
   [pythonCopy, 'shop::pricing', 'shop::plugins'],
   [csharpCopy, 'Data::MyCo::Data::Stores::OrderStore', 'Api::MyCo::Api::Program'],
+  [pyWorkspaceCopy, 'alpha::core', 'beta-tools::formatting'],
+  [flatCopy, 'py_flat_requirements::manage', 'py_flat_requirements::app::models'],
+  [looseCopy, 'Tool::Tool::Commands', 'Tool::Tool::Main'],
 ];
 for (const [copy, from, to] of declarations) {
   const written = fs.readdirSync(copy).filter((f) => f.startsWith('velkor.'));
@@ -262,7 +284,7 @@ for (const [copy, from, to] of declarations) {
   const yaml = fs.readFileSync(path.join(copy, 'velkor.yaml'), 'utf8');
   for (const segment of [...from.split('::'), ...to.split('::')]) assert.ok(yaml.includes(segment), `${segment} in ${yaml}`);
 }
-assert.deepEqual({ python: fixtureFiles(python), csharp: fixtureFiles(csharp) }, fixturesBefore, 'fixtures changed');
+assert.deepEqual(allFixtureFiles(), fixturesBefore, 'fixtures changed');
 
 await client.close();
 if (child.exitCode === null) await new Promise((resolve) => child.once('exit', resolve));
