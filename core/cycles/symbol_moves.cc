@@ -13,84 +13,105 @@ namespace {
 
 constexpr std::uint32_t kNo = UINT32_MAX;
 
-// The moves over the index's records at positions `under` (ascending).
-// Members, paths and (module, symbol) items are numbers here, and the
-// tables are sorted lists of integers rather than maps of texts; only the
-// moves that come out are put in the order of their texts.
-std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const SymbolIndex& index,
-                                   const std::vector<std::uint32_t>& under) {
+// Path id -> member position for one call: a table as long as the
+// index's path list, kept per thread so that each call sets and clears
+// only its own members' entries instead of allocating it anew.
+class MemberTable {
+ public:
+  explicit MemberTable(std::size_t paths) : table_(scratch()) {
+    if (table_.size() < paths) table_.resize(paths, kNo);
+  }
+  ~MemberTable() {
+    for (std::uint32_t id : ids_) table_[id] = kNo;
+  }
+  MemberTable(const MemberTable&) = delete;
+  MemberTable& operator=(const MemberTable&) = delete;
+
+  std::uint32_t operator[](std::uint32_t id) const { return table_[id]; }
+  void set(std::uint32_t id, std::uint32_t member) {
+    table_[id] = member;
+    ids_.push_back(id);
+  }
+  // The ids set, in the order they were set.
+  const std::vector<std::uint32_t>& ids() const { return ids_; }
+
+ private:
+  static std::vector<std::uint32_t>& scratch() {
+    thread_local std::vector<std::uint32_t> table;
+    return table;
+  }
+
+  std::vector<std::uint32_t>& table_;
+  std::vector<std::uint32_t> ids_;
+};
+
+// The moves over the index's records below the snarvel's members. Members,
+// paths and (module, symbol) items are numbers here, and the tables are
+// sorted lists of integers rather than maps of texts; only the moves that
+// come out are put in the order of their texts.
+std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const SymbolIndex& index) {
   // Each distinct member name with its first position.
-  detail::ViewInterner member_names;
-  member_names.reserve(snarvel.members.size());
-  std::vector<std::uint32_t> position;
-  for (std::uint32_t i = 0; i < snarvel.members.size(); ++i) {
-    if (member_names.intern(snarvel.members[i]) == position.size()) position.push_back(i);
+  MemberTable member(index.path_count());
+  for (std::uint32_t m = 0; m < snarvel.members.size(); ++m) {
+    const std::uint32_t id = index.path_id(snarvel.members[m]);
+    if (id != kNo && member[id] == kNo) member.set(id, m);
   }
   auto member_index = [&](std::string_view name) {
-    std::uint32_t id = member_names.find(name);
-    return id == kNo ? kNo : position[id];
+    const std::uint32_t id = index.path_id(name);
+    return id == kNo ? kNo : member[id];
   };
-  // Path id -> member: a flat table when the snarvel is large next to the
-  // index, a hash map otherwise (so a small snarvel costs little).
-  const bool flat = position.size() * 8 >= index.path_count();
-  std::vector<std::uint32_t> member_at(flat ? index.path_count() : 0, kNo);
-  std::unordered_map<std::uint32_t, std::uint32_t> member_of_path;
-  for (std::uint32_t m = 0; m < position.size(); ++m) {
-    const std::uint32_t member = position[m];
-    std::uint32_t id = index.path_id(member_names.text(m));
-    if (id == kNo) continue;
-    if (flat) member_at[id] = member;
-    else member_of_path.emplace(id, member);
-  }
   // The first member the path equals or extends by "::": its shortest
   // prefix that is a member.
   auto lift = [&](std::uint32_t path) -> std::uint32_t {
     for (std::uint32_t prefix : index.prefixes(path)) {
-      if (flat) {
-        if (member_at[prefix] != kNo) return member_at[prefix];
-      } else if (auto it = member_of_path.find(prefix); it != member_of_path.end()) {
-        return it->second;
-      }
+      if (member[prefix] != kNo) return member[prefix];
     }
     return kNo;
   };
   const std::uint64_t width = snarvel.members.size();
 
-  // 1. Gather: every (member edge, item) met, and every (item, importer)
-  // that names a symbol. An item is module id << 32 | symbol id.
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> carried;  // (from * width + to, item)
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> importers;  // (item, from member)
-  std::uint32_t last_path = kNo, last_lift = kNo;  // a module's records usually come together
-  for (std::uint32_t r : under) {
-    std::uint32_t from_path = index.from_id(r);
-    if (from_path != last_path) {
-      last_path = from_path;
-      last_lift = lift(from_path);
+  // 1. Gather, one importing member at a time and in member order: the
+  // member edges carried by one item alone, and every (item, importer)
+  // that names a symbol. An item is module id << 32 | symbol id. A record
+  // is read in the list of the member it lifts to, so exactly once.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> sole;       // (from * width + to, item), ascending
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> importers;  // (item, from member), each once
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> targets;    // one member's (to member, item)
+  for (std::uint32_t id : member.ids()) {
+    const std::uint32_t from = member[id];
+    if (lift(id) != from) continue;  // below another member: its records lift there
+    targets.clear();
+    std::uint32_t last_path = kNo;  // a module's records usually come together
+    bool lifts_here = false;
+    for (std::uint32_t r : index.records_below(id)) {
+      const std::uint32_t from_path = index.from_id(r);
+      if (from_path != last_path) {
+        last_path = from_path;
+        lifts_here = lift(from_path) == from;
+      }
+      if (!lifts_here) continue;
+      const std::uint32_t to = lift(index.to_id(r));
+      if (to == kNo || to == from) continue;
+      targets.emplace_back(to, std::uint64_t{index.to_id(r)} << 32 | index.symbol_id(r));
     }
-    std::uint32_t from = last_lift;
-    if (from == kNo) continue;
-    std::uint32_t to = lift(index.to_id(r));
-    if (to == kNo || from == to) continue;
-    const std::uint64_t item = std::uint64_t{index.to_id(r)} << 32 | index.symbol_id(r);
-    carried.emplace_back(from * width + to, item);
-    if (!index.names_no_symbol(index.symbol_id(r))) importers.emplace_back(item, from);
+    // An item has one module, so one target: its records end up together.
+    std::sort(targets.begin(), targets.end());
+    for (std::size_t i = 0; i < targets.size();) {
+      std::size_t j = i;
+      while (j < targets.size() && targets[j].first == targets[i].first) ++j;
+      if (targets[i].second == targets[j - 1].second) sole.emplace_back(from * width + targets[i].first, targets[i].second);
+      for (std::size_t k = i; k < j; ++k) {
+        const std::uint64_t item = targets[k].second;
+        if (k > i && item == targets[k - 1].second) continue;
+        if (!index.names_no_symbol(static_cast<std::uint32_t>(item))) importers.emplace_back(item, from);
+      }
+      i = j;
+    }
   }
-
-  // A member edge carried by one item alone: (edge, item), by edge.
-  std::sort(carried.begin(), carried.end());
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> sole;
-  for (std::size_t i = 0; i < carried.size();) {
-    std::size_t j = i;
-    while (j < carried.size() && carried[j].first == carried[i].first) ++j;
-    if (carried[i].second == carried[j - 1].second) sole.push_back(carried[i]);
-    i = j;
-  }
-  carried = {};
 
   // Items with an importer, by number; their importers in member order,
   // which is name order.
   std::sort(importers.begin(), importers.end());
-  importers.erase(std::unique(importers.begin(), importers.end()), importers.end());
   std::vector<std::uint64_t> items;
   std::vector<std::uint32_t> first_importer;
   for (std::uint32_t i = 0; i < importers.size(); ++i) {
@@ -122,28 +143,32 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
     }
   }
 
+  // 3. Rank: by loops broken and importers (both larger first), then by
+  // module path and symbol, which tell every two moves apart.
+  std::vector<std::uint32_t> chosen;
+  for (std::uint32_t item = 0; item < items.size(); ++item) {
+    if (first_importer[item + 1] - first_importer[item] >= 2 || loops_broken[item] != 0) chosen.push_back(item);
+  }
+  auto module = [&](std::uint32_t item) { return index.path(static_cast<std::uint32_t>(items[item] >> 32)); };
+  auto symbol = [&](std::uint32_t item) { return index.symbol(static_cast<std::uint32_t>(items[item])); };
+  std::sort(chosen.begin(), chosen.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (loops_broken[a] != loops_broken[b]) return loops_broken[a] > loops_broken[b];
+    const std::uint32_t count_a = first_importer[a + 1] - first_importer[a];
+    const std::uint32_t count_b = first_importer[b + 1] - first_importer[b];
+    if (count_a != count_b) return count_a > count_b;
+    if (a == b) return false;
+    if (int c = module(a).compare(module(b)); c != 0) return c < 0;
+    return symbol(a) < symbol(b);
+  });
   std::vector<SymbolMove> moves;
-  for (std::size_t item = 0; item < items.size(); ++item) {
-    std::uint32_t count = first_importer[item + 1] - first_importer[item];
-    if (count < 2 && loops_broken[item] == 0) continue;
-    SymbolMove move{std::string(index.symbol(static_cast<std::uint32_t>(items[item]))),
-                    std::string(index.path(static_cast<std::uint32_t>(items[item] >> 32))), {}, loops_broken[item]};
+  moves.reserve(chosen.size());
+  for (std::uint32_t item : chosen) {
+    SymbolMove& move = moves.emplace_back(SymbolMove{std::string(symbol(item)), std::string(module(item)), {}, loops_broken[item]});
+    move.importers.reserve(first_importer[item + 1] - first_importer[item]);
     for (std::uint32_t i = first_importer[item]; i < first_importer[item + 1]; ++i) {
       move.importers.push_back(snarvel.members[importers[i].second]);
     }
-    moves.push_back(std::move(move));
   }
-
-  // 3. Rank: by module path, then symbol (each move has its own pair), then
-  // stably by loops broken and importers.
-  std::sort(moves.begin(), moves.end(), [](const SymbolMove& a, const SymbolMove& b) {
-    if (a.module != b.module) return a.module < b.module;
-    return a.symbol < b.symbol;
-  });
-  std::stable_sort(moves.begin(), moves.end(), [](const SymbolMove& a, const SymbolMove& b) {
-    if (a.loops_broken != b.loops_broken) return a.loops_broken > b.loops_broken;
-    return a.importers.size() > b.importers.size();
-  });
   return moves;
 }
 
@@ -206,6 +231,10 @@ SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : record_count_(reco
   }
 }
 
+std::span<const std::uint32_t> SymbolIndex::records_below(std::uint32_t path) const {
+  return {under_.data() + under_begin_[path], under_.data() + under_begin_[path + 1]};
+}
+
 std::uint32_t SymbolIndex::path_id(std::string_view path) const { return paths_.find(path); }
 
 std::vector<std::uint32_t> SymbolIndex::records_under(const std::vector<std::string>& members) const {
@@ -221,7 +250,7 @@ std::vector<std::uint32_t> SymbolIndex::records_under(const std::vector<std::str
 
 std::vector<SymbolMove> collect_symbol_moves(const CircularDependency& snarvel, const SymbolIndex& index) {
   if (index.record_count() == 0 || snarvel.members.empty()) return {};
-  return moves_over(snarvel, index, index.records_under(snarvel.members));
+  return moves_over(snarvel, index);
 }
 
 }  // namespace velkor::cycles

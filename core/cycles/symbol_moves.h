@@ -41,6 +41,8 @@ class SymbolIndex {
   // Positions of the records whose importing path equals a member or lies
   // below one, ascending.
   std::vector<std::uint32_t> records_under(const std::vector<std::string>& members) const;
+  // The same for one path id.
+  std::span<const std::uint32_t> records_below(std::uint32_t path) const;
   std::size_t record_count() const { return record_count_; }
 
   // Numbers given once per index, so one snarvel's work runs on integers.
