@@ -187,6 +187,40 @@ std::vector<SymbolMove> collect_symbol_moves(const CircularDependency& snarvel, 
   return collect_symbol_moves(snarvel, SymbolIndex(std::vector<SymbolRecord>(records.begin(), records.end())));
 }
 
+std::uint32_t SymbolIndex::find_path(std::string_view path, std::uint64_t hash) const {
+  if (path_slots_.empty()) return kNo;
+  const std::size_t mask = path_slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const std::uint64_t slot = path_slots_[i];
+    if (slot == 0) return kNo;
+    if (slot >> 32 == hash >> 32 && paths_[static_cast<std::uint32_t>(slot) - 1] == path) {
+      return static_cast<std::uint32_t>(slot) - 1;
+    }
+  }
+}
+
+// Adds a path not yet known; returns its id.
+std::uint32_t SymbolIndex::add_path(std::string_view path, std::uint64_t hash) {
+  if ((paths_.size() + 1) * 2 > path_slots_.size()) {
+    std::vector<std::uint64_t> slots(std::max<std::size_t>(16, path_slots_.size() * 2), 0);
+    const std::size_t mask = slots.size() - 1;
+    for (std::uint32_t id = 0; id < paths_.size(); ++id) {
+      std::size_t i = path_hashes_[id] & mask;
+      while (slots[i] != 0) i = (i + 1) & mask;
+      slots[i] = (path_hashes_[id] >> 32 << 32) | (id + 1);
+    }
+    path_slots_ = std::move(slots);
+  }
+  const std::size_t mask = path_slots_.size() - 1;
+  std::size_t i = hash & mask;
+  while (path_slots_[i] != 0) i = (i + 1) & mask;
+  const std::uint32_t id = static_cast<std::uint32_t>(paths_.size());
+  path_slots_[i] = (hash >> 32 << 32) | (id + 1);
+  paths_.push_back(path);
+  path_hashes_.push_back(hash);
+  return id;
+}
+
 // The records are read once into numbers; only the texts they point at are
 // kept (as views), not the records themselves.
 SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : record_count_(records.size()) {
@@ -195,28 +229,39 @@ SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : record_count_(reco
   from_id_.resize(count);
   to_id_.resize(count);
   symbol_id_.resize(count);
-  // A path met for the first time brings its prefixes too.
-  auto add_path = [&](std::string_view path) {
-    const std::size_t known = paths_.size();
-    std::uint32_t id = paths_.intern(path);
-    if (paths_.size() != known) for_each_prefix(path, [&](std::string_view prefix) { paths_.intern(prefix); });
-    return id;
+  prefix_begin_.push_back(0);
+  // A path met for the first time brings its prefixes too, each new one
+  // with its own prefix list: those of the path's prefixes that end at
+  // least two characters before it (a "::" fits in between), then itself.
+  std::vector<std::pair<std::uint32_t, std::size_t>> met;  // (id, length) of the prefixes so far
+  auto path_of = [&](std::string_view path) {
+    const std::uint64_t hash = std::hash<std::string_view>{}(path);
+    if (std::uint32_t id = find_path(path, hash); id != kNo) return id;
+    met.clear();
+    for_each_prefix(path, [&](std::string_view prefix) {
+      const std::uint64_t prefix_hash = prefix.size() == path.size() ? hash : std::hash<std::string_view>{}(prefix);
+      std::uint32_t id = find_path(prefix, prefix_hash);
+      if (id == kNo) {
+        id = add_path(prefix, prefix_hash);
+        for (const auto& [shorter, length] : met) {
+          if (length + 2 <= prefix.size()) prefix_ids_.push_back(shorter);
+        }
+        prefix_ids_.push_back(id);
+        prefix_begin_.push_back(static_cast<std::uint32_t>(prefix_ids_.size()));
+      }
+      met.emplace_back(id, prefix.size());
+    });
+    return met.back().first;
   };
   for (std::size_t r = 0; r < count; ++r) {
     const SymbolRecord& record = records[r];
-    from_id_[r] = r > 0 && record.from == records[r - 1].from ? from_id_[r - 1] : add_path(record.from);
-    to_id_[r] = add_path(record.to);
+    from_id_[r] = r > 0 && record.from == records[r - 1].from ? from_id_[r - 1] : path_of(record.from);
+    to_id_[r] = path_of(record.to);
     symbol_id_[r] = symbols.intern(record.symbol);
   }
   symbols_ = std::move(symbols.texts());
   no_symbol_.resize(symbols_.size());
   for (std::size_t s = 0; s < symbols_.size(); ++s) no_symbol_[s] = symbols_[s] == "*" || symbols_[s] == "default";
-
-  prefix_begin_.assign(paths_.size() + 1, 0);
-  for (std::uint32_t id = 0; id < paths_.size(); ++id) {
-    for_each_prefix(paths_.text(id), [&](std::string_view prefix) { prefix_ids_.push_back(paths_.find(prefix)); });
-    prefix_begin_[id + 1] = static_cast<std::uint32_t>(prefix_ids_.size());
-  }
 
   // Records under each prefix of their importing path, in record order.
   under_begin_.assign(paths_.size() + 1, 0);
@@ -235,7 +280,9 @@ std::span<const std::uint32_t> SymbolIndex::records_below(std::uint32_t path) co
   return {under_.data() + under_begin_[path], under_.data() + under_begin_[path + 1]};
 }
 
-std::uint32_t SymbolIndex::path_id(std::string_view path) const { return paths_.find(path); }
+std::uint32_t SymbolIndex::path_id(std::string_view path) const {
+  return find_path(path, std::hash<std::string_view>{}(path));
+}
 
 std::vector<std::uint32_t> SymbolIndex::records_under(const std::vector<std::string>& members) const {
   std::vector<std::uint32_t> out;
