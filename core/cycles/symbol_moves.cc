@@ -1,6 +1,7 @@
 #include "core/cycles/symbol_moves.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -44,6 +45,32 @@ class MemberTable {
   std::vector<std::uint32_t>& table_;
   std::vector<std::uint32_t> ids_;
 };
+
+// Sorts (item, member) pairs by item and keeps the order of the members
+// among equal items: in passes over 11 bits of the module and symbol ids
+// packed together, or by std::sort for a short list (the pairs are
+// distinct, so both give the same order when the members come ascending).
+void sort_by_item(std::vector<std::pair<std::uint64_t, std::uint32_t>>& list, std::size_t paths, std::size_t symbols) {
+  if (list.size() < 4096) {
+    std::sort(list.begin(), list.end());
+    return;
+  }
+  const int symbol_bits = std::bit_width(symbols - 1);
+  const int bits = std::bit_width(paths - 1) + symbol_bits;
+  auto key = [&](std::uint64_t item) { return (item >> 32) << symbol_bits | (item & 0xffffffffu); };
+  constexpr int kDigit = 11;
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> out(list.size());
+  std::vector<std::uint32_t> start(std::size_t{1} << kDigit);
+  for (int shift = 0; shift < bits; shift += kDigit) {
+    std::fill(start.begin(), start.end(), 0);
+    const std::uint64_t mask = (std::uint64_t{1} << kDigit) - 1;
+    for (const auto& entry : list) ++start[key(entry.first) >> shift & mask];
+    std::uint32_t sum = 0;
+    for (std::uint32_t& n : start) sum += std::exchange(n, sum);
+    for (const auto& entry : list) out[start[key(entry.first) >> shift & mask]++] = entry;
+    list.swap(out);
+  }
+}
 
 // The moves over the index's records below the snarvel's members. Members,
 // paths and (module, symbol) items are numbers here, and the tables are
@@ -111,7 +138,7 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
 
   // Items with an importer, by number; their importers in member order,
   // which is name order.
-  std::sort(importers.begin(), importers.end());
+  sort_by_item(importers, index.path_count(), index.symbol_count());
   std::vector<std::uint64_t> items;
   std::vector<std::uint32_t> first_importer;
   for (std::uint32_t i = 0; i < importers.size(); ++i) {
@@ -123,49 +150,64 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
   first_importer.push_back(static_cast<std::uint32_t>(importers.size()));
 
   // 2. Loops broken per item: the loops with an edge carried by that item
-  // alone, each loop counted once.
-  std::vector<std::uint64_t> loops_broken(items.size(), 0);
-  std::vector<std::size_t> last_loop(items.size(), SIZE_MAX);
+  // alone, each loop counted once. An edge is looked up in its importing
+  // member's run of `sole`; the (item, loop) hits are then counted against
+  // the items in one pass.
+  std::vector<std::uint32_t> sole_begin(width + 1, 0);
+  for (const auto& entry : sole) ++sole_begin[entry.first / width + 1];
+  for (std::size_t m = 0; m < width; ++m) sole_begin[m + 1] += sole_begin[m];
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> hits;  // (item, loop)
   for (std::size_t l = 0; l < snarvel.loops.size(); ++l) {
+    const std::string* last_to = nullptr;  // a loop's edges mostly chain: one lookup per member
+    std::uint32_t last_member = kNo;
     for (const SnarvelEdge& edge : snarvel.loops[l]) {
-      const std::uint32_t f = member_index(edge.from);
+      const std::uint32_t f = last_to != nullptr && *last_to == edge.from ? last_member : member_index(edge.from);
       const std::uint32_t t = member_index(edge.to);
+      last_to = &edge.to;
+      last_member = t;
       if (f == kNo || t == kNo) continue;
       const std::uint64_t key = f * width + t;
-      auto it = std::lower_bound(sole.begin(), sole.end(), std::pair<std::uint64_t, std::uint64_t>(key, 0));
-      if (it == sole.end() || it->first != key) continue;
-      auto at = std::lower_bound(items.begin(), items.end(), it->second);
-      if (at == items.end() || *at != it->second) continue;  // only "*" or "default" imports
-      std::size_t item = static_cast<std::size_t>(at - items.begin());
-      if (last_loop[item] == l) continue;
-      last_loop[item] = l;
-      ++loops_broken[item];
+      auto begin = sole.begin() + sole_begin[f], end = sole.begin() + sole_begin[f + 1];
+      auto it = std::lower_bound(begin, end, std::pair<std::uint64_t, std::uint64_t>(key, 0));
+      if (it != end && it->first == key) hits.emplace_back(it->second, l);
     }
+  }
+  std::sort(hits.begin(), hits.end());
+  hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+  std::vector<std::uint64_t> loops_broken(items.size(), 0);
+  std::size_t at = 0;
+  for (const auto& hit : hits) {
+    while (at < items.size() && items[at] < hit.first) ++at;
+    if (at < items.size() && items[at] == hit.first) ++loops_broken[at];  // otherwise only "*" or "default" imports
   }
 
   // 3. Rank: by loops broken and importers (both larger first), then by
   // module path and symbol, which tell every two moves apart.
-  std::vector<std::uint32_t> chosen;
+  struct Candidate {
+    std::uint64_t loops_broken;
+    std::uint32_t importer_count;
+    std::uint32_t item;
+    std::string_view module, symbol;
+  };
+  std::vector<Candidate> chosen;
   for (std::uint32_t item = 0; item < items.size(); ++item) {
-    if (first_importer[item + 1] - first_importer[item] >= 2 || loops_broken[item] != 0) chosen.push_back(item);
+    const std::uint32_t count = first_importer[item + 1] - first_importer[item];
+    if (count < 2 && loops_broken[item] == 0) continue;
+    chosen.push_back({loops_broken[item], count, item, index.path(static_cast<std::uint32_t>(items[item] >> 32)),
+                      index.symbol(static_cast<std::uint32_t>(items[item]))});
   }
-  auto module = [&](std::uint32_t item) { return index.path(static_cast<std::uint32_t>(items[item] >> 32)); };
-  auto symbol = [&](std::uint32_t item) { return index.symbol(static_cast<std::uint32_t>(items[item])); };
-  std::sort(chosen.begin(), chosen.end(), [&](std::uint32_t a, std::uint32_t b) {
-    if (loops_broken[a] != loops_broken[b]) return loops_broken[a] > loops_broken[b];
-    const std::uint32_t count_a = first_importer[a + 1] - first_importer[a];
-    const std::uint32_t count_b = first_importer[b + 1] - first_importer[b];
-    if (count_a != count_b) return count_a > count_b;
-    if (a == b) return false;
-    if (int c = module(a).compare(module(b)); c != 0) return c < 0;
-    return symbol(a) < symbol(b);
+  std::sort(chosen.begin(), chosen.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.loops_broken != b.loops_broken) return a.loops_broken > b.loops_broken;
+    if (a.importer_count != b.importer_count) return a.importer_count > b.importer_count;
+    if (int c = a.module.compare(b.module); c != 0) return c < 0;
+    return a.symbol < b.symbol;
   });
   std::vector<SymbolMove> moves;
   moves.reserve(chosen.size());
-  for (std::uint32_t item : chosen) {
-    SymbolMove& move = moves.emplace_back(SymbolMove{std::string(symbol(item)), std::string(module(item)), {}, loops_broken[item]});
-    move.importers.reserve(first_importer[item + 1] - first_importer[item]);
-    for (std::uint32_t i = first_importer[item]; i < first_importer[item + 1]; ++i) {
+  for (const Candidate& c : chosen) {
+    SymbolMove& move = moves.emplace_back(SymbolMove{std::string(c.symbol), std::string(c.module), {}, c.loops_broken});
+    move.importers.reserve(c.importer_count);
+    for (std::uint32_t i = first_importer[c.item]; i < first_importer[c.item + 1]; ++i) {
       move.importers.push_back(snarvel.members[importers[i].second]);
     }
   }

@@ -63,6 +63,7 @@ class SymbolIndex {
   bool names_no_symbol(std::uint32_t symbol) const { return no_symbol_[symbol] != 0; }
   std::string_view path(std::uint32_t id) const { return paths_[id]; }
   std::string_view symbol(std::uint32_t id) const { return symbols_[id]; }
+  std::size_t symbol_count() const { return symbols_.size(); }
 
  private:
   std::uint32_t find_path(std::string_view path, std::uint64_t hash) const;
