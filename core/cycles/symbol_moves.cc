@@ -281,8 +281,9 @@ SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : record_count_(reco
     if (std::uint32_t id = find_path(path, hash); id != kNo) return id;
     met.clear();
     for_each_prefix(path, [&](std::string_view prefix) {
-      const std::uint64_t prefix_hash = prefix.size() == path.size() ? hash : std::hash<std::string_view>{}(prefix);
-      std::uint32_t id = find_path(prefix, prefix_hash);
+      const bool whole = prefix.size() == path.size();  // the path itself, known to be new
+      const std::uint64_t prefix_hash = whole ? hash : std::hash<std::string_view>{}(prefix);
+      std::uint32_t id = whole ? kNo : find_path(prefix, prefix_hash);
       if (id == kNo) {
         id = add_path(prefix, prefix_hash);
         for (const auto& [shorter, length] : met) {
