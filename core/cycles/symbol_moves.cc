@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -229,38 +230,61 @@ std::vector<SymbolMove> collect_symbol_moves(const CircularDependency& snarvel, 
   return collect_symbol_moves(snarvel, SymbolIndex(std::vector<SymbolRecord>(records.begin(), records.end())));
 }
 
+// A path's entry in path_text_: its id and length (4 bytes each), then its
+// text. A slot holds the upper 24 bits of the hash above the entry's
+// offset + 1 (40 bits).
+namespace {
+constexpr int kOffsetBits = 40;
+constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
+constexpr std::size_t kEntryHead = 8;
+std::uint64_t slot_tag(std::uint64_t hash) { return hash >> kOffsetBits << kOffsetBits; }
+}  // namespace
+
 std::uint32_t SymbolIndex::find_path(std::string_view path, std::uint64_t hash) const {
   if (path_slots_.empty()) return kNo;
   const std::size_t mask = path_slots_.size() - 1;
+  const std::uint64_t tag = slot_tag(hash);
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const std::uint64_t slot = path_slots_[i];
     if (slot == 0) return kNo;
-    if (slot >> 32 == hash >> 32 && paths_[static_cast<std::uint32_t>(slot) - 1] == path) {
-      return static_cast<std::uint32_t>(slot) - 1;
-    }
+    if ((slot & ~kOffsetMask) != tag) continue;
+    const char* entry = path_text_.data() + ((slot & kOffsetMask) - 1);
+    std::uint32_t head[2];
+    std::memcpy(head, entry, sizeof head);
+    if (head[1] == path.size() && std::memcmp(entry + kEntryHead, path.data(), path.size()) == 0) return head[0];
   }
 }
 
 // Adds a path not yet known; returns its id.
 std::uint32_t SymbolIndex::add_path(std::string_view path, std::uint64_t hash) {
-  if ((paths_.size() + 1) * 2 > path_slots_.size()) {
+  const std::uint32_t id = static_cast<std::uint32_t>(path_at_.size());
+  if ((id + 1) * std::size_t{2} > path_slots_.size()) {
     std::vector<std::uint64_t> slots(std::max<std::size_t>(16, path_slots_.size() * 2), 0);
     const std::size_t mask = slots.size() - 1;
-    for (std::uint32_t id = 0; id < paths_.size(); ++id) {
-      std::size_t i = path_hashes_[id] & mask;
+    for (std::uint32_t known = 0; known < id; ++known) {
+      std::size_t i = path_hashes_[known] & mask;
       while (slots[i] != 0) i = (i + 1) & mask;
-      slots[i] = (path_hashes_[id] >> 32 << 32) | (id + 1);
+      slots[i] = slot_tag(path_hashes_[known]) | (path_at_[known] - kEntryHead + 1);
     }
     path_slots_ = std::move(slots);
   }
   const std::size_t mask = path_slots_.size() - 1;
   std::size_t i = hash & mask;
   while (path_slots_[i] != 0) i = (i + 1) & mask;
-  const std::uint32_t id = static_cast<std::uint32_t>(paths_.size());
-  path_slots_[i] = (hash >> 32 << 32) | (id + 1);
-  paths_.push_back(path);
+  const std::uint64_t offset = path_text_.size();
+  path_slots_[i] = slot_tag(hash) | (offset + 1);
+  const std::uint32_t head[2] = {id, static_cast<std::uint32_t>(path.size())};
+  path_text_.insert(path_text_.end(), reinterpret_cast<const char*>(head), reinterpret_cast<const char*>(head) + kEntryHead);
+  path_text_.insert(path_text_.end(), path.begin(), path.end());
+  path_at_.push_back(offset + kEntryHead);
   path_hashes_.push_back(hash);
   return id;
+}
+
+std::string_view SymbolIndex::path(std::uint32_t id) const {
+  std::uint32_t head[2];
+  std::memcpy(head, path_text_.data() + (path_at_[id] - kEntryHead), sizeof head);
+  return {path_text_.data() + path_at_[id], head[1]};
 }
 
 // The records are read once into numbers; only the texts they point at are
@@ -307,11 +331,11 @@ SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : record_count_(reco
   for (std::size_t s = 0; s < symbols_.size(); ++s) no_symbol_[s] = symbols_[s] == "*" || symbols_[s] == "default";
 
   // Records under each prefix of their importing path, in record order.
-  under_begin_.assign(paths_.size() + 1, 0);
+  under_begin_.assign(path_at_.size() + 1, 0);
   for (std::size_t r = 0; r < count; ++r) {
     for (std::uint32_t prefix : prefixes(from_id_[r])) ++under_begin_[prefix + 1];
   }
-  for (std::size_t id = 0; id < paths_.size(); ++id) under_begin_[id + 1] += under_begin_[id];
+  for (std::size_t id = 0; id < path_at_.size(); ++id) under_begin_[id + 1] += under_begin_[id];
   under_.resize(under_begin_.back());
   std::vector<std::uint32_t> fill(under_begin_.begin(), under_begin_.end() - 1);
   for (std::uint32_t r = 0; r < count; ++r) {
