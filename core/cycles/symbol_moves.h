@@ -71,8 +71,9 @@ class SymbolIndex {
 
   std::size_t record_count_ = 0;
   // The path texts, each behind its id and length, where each path's text
-  // starts (by id), their hashes, and an open-addressing table of (part of
-  // the hash, entry): a lookup mostly reads one slot and one entry.
+  // starts (by id), their hashes (while the index is built), and an
+  // open-addressing table of (part of the hash, entry): a lookup mostly
+  // reads one slot and one entry.
   std::vector<char> path_text_;
   std::vector<std::uint64_t> path_at_;
   std::vector<std::uint64_t> path_hashes_;
