@@ -31,8 +31,8 @@ class MemberTable {
 
   std::uint32_t operator[](std::uint32_t id) const { return table_[id]; }
   void set(std::uint32_t id, std::uint32_t member) {
+    ids_.push_back(id);  // first, so that the entry is cleared even when this throws
     table_[id] = member;
-    ids_.push_back(id);
   }
   // The ids set, in the order they were set.
   const std::vector<std::uint32_t>& ids() const { return ids_; }
