@@ -1,7 +1,9 @@
 #include "core/cycles/symbol_moves.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -13,84 +15,131 @@ namespace {
 
 constexpr std::uint32_t kNo = UINT32_MAX;
 
-// The moves over the index's records at positions `under` (ascending).
-// Members, paths and (module, symbol) items are numbers here, and the
-// tables are sorted lists of integers rather than maps of texts; only the
-// moves that come out are put in the order of their texts.
-std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const SymbolIndex& index,
-                                   const std::vector<std::uint32_t>& under) {
+// Path id -> member position for one call: a table as long as the
+// index's path list, kept per thread so that each call sets and clears
+// only its own members' entries instead of allocating it anew.
+class MemberTable {
+ public:
+  explicit MemberTable(std::size_t paths) : table_(scratch()) {
+    if (table_.size() < paths) table_.resize(paths, kNo);
+  }
+  ~MemberTable() {
+    for (std::uint32_t id : ids_) table_[id] = kNo;
+  }
+  MemberTable(const MemberTable&) = delete;
+  MemberTable& operator=(const MemberTable&) = delete;
+
+  std::uint32_t operator[](std::uint32_t id) const { return table_[id]; }
+  void set(std::uint32_t id, std::uint32_t member) {
+    ids_.push_back(id);  // first, so that the entry is cleared even when this throws
+    table_[id] = member;
+  }
+  // The ids set, in the order they were set.
+  const std::vector<std::uint32_t>& ids() const { return ids_; }
+
+ private:
+  static std::vector<std::uint32_t>& scratch() {
+    thread_local std::vector<std::uint32_t> table;
+    return table;
+  }
+
+  std::vector<std::uint32_t>& table_;
+  std::vector<std::uint32_t> ids_;
+};
+
+// Sorts (item, member) pairs by item and keeps the order of the members
+// among equal items: in passes over 11 bits of the module and symbol ids
+// packed together, or by std::sort for a short list (the pairs are
+// distinct, so both give the same order when the members come ascending).
+void sort_by_item(std::vector<std::pair<std::uint64_t, std::uint32_t>>& list, std::size_t paths, std::size_t symbols) {
+  if (list.size() < 4096) {
+    std::sort(list.begin(), list.end());
+    return;
+  }
+  const int symbol_bits = std::bit_width(symbols - 1);
+  const int bits = std::bit_width(paths - 1) + symbol_bits;
+  auto key = [&](std::uint64_t item) { return (item >> 32) << symbol_bits | (item & 0xffffffffu); };
+  constexpr int kDigit = 11;
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> out(list.size());
+  std::vector<std::uint32_t> start(std::size_t{1} << kDigit);
+  for (int shift = 0; shift < bits; shift += kDigit) {
+    std::fill(start.begin(), start.end(), 0);
+    const std::uint64_t mask = (std::uint64_t{1} << kDigit) - 1;
+    for (const auto& entry : list) ++start[key(entry.first) >> shift & mask];
+    std::uint32_t sum = 0;
+    for (std::uint32_t& n : start) sum += std::exchange(n, sum);
+    for (const auto& entry : list) out[start[key(entry.first) >> shift & mask]++] = entry;
+    list.swap(out);
+  }
+}
+
+// The moves over the index's records below the snarvel's members. Members,
+// paths and (module, symbol) items are numbers here, and the tables are
+// sorted lists of integers rather than maps of texts; only the moves that
+// come out are put in the order of their texts.
+std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const SymbolIndex& index) {
   // Each distinct member name with its first position.
-  detail::ViewInterner member_names;
-  member_names.reserve(snarvel.members.size());
-  std::vector<std::uint32_t> position;
-  for (std::uint32_t i = 0; i < snarvel.members.size(); ++i) {
-    if (member_names.intern(snarvel.members[i]) == position.size()) position.push_back(i);
+  MemberTable member(index.path_count());
+  for (std::uint32_t m = 0; m < snarvel.members.size(); ++m) {
+    const std::uint32_t id = index.path_id(snarvel.members[m]);
+    if (id != kNo && member[id] == kNo) member.set(id, m);
   }
   auto member_index = [&](std::string_view name) {
-    std::uint32_t id = member_names.find(name);
-    return id == kNo ? kNo : position[id];
+    const std::uint32_t id = index.path_id(name);
+    return id == kNo ? kNo : member[id];
   };
-  // Path id -> member: a flat table when the snarvel is large next to the
-  // index, a hash map otherwise (so a small snarvel costs little).
-  const bool flat = position.size() * 8 >= index.path_count();
-  std::vector<std::uint32_t> member_at(flat ? index.path_count() : 0, kNo);
-  std::unordered_map<std::uint32_t, std::uint32_t> member_of_path;
-  for (std::uint32_t m = 0; m < position.size(); ++m) {
-    const std::uint32_t member = position[m];
-    std::uint32_t id = index.path_id(member_names.text(m));
-    if (id == kNo) continue;
-    if (flat) member_at[id] = member;
-    else member_of_path.emplace(id, member);
-  }
   // The first member the path equals or extends by "::": its shortest
   // prefix that is a member.
   auto lift = [&](std::uint32_t path) -> std::uint32_t {
     for (std::uint32_t prefix : index.prefixes(path)) {
-      if (flat) {
-        if (member_at[prefix] != kNo) return member_at[prefix];
-      } else if (auto it = member_of_path.find(prefix); it != member_of_path.end()) {
-        return it->second;
-      }
+      if (member[prefix] != kNo) return member[prefix];
     }
     return kNo;
   };
   const std::uint64_t width = snarvel.members.size();
 
-  // 1. Gather: every (member edge, item) met, and every (item, importer)
-  // that names a symbol. An item is module id << 32 | symbol id.
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> carried;  // (from * width + to, item)
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> importers;  // (item, from member)
-  std::uint32_t last_path = kNo, last_lift = kNo;  // a module's records usually come together
-  for (std::uint32_t r : under) {
-    std::uint32_t from_path = index.from_id(r);
-    if (from_path != last_path) {
-      last_path = from_path;
-      last_lift = lift(from_path);
+  // 1. Gather, one importing member at a time and in member order: the
+  // member edges carried by one item alone, and every (item, importer)
+  // that names a symbol. An item is module id << 32 | symbol id. A record
+  // is read in the list of the member it lifts to, so exactly once.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> sole;       // (from * width + to, item), ascending
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> importers;  // (item, from member), each once
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> targets;    // one member's (to member, item)
+  for (std::uint32_t id : member.ids()) {
+    const std::uint32_t from = member[id];
+    if (lift(id) != from) continue;  // below another member: its records lift there
+    targets.clear();
+    std::uint32_t last_path = kNo;  // a module's records usually come together
+    bool lifts_here = false;
+    for (std::uint32_t r : index.records_below(id)) {
+      const std::uint32_t from_path = index.from_id(r);
+      if (from_path != last_path) {
+        last_path = from_path;
+        lifts_here = lift(from_path) == from;
+      }
+      if (!lifts_here) continue;
+      const std::uint32_t to = lift(index.to_id(r));
+      if (to == kNo || to == from) continue;
+      targets.emplace_back(to, std::uint64_t{index.to_id(r)} << 32 | index.symbol_id(r));
     }
-    std::uint32_t from = last_lift;
-    if (from == kNo) continue;
-    std::uint32_t to = lift(index.to_id(r));
-    if (to == kNo || from == to) continue;
-    const std::uint64_t item = std::uint64_t{index.to_id(r)} << 32 | index.symbol_id(r);
-    carried.emplace_back(from * width + to, item);
-    if (!index.names_no_symbol(index.symbol_id(r))) importers.emplace_back(item, from);
+    // An item has one module, so one target: its records end up together.
+    std::sort(targets.begin(), targets.end());
+    for (std::size_t i = 0; i < targets.size();) {
+      std::size_t j = i;
+      while (j < targets.size() && targets[j].first == targets[i].first) ++j;
+      if (targets[i].second == targets[j - 1].second) sole.emplace_back(from * width + targets[i].first, targets[i].second);
+      for (std::size_t k = i; k < j; ++k) {
+        const std::uint64_t item = targets[k].second;
+        if (k > i && item == targets[k - 1].second) continue;
+        if (!index.names_no_symbol(static_cast<std::uint32_t>(item))) importers.emplace_back(item, from);
+      }
+      i = j;
+    }
   }
-
-  // A member edge carried by one item alone: (edge, item), by edge.
-  std::sort(carried.begin(), carried.end());
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> sole;
-  for (std::size_t i = 0; i < carried.size();) {
-    std::size_t j = i;
-    while (j < carried.size() && carried[j].first == carried[i].first) ++j;
-    if (carried[i].second == carried[j - 1].second) sole.push_back(carried[i]);
-    i = j;
-  }
-  carried = {};
 
   // Items with an importer, by number; their importers in member order,
   // which is name order.
-  std::sort(importers.begin(), importers.end());
-  importers.erase(std::unique(importers.begin(), importers.end()), importers.end());
+  sort_by_item(importers, index.path_count(), index.symbol_count());
   std::vector<std::uint64_t> items;
   std::vector<std::uint32_t> first_importer;
   for (std::uint32_t i = 0; i < importers.size(); ++i) {
@@ -102,48 +151,67 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
   first_importer.push_back(static_cast<std::uint32_t>(importers.size()));
 
   // 2. Loops broken per item: the loops with an edge carried by that item
-  // alone, each loop counted once.
-  std::vector<std::uint64_t> loops_broken(items.size(), 0);
-  std::vector<std::size_t> last_loop(items.size(), SIZE_MAX);
+  // alone, each loop counted once. An edge is looked up in its importing
+  // member's run of `sole`; the (item, loop) hits are then counted against
+  // the items in one pass.
+  std::vector<std::uint32_t> sole_begin(width + 1, 0);
+  for (const auto& entry : sole) ++sole_begin[entry.first / width + 1];
+  for (std::size_t m = 0; m < width; ++m) sole_begin[m + 1] += sole_begin[m];
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> hits;  // (item, loop)
   for (std::size_t l = 0; l < snarvel.loops.size(); ++l) {
+    const std::string* last_to = nullptr;  // a loop's edges mostly chain: one lookup per member
+    std::uint32_t last_member = kNo;
     for (const SnarvelEdge& edge : snarvel.loops[l]) {
-      const std::uint32_t f = member_index(edge.from);
+      const std::uint32_t f = last_to != nullptr && *last_to == edge.from ? last_member : member_index(edge.from);
       const std::uint32_t t = member_index(edge.to);
+      last_to = &edge.to;
+      last_member = t;
       if (f == kNo || t == kNo) continue;
       const std::uint64_t key = f * width + t;
-      auto it = std::lower_bound(sole.begin(), sole.end(), std::pair<std::uint64_t, std::uint64_t>(key, 0));
-      if (it == sole.end() || it->first != key) continue;
-      auto at = std::lower_bound(items.begin(), items.end(), it->second);
-      if (at == items.end() || *at != it->second) continue;  // only "*" or "default" imports
-      std::size_t item = static_cast<std::size_t>(at - items.begin());
-      if (last_loop[item] == l) continue;
-      last_loop[item] = l;
-      ++loops_broken[item];
+      auto begin = sole.begin() + sole_begin[f], end = sole.begin() + sole_begin[f + 1];
+      auto it = std::lower_bound(begin, end, std::pair<std::uint64_t, std::uint64_t>(key, 0));
+      if (it != end && it->first == key) hits.emplace_back(it->second, l);
     }
   }
+  std::sort(hits.begin(), hits.end());
+  hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+  std::vector<std::uint64_t> loops_broken(items.size(), 0);
+  std::size_t at = 0;
+  for (const auto& hit : hits) {
+    while (at < items.size() && items[at] < hit.first) ++at;
+    if (at < items.size() && items[at] == hit.first) ++loops_broken[at];  // otherwise only "*" or "default" imports
+  }
 
-  std::vector<SymbolMove> moves;
-  for (std::size_t item = 0; item < items.size(); ++item) {
-    std::uint32_t count = first_importer[item + 1] - first_importer[item];
+  // 3. Rank: by loops broken and importers (both larger first), then by
+  // module path and symbol, which tell every two moves apart.
+  struct Candidate {
+    std::uint64_t loops_broken;
+    std::uint32_t importer_count;
+    std::uint32_t item;
+    std::string_view module, symbol;
+  };
+  std::vector<Candidate> chosen;
+  for (std::uint32_t item = 0; item < items.size(); ++item) {
+    const std::uint32_t count = first_importer[item + 1] - first_importer[item];
     if (count < 2 && loops_broken[item] == 0) continue;
-    SymbolMove move{std::string(index.symbol(static_cast<std::uint32_t>(items[item]))),
-                    std::string(index.path(static_cast<std::uint32_t>(items[item] >> 32))), {}, loops_broken[item]};
-    for (std::uint32_t i = first_importer[item]; i < first_importer[item + 1]; ++i) {
-      move.importers.push_back(snarvel.members[importers[i].second]);
-    }
-    moves.push_back(std::move(move));
+    chosen.push_back({loops_broken[item], count, item, index.path(static_cast<std::uint32_t>(items[item] >> 32)),
+                      index.symbol(static_cast<std::uint32_t>(items[item]))});
   }
-
-  // 3. Rank: by module path, then symbol (each move has its own pair), then
-  // stably by loops broken and importers.
-  std::sort(moves.begin(), moves.end(), [](const SymbolMove& a, const SymbolMove& b) {
-    if (a.module != b.module) return a.module < b.module;
+  std::sort(chosen.begin(), chosen.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.loops_broken != b.loops_broken) return a.loops_broken > b.loops_broken;
+    if (a.importer_count != b.importer_count) return a.importer_count > b.importer_count;
+    if (int c = a.module.compare(b.module); c != 0) return c < 0;
     return a.symbol < b.symbol;
   });
-  std::stable_sort(moves.begin(), moves.end(), [](const SymbolMove& a, const SymbolMove& b) {
-    if (a.loops_broken != b.loops_broken) return a.loops_broken > b.loops_broken;
-    return a.importers.size() > b.importers.size();
-  });
+  std::vector<SymbolMove> moves;
+  moves.reserve(chosen.size());
+  for (const Candidate& c : chosen) {
+    SymbolMove& move = moves.emplace_back(SymbolMove{std::string(c.symbol), std::string(c.module), {}, c.loops_broken});
+    move.importers.reserve(c.importer_count);
+    for (std::uint32_t i = first_importer[c.item]; i < first_importer[c.item + 1]; ++i) {
+      move.importers.push_back(snarvel.members[importers[i].second]);
+    }
+  }
   return moves;
 }
 
@@ -162,6 +230,63 @@ std::vector<SymbolMove> collect_symbol_moves(const CircularDependency& snarvel, 
   return collect_symbol_moves(snarvel, SymbolIndex(std::vector<SymbolRecord>(records.begin(), records.end())));
 }
 
+// A path's entry in path_text_: its id and length (4 bytes each), then its
+// text. A slot holds the upper 24 bits of the hash above the entry's
+// offset + 1 (40 bits).
+namespace {
+constexpr int kOffsetBits = 40;
+constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
+constexpr std::size_t kEntryHead = 8;
+std::uint64_t slot_tag(std::uint64_t hash) { return hash >> kOffsetBits << kOffsetBits; }
+}  // namespace
+
+std::uint32_t SymbolIndex::find_path(std::string_view path, std::uint64_t hash) const {
+  if (path_slots_.empty()) return kNo;
+  const std::size_t mask = path_slots_.size() - 1;
+  const std::uint64_t tag = slot_tag(hash);
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const std::uint64_t slot = path_slots_[i];
+    if (slot == 0) return kNo;
+    if ((slot & ~kOffsetMask) != tag) continue;
+    const char* entry = path_text_.data() + ((slot & kOffsetMask) - 1);
+    std::uint32_t head[2];
+    std::memcpy(head, entry, sizeof head);
+    if (head[1] == path.size() && std::memcmp(entry + kEntryHead, path.data(), path.size()) == 0) return head[0];
+  }
+}
+
+// Adds a path not yet known; returns its id.
+std::uint32_t SymbolIndex::add_path(std::string_view path, std::uint64_t hash) {
+  const std::uint32_t id = static_cast<std::uint32_t>(path_at_.size());
+  if ((id + 1) * std::size_t{2} > path_slots_.size()) {
+    std::vector<std::uint64_t> slots(std::max<std::size_t>(16, path_slots_.size() * 2), 0);
+    const std::size_t mask = slots.size() - 1;
+    for (std::uint32_t known = 0; known < id; ++known) {
+      std::size_t i = path_hashes_[known] & mask;
+      while (slots[i] != 0) i = (i + 1) & mask;
+      slots[i] = slot_tag(path_hashes_[known]) | (path_at_[known] - kEntryHead + 1);
+    }
+    path_slots_ = std::move(slots);
+  }
+  const std::size_t mask = path_slots_.size() - 1;
+  std::size_t i = hash & mask;
+  while (path_slots_[i] != 0) i = (i + 1) & mask;
+  const std::uint64_t offset = path_text_.size();
+  path_slots_[i] = slot_tag(hash) | (offset + 1);
+  const std::uint32_t head[2] = {id, static_cast<std::uint32_t>(path.size())};
+  path_text_.insert(path_text_.end(), reinterpret_cast<const char*>(head), reinterpret_cast<const char*>(head) + kEntryHead);
+  path_text_.insert(path_text_.end(), path.begin(), path.end());
+  path_at_.push_back(offset + kEntryHead);
+  path_hashes_.push_back(hash);
+  return id;
+}
+
+std::string_view SymbolIndex::path(std::uint32_t id) const {
+  std::uint32_t head[2];
+  std::memcpy(head, path_text_.data() + (path_at_[id] - kEntryHead), sizeof head);
+  return {path_text_.data() + path_at_[id], head[1]};
+}
+
 // The records are read once into numbers; only the texts they point at are
 // kept (as views), not the records themselves.
 SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : record_count_(records.size()) {
@@ -170,43 +295,62 @@ SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : record_count_(reco
   from_id_.resize(count);
   to_id_.resize(count);
   symbol_id_.resize(count);
-  // A path met for the first time brings its prefixes too.
-  auto add_path = [&](std::string_view path) {
-    const std::size_t known = paths_.size();
-    std::uint32_t id = paths_.intern(path);
-    if (paths_.size() != known) for_each_prefix(path, [&](std::string_view prefix) { paths_.intern(prefix); });
-    return id;
+  prefix_begin_.push_back(0);
+  // A path met for the first time brings its prefixes too, each new one
+  // with its own prefix list: those of the path's prefixes that end at
+  // least two characters before it (a "::" fits in between), then itself.
+  std::vector<std::pair<std::uint32_t, std::size_t>> met;  // (id, length) of the prefixes so far
+  auto path_of = [&](std::string_view path) {
+    const std::uint64_t hash = std::hash<std::string_view>{}(path);
+    if (std::uint32_t id = find_path(path, hash); id != kNo) return id;
+    met.clear();
+    for_each_prefix(path, [&](std::string_view prefix) {
+      const bool whole = prefix.size() == path.size();  // the path itself, known to be new
+      const std::uint64_t prefix_hash = whole ? hash : std::hash<std::string_view>{}(prefix);
+      std::uint32_t id = whole ? kNo : find_path(prefix, prefix_hash);
+      if (id == kNo) {
+        id = add_path(prefix, prefix_hash);
+        for (const auto& [shorter, length] : met) {
+          if (length + 2 <= prefix.size()) prefix_ids_.push_back(shorter);
+        }
+        prefix_ids_.push_back(id);
+        prefix_begin_.push_back(static_cast<std::uint32_t>(prefix_ids_.size()));
+      }
+      met.emplace_back(id, prefix.size());
+    });
+    return met.back().first;
   };
   for (std::size_t r = 0; r < count; ++r) {
     const SymbolRecord& record = records[r];
-    from_id_[r] = r > 0 && record.from == records[r - 1].from ? from_id_[r - 1] : add_path(record.from);
-    to_id_[r] = add_path(record.to);
+    from_id_[r] = r > 0 && record.from == records[r - 1].from ? from_id_[r - 1] : path_of(record.from);
+    to_id_[r] = path_of(record.to);
     symbol_id_[r] = symbols.intern(record.symbol);
   }
   symbols_ = std::move(symbols.texts());
   no_symbol_.resize(symbols_.size());
   for (std::size_t s = 0; s < symbols_.size(); ++s) no_symbol_[s] = symbols_[s] == "*" || symbols_[s] == "default";
 
-  prefix_begin_.assign(paths_.size() + 1, 0);
-  for (std::uint32_t id = 0; id < paths_.size(); ++id) {
-    for_each_prefix(paths_.text(id), [&](std::string_view prefix) { prefix_ids_.push_back(paths_.find(prefix)); });
-    prefix_begin_[id + 1] = static_cast<std::uint32_t>(prefix_ids_.size());
-  }
-
   // Records under each prefix of their importing path, in record order.
-  under_begin_.assign(paths_.size() + 1, 0);
+  under_begin_.assign(path_at_.size() + 1, 0);
   for (std::size_t r = 0; r < count; ++r) {
     for (std::uint32_t prefix : prefixes(from_id_[r])) ++under_begin_[prefix + 1];
   }
-  for (std::size_t id = 0; id < paths_.size(); ++id) under_begin_[id + 1] += under_begin_[id];
+  for (std::size_t id = 0; id < path_at_.size(); ++id) under_begin_[id + 1] += under_begin_[id];
   under_.resize(under_begin_.back());
   std::vector<std::uint32_t> fill(under_begin_.begin(), under_begin_.end() - 1);
   for (std::uint32_t r = 0; r < count; ++r) {
     for (std::uint32_t prefix : prefixes(from_id_[r])) under_[fill[prefix]++] = r;
   }
+  path_hashes_ = {};  // the table grows no more
 }
 
-std::uint32_t SymbolIndex::path_id(std::string_view path) const { return paths_.find(path); }
+std::span<const std::uint32_t> SymbolIndex::records_below(std::uint32_t path) const {
+  return {under_.data() + under_begin_[path], under_.data() + under_begin_[path + 1]};
+}
+
+std::uint32_t SymbolIndex::path_id(std::string_view path) const {
+  return find_path(path, std::hash<std::string_view>{}(path));
+}
 
 std::vector<std::uint32_t> SymbolIndex::records_under(const std::vector<std::string>& members) const {
   std::vector<std::uint32_t> out;
@@ -221,7 +365,7 @@ std::vector<std::uint32_t> SymbolIndex::records_under(const std::vector<std::str
 
 std::vector<SymbolMove> collect_symbol_moves(const CircularDependency& snarvel, const SymbolIndex& index) {
   if (index.record_count() == 0 || snarvel.members.empty()) return {};
-  return moves_over(snarvel, index, index.records_under(snarvel.members));
+  return moves_over(snarvel, index);
 }
 
 }  // namespace velkor::cycles

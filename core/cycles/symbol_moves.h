@@ -41,13 +41,16 @@ class SymbolIndex {
   // Positions of the records whose importing path equals a member or lies
   // below one, ascending.
   std::vector<std::uint32_t> records_under(const std::vector<std::string>& members) const;
+  // The same for one path id.
+  std::span<const std::uint32_t> records_below(std::uint32_t path) const;
   std::size_t record_count() const { return record_count_; }
 
   // Numbers given once per index, so one snarvel's work runs on integers.
   // Paths (every importing and imported path and each of their "::"
-  // prefixes) and symbols are numbered as the records first name them.
+  // prefixes) and symbols are numbered as the records first name them, a
+  // new path's prefixes before the path.
   std::uint32_t path_id(std::string_view path) const;  // UINT32_MAX when unknown
-  std::size_t path_count() const { return paths_.size(); }
+  std::size_t path_count() const { return path_at_.size(); }
   // The ids of a path's prefixes that end before a "::", shortest first,
   // then the path itself.
   std::span<const std::uint32_t> prefixes(std::uint32_t path) const {
@@ -58,12 +61,23 @@ class SymbolIndex {
   std::uint32_t symbol_id(std::uint32_t record) const { return symbol_id_[record]; }
   // "*" and "default" never name a symbol to move.
   bool names_no_symbol(std::uint32_t symbol) const { return no_symbol_[symbol] != 0; }
-  std::string_view path(std::uint32_t id) const { return paths_.text(id); }
+  std::string_view path(std::uint32_t id) const;
   std::string_view symbol(std::uint32_t id) const { return symbols_[id]; }
+  std::size_t symbol_count() const { return symbols_.size(); }
 
  private:
+  std::uint32_t find_path(std::string_view path, std::uint64_t hash) const;
+  std::uint32_t add_path(std::string_view path, std::uint64_t hash);
+
   std::size_t record_count_ = 0;
-  detail::ViewInterner paths_;
+  // The path texts, each behind its id and length, where each path's text
+  // starts (by id), their hashes (while the index is built), and an
+  // open-addressing table of (part of the hash, entry): a lookup mostly
+  // reads one slot and one entry.
+  std::vector<char> path_text_;
+  std::vector<std::uint64_t> path_at_;
+  std::vector<std::uint64_t> path_hashes_;
+  std::vector<std::uint64_t> path_slots_;  // 0 for an empty slot; size a power of two
   std::vector<std::uint32_t> prefix_begin_, prefix_ids_;
   std::vector<std::string_view> symbols_;
   std::vector<char> no_symbol_;

@@ -95,5 +95,43 @@ TEST(CollectSymbolMoves, AgreesWithThePlainMovesOnRandomSnarvels) {
   }
 }
 
+// One wide snarvel with thousands of (symbol, importer) pairs, past the
+// size where the importers are no longer sorted the plain way.
+TEST(CollectSymbolMoves, AgreesWithThePlainMovesOnAWideSnarvel) {
+  std::mt19937 rng(11);
+  CircularDependency s;
+  for (int m = 0; m < 80; ++m) s.members.push_back("w::m" + std::to_string(100 + m));
+  for (int l = 0; l < 6; ++l) {
+    std::vector<SnarvelEdge> loop;
+    const std::size_t start = rng() % s.members.size();
+    const int length = 2 + static_cast<int>(rng() % 5);
+    for (int i = 0; i < length; ++i) {
+      loop.push_back({s.members[(start + i) % s.members.size()], s.members[(start + i + 1) % s.members.size()], {}});
+    }
+    loop.push_back({loop.back().to, loop.front().from, {}});
+    s.loops.push_back(std::move(loop));
+  }
+  std::vector<std::string> texts;
+  texts.reserve(9000 * 3);
+  std::vector<SymbolRecord> records;
+  auto path = [&] {
+    const std::string& member = s.members[rng() % s.members.size()];
+    switch (rng() % 4) {
+      case 0: return member + "::x";
+      case 1: return std::string("v::z");
+      default: return member;
+    }
+  };
+  for (int r = 0; r < 9000; ++r) {
+    texts.push_back(path());
+    texts.push_back(path());
+    const unsigned symbol = rng() % 41;
+    texts.push_back(symbol == 40 ? "*" : "S" + std::to_string(symbol));
+    records.push_back({texts[texts.size() - 3], texts[texts.size() - 2], texts[texts.size() - 1]});
+  }
+  const std::vector<SymbolMove> expected = plain_moves(s, records);
+  EXPECT_EQ(collect_symbol_moves(s, SymbolIndex(records)), expected);
+}
+
 }  // namespace
 }  // namespace velkor::cycles
