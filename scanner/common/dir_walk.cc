@@ -172,11 +172,12 @@ Result<std::vector<DirectoryEntry>> list_dir_entries(const fs::path& dir) {
 }
 
 bool dir_has_file_with_extension(const fs::path& dir, std::string_view extension) {
-  std::vector<DirectoryEntry> entries;
   std::error_code ec;
-  if (!read_entries(dir, entries, ec)) return false;
-  for (const DirectoryEntry& entry : entries) {
-    if (file_extension(entry.file_name().native()) == extension) return true;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return false;
+  for (fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;  // the rest of the listing is unreadable
+    if (file_extension(it->path().filename().native()) == extension) return true;
   }
   return false;
 }
