@@ -191,7 +191,12 @@ ScanResult scan_with_language(const fs::path& root, Language language, const Sca
                          format_elapsed(std::chrono::steady_clock::now() - start) + " total");
   if (result.ok()) {
     fs::path base = location_base(root);
-    for (BuildingBlock& block : result.value()) normalize_reference_locations(block, base);
+    // A walk of every reference of the tree, one root block per task.
+    (void)fill_packages_in_parallel(result.value(), base,
+                                    [](const fs::path& b, BuildingBlock& block) -> Status<std::string> {
+                                      normalize_reference_locations(block, b);
+                                      return Ok();
+                                    });
   }
   return result;
 }
