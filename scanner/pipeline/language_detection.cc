@@ -4,6 +4,8 @@
 #include <string_view>
 #include <system_error>
 
+#include <tbb/parallel_invoke.h>
+
 #include "model/log.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/parallel.h"
@@ -80,10 +82,20 @@ static Status<std::string> detect_languages_below(const fs::path& root, std::vec
 }
 
 DetectionResult detect_workspace_languages(const fs::path& root) {
-  DetectionResult list = detect_languages(root);
+  // The root's probes and the walk below it do not depend on each other:
+  // they run side by side, and the root's languages come first.
+  DetectionResult list = std::vector<Language>{};
+  std::vector<Language> found_below;
+  Status<std::string> below = Ok();
+  scan_pool().execute([&] {
+    tbb::parallel_invoke([&] { list = detect_languages(root); },
+                         [&] { below = detect_languages_below(root, found_below); });
+  });
   if (!list.ok()) return list;
-  Status<std::string> below = detect_languages_below(root, list.value());
   if (!below.ok()) return Err(std::move(below).error());
+  for (Language language : found_below) {
+    if (std::find(list->begin(), list->end(), language) == list->end()) list->push_back(language);
+  }
   if (!list->empty()) {
     log::info(kTarget, "Detected languages: " + debug_names(list.value()));
   } else {
