@@ -14,12 +14,14 @@
 // once, since a workspace's package directories are many siblings, each
 // probed with a few dozen system calls. `visit(dir, look)` then decides, in
 // walk order. `look` may also run for a directory the walk does not visit
-// (one reached a second time through a link), so it must change nothing but
-// its result.
+// (one reached a second time through a link, or a sibling after the visit
+// that ended the walk with an error), so it must change nothing but its
+// result.
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
