@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "scanner/common/package_finder.h"
+#include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/skip_rules.h"
 #include "scanner/common/sort_orders.h"
@@ -17,17 +18,17 @@ std::string WalkError::message() const { return path.string() + ": " + std::stre
 DirectoryWalker::DirectoryWalker(fs::path root, std::optional<std::size_t> max_depth, WalkFilter filter)
     : max_depth_(max_depth), filter_(std::move(filter)), root_(std::move(root)) {}
 
-// Reads one directory into the queue: its entries sorted by name, each
-// reported before its contents. A directory that cannot be opened, or an
-// entry whose type cannot be read, becomes a walk error.
-void DirectoryWalker::open_directory(const fs::path& dir, std::size_t depth) {
+// One directory's items at `depth`: its entries sorted by name. A directory
+// that cannot be opened, or an entry whose type cannot be read, becomes a
+// walk error.
+static std::vector<WalkItem> list_walk_items(const fs::path& dir, std::size_t depth) {
+  std::vector<WalkItem> items;
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
   if (ec) {
-    queue_.push_back(WalkError{dir, ec});
-    return;
+    items.push_back(WalkError{dir, ec});
+    return items;
   }
-  std::vector<WalkItem> items;
   for (fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) break;
     std::error_code type_ec;
@@ -49,8 +50,93 @@ void DirectoryWalker::open_directory(const fs::path& dir, std::size_t depth) {
     const fs::path& pb = std::holds_alternative<WalkEntry>(b) ? std::get<WalkEntry>(b).path : std::get<WalkError>(b).path;
     return pa.filename().native() < pb.filename().native();
   });
+  return items;
+}
+
+// Each entry is reported before its contents.
+void DirectoryWalker::open_directory(const fs::path& dir, std::size_t depth) {
+  std::vector<WalkItem> items = list_walk_items(dir, depth);
   // The queue is consumed from its back.
   queue_.insert(queue_.end(), std::make_move_iterator(items.rbegin()), std::make_move_iterator(items.rend()));
+}
+
+std::vector<WalkItem> walk_items(const fs::path& root, std::optional<std::size_t> max_depth, const WalkFilter& filter) {
+  std::vector<WalkItem> out;
+  std::error_code ec;
+  // The root itself is resolved when it is a link.
+  fs::file_status status = fs::status(root, ec);
+  if (ec) {
+    out.push_back(WalkError{root, ec});
+    return out;
+  }
+  WalkEntry top{root, 0, fs::is_directory(status), false};
+  if (filter && !filter(top)) return out;
+  const bool open_top = top.is_dir && (!max_depth || *max_depth > 0);
+  out.push_back(std::move(top));
+  if (!open_top) return out;
+
+  // The directories are read a depth at a time, those of one depth side by
+  // side, each kept entry's directory index noted; then the listings are
+  // laid out depth first, as the walker reports them.
+  constexpr std::size_t kNotOpened = static_cast<std::size_t>(-1);
+  struct Listed {
+    std::vector<WalkItem> items;
+    std::vector<bool> kept;
+    std::vector<std::size_t> opened;  // per item: the listing of its directory, or kNotOpened
+  };
+  struct Pending {
+    fs::path dir;
+    std::size_t depth = 0;
+  };
+  std::vector<Listed> listings;
+  std::vector<Pending> level = {Pending{root, 1}};
+  while (!level.empty()) {
+    std::vector<std::vector<WalkItem>> read = map_entries_in_parallel(
+        level, 0, [](int, const Pending& pending) -> std::optional<std::vector<WalkItem>> {
+          return list_walk_items(pending.dir, pending.depth);
+        });
+    // The listings of the next depth follow those of this one.
+    const std::size_t level_end = listings.size() + read.size();
+    std::vector<Pending> next;
+    for (std::vector<WalkItem>& items : read) {
+      Listed listed;
+      listed.kept.assign(items.size(), false);
+      listed.opened.assign(items.size(), kNotOpened);
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        const WalkEntry* entry = std::get_if<WalkEntry>(&items[i]);
+        if (entry == nullptr || (filter && !filter(*entry))) continue;
+        listed.kept[i] = true;
+        if (entry->is_dir && (!max_depth || entry->depth < *max_depth)) {
+          listed.opened[i] = level_end + next.size();
+          next.push_back(Pending{entry->path, entry->depth + 1});
+        }
+      }
+      listed.items = std::move(items);
+      listings.push_back(std::move(listed));
+    }
+    level = std::move(next);
+  }
+
+  struct Frame {
+    std::size_t listing;
+    std::size_t next = 0;
+  };
+  std::vector<Frame> stack = {Frame{0}};
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    Listed& listed = listings[frame.listing];
+    if (frame.next == listed.items.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const std::size_t i = frame.next++;
+    const bool is_error = std::holds_alternative<WalkError>(listed.items[i]);
+    if (!is_error && !listed.kept[i]) continue;
+    out.push_back(std::move(listed.items[i]));
+    // `frame` is not used past this point: the push may move it.
+    if (listed.opened[i] != kNotOpened) stack.push_back(Frame{listed.opened[i]});
+  }
+  return out;
 }
 
 std::optional<WalkItem> DirectoryWalker::next() {
@@ -172,11 +258,12 @@ Result<std::vector<DirectoryEntry>> list_dir_entries(const fs::path& dir) {
 }
 
 bool dir_has_file_with_extension(const fs::path& dir, std::string_view extension) {
-  std::vector<DirectoryEntry> entries;
   std::error_code ec;
-  if (!read_entries(dir, entries, ec)) return false;
-  for (const DirectoryEntry& entry : entries) {
-    if (file_extension(entry.file_name().native()) == extension) return true;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return false;
+  for (fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;  // the rest of the listing is unreadable
+    if (file_extension(it->path().filename().native()) == extension) return true;
   }
   return false;
 }

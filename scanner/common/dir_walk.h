@@ -86,6 +86,13 @@ class DirectoryWalker {
   bool started_ = false;
 };
 
+// The whole walk of a DirectoryWalker at once, the same items in the same
+// order, with the directories of one depth read side by side on the scan
+// pool. It reads on past a walk error, which a caller that stops there
+// ignores. The filter is called on the calling thread only.
+std::vector<WalkItem> walk_items(const std::filesystem::path& root, std::optional<std::size_t> max_depth,
+                                 const WalkFilter& filter);
+
 // Filters. The root given is the walk's own root.
 // Drops entries with a skipped name below `root` (no ignore paths).
 WalkFilter walk_entries_not_ignored(std::filesystem::path root);

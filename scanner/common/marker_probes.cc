@@ -1,6 +1,10 @@
 #include "scanner/common/marker_probes.h"
 
+#include <atomic>
+#include <vector>
+
 #include "scanner/common/dir_walk.h"
+#include "scanner/common/parallel.h"
 
 namespace velkor::scanner {
 
@@ -13,19 +17,41 @@ bool any_entry_exists(const fs::path& dir, std::initializer_list<std::string_vie
   return false;
 }
 
-bool subdirectory_has_entry(const fs::path& dir, std::string_view name) {
-  for (const fs::path& sub : list_subdirectories(dir)) {
-    if (entry_exists(sub, name)) return true;
+namespace {
+
+// From this many subdirectories on, they are tested on the scan pool: the
+// directory that holds a workspace's packages has hundreds, each test a
+// system call or a listing.
+constexpr std::size_t kPooledSubdirectories = 16;
+
+// Whether `test` holds for one of the subdirectories; the answer does not
+// depend on which are tested first.
+template <typename Test>
+bool any_subdirectory(const fs::path& dir, const Test& test) {
+  const std::vector<fs::path> subdirs = list_subdirectories(dir);
+  if (subdirs.size() < kPooledSubdirectories) {
+    for (const fs::path& sub : subdirs) {
+      if (test(sub)) return true;
+    }
+    return false;
   }
-  return false;
+  std::atomic<bool> found{false};
+  detail::run_indexed(subdirs.size(), [&](std::size_t i) {
+    if (!found.load(std::memory_order_relaxed) && test(subdirs[i])) found.store(true, std::memory_order_relaxed);
+  });
+  return found.load();
+}
+
+}  // namespace
+
+bool subdirectory_has_entry(const fs::path& dir, std::string_view name) {
+  return any_subdirectory(dir, [name](const fs::path& sub) { return entry_exists(sub, name); });
 }
 
 bool dir_or_subdirectory_has_extension(const fs::path& dir, std::string_view extension) {
   if (dir_has_file_with_extension(dir, extension)) return true;
-  for (const fs::path& sub : list_subdirectories(dir)) {
-    if (dir_has_file_with_extension(sub, extension)) return true;
-  }
-  return false;
+  return any_subdirectory(dir,
+                          [extension](const fs::path& sub) { return dir_has_file_with_extension(sub, extension); });
 }
 
 Result<bool, std::error_code> dir_or_subdirectory_has_path(const fs::path& dir, std::string_view relative) {

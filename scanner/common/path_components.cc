@@ -78,28 +78,35 @@ bool is_absolute_path_text(std::string_view path) {
   return prefix == 2 && path.size() > 2 && is_separator(path[2]);
 }
 
-bool strip_path_prefix_text(std::string_view path, std::string_view base, std::string& rest) {
-  std::vector<PathComponent> p = split_path_components(path);
-  std::vector<PathComponent> b = split_path_components(base);
-  if (b.size() > p.size()) return false;
-  for (std::size_t i = 0; i < b.size(); ++i) {
-    if (!(p[i] == b[i])) return false;
+static void append_path_component(std::string& text, const PathComponent& c) {
+  if (c.kind == ComponentKind::kRoot) {
+    text += '/';
+  } else {
+    if (!text.empty() && text.back() != '/' && !(text.size() == 2 && text[1] == ':')) text += '/';
+    text += c.text;
   }
-  rest = join_path_components(p, b.size());
+}
+
+// Both paths walked side by side: most calls test a path against a base it
+// does not start with, and those end at the first difference without
+// allocating.
+bool strip_path_prefix_text(std::string_view path, std::string_view base, std::string& rest) {
+  PathComponentCursor p(path);
+  PathComponentCursor b(base);
+  PathComponent from_path{ComponentKind::kNormal, {}};
+  PathComponent from_base{ComponentKind::kNormal, {}};
+  while (b.next(from_base)) {
+    if (!p.next(from_path) || !(from_path == from_base)) return false;
+  }
+  std::string text;
+  while (p.next(from_path)) append_path_component(text, from_path);
+  rest = std::move(text);
   return true;
 }
 
 std::string join_path_components(const std::vector<PathComponent>& components, std::size_t from) {
   std::string text;
-  for (std::size_t i = from; i < components.size(); ++i) {
-    const PathComponent& c = components[i];
-    if (c.kind == ComponentKind::kRoot) {
-      text += '/';
-    } else {
-      if (!text.empty() && text.back() != '/' && !(text.size() == 2 && text[1] == ':')) text += '/';
-      text += c.text;
-    }
-  }
+  for (std::size_t i = from; i < components.size(); ++i) append_path_component(text, components[i]);
   return text;
 }
 

@@ -217,15 +217,14 @@ Result<Packages> expand_workspace_pattern(const fs::path& root, std::string_view
   if (!path_exists(base) || !resolves_inside(base, canonical_root)) return Packages{};
 
   bool any_depth = pattern.find("**") != std::string_view::npos;
-  DirectoryWalker walker(base, any_depth ? std::nullopt : std::optional<std::size_t>(2),
-                         walk_entries_outside_node_modules());
-  // The walk fixes the order; the probes and manifest reads of its entries
-  // then run on the scan pool (a large monorepo has hundreds), their
-  // packages kept in walk order.
+  // The walk fixes the order; its directories are read a depth at a time,
+  // and the probes and manifest reads of its entries run on the scan pool
+  // (a large monorepo has hundreds), their packages kept in walk order.
   std::vector<WalkEntry> entries;
-  while (std::optional<WalkItem> item = walker.next()) {
-    if (const WalkError* error = std::get_if<WalkError>(&*item)) return Err(error->message());
-    entries.push_back(std::get<WalkEntry>(std::move(*item)));
+  for (WalkItem& item : walk_items(base, any_depth ? std::nullopt : std::optional<std::size_t>(2),
+                                   walk_entries_outside_node_modules())) {
+    if (const WalkError* error = std::get_if<WalkError>(&item)) return Err(error->message());
+    entries.push_back(std::get<WalkEntry>(std::move(item)));
   }
   struct Context {
     const fs::path& root;

@@ -4,8 +4,11 @@
 #include <string_view>
 #include <system_error>
 
+#include <tbb/parallel_invoke.h>
+
 #include "model/log.h"
 #include "scanner/common/dir_walk.h"
+#include "scanner/common/parallel.h"
 #include "scanner/common/skip_rules.h"
 #include "scanner/common/workspace_walk.h"
 #include "scanner/pipeline/language_table.h"
@@ -34,9 +37,19 @@ static std::string_view detected_event(Language language) {
 
 DetectionResult detect_languages(const fs::path& dir) {
   log::debug(kTarget, "Detecting languages in workspace: " + dir.string());
+  // The probes run side by side (several list every subdirectory of a
+  // directory that holds hundreds) and are taken in language order, so the
+  // failure reported is that of the first language that fails.
+  const std::vector<Language> languages(kAllLanguages.begin(), kAllLanguages.end());
+  std::vector<Result<bool, std::error_code>> probes = map_entries_in_parallel(
+      languages, dir,
+      [](const fs::path& d, const Language& language) -> std::optional<Result<bool, std::error_code>> {
+        return registration_of(language).shows_markers(d);
+      });
   std::vector<Language> found;
-  for (Language language : kAllLanguages) {
-    Result<bool, std::error_code> probe = registration_of(language).shows_markers(dir);
+  for (std::size_t i = 0; i < languages.size(); ++i) {
+    const Language language = languages[i];
+    Result<bool, std::error_code>& probe = probes[i];
     if (!probe.ok()) return Err(detection_io_error_text(probe.error()));
     const bool present = probe.value();
     if (present) {
@@ -51,23 +64,38 @@ DetectionResult detect_languages(const fs::path& dir) {
 // is not searched deeper. Directory links are followed inside the workspace
 // only, and every directory is entered once.
 static Status<std::string> detect_languages_below(const fs::path& root, std::vector<Language>& list) {
-  return walk_workspace_directories(root, root, [&](const fs::path& sub) -> Result<WalkStep> {
-    if (is_ignored_path(sub, root, std::nullopt)) return WalkStep::kSkip;
-    DetectionResult here = detect_languages(sub);
-    if (!here.ok()) return Err(std::move(here).error());
-    if (here->empty()) return WalkStep::kDescend;
-    for (Language language : here.value()) {
-      if (std::find(list.begin(), list.end(), language) == list.end()) list.push_back(language);
-    }
-    return WalkStep::kSkip;
-  });
+  // Nothing for a skipped name: it is never probed.
+  auto look = [&root](const fs::path& sub) -> std::optional<DetectionResult> {
+    if (is_ignored_path(sub, root, std::nullopt)) return std::nullopt;
+    return detect_languages(sub);
+  };
+  return walk_workspace_directories(
+      root, root, look, [&](const fs::path&, std::optional<DetectionResult>& here) -> Result<WalkStep> {
+        if (!here) return WalkStep::kSkip;
+        if (!here->ok()) return Err(std::move(*here).error());
+        if (here->value().empty()) return WalkStep::kDescend;
+        for (Language language : here->value()) {
+          if (std::find(list.begin(), list.end(), language) == list.end()) list.push_back(language);
+        }
+        return WalkStep::kSkip;
+      });
 }
 
 DetectionResult detect_workspace_languages(const fs::path& root) {
-  DetectionResult list = detect_languages(root);
+  // The root's probes and the walk below it do not depend on each other:
+  // they run side by side, and the root's languages come first.
+  DetectionResult list = std::vector<Language>{};
+  std::vector<Language> found_below;
+  Status<std::string> below = Ok();
+  scan_pool().execute([&] {
+    tbb::parallel_invoke([&] { list = detect_languages(root); },
+                         [&] { below = detect_languages_below(root, found_below); });
+  });
   if (!list.ok()) return list;
-  Status<std::string> below = detect_languages_below(root, list.value());
   if (!below.ok()) return Err(std::move(below).error());
+  for (Language language : found_below) {
+    if (std::find(list->begin(), list->end(), language) == list->end()) list->push_back(language);
+  }
   if (!list->empty()) {
     log::info(kTarget, "Detected languages: " + debug_names(list.value()));
   } else {

@@ -41,15 +41,22 @@ static bool is_left_out_of_search(const fs::path& sub, const fs::path& root,
 std::vector<fs::path> find_nested_workspaces(const fs::path& dir, const fs::path& root, Language language,
                                              const std::optional<std::vector<std::string>>& ignore_paths) {
   std::vector<fs::path> found;
-  Status<std::string> walked = walk_workspace_directories(root, dir, [&](const fs::path& sub) -> Result<WalkStep> {
-    if (is_left_out_of_search(sub, root, ignore_paths)) return WalkStep::kSkip;
+  // Whether the directory is a workspace of the language; nothing for one
+  // the search leaves out, which is never probed.
+  auto look = [&](const fs::path& sub) -> std::optional<bool> {
+    if (is_left_out_of_search(sub, root, ignore_paths)) return std::nullopt;
     Result<bool> marker = probe_language_markers(sub, language);
-    if (marker.ok() && marker.value()) {
-      found.push_back(sub);
-      return WalkStep::kSkip;
-    }
-    return WalkStep::kDescend;
-  });
+    return marker.ok() && marker.value();
+  };
+  Status<std::string> walked = walk_workspace_directories(
+      root, dir, look, [&](const fs::path& sub, std::optional<bool>& marked) -> Result<WalkStep> {
+        if (!marked) return WalkStep::kSkip;
+        if (*marked) {
+          found.push_back(sub);
+          return WalkStep::kSkip;
+        }
+        return WalkStep::kDescend;
+      });
   (void)walked;  // the search itself never fails
   return found;
 }
@@ -184,7 +191,12 @@ ScanResult scan_with_language(const fs::path& root, Language language, const Sca
                          format_elapsed(std::chrono::steady_clock::now() - start) + " total");
   if (result.ok()) {
     fs::path base = location_base(root);
-    for (BuildingBlock& block : result.value()) normalize_reference_locations(block, base);
+    // A walk of every reference of the tree, one root block per task.
+    (void)fill_packages_in_parallel(result.value(), base,
+                                    [](const fs::path& b, BuildingBlock& block) -> Status<std::string> {
+                                      normalize_reference_locations(block, b);
+                                      return Ok();
+                                    });
   }
   return result;
 }

@@ -80,6 +80,57 @@ TEST(DirectoryWalker, MissingRootIsOneError) {
   EXPECT_EQ((std::vector<std::string>{"error:missing"}), walk(tree, std::nullopt, nullptr, tree.path("missing")));
 }
 
+// Everything an item holds, relative to the tree.
+std::string describe(const TempTree& tree, const WalkItem& item) {
+  if (const WalkEntry* entry = std::get_if<WalkEntry>(&item)) {
+    return entry->path.lexically_relative(tree.root()).generic_string() + " depth " + std::to_string(entry->depth) +
+           (entry->is_dir ? " dir" : "") + (entry->is_symlink ? " link" : "");
+  }
+  const WalkError& error = std::get<WalkError>(item);
+  return "error " + error.path.lexically_relative(tree.root()).generic_string() + " " + error.message();
+}
+
+// The walk read a depth at a time gives the walker's items in its order,
+// whatever the depth limit, filter and start.
+TEST(WalkItems, SameItemsInTheSameOrderAsTheWalker) {
+  TempTree tree;
+  for (const char* file : {"b/z.ts", "b/a/deep/er/x.ts", "a/c/y.ts", "a/b.ts", "node_modules/p/i.js", "c/d/e/f/g.ts",
+                           "a/node_modules/q.js", "b/a/e/h.ts", "x.ts"}) {
+    tree.write(file);
+  }
+  tree.mkdir("empty");
+  tree.link("a/up", "..");
+  tree.link("c/to_b", "../b");
+  tree.link("dangling", "missing");
+  struct Case {
+    const char* what;
+    std::optional<std::size_t> max_depth;
+    WalkFilter filter;
+    std::filesystem::path start;
+  };
+  const Case cases[] = {
+      {"whole tree", std::nullopt, nullptr, tree.root()},
+      {"depth 0", 0, nullptr, tree.root()},
+      {"depth 1", 1, nullptr, tree.root()},
+      {"depth 2 outside node_modules", 2, walk_entries_outside_node_modules(), tree.root()},
+      {"any depth outside node_modules", std::nullopt, walk_entries_outside_node_modules(), tree.root()},
+      {"skipped names", std::nullopt, walk_entries_not_ignored(tree.root()), tree.root()},
+      {"a start below the root", 3, nullptr, tree.path("b")},
+      {"a start that is a link", std::nullopt, nullptr, tree.path("c/to_b")},
+      {"a file as the start", std::nullopt, nullptr, tree.path("x.ts")},
+      {"a missing start", std::nullopt, nullptr, tree.path("missing")},
+      {"a filter that drops the start", std::nullopt, [](const WalkEntry& e) { return e.depth > 0; }, tree.root()},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> want;
+    DirectoryWalker walker(c.start, c.max_depth, c.filter);
+    while (std::optional<WalkItem> item = walker.next()) want.push_back(describe(tree, *item));
+    std::vector<std::string> got;
+    for (const WalkItem& item : walk_items(c.start, c.max_depth, c.filter)) got.push_back(describe(tree, item));
+    EXPECT_EQ(want, got) << c.what;
+  }
+}
+
 TEST(Listings, SortedFollowLinksAndTolerateFailures) {
   TempTree tree;
   tree.mkdir("b");

@@ -70,6 +70,21 @@ TEST(DetectWorkspaceLanguages, LinkLoopsEnd) {
   EXPECT_EQ((std::vector<Language>{L::Go}), got.value());
 }
 
+// Enough siblings that their probes, and the probes of their parent, run on
+// the pool: the languages still come in walk order, and a marker held by the
+// last sibling alone is still seen.
+TEST(DetectWorkspaceLanguages, ManySiblingsKeepWalkOrder) {
+  TempTree tree;
+  for (int i = 0; i < 40; ++i) tree.mkdir("d" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "/x");
+  tree.write("d07/x/go.mod");
+  tree.write("d23/composer.json");
+  tree.write("d31/package.json");
+  tree.write("d39/__init__.py");  // a Python package directory of the root
+  DetectionResult got = detect_workspace_languages(tree.root());
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ((std::vector<Language>{L::Python, L::Go, L::Php, L::JavaScript}), got.value());
+}
+
 TEST(DetectSingleLanguage, NoneOneOrSeveral) {
   TempTree empty;
   Result<Language> none = detect_single_language(empty.root());
