@@ -9,6 +9,25 @@
 
 namespace velkor::cycles::detail {
 
+namespace {
+
+// Stable by target; a block's few references sort in place (std::stable_sort
+// would take a buffer from the heap for every block).
+void sort_by_target(std::vector<std::pair<std::uint32_t, const DependencyReference*>>& found) {
+  if (found.size() > 32) {
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return;
+  }
+  for (std::size_t i = 1; i < found.size(); ++i) {
+    const auto item = found[i];
+    std::size_t j = i;
+    for (; j > 0 && found[j - 1].first > item.first; --j) found[j] = found[j - 1];
+    found[j] = item;
+  }
+}
+
+}  // namespace
+
 PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
   const std::string& name = package.name;
   PathInterner interner;
@@ -40,8 +59,7 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
         scan.cross_refs.push_back(&ref);
       }
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    sort_by_target(found);
     std::size_t count = interner.texts().size();
     if (out.size() < count) out.resize(count, {0, 0});
     if (node_flag.size() < count) node_flag.resize(count, 0);
@@ -53,7 +71,7 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
       const std::uint32_t earlier_begin = out[id].first;
       const std::uint32_t earlier_end = out[id].second;
       found.insert(found.begin(), listed.begin() + earlier_begin, listed.begin() + earlier_end);
-      std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      sort_by_target(found);
     }
     out[id] = {static_cast<std::uint32_t>(listed.size()), static_cast<std::uint32_t>(listed.size() + found.size())};
     listed.insert(listed.end(), found.begin(), found.end());
