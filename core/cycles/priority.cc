@@ -76,8 +76,8 @@ class PointerMap {
 };
 
 // Finds the block a module path names, '-' and '_' alike, walking from the
-// packages down; each list of blocks gets a name index on first use, so a
-// lookup costs its path length rather than the width of the tree.
+// packages down; each long list of blocks gets a name index on first use,
+// so a lookup costs its path length rather than the width of the tree.
 class BlockIndex {
  public:
   explicit BlockIndex(const std::vector<BuildingBlock>& roots) : packages_(list_packages(roots)) {
@@ -97,33 +97,38 @@ class BlockIndex {
       if (rest.size() <= block->name.size() + 2) return {block, depth};  // nothing left after "name::"
       rest.remove_prefix(block->name.size() + 2);
       if (block->children.empty()) return {nullptr, 0};
-      const BuildingBlock* child = first_named(child_index(*block), rest);
+      const BuildingBlock* child = block->children.size() <= kScanned ? first_child_named(*block, rest)
+                                                                       : first_named(child_index(*block), rest);
       if (!child) return {nullptr, 0};
       if (block->children.size() > 1) ++depth;
       block = child;
     }
   }
 
-  // The block's own count, else the sum over its children (memoised).
+  // The block's own count, else the sum over its children. Only sums are
+  // memoised: a counted block or a leaf answers at once.
   std::uint64_t lines(const BuildingBlock& root) {
+    if (counted(root)) return root.lines_of_code.value_or(0);
     if (PointerMap::Entry* entry = lines_.find(&root)) return entry->second;
     std::vector<std::pair<const BuildingBlock*, bool>> stack = {{&root, false}};
     while (!stack.empty()) {
       auto [block, expanded] = stack.back();
       stack.pop_back();
-      if (lines_.count(block)) continue;
-      if (block->lines_of_code || block->children.empty()) {
-        lines_[block] = block->lines_of_code.value_or(0);
-      } else if (!expanded) {
+      if (!expanded) {
+        if (lines_.count(block)) continue;
         stack.emplace_back(block, true);
-        for (const BuildingBlock& child : block->children) stack.emplace_back(&child, false);
+        for (const BuildingBlock& child : block->children) {
+          if (!counted(child)) stack.emplace_back(&child, false);
+        }
       } else {
         std::uint64_t sum = 0;
-        for (const BuildingBlock& child : block->children) sum += lines_[&child];
+        for (const BuildingBlock& child : block->children) {
+          sum += counted(child) ? child.lines_of_code.value_or(0) : lines_.find(&child)->second;
+        }
         lines_[block] = sum;
       }
     }
-    return lines_[&root];
+    return lines_.find(&root)->second;
   }
 
  private:
@@ -180,7 +185,22 @@ class BlockIndex {
     return best == detail::kNone ? nullptr : index.blocks[best];
   }
 
+  // A few children are read one by one: an index would cost more to build
+  // than it saves. The same rules as first_named.
+  static constexpr std::size_t kScanned = 16;
+  static const BuildingBlock* first_child_named(const BuildingBlock& block, std::string_view path) {
+    std::size_t sep = path.find("::");
+    std::string_view head = sep == std::string_view::npos ? path : path.substr(0, sep);
+    for (const BuildingBlock& child : block.children) {
+      const bool unusual = child.name.find(':') != std::string::npos;
+      if (unusual ? names(path, child.name) : equal_underscore_form(head, child.name)) return &child;
+    }
+    return nullptr;
+  }
+
   std::vector<const BuildingBlock*> packages_;
+  static bool counted(const BuildingBlock& block) { return block.lines_of_code || block.children.empty(); }
+
   std::optional<NameIndex> top_;
   std::unordered_map<const BuildingBlock*, NameIndex> children_;
   PointerMap lines_;
