@@ -367,6 +367,39 @@ void analyze_package(const BuildingBlock& package, const detail::PackageScan& sc
   }
 }
 
+// The deep edges of a package's records name few of its paths when the
+// package is mostly free of loops: those few get a table of their own, so
+// that the records do not keep every path of the package alive.
+void keep_named_paths(const std::shared_ptr<const std::vector<std::string>>& paths,
+                      std::vector<CircularDependency>& out, std::size_t first_record) {
+  const std::vector<std::string>& table = *paths;
+  std::vector<std::uint32_t> kept(table.size(), kNone);
+  std::vector<std::uint32_t> named;
+  auto id_of = [&](const PathName& name) { return static_cast<std::uint32_t>(&name.str() - table.data()); };
+  for (std::size_t r = first_record; r < out.size(); ++r) {
+    for (const DeepCycleEdge& edge : out[r].deep_edges) {
+      for (const PathName* name : {&edge.from, &edge.to}) {
+        std::uint32_t id = id_of(*name);
+        if (kept[id] == kNone) {
+          kept[id] = static_cast<std::uint32_t>(named.size());
+          named.push_back(id);
+        }
+      }
+    }
+  }
+  if (named.size() * 2 > table.size()) return;
+  auto own = std::make_shared<std::vector<std::string>>();
+  own->reserve(named.size());
+  for (std::uint32_t id : named) own->push_back(table[id]);
+  std::shared_ptr<const std::vector<std::string>> compact = std::move(own);
+  for (std::size_t r = first_record; r < out.size(); ++r) {
+    for (DeepCycleEdge& edge : out[r].deep_edges) {
+      edge.from = PathName(compact, kept[id_of(edge.from)]);
+      edge.to = PathName(compact, kept[id_of(edge.to)]);
+    }
+  }
+}
+
 // Which package a reference to another package means: the package of that
 // exact name, else the first package whose name reads the same with '-' and
 // '_' alike (my-lib finds my_lib).
@@ -418,7 +451,9 @@ std::vector<CircularDependency> find_circular_dependencies_at_depth(const std::v
   for (const BuildingBlock* package : packages) {
     detail::PackageScan scan = detail::scan_package(*package, set);
     auto paths = std::make_shared<const std::vector<std::string>>(std::move(scan.paths));
+    const std::size_t first_record = out.size();
     analyze_package(*package, scan, paths, depth, copies, out);
+    keep_named_paths(paths, out, first_record);
     std::vector<std::uint32_t> target_ids(scan.cross_targets.size(), kNone);
     for (std::size_t t = 0; t < scan.cross_targets.size(); ++t) {
       if (std::optional<std::string_view> resolved = resolver.resolve(scan.cross_targets[t])) {
