@@ -67,16 +67,15 @@ class BasicInterner {
   std::uint32_t intern(std::string_view text) {
     if ((texts_.size() + 1) * 2 > slots_.size()) grow();
     const std::uint64_t hash = std::hash<std::string_view>{}(text);
-    const std::uint32_t tag = tag_of(hash);
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
     for (;; i = (i + 1) & mask) {
-      const Slot slot = slots_[i];
-      if (slot.id == kNone) break;
-      if (slot.tag == tag && std::string_view(texts_[slot.id]) == text) return slot.id;
+      std::uint32_t id = slots_[i];
+      if (id == kNone) break;
+      if (hashes_[id] == hash && std::string_view(texts_[id]) == text) return id;
     }
     const std::uint32_t id = static_cast<std::uint32_t>(texts_.size());
-    slots_[i] = {id, tag};
+    slots_[i] = id;
     texts_.emplace_back(text);
     hashes_.push_back(hash);
     return id;
@@ -85,12 +84,11 @@ class BasicInterner {
   std::uint32_t find(std::string_view text) const {
     if (slots_.empty()) return kNone;
     const std::uint64_t hash = std::hash<std::string_view>{}(text);
-    const std::uint32_t tag = tag_of(hash);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      const Slot slot = slots_[i];
-      if (slot.id == kNone) return kNone;
-      if (slot.tag == tag && std::string_view(texts_[slot.id]) == text) return slot.id;
+      std::uint32_t id = slots_[i];
+      if (id == kNone) return kNone;
+      if (hashes_[id] == hash && std::string_view(texts_[id]) == text) return id;
     }
   }
   std::size_t size() const { return texts_.size(); }
@@ -115,35 +113,27 @@ class BasicInterner {
     }
     texts_ = std::move(texts);
     hashes_ = std::move(hashes);
-    for (Slot& slot : slots_) {
-      if (slot.id != kNone) slot.id = rank[slot.id];
+    for (std::uint32_t& slot : slots_) {
+      if (slot != kNone) slot = rank[slot];
     }
     return rank;
   }
 
  private:
-  // An id with the upper half of its hash, so that a probe past other texts
-  // reads no text (and no other table).
-  struct Slot {
-    std::uint32_t id = kNone;
-    std::uint32_t tag = 0;
-  };
-  static std::uint32_t tag_of(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
-
   void grow() {
-    std::vector<Slot> slots(std::max<std::size_t>(16, slots_.size() * 2));
+    std::vector<std::uint32_t> slots(std::max<std::size_t>(16, slots_.size() * 2), kNone);
     const std::size_t mask = slots.size() - 1;
     for (std::uint32_t id = 0; id < texts_.size(); ++id) {
       std::size_t i = hashes_[id] & mask;
-      while (slots[i].id != kNone) i = (i + 1) & mask;
-      slots[i] = {id, tag_of(hashes_[id])};
+      while (slots[i] != kNone) i = (i + 1) & mask;
+      slots[i] = id;
     }
     slots_ = std::move(slots);
   }
 
   std::vector<Text> texts_;
   std::vector<std::uint64_t> hashes_;  // by id
-  std::vector<Slot> slots_;            // kNone for an empty slot; size a power of two
+  std::vector<std::uint32_t> slots_;   // ids, kNone for an empty slot; size a power of two
 };
 
 using PathInterner = BasicInterner<std::string>;
