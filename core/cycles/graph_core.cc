@@ -40,10 +40,35 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
   std::unordered_map<std::string, std::uint32_t> cross_ids;
   PackageScan scan;
 
+  // Walk id -> id of its "::" parent (kNone for a one-piece path). A block's
+  // parent is most often the block above it, known from the walk; the rest
+  // are split out after it.
+  constexpr std::uint32_t kUnknown = kNone - 1;
+  std::vector<std::uint32_t> walk_parent;
+  std::vector<std::pair<std::size_t, std::uint32_t>> above;  // (path length, id) of the blocks above
+  std::uint32_t package_id = kNone;
+
   std::string target;
   std::vector<std::pair<std::uint32_t, const DependencyReference*>> found;
   for_each_block_below(package, [&](const BuildingBlock& block, const std::string& path) {
+    const std::size_t parent_length = path.size() - 2 - block.name.size();
+    while (!above.empty() && above.back().first > parent_length) above.pop_back();
     std::uint32_t id = interner.intern(path);
+    // With no ':' in the name and none ending the path above, the last
+    // separator that the split finds is the one before the name.
+    std::uint32_t parent_id = kUnknown;
+    if (block.name.find(':') == std::string::npos && parent_length > 0 && path[parent_length - 1] != ':') {
+      const std::string_view parent(path.data(), parent_length);
+      if (above.empty()) {
+        if (package_id == kNone) package_id = interner.intern(name);
+        parent_id = package_id;
+      } else if (above.back().first == parent_length && interner.text(above.back().second) == parent) {
+        parent_id = above.back().second;
+      }
+    }
+    above.emplace_back(path.size(), id);
+    if (walk_parent.size() <= id) walk_parent.resize(id + 1, kUnknown);
+    walk_parent[id] = parent_id;
     found.clear();
     for (const DependencyReference& ref : block.references) {
       ReferenceClass cls = classify_module_reference(ref, name, set);
@@ -79,16 +104,17 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
 
   // Every "::" ancestor of a path is a path too, so lifting can walk up.
   // (The parent is copied out first: adding it may move the texts.)
-  std::vector<std::uint32_t> walk_parent;
   std::string parent_text;
   for (std::size_t i = 0; i < interner.texts().size(); ++i) {
+    if (i < walk_parent.size() && walk_parent[i] != kUnknown) continue;
+    if (walk_parent.size() <= i) walk_parent.resize(i + 1, kUnknown);
     std::optional<std::string_view> parent = parent_path_view(interner.texts()[i]);
     std::uint32_t parent_id = kNone;
     if (parent) {
       parent_text.assign(*parent);
       parent_id = interner.intern(parent_text);
     }
-    walk_parent.push_back(parent_id);
+    walk_parent[i] = parent_id;
   }
 
   std::vector<std::string>& walk_paths = interner.texts();

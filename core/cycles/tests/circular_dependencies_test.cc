@@ -105,6 +105,24 @@ TEST(FindCircularDependencies, MissingModuleCountsWhereItsLiftIsANode) {
   EXPECT_EQ(members_of(find_circular_dependencies(t.roots())), (std::vector<Paths>{{"p::a", "p::b"}}));
 }
 
+// Parents come from splitting the path, not from the tree: a block named
+// x::y in p lifts to p::x at level 1, and one below a block named "k:" lifts
+// as its path splits.
+TEST(FindCircularDependencies, NamesHoldingColonsLiftAsTheirPathsSplit) {
+  TreeBuilder t;
+  t.module("p::w");
+  BuildingBlock& package = t.root().children.front();
+  BuildingBlock& xy = package.children.emplace_back("x::y", "x::y", BuildingBlockKind::Module, Language::JavaScript);
+  xy.references.emplace_back("p", std::string("w"), "W");
+  BuildingBlock& colon = package.children.emplace_back("k:", "k:", BuildingBlockKind::Module, Language::JavaScript);
+  BuildingBlock& under = colon.children.emplace_back("v", "v", BuildingBlockKind::Module, Language::JavaScript);
+  under.references.emplace_back("p", std::string("w"), "W");
+  t.reference("p::w", DependencyReference("p", std::string("x::y"), "Y"));
+  t.reference("p::w", DependencyReference("p", std::string("k::::v"), "V"));
+  // p::k:::v splits as p, k, :v: its parent is p::k, beside the block p::k:.
+  EXPECT_EQ(members_of(find_circular_dependencies(t.roots())), (std::vector<Paths>{{"p::k", "p::w", "p::x"}}));
+}
+
 TEST(FindCircularDependencies, BetweenPackagesComesLast) {
   TreeBuilder t;
   t.edge("app::main", "core::util").edge("core::util", "app::main");
