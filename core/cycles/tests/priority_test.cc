@@ -75,7 +75,8 @@ TEST(SnarvelPriority, FindsBlocksByName) {
       {"p::dup_b", 11},  // dup-b before dup_b
       {"p::x::y", 5},    // the block called x::y comes before x
       {"p::x", 7},       // x, counted by its child y
-      {"p::x::z", 0},    // x has no child z
+      {"p::x::a", 0},    // x has no child a
+      {"p::x::z", 0},
       {"p::x::y::w", 0},
       {"p::none", 0},
   };
@@ -89,9 +90,16 @@ TEST(SnarvelPriority, FindsBlocksByName) {
     t.module("p::x::y", 7);
     for (int i = 0; i < fillers; ++i) t.module("p::f" + std::to_string(i), 1000);
     std::vector<BuildingBlock> roots = t.roots();
+    std::vector<std::string> all;
+    std::uint64_t sum = 0;
     for (const auto& c : cases) {
       EXPECT_EQ(snarvel_priority(roots, {c.path}, false).lines_inside, c.lines) << c.path << " beside " << fillers;
+      all.push_back(c.path);
+      sum += c.lines;
     }
+    // One after another, in byte order, each path finds what it finds alone.
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(snarvel_priority(roots, all, false).lines_inside, sum) << "beside " << fillers;
   }
 }
 
