@@ -1,9 +1,12 @@
 #include "core/cycles/circular_dependencies.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/cycles/graph_core.h"
@@ -78,11 +81,68 @@ LevelGraph build_level_graph(const EdgeTable& edges, const std::vector<std::uint
   return level;
 }
 
+// Statement-text lists by their items: many edges import the same names,
+// so equal lists share one copy.
+class TextLists {
+ public:
+  TextList get(std::span<const DependencyReference* const> refs) {
+    if (refs.empty()) return {};
+    std::uint64_t hash = refs.size();
+    for (const DependencyReference* ref : refs) {
+      hash = (hash ^ std::hash<std::string_view>{}(ref->symbol)) * 0x9E3779B97F4A7C15ull;
+    }
+    if ((size_ + 1) * 2 > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.list.empty()) {
+        slot.hash = hash;
+        slot.list = arena_.add(refs.size(), [&](std::vector<std::string>& out) {
+          for (const DependencyReference* ref : refs) out.push_back(ref->symbol);
+        });
+        ++size_;
+        return slot.list;
+      }
+      if (slot.hash == hash && holds(slot.list, refs)) return slot.list;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    TextList list;  // empty for a free slot
+  };
+
+  static bool holds(const TextList& list, std::span<const DependencyReference* const> refs) {
+    if (list.size() != refs.size()) return false;
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+      if (list[i] != refs[i]->symbol) return false;
+    }
+    return true;
+  }
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
+    const std::size_t mask = slots_.size() - 1;
+    for (Slot& slot : old) {
+      if (slot.list.empty()) continue;
+      std::size_t i = slot.hash & mask;
+      while (!slots_[i].list.empty()) i = (i + 1) & mask;
+      slots_[i] = std::move(slot);
+    }
+  }
+
+  ListArena<std::string> arena_;
+  std::vector<Slot> slots_;  // size a power of two
+  std::size_t size_ = 0;
+};
+
 // Copies of the edges' locations and texts that records show, many edges to
 // a block, over the whole analysis.
 struct Copies {
   ListArena<SourceLocation> locations;
-  ListArena<std::string> texts;
+  TextLists texts;
 };
 
 // Finds the records of one graph (a level of a package, or the package
@@ -159,9 +219,7 @@ class GraphAnalysis {
     edge_locations_[e] = copies_.locations.add(refs.size(), [&](std::vector<SourceLocation>& out) {
       for (const DependencyReference* ref : refs) out.push_back(*ref->location);
     });
-    edge_texts_[e] = copies_.texts.add(refs.size(), [&](std::vector<std::string>& out) {
-      for (const DependencyReference* ref : refs) out.push_back(ref->symbol);
-    });
+    edge_texts_[e] = copies_.texts.get(refs);
     edge_copied_[e] = 1;
   }
 
@@ -284,11 +342,14 @@ void analyze_package(const BuildingBlock& package, const detail::PackageScan& sc
   }
   if (deepest == 0) return;
 
-  // Paths by increasing depth, so a path's parent is lifted before it.
+  // Paths by increasing depth, so a path's parent is lifted before it
+  // (counted out, in id order within a depth).
+  const std::uint32_t max_depth = *std::max_element(scan.depth.begin(), scan.depth.end());
+  std::vector<std::uint32_t> depth_start(max_depth + 2, 0);
+  for (std::uint32_t d : scan.depth) ++depth_start[d + 1];
+  for (std::size_t d = 1; d < depth_start.size(); ++d) depth_start[d] += depth_start[d - 1];
   std::vector<std::uint32_t> by_depth(n);
-  for (std::uint32_t i = 0; i < n; ++i) by_depth[i] = i;
-  std::stable_sort(by_depth.begin(), by_depth.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return scan.depth[a] < scan.depth[b]; });
+  for (std::uint32_t i = 0; i < n; ++i) by_depth[depth_start[scan.depth[i]]++] = i;
   std::vector<char> reported(scan.modules.size(), 0);
   std::vector<std::uint32_t> lift(n);
   std::vector<char> level_nodes(n);
@@ -303,6 +364,39 @@ void analyze_package(const BuildingBlock& package, const detail::PackageScan& sc
       if (scan.is_node[id]) level_nodes[lift[id]] = 1;
     }
     analysis.analyze({&lift, &level_nodes, &reported, &name, requested_depth}, out);
+  }
+}
+
+// The deep edges of a package's records name few of its paths when the
+// package is mostly free of loops: those few get a table of their own, so
+// that the records do not keep every path of the package alive.
+void keep_named_paths(const std::shared_ptr<const std::vector<std::string>>& paths,
+                      std::vector<CircularDependency>& out, std::size_t first_record) {
+  const std::vector<std::string>& table = *paths;
+  std::vector<std::uint32_t> kept(table.size(), kNone);
+  std::vector<std::uint32_t> named;
+  auto id_of = [&](const PathName& name) { return static_cast<std::uint32_t>(&name.str() - table.data()); };
+  for (std::size_t r = first_record; r < out.size(); ++r) {
+    for (const DeepCycleEdge& edge : out[r].deep_edges) {
+      for (const PathName* name : {&edge.from, &edge.to}) {
+        std::uint32_t id = id_of(*name);
+        if (kept[id] == kNone) {
+          kept[id] = static_cast<std::uint32_t>(named.size());
+          named.push_back(id);
+        }
+      }
+    }
+  }
+  if (named.size() * 2 > table.size()) return;
+  auto own = std::make_shared<std::vector<std::string>>();
+  own->reserve(named.size());
+  for (std::uint32_t id : named) own->push_back(table[id]);
+  std::shared_ptr<const std::vector<std::string>> compact = std::move(own);
+  for (std::size_t r = first_record; r < out.size(); ++r) {
+    for (DeepCycleEdge& edge : out[r].deep_edges) {
+      edge.from = PathName(compact, kept[id_of(edge.from)]);
+      edge.to = PathName(compact, kept[id_of(edge.to)]);
+    }
   }
 }
 
@@ -357,7 +451,9 @@ std::vector<CircularDependency> find_circular_dependencies_at_depth(const std::v
   for (const BuildingBlock* package : packages) {
     detail::PackageScan scan = detail::scan_package(*package, set);
     auto paths = std::make_shared<const std::vector<std::string>>(std::move(scan.paths));
+    const std::size_t first_record = out.size();
     analyze_package(*package, scan, paths, depth, copies, out);
+    keep_named_paths(paths, out, first_record);
     std::vector<std::uint32_t> target_ids(scan.cross_targets.size(), kNone);
     for (std::size_t t = 0; t < scan.cross_targets.size(); ++t) {
       if (std::optional<std::string_view> resolved = resolver.resolve(scan.cross_targets[t])) {

@@ -9,6 +9,25 @@
 
 namespace velkor::cycles::detail {
 
+namespace {
+
+// Stable by target; a block's few references sort in place (std::stable_sort
+// would take a buffer from the heap for every block).
+void sort_by_target(std::vector<std::pair<std::uint32_t, const DependencyReference*>>& found) {
+  if (found.size() > 32) {
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return;
+  }
+  for (std::size_t i = 1; i < found.size(); ++i) {
+    const auto item = found[i];
+    std::size_t j = i;
+    for (; j > 0 && found[j - 1].first > item.first; --j) found[j] = found[j - 1];
+    found[j] = item;
+  }
+}
+
+}  // namespace
+
 PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
   const std::string& name = package.name;
   PathInterner interner;
@@ -21,10 +40,35 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
   std::unordered_map<std::string, std::uint32_t> cross_ids;
   PackageScan scan;
 
+  // Walk id -> id of its "::" parent (kNone for a one-piece path). A block's
+  // parent is most often the block above it, known from the walk; the rest
+  // are split out after it.
+  constexpr std::uint32_t kUnknown = kNone - 1;
+  std::vector<std::uint32_t> walk_parent;
+  std::vector<std::pair<std::size_t, std::uint32_t>> above;  // (path length, id) of the blocks above
+  std::uint32_t package_id = kNone;
+
   std::string target;
   std::vector<std::pair<std::uint32_t, const DependencyReference*>> found;
   for_each_block_below(package, [&](const BuildingBlock& block, const std::string& path) {
+    const std::size_t parent_length = path.size() - 2 - block.name.size();
+    while (!above.empty() && above.back().first > parent_length) above.pop_back();
     std::uint32_t id = interner.intern(path);
+    // With no ':' in the name and none ending the path above, the last
+    // separator that the split finds is the one before the name.
+    std::uint32_t parent_id = kUnknown;
+    if (block.name.find(':') == std::string::npos && parent_length > 0 && path[parent_length - 1] != ':') {
+      const std::string_view parent(path.data(), parent_length);
+      if (above.empty()) {
+        if (package_id == kNone) package_id = interner.intern(name);
+        parent_id = package_id;
+      } else if (above.back().first == parent_length && interner.text(above.back().second) == parent) {
+        parent_id = above.back().second;
+      }
+    }
+    above.emplace_back(path.size(), id);
+    if (walk_parent.size() <= id) walk_parent.resize(id + 1, kUnknown);
+    walk_parent[id] = parent_id;
     found.clear();
     for (const DependencyReference& ref : block.references) {
       ReferenceClass cls = classify_module_reference(ref, name, set);
@@ -40,8 +84,7 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
         scan.cross_refs.push_back(&ref);
       }
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    sort_by_target(found);
     std::size_t count = interner.texts().size();
     if (out.size() < count) out.resize(count, {0, 0});
     if (node_flag.size() < count) node_flag.resize(count, 0);
@@ -53,7 +96,7 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
       const std::uint32_t earlier_begin = out[id].first;
       const std::uint32_t earlier_end = out[id].second;
       found.insert(found.begin(), listed.begin() + earlier_begin, listed.begin() + earlier_end);
-      std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      sort_by_target(found);
     }
     out[id] = {static_cast<std::uint32_t>(listed.size()), static_cast<std::uint32_t>(listed.size() + found.size())};
     listed.insert(listed.end(), found.begin(), found.end());
@@ -61,16 +104,17 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
 
   // Every "::" ancestor of a path is a path too, so lifting can walk up.
   // (The parent is copied out first: adding it may move the texts.)
-  std::vector<std::uint32_t> walk_parent;
   std::string parent_text;
   for (std::size_t i = 0; i < interner.texts().size(); ++i) {
+    if (i < walk_parent.size() && walk_parent[i] != kUnknown) continue;
+    if (walk_parent.size() <= i) walk_parent.resize(i + 1, kUnknown);
     std::optional<std::string_view> parent = parent_path_view(interner.texts()[i]);
     std::uint32_t parent_id = kNone;
     if (parent) {
       parent_text.assign(*parent);
       parent_id = interner.intern(parent_text);
     }
-    walk_parent.push_back(parent_id);
+    walk_parent[i] = parent_id;
   }
 
   std::vector<std::string>& walk_paths = interner.texts();

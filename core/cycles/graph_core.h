@@ -177,13 +177,16 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set);
 // names down to the block, joined with "::".
 template <typename Visit>
 void for_each_block_below(const BuildingBlock& package, Visit visit) {
+  // One buffer holds the path of the block being visited; a frame's parent
+  // path is its first parent_length bytes, which deeper blocks never touch.
   struct Frame {
     const std::vector<BuildingBlock>* list;
     std::size_t next;
-    std::string parent_path;
+    std::size_t parent_length;
   };
+  std::string path = package.name;
   std::vector<Frame> stack;
-  stack.push_back({&package.children, 0, package.name});
+  stack.push_back({&package.children, 0, path.size()});
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.next == frame.list->size()) {
@@ -191,11 +194,11 @@ void for_each_block_below(const BuildingBlock& package, Visit visit) {
       continue;
     }
     const BuildingBlock& block = (*frame.list)[frame.next++];
-    std::string path = frame.parent_path;
+    path.resize(frame.parent_length);
     path += "::";
     path += block.name;
     visit(block, static_cast<const std::string&>(path));
-    if (!block.children.empty()) stack.push_back({&block.children, 0, std::move(path)});
+    if (!block.children.empty()) stack.push_back({&block.children, 0, path.size()});
   }
 }
 

@@ -76,8 +76,8 @@ class PointerMap {
 };
 
 // Finds the block a module path names, '-' and '_' alike, walking from the
-// packages down; each list of blocks gets a name index on first use, so a
-// lookup costs its path length rather than the width of the tree.
+// packages down; each long list of blocks gets a name index on first use,
+// so a lookup costs its path length rather than the width of the tree.
 class BlockIndex {
  public:
   explicit BlockIndex(const std::vector<BuildingBlock>& roots) : packages_(list_packages(roots)) {
@@ -87,43 +87,71 @@ class BlockIndex {
   std::uint64_t lines_total() const { return lines_total_; }
 
   // The block the path names and the number of steps below the top block
-  // taken from a block with more than one child.
+  // taken from a block with more than one child. Steps that the last path
+  // shares with this one are taken over from it (members come sorted).
   std::pair<const BuildingBlock*, std::uint64_t> lookup(std::string_view path) {
-    const BuildingBlock* block = first_named(top_index(), path);
-    if (!block) return {nullptr, 0};
+    const std::size_t limit = std::min(path.size(), last_path_.size());
+    std::size_t common = 0;
+    while (common < limit && path[common] == last_path_[common]) ++common;
+    std::size_t kept = 0;
+    while (kept < choices_.size() && choices_[kept].end <= common) ++kept;
+    choices_.resize(kept);
+    last_path_.assign(path);
+
+    const BuildingBlock* block = nullptr;
     std::uint64_t depth = 0;
-    std::string_view rest = path;
+    std::size_t at = 0;  // where the text that named `block` starts
+    bool chain = true;   // every choice so far is kept
+    if (kept > 0) {
+      block = choices_.back().block;
+      depth = choices_.back().depth;
+      at = choices_.back().end - block->name.size() - 2;
+    } else {
+      bool plain = false;
+      block = first_named(top_index(), path, plain);
+      if (!block) return {nullptr, 0};
+      chain = keep(block, 0, 0, path, plain);
+    }
     while (true) {
-      if (rest.size() <= block->name.size() + 2) return {block, depth};  // nothing left after "name::"
-      rest.remove_prefix(block->name.size() + 2);
+      const std::size_t name_end = at + block->name.size() + 2;
+      if (path.size() <= name_end) return {block, depth};  // nothing left after "name::"
       if (block->children.empty()) return {nullptr, 0};
-      const BuildingBlock* child = first_named(child_index(*block), rest);
+      const std::string_view rest = path.substr(name_end);
+      bool plain = false;
+      const BuildingBlock* child = block->children.size() <= kScanned ? first_child_named(*block, rest, plain)
+                                                                       : first_named(child_index(*block), rest, plain);
       if (!child) return {nullptr, 0};
       if (block->children.size() > 1) ++depth;
       block = child;
+      at = name_end;
+      if (chain) chain = keep(block, depth, at, path, plain);
     }
   }
 
-  // The block's own count, else the sum over its children (memoised).
+  // The block's own count, else the sum over its children. Only sums are
+  // memoised: a counted block or a leaf answers at once.
   std::uint64_t lines(const BuildingBlock& root) {
+    if (counted(root)) return root.lines_of_code.value_or(0);
     if (PointerMap::Entry* entry = lines_.find(&root)) return entry->second;
     std::vector<std::pair<const BuildingBlock*, bool>> stack = {{&root, false}};
     while (!stack.empty()) {
       auto [block, expanded] = stack.back();
       stack.pop_back();
-      if (lines_.count(block)) continue;
-      if (block->lines_of_code || block->children.empty()) {
-        lines_[block] = block->lines_of_code.value_or(0);
-      } else if (!expanded) {
+      if (!expanded) {
+        if (lines_.count(block)) continue;
         stack.emplace_back(block, true);
-        for (const BuildingBlock& child : block->children) stack.emplace_back(&child, false);
+        for (const BuildingBlock& child : block->children) {
+          if (!counted(child)) stack.emplace_back(&child, false);
+        }
       } else {
         std::uint64_t sum = 0;
-        for (const BuildingBlock& child : block->children) sum += lines_[&child];
+        for (const BuildingBlock& child : block->children) {
+          sum += counted(child) ? child.lines_of_code.value_or(0) : lines_.find(&child)->second;
+        }
         lines_[block] = sum;
       }
     }
-    return lines_[&root];
+    return lines_.find(&root)->second;
   }
 
  private:
@@ -168,8 +196,10 @@ class BlockIndex {
   }
 
   // For a name without ':', the path names it exactly when the path's text
-  // before its first "::" equals the name.
-  static const BuildingBlock* first_named(const NameIndex& index, std::string_view path) {
+  // before its first "::" equals the name. `plain` tells that no name
+  // holding ':' came before the one found, so the choice rests on the text
+  // up to the "::" after that name alone.
+  static const BuildingBlock* first_named(const NameIndex& index, std::string_view path, bool& plain) {
     std::size_t sep = path.find("::");
     std::string_view head = sep == std::string_view::npos ? path : path.substr(0, sep);
     std::uint32_t best = detail::kNone;
@@ -177,10 +207,45 @@ class BlockIndex {
     for (std::uint32_t i : index.unusual) {
       if (i < best && names(path, index.blocks[i]->name)) best = i;
     }
+    plain = index.unusual.empty() || index.unusual.front() >= best;
     return best == detail::kNone ? nullptr : index.blocks[best];
   }
 
+  // A few children are read one by one: an index would cost more to build
+  // than it saves. The same rules as first_named.
+  static constexpr std::size_t kScanned = 16;
+  static const BuildingBlock* first_child_named(const BuildingBlock& block, std::string_view path, bool& plain) {
+    std::size_t sep = path.find("::");
+    std::string_view head = sep == std::string_view::npos ? path : path.substr(0, sep);
+    plain = true;
+    for (const BuildingBlock& child : block.children) {
+      const bool unusual = child.name.find(':') != std::string::npos;
+      if (unusual ? names(path, child.name) : equal_underscore_form(head, child.name)) return &child;
+      if (unusual) plain = false;
+    }
+    return nullptr;
+  }
+
+  // Records the choice of `block` for the text from `at` when a later path
+  // that shares the text up to the "::" after its name makes the same one.
+  bool keep(const BuildingBlock* block, std::uint64_t depth, std::size_t at, std::string_view path, bool plain) {
+    const std::size_t end = at + block->name.size() + 2;
+    if (!plain || path.size() <= end) return false;
+    choices_.push_back({block, depth, end});
+    return true;
+  }
+
+  struct Choice {
+    const BuildingBlock* block;
+    std::uint64_t depth;  // the depth once at `block`
+    std::size_t end;      // past the "::" after the name
+  };
+  std::vector<Choice> choices_;  // the last path's steps that a later one may take over
+  std::string last_path_;
+
   std::vector<const BuildingBlock*> packages_;
+  static bool counted(const BuildingBlock& block) { return block.lines_of_code || block.children.empty(); }
+
   std::optional<NameIndex> top_;
   std::unordered_map<const BuildingBlock*, NameIndex> children_;
   PointerMap lines_;

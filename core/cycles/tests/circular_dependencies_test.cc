@@ -52,6 +52,29 @@ TEST(FindCircularDependencies, TwoModulesImportingEachOther) {
   EXPECT_THAT(r.rule_breaking_edges, IsEmpty());
 }
 
+// Deep edges read the same whether their package is mostly loop-free (a few
+// of its paths named) or not, and whether their texts repeat elsewhere.
+TEST(FindCircularDependencies, DeepEdgesOfFewAndOfManyPaths) {
+  TreeBuilder t;
+  t.edge("p::a::x", "p::b", "B").edge("p::b", "p::a::x", "X");
+  for (int i = 0; i < 9; ++i) t.edge("p::c" + std::to_string(i), "p::c" + std::to_string(i + 1), "B");
+  t.edge("q::m", "q::n", "B").edge("q::n", "q::m", "X").edge("q::n", "q::o", "O").edge("q::o", "q::m", "B");
+  std::vector<CircularDependency> found = find_circular_dependencies(t.roots());
+  std::vector<std::vector<std::string>> got;
+  for (const CircularDependency& r : found) {
+    for (const DeepCycleEdge& e : r.deep_edges) {
+      std::vector<std::string> row = {r.members.front(), e.from.str(), e.to.str()};
+      for (const std::string& text : e.texts) row.push_back(text);
+      got.push_back(std::move(row));
+    }
+  }
+  const std::vector<std::vector<std::string>> want = {
+      {"p::a", "p::a::x", "p::b", "B"}, {"p::a", "p::b", "p::a::x", "X"}, {"q::m", "q::m", "q::n", "B"},
+      {"q::m", "q::n", "q::m", "X"},    {"q::m", "q::n", "q::o", "O"},    {"q::m", "q::o", "q::m", "B"},
+  };
+  EXPECT_EQ(got, want);
+}
+
 // The cases of the level walk: which levels report, and what.
 TEST(FindCircularDependencies, LevelsAndNewEdgeTest) {
   struct Case {
@@ -80,6 +103,24 @@ TEST(FindCircularDependencies, MissingModuleCountsWhereItsLiftIsANode) {
   t.module("p::b::y").edge("p::b::y", "p::a::x");
   t.reference("p::a::x", DependencyReference("p", std::string("b::ghost"), "g"));
   EXPECT_EQ(members_of(find_circular_dependencies(t.roots())), (std::vector<Paths>{{"p::a", "p::b"}}));
+}
+
+// Parents come from splitting the path, not from the tree: a block named
+// x::y in p lifts to p::x at level 1, and one below a block named "k:" lifts
+// as its path splits.
+TEST(FindCircularDependencies, NamesHoldingColonsLiftAsTheirPathsSplit) {
+  TreeBuilder t;
+  t.module("p::w");
+  BuildingBlock& package = t.root().children.front();
+  BuildingBlock& xy = package.children.emplace_back("x::y", "x::y", BuildingBlockKind::Module, Language::JavaScript);
+  xy.references.emplace_back("p", std::string("w"), "W");
+  BuildingBlock& colon = package.children.emplace_back("k:", "k:", BuildingBlockKind::Module, Language::JavaScript);
+  BuildingBlock& under = colon.children.emplace_back("v", "v", BuildingBlockKind::Module, Language::JavaScript);
+  under.references.emplace_back("p", std::string("w"), "W");
+  t.reference("p::w", DependencyReference("p", std::string("x::y"), "Y"));
+  t.reference("p::w", DependencyReference("p", std::string("k::::v"), "V"));
+  // p::k:::v splits as p, k, :v: its parent is p::k, beside the block p::k:.
+  EXPECT_EQ(members_of(find_circular_dependencies(t.roots())), (std::vector<Paths>{{"p::k", "p::w", "p::x"}}));
 }
 
 TEST(FindCircularDependencies, BetweenPackagesComesLast) {

@@ -59,6 +59,50 @@ TEST(SnarvelPriority, LinesInsideAndTotal) {
   EXPECT_EQ(snarvel_priority({}, {"a::b"}, false), (SnarvelPriority{0, 0, 1, Priority::Medium}));
 }
 
+// A block is found by its name, '-' and '_' alike, the first of equal names
+// winning, a name that holds "::" taking as many pieces as it has; the same
+// whether a block has a few children or enough to be indexed.
+TEST(SnarvelPriority, FindsBlocksByName) {
+  auto child = [](BuildingBlock& parent, std::string name, std::uint64_t lines) {
+    BuildingBlock& block = parent.children.emplace_back(name, name, BuildingBlockKind::Module, Language::JavaScript);
+    block.lines_of_code = lines;
+  };
+  const struct {
+    const char* path;
+    std::uint64_t lines;
+  } cases[] = {
+      {"p::my_mod", 3},  // my-mod
+      {"p::dup_b", 11},  // dup-b before dup_b
+      {"p::x::y", 5},    // the block called x::y comes before x
+      {"p::x", 7},       // x, counted by its child y
+      {"p::x::a", 0},    // x has no child a
+      {"p::x::z", 0},
+      {"p::x::y::w", 0},
+      {"p::none", 0},
+  };
+  for (int fillers : {0, 40}) {
+    TreeBuilder t;
+    t.module("p::my-mod", 3);
+    BuildingBlock& package = t.root().children.front();
+    child(package, "dup-b", 11);
+    child(package, "dup_b", 13);
+    child(package, "x::y", 5);
+    t.module("p::x::y", 7);
+    for (int i = 0; i < fillers; ++i) t.module("p::f" + std::to_string(i), 1000);
+    std::vector<BuildingBlock> roots = t.roots();
+    std::vector<std::string> all;
+    std::uint64_t sum = 0;
+    for (const auto& c : cases) {
+      EXPECT_EQ(snarvel_priority(roots, {c.path}, false).lines_inside, c.lines) << c.path << " beside " << fillers;
+      all.push_back(c.path);
+      sum += c.lines;
+    }
+    // One after another, in byte order, each path finds what it finds alone.
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(snarvel_priority(roots, all, false).lines_inside, sum) << "beside " << fillers;
+  }
+}
+
 TEST(RankCircularDependencies, BandThenLinesThenAnalysisOrder) {
   auto record = [](std::vector<std::string> members, std::optional<std::string> package) {
     CircularDependency r;
