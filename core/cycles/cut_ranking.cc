@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <queue>
@@ -276,24 +277,43 @@ std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<
   return front;
 }
 
-// A set of up to 1024 edges (or targets) of one group, one bit each.
-struct GroupBits {
-  static constexpr std::size_t kWords = 16;
+// A set of up to 2048 edges (or targets) of one group, one bit each. A
+// sweep costs about one scattered read per edge whatever the width, so wider
+// masks mean fewer sweeps; past this width the masks crowd out the caches.
+struct alignas(64) GroupBits {
+  static constexpr std::size_t kWords = 32;
   static constexpr std::size_t kSize = kWords * 64;
   std::array<std::uint64_t, kWords> words{};
 
   void set(std::size_t i) { words[i / 64] |= std::uint64_t{1} << (i % 64); }
   bool test(std::size_t i) const { return (words[i / 64] >> (i % 64) & 1) != 0; }
+  // Asks for the mask's cache lines ahead of a sweep reaching it.
+  void prefetch() const {
+    for (std::size_t w = 0; w < kWords; w += 8) __builtin_prefetch(&words[w]);
+  }
+  // The lowest bit set here and in `among` but not in `done`; kSize when none.
+  std::size_t first_of(const GroupBits& among, const GroupBits& done) const {
+    for (std::size_t w = 0; w < kWords; ++w) {
+      if (std::uint64_t bits = words[w] & among.words[w] & ~done.words[w]) {
+        return w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      }
+    }
+    return kSize;
+  }
   GroupBits& operator|=(const GroupBits& other) {
     for (std::size_t w = 0; w < kWords; ++w) words[w] |= other.words[w];
     return *this;
   }
 };
 
+// How many places ahead a sweep prefetches the masks it will read: the masks
+// lie far beyond the caches, and a place's successors are scattered.
+constexpr std::uint32_t kAhead = 8;
+
 // For each backward edge, whether its `to` reaches its `from` over the
 // forward edges as they are before any backward edge joins them. Such an
 // edge is a cut whatever happens later, since joining edges only adds
-// paths; only the others need the step-by-step trimming. Computed 1024
+// paths; only the others need the step-by-step trimming. Computed 2048
 // targets at a time: one pass in reverse node order ORs each node's
 // successors' masks.
 std::vector<char> initially_reachable(const std::vector<std::uint32_t>& order,
@@ -334,6 +354,11 @@ std::vector<char> initially_reachable(const std::vector<std::uint32_t>& order,
     }
     std::size_t mine = end;
     for (std::uint32_t v = last + 1; v-- > lowest;) {
+      if (v >= lowest + kAhead) {
+        for (std::uint32_t i = begin[v - kAhead]; i < begin[v - kAhead + 1]; ++i) {
+          if (succ[i] <= last) mask[succ[i]].prefetch();
+        }
+      }
       GroupBits m;
       // Targets are distinct positions, ascending: a target's own bit.
       if (mine > chunk && targets[mine - 1] == v) m.set(--mine - chunk);
@@ -434,7 +459,7 @@ class ForwardGraph {
 // Which backward edges (heaviest first) stay cuts: those whose `to` reaches
 // their `from` over the forward edges and the backward edges that joined
 // them earlier. The ones reachable over the forward edges alone are settled
-// up front. The rest are answered 1024 at a time against the graph as it
+// up front. The rest are answered 2048 at a time against the graph as it
 // stands before the group: one sweep in topological order gives every node
 // the set of the group's `from` nodes it reaches, and the group's edges that
 // joined before an edge are followed through those sets. For example, with
@@ -459,7 +484,6 @@ std::vector<char> trim_backward(const std::vector<std::uint32_t>& order, const s
   ForwardGraph graph(order, forward);
   std::vector<GroupBits> mask(n);  // by place
   std::vector<std::pair<std::uint32_t, std::uint32_t>> own;  // (place of a `from`, its bit), by place
-  std::vector<std::uint32_t> joined;       // group indexes of the edges that joined
   for (std::size_t group = 0; group < open.size(); group += GroupBits::kSize) {
     const std::size_t end = std::min(open.size(), group + GroupBits::kSize);
     graph.settle();
@@ -474,6 +498,11 @@ std::vector<char> trim_backward(const std::vector<std::uint32_t>& order, const s
     // Places after `hi` reach no `from` of the group; those before `lo` are
     // never asked about.
     for (std::uint32_t p = hi + 1; p-- > lo;) {
+      if (p >= lo + kAhead) {
+        for (std::uint32_t t : graph.successors(p - kAhead)) {
+          if (t <= hi) mask[t].prefetch();
+        }
+      }
       GroupBits m;
       for (; !own.empty() && own.back().first == p; own.pop_back()) m.set(own.back().second);
       for (std::uint32_t t : graph.successors(p)) {
@@ -486,25 +515,25 @@ std::vector<char> trim_backward(const std::vector<std::uint32_t>& order, const s
       std::uint32_t p = graph.position(node);
       return p >= lo && p <= hi ? mask[p] : GroupBits{};
     };
-    joined.clear();
+    GroupBits joined;  // the group's edges that joined so far
     for (std::size_t i = group; i < end; ++i) {
       const WeightedEdge& e = backward[open[i]];
       const std::size_t self = i - group;
       GroupBits reach = reach_of(e.to);
+      // Follows every joined edge whose `from` is reached, until its own
+      // `from` is among them or nothing new is reached; the reach grows the
+      // same whichever edge is followed first.
       GroupBits followed;
-      for (bool grew = true; !reach.test(self) && grew;) {
-        grew = false;
-        for (std::uint32_t k : joined) {
-          if (followed.test(k) || !reach.test(k)) continue;
-          followed.set(k);
-          reach |= reach_of(backward[open[group + k]].to);
-          grew = true;
-        }
+      while (!reach.test(self)) {
+        std::size_t k = reach.first_of(joined, followed);
+        if (k == GroupBits::kSize) break;
+        followed.set(k);
+        reach |= reach_of(backward[open[group + k]].to);
       }
       if (reach.test(self)) {
         cut[open[i]] = 1;
       } else {
-        joined.push_back(static_cast<std::uint32_t>(self));
+        joined.set(self);
         graph.join(e.from, e.to);
       }
     }
