@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "core/cycles/graph_core.h"
@@ -700,11 +701,28 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   // changing counts. Each pick takes the better of the two heads.
   std::set<std::uint32_t, decltype(better)> pool(better);
   std::vector<std::uint32_t> fixed;
-  for (std::uint32_t c = 0; c < c_count; ++c) {
-    if (loops_of[c].empty()) fixed.push_back(c);
-    else pool.insert(c);
+  {
+    // Sorted by their keys packed side by side, as `better` orders them with
+    // no open loop: rule-breaking first, then fewer references, then the
+    // pair (each pair is there once).
+    struct Key {
+      bool other;
+      std::uint64_t count;
+      PairKey pair;
+      std::uint32_t c;
+    };
+    std::vector<Key> keys;
+    for (std::uint32_t c = 0; c < c_count; ++c) {
+      const CutEdge& entry = cut[candidates[c]];
+      if (loops_of[c].empty()) keys.push_back({!entry.rule, entry.count, pair_key(entry.from, entry.to), c});
+      else pool.insert(c);
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+      return std::tie(a.other, a.count, a.pair) < std::tie(b.other, b.count, b.pair);
+    });
+    fixed.reserve(keys.size());
+    for (const Key& key : keys) fixed.push_back(key.c);
   }
-  std::sort(fixed.begin(), fixed.end(), better);
   std::size_t next_fixed = 0;
   std::vector<char> loop_open(snarvel.loops.size(), 1);
   std::vector<char> pending(c_count, 1);
