@@ -178,15 +178,93 @@ struct WeightedEdge {
   std::uint32_t entry;  // index into the sorted cut graph
 };
 
+// The nodes that are neither sinks nor sources, best first by (largest out
+// minus in, then name), in a 4-ary heap that knows where each node sits, so
+// a node's entry moves when its weights change instead of waiting twice.
+class MiddleHeap {
+ public:
+  MiddleHeap(const std::vector<std::uint64_t>& out_w, const std::vector<std::uint64_t>& in_w)
+      : out_w_(out_w), in_w_(in_w), place_(out_w.size(), kAbsent) {}
+
+  bool empty() const { return heap_.empty(); }
+  std::uint32_t top() const { return heap_.front(); }
+  bool contains(std::uint32_t v) const { return place_[v] != kAbsent; }
+
+  // Nodes in any order, then `build` once.
+  void add(std::uint32_t v) {
+    place_[v] = static_cast<std::uint32_t>(heap_.size());
+    heap_.push_back(v);
+  }
+  void build() {
+    for (std::size_t i = heap_.size() / 4 + 1; i-- > 0;) down(i);
+  }
+
+  void remove(std::uint32_t v) {
+    const std::size_t i = place_[v];
+    place_[v] = kAbsent;
+    const std::uint32_t last = heap_.back();
+    heap_.pop_back();
+    if (i == heap_.size()) return;
+    heap_[i] = last;
+    place_[last] = static_cast<std::uint32_t>(i);
+    up(i);
+    down(place_[last]);
+  }
+  void pop() { remove(heap_.front()); }
+  void improved(std::uint32_t v) { up(place_[v]); }  // its out minus in grew
+  void worsened(std::uint32_t v) { down(place_[v]); }
+
+ private:
+  static constexpr std::uint32_t kAbsent = std::numeric_limits<std::uint32_t>::max();
+
+  bool before(std::uint32_t a, std::uint32_t b) const {
+    const std::int64_t ka = static_cast<std::int64_t>(out_w_[a]) - static_cast<std::int64_t>(in_w_[a]);
+    const std::int64_t kb = static_cast<std::int64_t>(out_w_[b]) - static_cast<std::int64_t>(in_w_[b]);
+    return ka != kb ? ka > kb : a < b;
+  }
+  void set(std::size_t i, std::uint32_t v) {
+    heap_[i] = v;
+    place_[v] = static_cast<std::uint32_t>(i);
+  }
+  void up(std::size_t i) {
+    const std::uint32_t v = heap_[i];
+    while (i > 0) {
+      const std::size_t parent = (i - 1) / 4;
+      if (!before(v, heap_[parent])) break;
+      set(i, heap_[parent]);
+      i = parent;
+    }
+    set(i, v);
+  }
+  void down(std::size_t i) {
+    if (i >= heap_.size()) return;
+    const std::uint32_t v = heap_[i];
+    for (;;) {
+      const std::size_t first = 4 * i + 1;
+      if (first >= heap_.size()) break;
+      std::size_t best = first;
+      const std::size_t end = std::min(first + 4, heap_.size());
+      for (std::size_t c = first + 1; c < end; ++c) {
+        if (before(heap_[c], heap_[best])) best = c;
+      }
+      if (!before(heap_[best], v)) break;
+      set(i, heap_[best]);
+      i = best;
+    }
+    set(i, v);
+  }
+
+  const std::vector<std::uint64_t>& out_w_;
+  const std::vector<std::uint64_t>& in_w_;
+  std::vector<std::uint32_t> place_;  // node -> index in heap_, kAbsent when not waiting here
+  std::vector<std::uint32_t> heap_;
+};
+
 // The greedy node order with in- and out-weights kept up to date as nodes
-// leave. Candidates wait in three heaps: sinks and sources by name, the
-// others by (largest out minus in, then name). A node's entry is pushed
-// again whenever its in-weight falls (it becomes more urgent); when its
-// out-weight falls, its entry only promises too much, and is weighed again
-// when it surfaces. So every waiting node has an entry no worse than its
-// true weight, an entry that surfaces with the true weight is the best
-// pick, and gone nodes are dropped. This picks the same node as
-// recomputing all weights before every pick.
+// leave. Sinks and sources wait by name in two heaps (a sink stays a sink
+// and a source a source until it leaves, so those entries never change);
+// the others wait in a heap that follows their weights. This picks the same
+// node as recomputing all weights before every pick.
 std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<WeightedEdge>& edges) {
   std::vector<std::uint64_t> out_w(n, 0), in_w(n, 0);
   // Edges by source and by target, as compressed rows of edge indexes.
@@ -211,34 +289,21 @@ std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<
     }
   }
 
-  using Entry = std::pair<std::int64_t, std::uint32_t>;  // smallest first
   std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> sinks, sources;
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> middle;  // (-(out - in), node)
-  auto key = [&](std::uint32_t v) { return -(static_cast<std::int64_t>(out_w[v]) - static_cast<std::int64_t>(in_w[v])); };
+  MiddleHeap middle(out_w, in_w);
   for (std::uint32_t v = 0; v < n; ++v) {
     if (out_w[v] == 0) sinks.push(v);
     else if (in_w[v] == 0) sources.push(v);
-    else middle.emplace(key(v), v);
+    else middle.add(v);
   }
+  middle.build();
 
   std::vector<char> remaining(n, 1);
   std::vector<std::uint32_t> front, back;
   front.reserve(n);
   for (std::uint32_t left = n; left > 0; --left) {
-    // A sink stays a sink and a source a source until it leaves.
     while (!sinks.empty() && !remaining[sinks.top()]) sinks.pop();
     while (!sources.empty() && !remaining[sources.top()]) sources.pop();
-    while (!middle.empty()) {
-      auto [k, v] = middle.top();
-      if (!remaining[v] || out_w[v] == 0 || in_w[v] == 0) {
-        middle.pop();
-      } else if (k != key(v)) {  // weighed before its weights changed
-        middle.pop();
-        middle.emplace(key(v), v);
-      } else {
-        break;
-      }
-    }
     std::uint32_t u;
     if (!sinks.empty()) {
       u = sinks.top();
@@ -250,7 +315,7 @@ std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<
       front.push_back(u);
     } else {
       expect_invariant(!middle.empty(), "left is not empty");
-      u = middle.top().second;
+      u = middle.top();
       middle.pop();
       front.push_back(u);
     }
@@ -260,18 +325,25 @@ std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<
       std::uint32_t w = e.to;
       if (!remaining[w]) continue;
       in_w[w] -= e.weight;
-      if (out_w[w] == 0) continue;  // already waiting as a sink
-      if (in_w[w] == 0) sources.push(w);
-      else middle.emplace(key(w), w);
+      if (!middle.contains(w)) continue;  // waiting as a sink (or already a source)
+      if (in_w[w] == 0) {
+        middle.remove(w);
+        sources.push(w);
+      } else {
+        middle.improved(w);
+      }
     }
     for (std::uint32_t j = in_begin[u]; j < in_begin[u + 1]; ++j) {
       const WeightedEdge& e = edges[in_edges[j]];
       std::uint32_t w = e.from;
       if (!remaining[w]) continue;
       out_w[w] -= e.weight;
-      if (out_w[w] == 0) sinks.push(w);
-      // A lower out-weight only makes a node less urgent: its entry stays
-      // and is weighed again when it surfaces. A source stays where it waits.
+      if (out_w[w] == 0) {
+        if (middle.contains(w)) middle.remove(w);
+        sinks.push(w);
+      } else if (middle.contains(w)) {
+        middle.worsened(w);
+      }
     }
   }
   front.insert(front.end(), back.rbegin(), back.rend());
