@@ -373,6 +373,13 @@ struct alignas(64) GroupBits {
     }
     return kSize;
   }
+  // Adds the bits below `limit` that are set in both `a` and `b`.
+  void add_below(const GroupBits& a, const GroupBits& b, std::size_t limit) {
+    for (std::size_t w = 0; w < limit / 64; ++w) words[w] |= a.words[w] & b.words[w];
+    if (const std::size_t w = limit / 64, rest = limit % 64; rest != 0) {
+      words[w] |= a.words[w] & b.words[w] & ((std::uint64_t{1} << rest) - 1);
+    }
+  }
   GroupBits& operator|=(const GroupBits& other) {
     for (std::size_t w = 0; w < kWords; ++w) words[w] |= other.words[w];
     return *this;
@@ -556,6 +563,7 @@ std::vector<char> trim_backward(const std::vector<std::uint32_t>& order, const s
 
   ForwardGraph graph(order, forward);
   std::vector<GroupBits> mask(n);  // by place
+  std::vector<GroupBits> closed(GroupBits::kSize);  // by group index: the reach of an edge that joined
   std::vector<std::pair<std::uint32_t, std::uint32_t>> own;  // (place of a `from`, its bit), by place
   for (std::size_t group = 0; group < open.size(); group += GroupBits::kSize) {
     const std::size_t end = std::min(open.size(), group + GroupBits::kSize);
@@ -595,18 +603,22 @@ std::vector<char> trim_backward(const std::vector<std::uint32_t>& order, const s
       GroupBits reach = reach_of(e.to);
       // Follows every joined edge whose `from` is reached, until its own
       // `from` is among them or nothing new is reached; the reach grows the
-      // same whichever edge is followed first.
+      // same whichever edge is followed first. A joined edge brings the
+      // whole reach it had when it joined, which already holds what the
+      // edges that joined before it lead to, so those need no visit.
       GroupBits followed;
       while (!reach.test(self)) {
         std::size_t k = reach.first_of(joined, followed);
         if (k == GroupBits::kSize) break;
         followed.set(k);
-        reach |= reach_of(backward[open[group + k]].to);
+        followed.add_below(closed[k], joined, k);
+        reach |= closed[k];
       }
       if (reach.test(self)) {
         cut[open[i]] = 1;
       } else {
         joined.set(self);
+        closed[self] = reach;
         graph.join(e.from, e.to);
       }
     }
