@@ -480,42 +480,53 @@ class ForwardGraph {
 
   void settle() {
     if (joined_.empty()) return;
-    detail::Csr merged = build({}, joined_);
+    // The joined edges in rows of their own, read beside the current rows
+    // rather than merged into a copy of them.
+    const detail::Csr extra = build({}, joined_, false);
     joined_.clear();
-    // Kahn's order over the merged rows; the graph is acyclic, since only
-    // edges closing no loop ever join.
-    std::vector<std::uint32_t> indegree(n_, 0);
-    for (std::uint32_t t : merged.targets) ++indegree[t];
-    std::vector<std::uint32_t> order;
-    order.reserve(n_);
+    // Kahn's order over both; the graph is acyclic, since only edges closing
+    // no loop ever join.
+    indegree_.assign(n_, 0);
+    for (std::uint32_t t : rows_.targets) ++indegree_[t];
+    for (std::uint32_t t : extra.targets) ++indegree_[t];
+    order_.clear();
+    order_.reserve(n_);
     for (std::uint32_t p = 0; p < n_; ++p) {
-      if (indegree[p] == 0) order.push_back(p);
+      if (indegree_[p] == 0) order_.push_back(p);
     }
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      for (std::uint32_t t : merged.of(order[i])) {
-        if (--indegree[t] == 0) order.push_back(t);
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+      const std::uint32_t v = order_[i];
+      for (std::uint32_t t : rows_.of(v)) {
+        if (--indegree_[t] == 0) order_.push_back(t);
+      }
+      for (std::uint32_t t : extra.of(v)) {
+        if (--indegree_[t] == 0) order_.push_back(t);
       }
     }
-    expect_invariant(order.size() == n_, "forward edges are acyclic");
-    std::vector<std::uint32_t> renumber(n_);
-    for (std::uint32_t i = 0; i < n_; ++i) renumber[order[i]] = i;
-    rows_.offsets.assign(n_ + 1, 0);
-    rows_.targets.clear();
-    rows_.targets.reserve(merged.targets.size());
+    expect_invariant(order_.size() == n_, "forward edges are acyclic");
+    std::vector<std::uint32_t>& renumber = indegree_;  // spent: every count is back to 0
+    for (std::uint32_t i = 0; i < n_; ++i) renumber[order_[i]] = i;
+    next_.offsets.resize(n_ + 1);
+    next_.offsets[0] = 0;
+    next_.targets.clear();
+    next_.targets.reserve(rows_.targets.size() + extra.targets.size());
     for (std::uint32_t i = 0; i < n_; ++i) {
-      for (std::uint32_t t : merged.of(order[i])) rows_.targets.push_back(renumber[t]);
-      rows_.offsets[i + 1] = static_cast<std::uint32_t>(rows_.targets.size());
+      for (std::uint32_t t : rows_.of(order_[i])) next_.targets.push_back(renumber[t]);
+      for (std::uint32_t t : extra.of(order_[i])) next_.targets.push_back(renumber[t]);
+      next_.offsets[i + 1] = static_cast<std::uint32_t>(next_.targets.size());
     }
+    std::swap(rows_, next_);
     for (std::uint32_t& p : position_) p = renumber[p];
   }
 
  private:
-  // Rows of the current edges plus `extra` (both over current positions).
+  // Rows of `edges` and `extra` (over current places), after the current
+  // rows when `with_rows`.
   detail::Csr build(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& edges,
-                    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& extra) const {
+                    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& extra, bool with_rows = true) const {
     detail::Csr out;
     out.offsets.assign(n_ + 1, 0);
-    const bool has_rows = !rows_.offsets.empty();
+    const bool has_rows = with_rows && !rows_.offsets.empty();
     for (std::uint32_t p = 0; has_rows && p < n_; ++p) out.offsets[p + 1] += rows_.offsets[p + 1] - rows_.offsets[p];
     for (const auto& e : edges) ++out.offsets[e.first + 1];
     for (const auto& e : extra) ++out.offsets[e.first + 1];
@@ -534,6 +545,9 @@ class ForwardGraph {
   std::vector<std::uint32_t> position_;  // node -> place in the topological order
   detail::Csr rows_;                     // successors by place, as places
   std::vector<std::pair<std::uint32_t, std::uint32_t>> joined_;
+  // Room that settle reuses from one call to the next.
+  std::vector<std::uint32_t> indegree_, order_;
+  detail::Csr next_;
 };
 
 // Which backward edges (heaviest first) stay cuts: those whose `to` reaches
