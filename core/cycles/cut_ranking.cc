@@ -140,35 +140,52 @@ class KeySet {
 
 // Lifts remembered by the address of the text: the analysis's records share
 // one text per path, so each path is looked up once however many deep edges
-// name it (a record made by hand just finds nothing to reuse).
+// name it (a record made by hand just finds nothing to reuse). The table
+// grows with the distinct paths rather than being sized for every deep
+// edge, so it stays small enough to be read from the caches.
 class LiftCache {
  public:
-  explicit LiftCache(std::size_t expected) {
-    std::size_t size = 16;
-    while (size < expected * 2) size *= 2;
-    slots_.assign(size, Slot{});
-  }
+  LiftCache() : slots_(kStart) {}
 
   std::uint32_t lift(const PathName& path, const NameTable& names) {
     const std::string* key = &path.str();
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) >> 3) * 0x9E3779B97F4A7C15ull >> 24) & mask;
-    for (std::size_t probes = 0; probes < 8; ++probes, i = (i + 1) & mask) {
+    std::size_t i = slot_of(key);
+    for (std::size_t probes = 0; probes < 8; ++probes, i = (i + 1) & (slots_.size() - 1)) {
       if (slots_[i].key == key) return slots_[i].lift;
       if (slots_[i].key == nullptr) {
-        slots_[i] = {key, names.lift(path)};
-        return slots_[i].lift;
+        const std::uint32_t lift = names.lift(path);
+        slots_[i] = {key, lift};
+        if (++size_ * 2 > slots_.size()) grow();
+        return lift;
       }
     }
     return names.lift(path);  // a crowded run of slots: look it up again
   }
 
  private:
+  static constexpr std::size_t kStart = 1024;
   struct Slot {
     const std::string* key = nullptr;
     std::uint32_t lift = detail::kNone;
   };
+
+  std::size_t slot_of(const std::string* key) const {
+    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key) >> 3);
+    return static_cast<std::size_t>(bits * 0x9E3779B97F4A7C15ull >> 24) & (slots_.size() - 1);
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    std::swap(old, slots_);
+    for (const Slot& slot : old) {
+      if (slot.key == nullptr) continue;
+      std::size_t i = slot_of(slot.key);
+      while (slots_[i].key != nullptr) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = slot;
+    }
+  }
+
   std::vector<Slot> slots_;
+  std::size_t size_ = 0;
 };
 
 struct WeightedEdge {
@@ -676,7 +693,7 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
     lifted.reserve(snarvel.deep_edges.size());
     const PathName* last_from = nullptr;  // deep edges usually come sorted by from
     std::uint32_t last_lift = detail::kNone;
-    LiftCache to_lifts(snarvel.deep_edges.size());
+    LiftCache to_lifts;
     for (std::uint32_t d = 0; d < snarvel.deep_edges.size(); ++d) {
       const DeepCycleEdge& deep = snarvel.deep_edges[d];
       if (!last_from || *last_from != deep.from) {
