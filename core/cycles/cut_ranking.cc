@@ -45,7 +45,12 @@ class NameTable {
  public:
   explicit NameTable(const CircularDependency& snarvel) {
     names_.reserve(snarvel.members.size());
-    for (const std::string& member : snarvel.members) names_.intern(member);
+    for (const std::string& member : snarvel.members) {
+      names_.intern(member);
+      shortest_ = std::min(shortest_, member.size());
+      longest_ = std::max(longest_, member.size());
+    }
+    const std::size_t member_count = names_.size();  // ids 0.. are the members, until sorted
     auto add = [&](const SnarvelEdge& edge) {
       names_.intern(edge.from);
       names_.intern(edge.to);
@@ -54,13 +59,9 @@ class NameTable {
       for (const SnarvelEdge& edge : loop) add(edge);
     }
     for (const SnarvelEdge& edge : snarvel.representative_edges) add(edge);
-    names_.sort();
-    members_.reserve(snarvel.members.size());
-    for (const std::string& member : snarvel.members) {
-      if (members_.intern(member) == member_ids_.size()) member_ids_.push_back(names_.find(member));
-      shortest_ = std::min(shortest_, member.size());
-      longest_ = std::max(longest_, member.size());
-    }
+    const std::vector<std::uint32_t> rank = names_.sort();
+    is_member_.assign(names_.size(), 0);
+    for (std::size_t id = 0; id < member_count; ++id) is_member_[rank[id]] = 1;
   }
 
   std::string_view name(std::uint32_t id) const { return names_.text(id); }
@@ -75,8 +76,8 @@ class NameTable {
   std::uint32_t lift(std::string_view path) const {
     auto find = [&](std::string_view prefix) {
       if (prefix.size() < shortest_ || prefix.size() > longest_) return detail::kNone;
-      std::uint32_t member = members_.find(prefix);
-      return member == detail::kNone ? detail::kNone : member_ids_[member];
+      std::uint32_t id = names_.find(prefix);
+      return id != detail::kNone && is_member_[id] ? id : detail::kNone;
     };
     for (std::size_t i = path.find("::", shortest_); i != std::string_view::npos && i <= longest_;
          i = path.find("::", i + 1)) {
@@ -87,8 +88,7 @@ class NameTable {
 
  private:
   detail::ViewInterner names_;    // numbered in byte order
-  detail::ViewInterner members_;  // numbered as they come
-  std::vector<std::uint32_t> member_ids_;  // member number -> name id
+  std::vector<char> is_member_;   // by name id
   std::size_t shortest_ = std::numeric_limits<std::size_t>::max();
   std::size_t longest_ = 0;
 };
