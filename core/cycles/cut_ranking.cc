@@ -198,19 +198,19 @@ struct WeightedEdge {
 // The nodes that are neither sinks nor sources, best first by (largest out
 // minus in, then name), in a 4-ary heap that knows where each node sits, so
 // a node's entry moves when its weights change instead of waiting twice.
+// Entries carry their weight, so sifting reads only the heap.
 class MiddleHeap {
  public:
-  MiddleHeap(const std::vector<std::uint64_t>& out_w, const std::vector<std::uint64_t>& in_w)
-      : out_w_(out_w), in_w_(in_w), place_(out_w.size(), kAbsent) {}
+  explicit MiddleHeap(std::uint32_t n) : place_(n, kAbsent) {}
 
   bool empty() const { return heap_.empty(); }
-  std::uint32_t top() const { return heap_.front(); }
+  std::uint32_t top() const { return heap_.front().node; }
   bool contains(std::uint32_t v) const { return place_[v] != kAbsent; }
 
   // Nodes in any order, then `build` once.
-  void add(std::uint32_t v) {
+  void add(std::uint32_t v, std::int64_t weight) {
     place_[v] = static_cast<std::uint32_t>(heap_.size());
-    heap_.push_back(v);
+    heap_.push_back({weight, v});
   }
   void build() {
     for (std::size_t i = heap_.size() / 4 + 1; i-- > 0;) down(i);
@@ -219,43 +219,50 @@ class MiddleHeap {
   void remove(std::uint32_t v) {
     const std::size_t i = place_[v];
     place_[v] = kAbsent;
-    const std::uint32_t last = heap_.back();
+    const Entry last = heap_.back();
     heap_.pop_back();
     if (i == heap_.size()) return;
-    heap_[i] = last;
-    place_[last] = static_cast<std::uint32_t>(i);
+    set(i, last);
     up(i);
-    down(place_[last]);
+    down(place_[last.node]);
   }
-  void pop() { remove(heap_.front()); }
-  void improved(std::uint32_t v) { up(place_[v]); }  // its out minus in grew
-  void worsened(std::uint32_t v) { down(place_[v]); }
+  void pop() { remove(heap_.front().node); }
+  // Its out minus in is now `weight`.
+  void update(std::uint32_t v, std::int64_t weight) {
+    const std::size_t i = place_[v];
+    const bool better = weight > heap_[i].weight;
+    heap_[i].weight = weight;
+    if (better) up(i);
+    else down(i);
+  }
 
  private:
   static constexpr std::uint32_t kAbsent = std::numeric_limits<std::uint32_t>::max();
+  struct Entry {
+    std::int64_t weight;  // out minus in
+    std::uint32_t node;
+  };
 
-  bool before(std::uint32_t a, std::uint32_t b) const {
-    const std::int64_t ka = static_cast<std::int64_t>(out_w_[a]) - static_cast<std::int64_t>(in_w_[a]);
-    const std::int64_t kb = static_cast<std::int64_t>(out_w_[b]) - static_cast<std::int64_t>(in_w_[b]);
-    return ka != kb ? ka > kb : a < b;
+  static bool before(const Entry& a, const Entry& b) {
+    return a.weight != b.weight ? a.weight > b.weight : a.node < b.node;
   }
-  void set(std::size_t i, std::uint32_t v) {
-    heap_[i] = v;
-    place_[v] = static_cast<std::uint32_t>(i);
+  void set(std::size_t i, const Entry& entry) {
+    heap_[i] = entry;
+    place_[entry.node] = static_cast<std::uint32_t>(i);
   }
   void up(std::size_t i) {
-    const std::uint32_t v = heap_[i];
+    const Entry entry = heap_[i];
     while (i > 0) {
       const std::size_t parent = (i - 1) / 4;
-      if (!before(v, heap_[parent])) break;
+      if (!before(entry, heap_[parent])) break;
       set(i, heap_[parent]);
       i = parent;
     }
-    set(i, v);
+    set(i, entry);
   }
   void down(std::size_t i) {
     if (i >= heap_.size()) return;
-    const std::uint32_t v = heap_[i];
+    const Entry entry = heap_[i];
     for (;;) {
       const std::size_t first = 4 * i + 1;
       if (first >= heap_.size()) break;
@@ -264,17 +271,15 @@ class MiddleHeap {
       for (std::size_t c = first + 1; c < end; ++c) {
         if (before(heap_[c], heap_[best])) best = c;
       }
-      if (!before(heap_[best], v)) break;
+      if (!before(heap_[best], entry)) break;
       set(i, heap_[best]);
       i = best;
     }
-    set(i, v);
+    set(i, entry);
   }
 
-  const std::vector<std::uint64_t>& out_w_;
-  const std::vector<std::uint64_t>& in_w_;
   std::vector<std::uint32_t> place_;  // node -> index in heap_, kAbsent when not waiting here
-  std::vector<std::uint32_t> heap_;
+  std::vector<Entry> heap_;
 };
 
 // The greedy node order with in- and out-weights kept up to date as nodes
@@ -307,11 +312,12 @@ std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<
   }
 
   std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> sinks, sources;
-  MiddleHeap middle(out_w, in_w);
+  auto weight = [&](std::uint32_t v) { return static_cast<std::int64_t>(out_w[v]) - static_cast<std::int64_t>(in_w[v]); };
+  MiddleHeap middle(n);
   for (std::uint32_t v = 0; v < n; ++v) {
     if (out_w[v] == 0) sinks.push(v);
     else if (in_w[v] == 0) sources.push(v);
-    else middle.add(v);
+    else middle.add(v, weight(v));
   }
   middle.build();
 
@@ -347,7 +353,7 @@ std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<
         middle.remove(w);
         sources.push(w);
       } else {
-        middle.improved(w);
+        middle.update(w, weight(w));
       }
     }
     for (std::uint32_t j = in_begin[u]; j < in_begin[u + 1]; ++j) {
@@ -359,7 +365,7 @@ std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<
         if (middle.contains(w)) middle.remove(w);
         sinks.push(w);
       } else if (middle.contains(w)) {
-        middle.worsened(w);
+        middle.update(w, weight(w));
       }
     }
   }
