@@ -600,7 +600,8 @@ std::vector<char> trim_backward(const std::vector<std::uint32_t>& order, const s
 
   ForwardGraph graph(order, forward);
   std::vector<GroupBits> mask(n);  // by place
-  std::vector<GroupBits> closed(GroupBits::kSize);  // by group index: the reach of an edge that joined
+  // By index in the group: the reach of an edge that joined.
+  std::vector<GroupBits> closed(std::min(open.size(), GroupBits::kSize));
   std::vector<std::pair<std::uint32_t, std::uint32_t>> own;  // (place of a `from`, its bit), by place
   for (std::size_t group = 0; group < open.size(); group += GroupBits::kSize) {
     const std::size_t end = std::min(open.size(), group + GroupBits::kSize);
