@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <queue>
@@ -9,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "core/cycles/graph_core.h"
@@ -43,7 +45,12 @@ class NameTable {
  public:
   explicit NameTable(const CircularDependency& snarvel) {
     names_.reserve(snarvel.members.size());
-    for (const std::string& member : snarvel.members) names_.intern(member);
+    for (const std::string& member : snarvel.members) {
+      names_.intern(member);
+      shortest_ = std::min(shortest_, member.size());
+      longest_ = std::max(longest_, member.size());
+    }
+    const std::size_t member_count = names_.size();  // ids 0.. are the members, until sorted
     auto add = [&](const SnarvelEdge& edge) {
       names_.intern(edge.from);
       names_.intern(edge.to);
@@ -52,13 +59,9 @@ class NameTable {
       for (const SnarvelEdge& edge : loop) add(edge);
     }
     for (const SnarvelEdge& edge : snarvel.representative_edges) add(edge);
-    names_.sort();
-    members_.reserve(snarvel.members.size());
-    for (const std::string& member : snarvel.members) {
-      if (members_.intern(member) == member_ids_.size()) member_ids_.push_back(names_.find(member));
-      shortest_ = std::min(shortest_, member.size());
-      longest_ = std::max(longest_, member.size());
-    }
+    const std::vector<std::uint32_t> rank = names_.sort();
+    is_member_.assign(names_.size(), 0);
+    for (std::size_t id = 0; id < member_count; ++id) is_member_[rank[id]] = 1;
   }
 
   std::string_view name(std::uint32_t id) const { return names_.text(id); }
@@ -73,8 +76,8 @@ class NameTable {
   std::uint32_t lift(std::string_view path) const {
     auto find = [&](std::string_view prefix) {
       if (prefix.size() < shortest_ || prefix.size() > longest_) return detail::kNone;
-      std::uint32_t member = members_.find(prefix);
-      return member == detail::kNone ? detail::kNone : member_ids_[member];
+      std::uint32_t id = names_.find(prefix);
+      return id != detail::kNone && is_member_[id] ? id : detail::kNone;
     };
     for (std::size_t i = path.find("::", shortest_); i != std::string_view::npos && i <= longest_;
          i = path.find("::", i + 1)) {
@@ -85,8 +88,7 @@ class NameTable {
 
  private:
   detail::ViewInterner names_;    // numbered in byte order
-  detail::ViewInterner members_;  // numbered as they come
-  std::vector<std::uint32_t> member_ids_;  // member number -> name id
+  std::vector<char> is_member_;   // by name id
   std::size_t shortest_ = std::numeric_limits<std::size_t>::max();
   std::size_t longest_ = 0;
 };
@@ -138,35 +140,52 @@ class KeySet {
 
 // Lifts remembered by the address of the text: the analysis's records share
 // one text per path, so each path is looked up once however many deep edges
-// name it (a record made by hand just finds nothing to reuse).
+// name it (a record made by hand just finds nothing to reuse). The table
+// grows with the distinct paths rather than being sized for every deep
+// edge, so it stays small enough to be read from the caches.
 class LiftCache {
  public:
-  explicit LiftCache(std::size_t expected) {
-    std::size_t size = 16;
-    while (size < expected * 2) size *= 2;
-    slots_.assign(size, Slot{});
-  }
+  LiftCache() : slots_(kStart) {}
 
   std::uint32_t lift(const PathName& path, const NameTable& names) {
     const std::string* key = &path.str();
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) >> 3) * 0x9E3779B97F4A7C15ull >> 24) & mask;
-    for (std::size_t probes = 0; probes < 8; ++probes, i = (i + 1) & mask) {
+    std::size_t i = slot_of(key);
+    for (std::size_t probes = 0; probes < 8; ++probes, i = (i + 1) & (slots_.size() - 1)) {
       if (slots_[i].key == key) return slots_[i].lift;
       if (slots_[i].key == nullptr) {
-        slots_[i] = {key, names.lift(path)};
-        return slots_[i].lift;
+        const std::uint32_t lift = names.lift(path);
+        slots_[i] = {key, lift};
+        if (++size_ * 2 > slots_.size()) grow();
+        return lift;
       }
     }
     return names.lift(path);  // a crowded run of slots: look it up again
   }
 
  private:
+  static constexpr std::size_t kStart = 1024;
   struct Slot {
     const std::string* key = nullptr;
     std::uint32_t lift = detail::kNone;
   };
+
+  std::size_t slot_of(const std::string* key) const {
+    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key) >> 3);
+    return static_cast<std::size_t>(bits * 0x9E3779B97F4A7C15ull >> 24) & (slots_.size() - 1);
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    std::swap(old, slots_);
+    for (const Slot& slot : old) {
+      if (slot.key == nullptr) continue;
+      std::size_t i = slot_of(slot.key);
+      while (slots_[i].key != nullptr) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = slot;
+    }
+  }
+
   std::vector<Slot> slots_;
+  std::size_t size_ = 0;
 };
 
 struct WeightedEdge {
@@ -176,15 +195,98 @@ struct WeightedEdge {
   std::uint32_t entry;  // index into the sorted cut graph
 };
 
+// The nodes that are neither sinks nor sources, best first by (largest out
+// minus in, then name), in a 4-ary heap that knows where each node sits, so
+// a node's entry moves when its weights change instead of waiting twice.
+// Entries carry their weight, so sifting reads only the heap.
+class MiddleHeap {
+ public:
+  explicit MiddleHeap(std::uint32_t n) : place_(n, kAbsent) {}
+
+  bool empty() const { return heap_.empty(); }
+  std::uint32_t top() const { return heap_.front().node; }
+  bool contains(std::uint32_t v) const { return place_[v] != kAbsent; }
+
+  // Nodes in any order, then `build` once.
+  void add(std::uint32_t v, std::int64_t weight) {
+    place_[v] = static_cast<std::uint32_t>(heap_.size());
+    heap_.push_back({weight, v});
+  }
+  void build() {
+    for (std::size_t i = heap_.size() / 4 + 1; i-- > 0;) down(i);
+  }
+
+  void remove(std::uint32_t v) {
+    const std::size_t i = place_[v];
+    place_[v] = kAbsent;
+    const Entry last = heap_.back();
+    heap_.pop_back();
+    if (i == heap_.size()) return;
+    set(i, last);
+    up(i);
+    down(place_[last.node]);
+  }
+  void pop() { remove(heap_.front().node); }
+  // Its out minus in is now `weight`.
+  void update(std::uint32_t v, std::int64_t weight) {
+    const std::size_t i = place_[v];
+    const bool better = weight > heap_[i].weight;
+    heap_[i].weight = weight;
+    if (better) up(i);
+    else down(i);
+  }
+
+ private:
+  static constexpr std::uint32_t kAbsent = std::numeric_limits<std::uint32_t>::max();
+  struct Entry {
+    std::int64_t weight;  // out minus in
+    std::uint32_t node;
+  };
+
+  static bool before(const Entry& a, const Entry& b) {
+    return a.weight != b.weight ? a.weight > b.weight : a.node < b.node;
+  }
+  void set(std::size_t i, const Entry& entry) {
+    heap_[i] = entry;
+    place_[entry.node] = static_cast<std::uint32_t>(i);
+  }
+  void up(std::size_t i) {
+    const Entry entry = heap_[i];
+    while (i > 0) {
+      const std::size_t parent = (i - 1) / 4;
+      if (!before(entry, heap_[parent])) break;
+      set(i, heap_[parent]);
+      i = parent;
+    }
+    set(i, entry);
+  }
+  void down(std::size_t i) {
+    if (i >= heap_.size()) return;
+    const Entry entry = heap_[i];
+    for (;;) {
+      const std::size_t first = 4 * i + 1;
+      if (first >= heap_.size()) break;
+      std::size_t best = first;
+      const std::size_t end = std::min(first + 4, heap_.size());
+      for (std::size_t c = first + 1; c < end; ++c) {
+        if (before(heap_[c], heap_[best])) best = c;
+      }
+      if (!before(heap_[best], entry)) break;
+      set(i, heap_[best]);
+      i = best;
+    }
+    set(i, entry);
+  }
+
+  std::vector<std::uint32_t> place_;  // node -> index in heap_, kAbsent when not waiting here
+  std::vector<Entry> heap_;
+};
+
 // The greedy node order with in- and out-weights kept up to date as nodes
-// leave. Candidates wait in three heaps: sinks and sources by name, the
-// others by (largest out minus in, then name). A node's entry is pushed
-// again whenever its in-weight falls (it becomes more urgent); when its
-// out-weight falls, its entry only promises too much, and is weighed again
-// when it surfaces. So every waiting node has an entry no worse than its
-// true weight, an entry that surfaces with the true weight is the best
-// pick, and gone nodes are dropped. This picks the same node as
-// recomputing all weights before every pick.
+// leave. Sinks and sources wait by name in two heaps (a sink stays a sink
+// and a source a source until it leaves, so those entries never change);
+// the others wait in a heap that follows their weights. This picks the same
+// node as recomputing all weights before every pick.
 std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<WeightedEdge>& edges) {
   std::vector<std::uint64_t> out_w(n, 0), in_w(n, 0);
   // Edges by source and by target, as compressed rows of edge indexes.
@@ -209,34 +311,22 @@ std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<
     }
   }
 
-  using Entry = std::pair<std::int64_t, std::uint32_t>;  // smallest first
   std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> sinks, sources;
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> middle;  // (-(out - in), node)
-  auto key = [&](std::uint32_t v) { return -(static_cast<std::int64_t>(out_w[v]) - static_cast<std::int64_t>(in_w[v])); };
+  auto weight = [&](std::uint32_t v) { return static_cast<std::int64_t>(out_w[v]) - static_cast<std::int64_t>(in_w[v]); };
+  MiddleHeap middle(n);
   for (std::uint32_t v = 0; v < n; ++v) {
     if (out_w[v] == 0) sinks.push(v);
     else if (in_w[v] == 0) sources.push(v);
-    else middle.emplace(key(v), v);
+    else middle.add(v, weight(v));
   }
+  middle.build();
 
   std::vector<char> remaining(n, 1);
   std::vector<std::uint32_t> front, back;
   front.reserve(n);
   for (std::uint32_t left = n; left > 0; --left) {
-    // A sink stays a sink and a source a source until it leaves.
     while (!sinks.empty() && !remaining[sinks.top()]) sinks.pop();
     while (!sources.empty() && !remaining[sources.top()]) sources.pop();
-    while (!middle.empty()) {
-      auto [k, v] = middle.top();
-      if (!remaining[v] || out_w[v] == 0 || in_w[v] == 0) {
-        middle.pop();
-      } else if (k != key(v)) {  // weighed before its weights changed
-        middle.pop();
-        middle.emplace(key(v), v);
-      } else {
-        break;
-      }
-    }
     std::uint32_t u;
     if (!sinks.empty()) {
       u = sinks.top();
@@ -248,7 +338,7 @@ std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<
       front.push_back(u);
     } else {
       expect_invariant(!middle.empty(), "left is not empty");
-      u = middle.top().second;
+      u = middle.top();
       middle.pop();
       front.push_back(u);
     }
@@ -258,42 +348,75 @@ std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<
       std::uint32_t w = e.to;
       if (!remaining[w]) continue;
       in_w[w] -= e.weight;
-      if (out_w[w] == 0) continue;  // already waiting as a sink
-      if (in_w[w] == 0) sources.push(w);
-      else middle.emplace(key(w), w);
+      if (!middle.contains(w)) continue;  // waiting as a sink (or already a source)
+      if (in_w[w] == 0) {
+        middle.remove(w);
+        sources.push(w);
+      } else {
+        middle.update(w, weight(w));
+      }
     }
     for (std::uint32_t j = in_begin[u]; j < in_begin[u + 1]; ++j) {
       const WeightedEdge& e = edges[in_edges[j]];
       std::uint32_t w = e.from;
       if (!remaining[w]) continue;
       out_w[w] -= e.weight;
-      if (out_w[w] == 0) sinks.push(w);
-      // A lower out-weight only makes a node less urgent: its entry stays
-      // and is weighed again when it surfaces. A source stays where it waits.
+      if (out_w[w] == 0) {
+        if (middle.contains(w)) middle.remove(w);
+        sinks.push(w);
+      } else if (middle.contains(w)) {
+        middle.update(w, weight(w));
+      }
     }
   }
   front.insert(front.end(), back.rbegin(), back.rend());
   return front;
 }
 
-// A set of up to 1024 edges (or targets) of one group, one bit each.
-struct GroupBits {
-  static constexpr std::size_t kWords = 16;
+// A set of up to 2048 edges (or targets) of one group, one bit each. A
+// sweep costs about one scattered read per edge whatever the width, so wider
+// masks mean fewer sweeps; past this width the masks crowd out the caches.
+struct alignas(64) GroupBits {
+  static constexpr std::size_t kWords = 32;
   static constexpr std::size_t kSize = kWords * 64;
   std::array<std::uint64_t, kWords> words{};
 
   void set(std::size_t i) { words[i / 64] |= std::uint64_t{1} << (i % 64); }
   bool test(std::size_t i) const { return (words[i / 64] >> (i % 64) & 1) != 0; }
+  // Asks for the mask's cache lines ahead of a sweep reaching it.
+  void prefetch() const {
+    for (std::size_t w = 0; w < kWords; w += 8) __builtin_prefetch(&words[w]);
+  }
+  // The lowest bit set here and in `among` but not in `done`; kSize when none.
+  std::size_t first_of(const GroupBits& among, const GroupBits& done) const {
+    for (std::size_t w = 0; w < kWords; ++w) {
+      if (std::uint64_t bits = words[w] & among.words[w] & ~done.words[w]) {
+        return w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      }
+    }
+    return kSize;
+  }
+  // Adds the bits below `limit` that are set in both `a` and `b`.
+  void add_below(const GroupBits& a, const GroupBits& b, std::size_t limit) {
+    for (std::size_t w = 0; w < limit / 64; ++w) words[w] |= a.words[w] & b.words[w];
+    if (const std::size_t w = limit / 64, rest = limit % 64; rest != 0) {
+      words[w] |= a.words[w] & b.words[w] & ((std::uint64_t{1} << rest) - 1);
+    }
+  }
   GroupBits& operator|=(const GroupBits& other) {
     for (std::size_t w = 0; w < kWords; ++w) words[w] |= other.words[w];
     return *this;
   }
 };
 
+// How many places ahead a sweep prefetches the masks it will read: the masks
+// lie far beyond the caches, and a place's successors are scattered.
+constexpr std::uint32_t kAhead = 8;
+
 // For each backward edge, whether its `to` reaches its `from` over the
 // forward edges as they are before any backward edge joins them. Such an
 // edge is a cut whatever happens later, since joining edges only adds
-// paths; only the others need the step-by-step trimming. Computed 1024
+// paths; only the others need the step-by-step trimming. Computed 2048
 // targets at a time: one pass in reverse node order ORs each node's
 // successors' masks.
 std::vector<char> initially_reachable(const std::vector<std::uint32_t>& order,
@@ -334,6 +457,11 @@ std::vector<char> initially_reachable(const std::vector<std::uint32_t>& order,
     }
     std::size_t mine = end;
     for (std::uint32_t v = last + 1; v-- > lowest;) {
+      if (v >= lowest + kAhead) {
+        for (std::uint32_t i = begin[v - kAhead]; i < begin[v - kAhead + 1]; ++i) {
+          if (succ[i] <= last) mask[succ[i]].prefetch();
+        }
+      }
       GroupBits m;
       // Targets are distinct positions, ascending: a target's own bit.
       if (mine > chunk && targets[mine - 1] == v) m.set(--mine - chunk);
@@ -375,42 +503,53 @@ class ForwardGraph {
 
   void settle() {
     if (joined_.empty()) return;
-    detail::Csr merged = build({}, joined_);
+    // The joined edges in rows of their own, read beside the current rows
+    // rather than merged into a copy of them.
+    const detail::Csr extra = build({}, joined_, false);
     joined_.clear();
-    // Kahn's order over the merged rows; the graph is acyclic, since only
-    // edges closing no loop ever join.
-    std::vector<std::uint32_t> indegree(n_, 0);
-    for (std::uint32_t t : merged.targets) ++indegree[t];
-    std::vector<std::uint32_t> order;
-    order.reserve(n_);
+    // Kahn's order over both; the graph is acyclic, since only edges closing
+    // no loop ever join.
+    indegree_.assign(n_, 0);
+    for (std::uint32_t t : rows_.targets) ++indegree_[t];
+    for (std::uint32_t t : extra.targets) ++indegree_[t];
+    order_.clear();
+    order_.reserve(n_);
     for (std::uint32_t p = 0; p < n_; ++p) {
-      if (indegree[p] == 0) order.push_back(p);
+      if (indegree_[p] == 0) order_.push_back(p);
     }
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      for (std::uint32_t t : merged.of(order[i])) {
-        if (--indegree[t] == 0) order.push_back(t);
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+      const std::uint32_t v = order_[i];
+      for (std::uint32_t t : rows_.of(v)) {
+        if (--indegree_[t] == 0) order_.push_back(t);
+      }
+      for (std::uint32_t t : extra.of(v)) {
+        if (--indegree_[t] == 0) order_.push_back(t);
       }
     }
-    expect_invariant(order.size() == n_, "forward edges are acyclic");
-    std::vector<std::uint32_t> renumber(n_);
-    for (std::uint32_t i = 0; i < n_; ++i) renumber[order[i]] = i;
-    rows_.offsets.assign(n_ + 1, 0);
-    rows_.targets.clear();
-    rows_.targets.reserve(merged.targets.size());
+    expect_invariant(order_.size() == n_, "forward edges are acyclic");
+    std::vector<std::uint32_t>& renumber = indegree_;  // spent: every count is back to 0
+    for (std::uint32_t i = 0; i < n_; ++i) renumber[order_[i]] = i;
+    next_.offsets.resize(n_ + 1);
+    next_.offsets[0] = 0;
+    next_.targets.clear();
+    next_.targets.reserve(rows_.targets.size() + extra.targets.size());
     for (std::uint32_t i = 0; i < n_; ++i) {
-      for (std::uint32_t t : merged.of(order[i])) rows_.targets.push_back(renumber[t]);
-      rows_.offsets[i + 1] = static_cast<std::uint32_t>(rows_.targets.size());
+      for (std::uint32_t t : rows_.of(order_[i])) next_.targets.push_back(renumber[t]);
+      for (std::uint32_t t : extra.of(order_[i])) next_.targets.push_back(renumber[t]);
+      next_.offsets[i + 1] = static_cast<std::uint32_t>(next_.targets.size());
     }
+    std::swap(rows_, next_);
     for (std::uint32_t& p : position_) p = renumber[p];
   }
 
  private:
-  // Rows of the current edges plus `extra` (both over current positions).
+  // Rows of `edges` and `extra` (over current places), after the current
+  // rows when `with_rows`.
   detail::Csr build(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& edges,
-                    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& extra) const {
+                    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& extra, bool with_rows = true) const {
     detail::Csr out;
     out.offsets.assign(n_ + 1, 0);
-    const bool has_rows = !rows_.offsets.empty();
+    const bool has_rows = with_rows && !rows_.offsets.empty();
     for (std::uint32_t p = 0; has_rows && p < n_; ++p) out.offsets[p + 1] += rows_.offsets[p + 1] - rows_.offsets[p];
     for (const auto& e : edges) ++out.offsets[e.first + 1];
     for (const auto& e : extra) ++out.offsets[e.first + 1];
@@ -429,12 +568,15 @@ class ForwardGraph {
   std::vector<std::uint32_t> position_;  // node -> place in the topological order
   detail::Csr rows_;                     // successors by place, as places
   std::vector<std::pair<std::uint32_t, std::uint32_t>> joined_;
+  // Room that settle reuses from one call to the next.
+  std::vector<std::uint32_t> indegree_, order_;
+  detail::Csr next_;
 };
 
 // Which backward edges (heaviest first) stay cuts: those whose `to` reaches
 // their `from` over the forward edges and the backward edges that joined
 // them earlier. The ones reachable over the forward edges alone are settled
-// up front. The rest are answered 1024 at a time against the graph as it
+// up front. The rest are answered 2048 at a time against the graph as it
 // stands before the group: one sweep in topological order gives every node
 // the set of the group's `from` nodes it reaches, and the group's edges that
 // joined before an edge are followed through those sets. For example, with
@@ -458,8 +600,9 @@ std::vector<char> trim_backward(const std::vector<std::uint32_t>& order, const s
 
   ForwardGraph graph(order, forward);
   std::vector<GroupBits> mask(n);  // by place
+  // By index in the group: the reach of an edge that joined.
+  std::vector<GroupBits> closed(std::min(open.size(), GroupBits::kSize));
   std::vector<std::pair<std::uint32_t, std::uint32_t>> own;  // (place of a `from`, its bit), by place
-  std::vector<std::uint32_t> joined;       // group indexes of the edges that joined
   for (std::size_t group = 0; group < open.size(); group += GroupBits::kSize) {
     const std::size_t end = std::min(open.size(), group + GroupBits::kSize);
     graph.settle();
@@ -474,6 +617,11 @@ std::vector<char> trim_backward(const std::vector<std::uint32_t>& order, const s
     // Places after `hi` reach no `from` of the group; those before `lo` are
     // never asked about.
     for (std::uint32_t p = hi + 1; p-- > lo;) {
+      if (p >= lo + kAhead) {
+        for (std::uint32_t t : graph.successors(p - kAhead)) {
+          if (t <= hi) mask[t].prefetch();
+        }
+      }
       GroupBits m;
       for (; !own.empty() && own.back().first == p; own.pop_back()) m.set(own.back().second);
       for (std::uint32_t t : graph.successors(p)) {
@@ -486,25 +634,29 @@ std::vector<char> trim_backward(const std::vector<std::uint32_t>& order, const s
       std::uint32_t p = graph.position(node);
       return p >= lo && p <= hi ? mask[p] : GroupBits{};
     };
-    joined.clear();
+    GroupBits joined;  // the group's edges that joined so far
     for (std::size_t i = group; i < end; ++i) {
       const WeightedEdge& e = backward[open[i]];
       const std::size_t self = i - group;
       GroupBits reach = reach_of(e.to);
+      // Follows every joined edge whose `from` is reached, until its own
+      // `from` is among them or nothing new is reached; the reach grows the
+      // same whichever edge is followed first. A joined edge brings the
+      // whole reach it had when it joined, which already holds what the
+      // edges that joined before it lead to, so those need no visit.
       GroupBits followed;
-      for (bool grew = true; !reach.test(self) && grew;) {
-        grew = false;
-        for (std::uint32_t k : joined) {
-          if (followed.test(k) || !reach.test(k)) continue;
-          followed.set(k);
-          reach |= reach_of(backward[open[group + k]].to);
-          grew = true;
-        }
+      while (!reach.test(self)) {
+        std::size_t k = reach.first_of(joined, followed);
+        if (k == GroupBits::kSize) break;
+        followed.set(k);
+        followed.add_below(closed[k], joined, k);
+        reach |= closed[k];
       }
       if (reach.test(self)) {
         cut[open[i]] = 1;
       } else {
-        joined.push_back(static_cast<std::uint32_t>(self));
+        joined.set(self);
+        closed[self] = reach;
         graph.join(e.from, e.to);
       }
     }
@@ -548,7 +700,7 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
     lifted.reserve(snarvel.deep_edges.size());
     const PathName* last_from = nullptr;  // deep edges usually come sorted by from
     std::uint32_t last_lift = detail::kNone;
-    LiftCache to_lifts(snarvel.deep_edges.size());
+    LiftCache to_lifts;
     for (std::uint32_t d = 0; d < snarvel.deep_edges.size(); ++d) {
       const DeepCycleEdge& deep = snarvel.deep_edges[d];
       if (!last_from || *last_from != deep.from) {
@@ -671,11 +823,28 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   // changing counts. Each pick takes the better of the two heads.
   std::set<std::uint32_t, decltype(better)> pool(better);
   std::vector<std::uint32_t> fixed;
-  for (std::uint32_t c = 0; c < c_count; ++c) {
-    if (loops_of[c].empty()) fixed.push_back(c);
-    else pool.insert(c);
+  {
+    // Sorted by their keys packed side by side, as `better` orders them with
+    // no open loop: rule-breaking first, then fewer references, then the
+    // pair (each pair is there once).
+    struct Key {
+      bool other;
+      std::uint64_t count;
+      PairKey pair;
+      std::uint32_t c;
+    };
+    std::vector<Key> keys;
+    for (std::uint32_t c = 0; c < c_count; ++c) {
+      const CutEdge& entry = cut[candidates[c]];
+      if (loops_of[c].empty()) keys.push_back({!entry.rule, entry.count, pair_key(entry.from, entry.to), c});
+      else pool.insert(c);
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+      return std::tie(a.other, a.count, a.pair) < std::tie(b.other, b.count, b.pair);
+    });
+    fixed.reserve(keys.size());
+    for (const Key& key : keys) fixed.push_back(key.c);
   }
-  std::sort(fixed.begin(), fixed.end(), better);
   std::size_t next_fixed = 0;
   std::vector<char> loop_open(snarvel.loops.size(), 1);
   std::vector<char> pending(c_count, 1);

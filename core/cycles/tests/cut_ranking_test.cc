@@ -421,33 +421,46 @@ std::vector<Cut> indexed_plain_ranking(const CircularDependency& s) {
   return out;
 }
 
+// A snarvel of `n` members over a path-like layout: mostly short hops
+// forward with some long jumps back, so many backward edges find their
+// reverse path only as others join.
+CircularDependency sparse_snarvel(std::mt19937& rng, std::size_t n, int deep_count) {
+  CircularDependency s;
+  for (std::size_t i = 0; i < n; ++i) s.members.push_back("m::n" + std::to_string(10000 + i));
+  for (int l = 0; l < 20; ++l) {
+    std::vector<SnarvelEdge> loop;
+    std::size_t start = rng() % (n - 3);
+    for (std::size_t i = 0; i < 3; ++i) loop.push_back(e(s.members[start + i], s.members[start + (i + 1) % 3], 1));
+    s.loops.push_back(loop);
+  }
+  s.representative_edges = s.loops[0];
+  for (int d = 0; d < deep_count; ++d) {
+    std::size_t from = rng() % n;
+    std::size_t to = rng() % 4 == 0 ? rng() % n : (from + 1 + rng() % 8) % n;
+    s.deep_edges.push_back({s.members[from] + "::x", s.members[to], refs(static_cast<int>(rng() % 3)), {}});
+  }
+  std::sort(s.deep_edges.begin(), s.deep_edges.end(),
+            [](const DeepCycleEdge& a, const DeepCycleEdge& b) { return std::tie(a.from, a.to) < std::tie(b.from, b.to); });
+  return s;
+}
+
 // Thousands of backward edges that the forward edges alone do not settle,
 // so the trimming runs through many groups and the graph is reordered
 // between them.
 TEST(RankSnarvelCuts, AgreesWithThePlainRankingOnLargeSparseSnarvels) {
   std::mt19937 rng(5);
   for (int round = 0; round < 2; ++round) {
-    CircularDependency s;
-    const std::size_t n = 4000;
-    for (std::size_t i = 0; i < n; ++i) s.members.push_back("m::n" + std::to_string(10000 + i));
-    for (int l = 0; l < 20; ++l) {
-      std::vector<SnarvelEdge> loop;
-      std::size_t start = rng() % (n - 3);
-      for (std::size_t i = 0; i < 3; ++i) loop.push_back(e(s.members[start + i], s.members[start + (i + 1) % 3], 1));
-      s.loops.push_back(loop);
-    }
-    s.representative_edges = s.loops[0];
-    // Mostly short hops forward with some long jumps back: many backward
-    // edges whose reverse path only appears as others join.
-    for (int d = 0; d < 14000; ++d) {
-      std::size_t from = rng() % n;
-      std::size_t to = rng() % 4 == 0 ? rng() % n : (from + 1 + rng() % 8) % n;
-      s.deep_edges.push_back({s.members[from] + "::x", s.members[to], refs(static_cast<int>(rng() % 3)), {}});
-    }
-    std::sort(s.deep_edges.begin(), s.deep_edges.end(),
-              [](const DeepCycleEdge& a, const DeepCycleEdge& b) { return std::tie(a.from, a.to) < std::tie(b.from, b.to); });
+    CircularDependency s = sparse_snarvel(rng, 4000, 14000);
     EXPECT_EQ(cuts_of(s), indexed_plain_ranking(s)) << "round " << round;
   }
+}
+
+// More open backward edges than one group of the trimming holds (2048), so
+// the later groups see the edges that joined in the earlier ones.
+TEST(RankSnarvelCuts, AgreesWithThePlainRankingAcrossTrimmingGroups) {
+  std::mt19937 rng(11);
+  CircularDependency s = sparse_snarvel(rng, 6000, 24000);
+  EXPECT_EQ(cuts_of(s), indexed_plain_ranking(s));
 }
 
 }  // namespace
