@@ -40,6 +40,7 @@
 #include "scanner/common/parallel.h"
 #include "scanner/csharp/module_scanner.h"
 #include "scanner/python/module_scan.h"
+#include "scanner/rust/file_facts.h"
 #include "scanner/pipeline/language_detection.h"
 
 extern "C" {
@@ -170,6 +171,7 @@ void forget_parsed_sources() {
   velkor::scanner::javascript::forget_parsed_sources();
   velkor::scanner::python::forget_parsed_python_sources();
   velkor::scanner::csharp::forget_parsed_csharp_sources();
+  velkor::scanner::rust::forget_parsed_rust_sources();
 }
 
 // A first call parses every file; a call again on the unchanged workspace
