@@ -213,9 +213,9 @@ ScanResult scan_crates(std::vector<BuildingBlock> crates, const fs::path& root, 
   return crates;
 }
 
-// Paths become relative to the root last, for blocks and reference
-// locations alike; a placeholder's path is relative to its module root
-// already and stays.
+// Paths become relative to the root last, a crate at a time on the pool,
+// for blocks and reference locations alike; a placeholder's path is
+// relative to its module root already and stays.
 ScanResult find_rust_packages(const fs::path& root, const ScanOptions& options) {
   files::WorkspaceRoot workspace_root(root);
   Result<std::vector<BuildingBlock>> crates = discover_crates(root, options, &workspace_root);
@@ -223,8 +223,12 @@ ScanResult find_rust_packages(const fs::path& root, const ScanOptions& options) 
   if (options.package_filter) retain_selected_packages(*crates, *options.package_filter);
   ScanResult scanned = scan_crates(std::move(crates).value(), root, options);
   if (!scanned.ok()) return scanned;
-  std::string root_text = root.native();
-  for (BuildingBlock& crate : *scanned) strip_path_prefix_in_block(crate, root_text);
+  const std::string root_text = root.native();
+  auto strip = [](const std::string& root_text, BuildingBlock& crate) -> Status<std::string> {
+    strip_path_prefix_in_block(crate, root_text);
+    return Ok();
+  };
+  (void)fill_packages_in_parallel(*scanned, root_text, strip);
   return scanned;
 }
 
