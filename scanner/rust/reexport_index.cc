@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scanner/common/dir_walk.h"
+#include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/skip_rules.h"
 #include "scanner/rust/module_files.h"
@@ -149,10 +150,44 @@ void index_reexports_of_file(std::string_view text, std::string_view key_module_
   index_written_reexports(collect_written_reexports(*tree, text), key_module_path, file_module_path, context, index);
 }
 
+namespace {
+
+// A file of the walk: where it lies, and whether the module scan may take
+// it (then it is parsed whole).
+struct WalkedFile {
+  fs::path path;
+  std::string relative;  // below the source directory
+  bool whole = false;
+};
+
+// What reading one walked file gave; nothing when it could not be read.
+struct ReadFile {
+  bool read = false;
+  std::shared_ptr<const RustFileFacts> facts;  // a whole file
+  WrittenReexports reexports;                  // any other
+};
+
+ReadFile read_walked_file(const CrateScanContext& reader, const WalkedFile& file) {
+  ReadFile out;
+  Result<std::string> text = read_rust_source(file.path, reader);
+  if (!text.ok()) return out;
+  out.read = true;
+  if (file.whole) {
+    out.facts = rust_file_facts(*text);
+  } else if (may_reexport(*text)) {
+    if (std::optional<Tree> tree = parse_rust_source(*text)) out.reexports = collect_written_reexports(*tree, *text);
+  }
+  return out;
+}
+
+}  // namespace
+
 // Every .rs file below the source directory, at any depth, in name order;
-// links are not followed and ignored names are skipped below it. A crate's
-// files that the module scan keeps are parsed whole for it; a test file it
-// leaves out, like any file of another package, only when it may re-export.
+// links are not followed and ignored names are skipped below it. The files
+// are read and parsed on the pool, and their entries recorded in walk
+// order. A crate's files that the module scan keeps are parsed whole for
+// it; a test file it leaves out, like any file of another package, only
+// when it may re-export.
 ReexportIndex build_reexport_index(const std::string& package_name, const fs::path& package_dir,
                                    const ReexportResolutionContext& context, const ScanOptions& options,
                                    const files::WorkspaceRoot* workspace_root, ReadFiles* read_files) {
@@ -166,21 +201,30 @@ ReexportIndex build_reexport_index(const std::string& package_name, const fs::pa
   DirectoryWalker walker(base, std::nullopt, [base, ignore_paths](const WalkEntry& entry) {
     return !is_ignored_path(entry.path, base, *ignore_paths);
   });
+  std::vector<WalkedFile> walked;
   while (std::optional<WalkItem> item = walker.next()) {
     const WalkEntry* entry = std::get_if<WalkEntry>(&*item);
     if (!entry || entry->is_dir || file_extension(entry->file_name().native()) != "rs") continue;
-    Result<std::string> text = read_rust_source(entry->path, reader);
-    if (!text.ok()) continue;
     std::string relative;
     if (!strip_path_prefix_text(entry->path.native(), base.native(), relative)) continue;
     relative = lossy_utf8(relative);
+    bool whole = read_files && keep_source_file(relative, options.include_tests);
+    walked.push_back(WalkedFile{entry->path, std::move(relative), whole});
+  }
+  std::vector<ReadFile> files = map_entries_in_parallel(
+      walked, reader, [](const CrateScanContext& reader, const WalkedFile& file) -> std::optional<ReadFile> {
+        return read_walked_file(reader, file);
+      });
+  for (std::size_t i = 0; i < walked.size(); ++i) {
+    if (!files[i].read) continue;
+    const std::string& relative = walked[i].relative;
     std::string key = package_name + "::" + module_name_from_path(relative);
-    if (read_files && keep_source_file(relative, options.include_tests)) {
-      std::shared_ptr<const RustFileFacts> facts = rust_file_facts(*text);
-      index_written_reexports(facts->reexports, key, module_path_of_file(package_name, relative), context, index);
-      (*read_files)[entry->path.native()] = std::move(facts);
+    std::string module_path = module_path_of_file(package_name, relative);
+    if (files[i].facts) {
+      index_written_reexports(files[i].facts->reexports, key, module_path, context, index);
+      (*read_files)[walked[i].path.native()] = std::move(files[i].facts);
     } else {
-      index_reexports_of_file(*text, key, module_path_of_file(package_name, relative), context, index);
+      index_written_reexports(files[i].reexports, key, module_path, context, index);
     }
   }
   return index;
