@@ -21,9 +21,7 @@ namespace {
 // (exported name, target path as written)
 using Entry = std::pair<std::string, std::string>;
 
-TSNode field(TSNode node, const char* name) {
-  return ts_node_child_by_field_name(node, name, static_cast<std::uint32_t>(std::char_traits<char>::length(name)));
-}
+TSNode field(TSNode node, TSFieldId id) { return ts_node_child_by_field_id(node, id); }
 
 // Each leaf path of a pub use: its last segment is exported from the module
 // in front of it (an item entry); a lower-case last segment may itself be a
@@ -88,7 +86,7 @@ WrittenReexports collect_written_reexports(const Tree& tree, std::string_view te
     std::string_view kind = node_kind(item);
     if (item_visibility(item, text) != Visibility::kPub) continue;
     if (kind == "use_declaration") {
-      TSNode argument = field(item, "argument");
+      TSNode argument = field(item, rust_fields().argument);
       if (ts_node_is_null(argument)) continue;
       std::vector<Entry> found_modules;
       pub_use_entries(argument, text, written.items, found_modules);
@@ -96,12 +94,12 @@ WrittenReexports collect_written_reexports(const Tree& tree, std::string_view te
         written.modules.push_back(WrittenReexports::Module{std::move(entry.first), std::move(entry.second), {}});
       }
     } else if (kind == "mod_item") {
-      TSNode body = field(item, "body");
+      TSNode body = field(item, rust_fields().body);
       if (ts_node_is_null(body)) continue;
-      std::string name(node_text(field(item, "name"), text));
+      std::string name(node_text(field(item, rust_fields().name), text));
       for (TSNode inner : item_children(body)) {
         if (node_kind(inner) != "use_declaration" || item_visibility(inner, text) != Visibility::kPub) continue;
-        TSNode argument = field(inner, "argument");
+        TSNode argument = field(inner, rust_fields().argument);
         if (ts_node_is_null(argument)) continue;
         if (std::optional<std::string> glob = glob_import_path(argument, text)) {
           written.modules.push_back(WrittenReexports::Module{name, std::move(*glob), name});
