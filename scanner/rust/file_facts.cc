@@ -9,7 +9,7 @@ namespace velkor::scanner::rust {
 namespace {
 
 // What the process keeps of Rust texts it has read, at most this much.
-constexpr std::size_t kParsedSourceBudget = std::size_t{128} << 20;
+constexpr std::size_t kParsedSourceBudget = std::size_t{256} << 20;
 
 ContentCache<RustFileFacts>& parsed_sources() {
   static ContentCache<RustFileFacts> cache(kParsedSourceBudget);
