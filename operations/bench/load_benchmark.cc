@@ -40,6 +40,7 @@
 #include "scanner/common/parallel.h"
 #include "scanner/csharp/module_scanner.h"
 #include "scanner/python/module_scan.h"
+#include "scanner/rust/file_facts.h"
 #include "scanner/pipeline/language_detection.h"
 
 extern "C" {
@@ -170,6 +171,7 @@ void forget_parsed_sources() {
   velkor::scanner::javascript::forget_parsed_sources();
   velkor::scanner::python::forget_parsed_python_sources();
   velkor::scanner::csharp::forget_parsed_csharp_sources();
+  velkor::scanner::rust::forget_parsed_rust_sources();
 }
 
 // A first call parses every file; a call again on the unchanged workspace
@@ -206,6 +208,7 @@ void BM_MonorepoFloor(benchmark::State& state) { read_and_parse_floor(state, "mo
 void BM_LoadMonorepo(benchmark::State& state) { load_workspace(state, "mono"); }
 void BM_CargoFloor(benchmark::State& state) { read_and_parse_floor(state, "cargo"); }
 void BM_LoadCargo(benchmark::State& state) { load_workspace(state, "cargo"); }
+void BM_LoadCargoAgain(benchmark::State& state) { load_workspace(state, "cargo", true); }
 void BM_PythonFloor(benchmark::State& state) { read_and_parse_floor(state, "py"); }
 void BM_LoadPython(benchmark::State& state) { load_workspace(state, "py"); }
 void BM_LoadPythonAgain(benchmark::State& state) { load_workspace(state, "py", true); }
@@ -287,6 +290,7 @@ BENCHMARK(BM_MonorepoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_LoadMonorepo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CargoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCargo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadCargoAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PythonFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadPython)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadPythonAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,9 +1,11 @@
 #include "scanner/rust/crate_references.h"
 
 #include <map>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
+#include "scanner/common/parallel.h"
 #include "scanner/rust/path_resolution.h"
 
 namespace velkor::scanner::rust {
@@ -45,12 +47,13 @@ void collect_package_module_paths(const std::vector<BuildingBlock>& blocks, Pack
 // The longest prefix of the module part that names a module of the target
 // crate wins; the segment after it becomes the item. A module with a "mod"
 // block is named by it, since that block holds the module's own code.
-void normalize_reference(DependencyReference& reference, const std::map<std::string, PackageModuleIndex>& table) {
+void normalize_reference(DependencyReference& reference,
+                         const std::map<std::string, const PackageModuleIndex*>& table) {
   if (!reference.module_path || reference.module_path->ends_with("::mod")) return;
   auto entry = table.find(reference.target);
   if (entry == table.end()) entry = table.find(underscored(reference.target));
   if (entry == table.end()) return;
-  const PackageModuleIndex& index = entry->second;
+  const PackageModuleIndex& index = *entry->second;
   std::vector<std::string_view> segments = split_segments(*reference.module_path);
   std::size_t matched = 0;
   PackageModuleIndex::const_iterator found = index.end();
@@ -94,12 +97,13 @@ void collect_module_paths(const std::vector<BuildingBlock>& blocks, const std::s
 }
 
 // Only references into the crate's own modules without a module part are
-// looked at: use crate::model::user names a whole module as its item.
+// looked at: use crate::model::user names a whole module as its item. Each
+// crate changes only itself, so the crates are done on the pool.
 void crate_reference_completion(std::vector<BuildingBlock>& crates) {
-  for (BuildingBlock& crate : crates) {
+  auto complete = [](Unit, BuildingBlock& crate) -> Status<std::string> {
     std::set<std::string> paths;
     collect_module_paths(crate.children, nullptr, paths);
-    if (paths.empty()) continue;
+    if (paths.empty()) return Ok();
     std::string name = underscored(crate.name);
     for_each_block(crate.children, [&](BuildingBlock& block) {
       for (DependencyReference& reference : block.references) {
@@ -107,26 +111,36 @@ void crate_reference_completion(std::vector<BuildingBlock>& crates) {
         if (paths.contains(reference.symbol)) reference.module_path = reference.symbol;
       }
     });
-  }
+    return Ok();
+  };
+  (void)fill_packages_in_parallel(crates, Unit{}, complete);
 }
 
 // One index per crate, reachable under the package name and its '_' form
-// (the source writes my_core for my-core).
+// (the source writes my_core for my-core); of two crates under one name the
+// later wins. The indexes are made, and then read by every crate, on the
+// pool.
 void resolve_module_references(std::vector<BuildingBlock>& crates) {
-  std::map<std::string, PackageModuleIndex> table;
-  for (const BuildingBlock& crate : crates) {
-    PackageModuleIndex index;
-    collect_package_module_paths(crate.children, index);
-    std::string alias = underscored(crate.name);
-    if (alias != crate.name) table[alias] = index;
-    table[crate.name] = std::move(index);
+  std::vector<PackageModuleIndex> indexes = map_entries_in_parallel(
+      crates, Unit{}, [](Unit, const BuildingBlock& crate) -> std::optional<PackageModuleIndex> {
+        PackageModuleIndex index;
+        collect_package_module_paths(crate.children, index);
+        return index;
+      });
+  std::map<std::string, const PackageModuleIndex*> table;
+  for (std::size_t i = 0; i < crates.size(); ++i) {
+    table[underscored(crates[i].name)] = &indexes[i];
+    table[crates[i].name] = &indexes[i];
   }
-  for (BuildingBlock& crate : crates) {
+  auto normalize = [](const std::map<std::string, const PackageModuleIndex*>& table,
+                      BuildingBlock& crate) -> Status<std::string> {
     for_each_block(crate.children, [&](BuildingBlock& block) {
       for (DependencyReference& reference : block.references) normalize_reference(reference, table);
       drop_repeated_references(block.references);
     });
-  }
+    return Ok();
+  };
+  (void)fill_packages_in_parallel(crates, table, normalize);
 }
 
 }  // namespace velkor::scanner::rust

@@ -5,6 +5,7 @@
 
 #include "model/log.h"
 #include "scanner/common/dir_walk.h"
+#include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/skip_rules.h"
 #include "scanner/common/workspace_files.h"
@@ -44,15 +45,22 @@ Result<std::vector<BuildingBlock>> expand_member_pattern(const fs::path& candida
   DirectoryWalker walker(search, kMemberPatternDepth, [search, ignore_paths](const WalkEntry& entry) {
     return !is_ignored_path(entry.path, search, *ignore_paths);
   });
+  std::vector<fs::path> dirs;
   while (std::optional<WalkItem> item = walker.next()) {
     if (const WalkError* error = std::get_if<WalkError>(&*item)) return Err(error->message());
     const WalkEntry& entry = std::get<WalkEntry>(*item);
     if (!path_exists(entry.path / "Cargo.toml")) continue;
     if (same_path(entry.path, root)) continue;
-    Result<BuildingBlock> crate = read_crate_manifest(entry.path, workspace_root);
-    if (crate.ok()) crates.push_back(std::move(crate).value());
+    dirs.push_back(entry.path);
   }
-  return crates;
+  // Read on the pool, kept in walk order.
+  return map_entries_in_parallel(dirs, workspace_root,
+                                 [](const files::WorkspaceRoot* workspace_root,
+                                    const fs::path& dir) -> std::optional<BuildingBlock> {
+                                   Result<BuildingBlock> crate = read_crate_manifest(dir, workspace_root);
+                                   if (!crate.ok()) return std::nullopt;
+                                   return std::move(crate).value();
+                                 });
 }
 
 const toml::table* table_at(const toml::table& table, std::string_view key) {
@@ -205,16 +213,27 @@ Result<std::vector<BuildingBlock>> discover_crates(const fs::path& root, const S
   return Err(std::string("Invalid Cargo.toml: no [workspace] or [package] section found"));
 }
 
-// The map is walked in name order, so of two packages with one library
-// name the later name wins on every run.
+// The manifests are read on the pool; the map is then walked in name
+// order, so of two packages with one library name the later name wins on
+// every run.
 LibNames map_crate_lib_names(const PackageDirectoryMap& packages, const files::WorkspaceRoot* root) {
+  std::vector<std::pair<std::string, fs::path>> listed(packages.begin(), packages.end());
+  // (has a library name, that name) per package, in map order.
+  std::vector<std::pair<bool, std::string>> libs = map_entries_in_parallel(
+      listed, root,
+      [](const files::WorkspaceRoot* root,
+         const std::pair<std::string, fs::path>& package) -> std::optional<std::pair<bool, std::string>> {
+        Result<toml::table> manifest = read_manifest_table(package.second / "Cargo.toml", root);
+        if (!manifest.ok()) return std::pair<bool, std::string>(false, std::string());
+        std::optional<std::string> lib = manifest_lib_name(manifest.value());
+        if (!lib) return std::pair<bool, std::string>(false, std::string());
+        return std::pair<bool, std::string>(true, std::move(*lib));
+      });
   LibNames names;
-  for (const auto& [package, dir] : packages) {
-    Result<toml::table> manifest = read_manifest_table(dir / "Cargo.toml", root);
-    if (!manifest.ok()) continue;
-    std::optional<std::string> lib = manifest_lib_name(manifest.value());
-    if (!lib || underscored(package) == *lib) continue;
-    names[*lib] = package;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    const auto& [has_lib, lib] = libs[i];
+    if (!has_lib || underscored(listed[i].first) == lib) continue;
+    names[lib] = listed[i].first;
   }
   return names;
 }

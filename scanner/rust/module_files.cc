@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <utility>
 
 #include "model/log.h"
@@ -11,6 +12,7 @@
 #include "scanner/common/path_components.h"
 #include "scanner/common/text_helpers.h"
 #include "scanner/common/workspace_files.h"
+#include "scanner/rust/file_facts.h"
 #include "scanner/rust/manifests.h"
 #include "scanner/rust/rust_syntax.h"
 #include "scanner/rust/use_declarations.h"
@@ -124,6 +126,13 @@ std::optional<fs::path> locate_submodule(const Frame& frame, std::string_view na
   return file;
 }
 
+// What the re-export index read of the file, if it did.
+std::shared_ptr<const RustFileFacts> read_file_facts(const fs::path& file, const CrateScanContext& context) {
+  if (!context.read_files) return nullptr;
+  auto found = context.read_files->find(file.native());
+  return found == context.read_files->end() ? nullptr : found->second;
+}
+
 }  // namespace
 
 Result<std::string> read_rust_source(const fs::path& path, const CrateScanContext& context) {
@@ -228,19 +237,22 @@ Result<BuildingBlock> scan_module_file(const fs::path& path, const fs::path& mod
       return Result<BuildingBlock>(
           BuildingBlock(module_name_from_path(relative), relative, BuildingBlockKind::Module, Language::Rust));
     }
-    Result<std::string> text = read_rust_source(file, context);
-    if (!text.ok()) return Result<BuildingBlock>(Err(std::move(text).error()));
+    std::shared_ptr<const RustFileFacts> facts = read_file_facts(file, context);
+    if (!facts) {
+      Result<std::string> text = read_rust_source(file, context);
+      if (!text.ok()) return Result<BuildingBlock>(Err(std::move(text).error()));
+      facts = rust_file_facts(*text);
+    }
     in_progress.insert(key);
     Frame frame;
     frame.path = file;
     frame.key = std::move(key);
     frame.name = module_name_from_path(relative);
     frame.is_mod_rs = file.filename() == "mod.rs";
-    frame.lines = count_rust_lines(*text);
-    RustFileScan scanned =
-        scan_rust_module_source(*text, path_text(file), module_path_of_file(context.crate_name, relative), context);
-    frame.references = std::move(scanned.references);
-    frame.submodules = std::move(scanned.submodules);
+    frame.lines = facts->lines;
+    frame.references = resolve_written_references(facts->references, path_text(file),
+                                                  module_path_of_file(context.crate_name, relative), context);
+    frame.submodules = facts->submodules;
     stack.push_back(std::move(frame));
     return std::nullopt;
   };

@@ -1,5 +1,6 @@
 #include "scanner/rust/package_finder.h"
 
+#include <map>
 #include <utility>
 
 #include "scanner/common/dir_walk.h"
@@ -115,26 +116,39 @@ struct ReexportTask {
   const LibNames* lib_names;
   const NameSet* package_names;
   const NameSet* external_roots;
+  const NameSet* crate_names;
   const ScanOptions* options;
   const files::WorkspaceRoot* workspace_root;
 };
 
-std::optional<ReexportIndex> reexport_task(const ReexportTask& task,
-                                           const std::pair<std::string, fs::path>& package) {
+// One package's entries and, for a crate, the files read for them.
+struct PackageIndex {
+  ReexportIndex index;
+  ReadFiles read_files;
+};
+
+std::optional<PackageIndex> reexport_task(const ReexportTask& task, const std::pair<std::string, fs::path>& package) {
   ReexportResolutionContext context{task.lib_names, *task.package_names, package.first, task.external_roots};
-  return build_reexport_index(package.first, package.second, context, *task.options, task.workspace_root);
+  PackageIndex indexed;
+  ReadFiles* read_files = task.crate_names->contains(package.first) ? &indexed.read_files : nullptr;
+  indexed.index =
+      build_reexport_index(package.first, package.second, context, *task.options, task.workspace_root, read_files);
+  return indexed;
 }
 
 // The shared parts of every crate's context; each crate copies it and sets
-// its own name.
+// its own name and files.
 struct CrateStep {
   CrateScanContext shared;
+  const std::map<std::string, ReadFiles>* read_files;
 };
 
 // One crate's step on the pool: its own context, its own block.
 Status<std::string> scan_rust_crate(const CrateStep& step, BuildingBlock& crate) {
   CrateScanContext context = step.shared;
   context.crate_name = crate.name;
+  auto files = step.read_files->find(crate.name);
+  if (files != step.read_files->end()) context.read_files = &files->second;
   scan_crate_modules(crate, context);
   return Ok();
 }
@@ -167,16 +181,19 @@ ScanResult scan_crates(std::vector<BuildingBlock> crates, const fs::path& root, 
   NameSet package_names;
   std::vector<std::pair<std::string, fs::path>> package_list(packages->begin(), packages->end());
   for (const auto& [name, dir] : package_list) package_names.insert(name);
-  std::vector<ReexportIndex> indexes = map_entries_in_parallel(
-      package_list, ReexportTask{&lib_names, &package_names, &external_roots, &options, &workspace_root},
+  std::vector<PackageIndex> indexes = map_entries_in_parallel(
+      package_list,
+      ReexportTask{&lib_names, &package_names, &external_roots, &crate_names, &options, &workspace_root},
       reexport_task);
   // Merged in package-name order: of two packages giving one key, the later
   // name wins on every run.
   ReexportMap item_reexports;
   ReexportMap module_reexports;
-  for (ReexportIndex& index : indexes) {
-    for (auto& [key, value] : index.item_reexports) item_reexports[key] = std::move(value);
-    for (auto& [key, value] : index.module_reexports) module_reexports[key] = std::move(value);
+  std::map<std::string, ReadFiles> read_files;
+  for (std::size_t i = 0; i < indexes.size(); ++i) {
+    for (auto& [key, value] : indexes[i].index.item_reexports) item_reexports[key] = std::move(value);
+    for (auto& [key, value] : indexes[i].index.module_reexports) module_reexports[key] = std::move(value);
+    if (!indexes[i].read_files.empty()) read_files[package_list[i].first] = std::move(indexes[i].read_files);
   }
 
   CrateStep step;
@@ -187,6 +204,7 @@ ScanResult scan_crates(std::vector<BuildingBlock> crates, const fs::path& root, 
   step.shared.module_reexports = &module_reexports;
   step.shared.lib_names = &lib_names;
   step.shared.workspace_root = &workspace_root;
+  step.read_files = &read_files;
   Status<std::string> scanned = fill_packages_in_parallel(crates, step, scan_rust_crate);
   if (!scanned.ok()) return Err(std::move(scanned).error());
 
@@ -195,9 +213,9 @@ ScanResult scan_crates(std::vector<BuildingBlock> crates, const fs::path& root, 
   return crates;
 }
 
-// Paths become relative to the root last, for blocks and reference
-// locations alike; a placeholder's path is relative to its module root
-// already and stays.
+// Paths become relative to the root last, a crate at a time on the pool,
+// for blocks and reference locations alike; a placeholder's path is
+// relative to its module root already and stays.
 ScanResult find_rust_packages(const fs::path& root, const ScanOptions& options) {
   files::WorkspaceRoot workspace_root(root);
   Result<std::vector<BuildingBlock>> crates = discover_crates(root, options, &workspace_root);
@@ -205,8 +223,12 @@ ScanResult find_rust_packages(const fs::path& root, const ScanOptions& options) 
   if (options.package_filter) retain_selected_packages(*crates, *options.package_filter);
   ScanResult scanned = scan_crates(std::move(crates).value(), root, options);
   if (!scanned.ok()) return scanned;
-  std::string root_text = root.native();
-  for (BuildingBlock& crate : *scanned) strip_path_prefix_in_block(crate, root_text);
+  const std::string root_text = root.native();
+  auto strip = [](const std::string& root_text, BuildingBlock& crate) -> Status<std::string> {
+    strip_path_prefix_in_block(crate, root_text);
+    return Ok();
+  };
+  (void)fill_packages_in_parallel(*scanned, root_text, strip);
   return scanned;
 }
 

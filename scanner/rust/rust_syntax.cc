@@ -6,12 +6,10 @@ namespace {
 bool is_comment(std::string_view kind) { return kind == "line_comment" || kind == "block_comment"; }
 
 bool is_outer_doc_comment(TSNode node) {
-  return is_comment(node_kind(node)) && !ts_node_is_null(ts_node_child_by_field_name(node, "outer", 5));
+  return is_comment(node_kind(node)) && !ts_node_is_null(ts_node_child_by_field_id(node, rust_fields().outer));
 }
 
-TSNode field(TSNode node, std::string_view name) {
-  return ts_node_child_by_field_name(node, name.data(), static_cast<std::uint32_t>(name.size()));
-}
+TSNode field(TSNode node, TSFieldId id) { return ts_node_child_by_field_id(node, id); }
 
 std::string join_prefix(std::string_view prefix, std::string_view name) {
   if (prefix.empty()) return std::string(name);
@@ -27,9 +25,9 @@ std::vector<std::string_view> use_path_segments(TSNode node, std::string_view so
   std::vector<std::string_view> reversed;
   while (!ts_node_is_null(node)) {
     if (node_kind(node) == "scoped_identifier") {
-      TSNode name = field(node, "name");
+      TSNode name = field(node, rust_fields().name);
       if (!ts_node_is_null(name)) reversed.push_back(node_text(name, source));
-      node = field(node, "path");
+      node = field(node, rust_fields().path);
     } else {
       reversed.push_back(node_text(node, source));
       break;
@@ -82,17 +80,17 @@ void walk_use_tree(TSNode tree, std::string_view source, const Visit& visit) {
       std::vector<TSNode> members = item_children(node);
       for (auto it = members.rbegin(); it != members.rend(); ++it) stack.emplace_back(*it, depth);
     } else if (kind == "scoped_use_list") {
-      TSNode path = field(node, "path");
+      TSNode path = field(node, rust_fields().path);
       if (!ts_node_is_null(path)) append(path);
-      TSNode list = field(node, "list");
+      TSNode list = field(node, rust_fields().list);
       if (!ts_node_is_null(list)) stack.emplace_back(list, steps.size());
     } else if (kind == "use_wildcard") {
       std::vector<TSNode> children = item_children(node);
       if (!children.empty()) append(children.front());
       visit(UseLeaf{UseLeaf::Kind::kGlob, join_all(steps, steps.size()), {}, {}});
     } else if (kind == "use_as_clause") {
-      append(field(node, "path"));
-      TSNode alias = field(node, "alias");
+      append(field(node, rust_fields().path));
+      TSNode alias = field(node, rust_fields().alias);
       if (steps.size() == depth) continue;
       visit(UseLeaf{UseLeaf::Kind::kRename, join_all(steps, steps.size() - 1), steps.back(),
                     ts_node_is_null(alias) ? std::string_view() : node_text(alias, source)});
@@ -110,6 +108,17 @@ std::string_view last_segment(std::string_view path) {
 }
 
 }  // namespace
+
+const RustFields& rust_fields() {
+  static const RustFields kFields = [] {
+    const TSLanguage* language = tree_sitter_rust();
+    auto id = [language](std::string_view field) {
+      return ts_language_field_id_for_name(language, field.data(), static_cast<std::uint32_t>(field.size()));
+    };
+    return RustFields{id("name"), id("path"), id("list"), id("alias"), id("body"), id("outer"), id("argument")};
+  }();
+  return kFields;
+}
 
 std::optional<Tree> parse_rust_source(std::string_view text) {
   std::optional<Tree> tree = parse_source(tree_sitter_rust(), text);
@@ -202,7 +211,7 @@ std::pair<std::uint64_t, std::uint64_t> use_item_lines(TSNode item) {
 void collect_module_declaration_names(const std::vector<TSNode>& items, std::string_view source, NameSet& names) {
   for (TSNode item : items) {
     if (node_kind(item) != "mod_item") continue;
-    TSNode name = field(item, "name");
+    TSNode name = field(item, rust_fields().name);
     if (!ts_node_is_null(name)) names.insert(identifier_text(name, source));
   }
 }
@@ -216,8 +225,8 @@ std::vector<std::string> declared_submodules(std::string_view text) {
 std::vector<std::string> declared_submodules(const Tree& tree, std::string_view text) {
   std::vector<std::string> names;
   for (TSNode item : item_children(tree.root())) {
-    if (node_kind(item) != "mod_item" || !ts_node_is_null(field(item, "body"))) continue;
-    TSNode name = field(item, "name");
+    if (node_kind(item) != "mod_item" || !ts_node_is_null(field(item, rust_fields().body))) continue;
+    TSNode name = field(item, rust_fields().name);
     if (!ts_node_is_null(name)) names.push_back(identifier_text(name, text));
   }
   return names;

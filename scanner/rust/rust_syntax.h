@@ -34,6 +34,13 @@ namespace velkor::scanner::rust {
 // tree holds an error node, or the parser gave up).
 std::optional<Tree> parse_rust_source(std::string_view text);
 
+// The grammar's field ids, looked up once: the runtime finds a field by
+// name by comparing every field name of the grammar.
+struct RustFields {
+  TSFieldId name, path, list, alias, body, outer, argument;
+};
+const RustFields& rust_fields();
+
 enum class Visibility : std::uint8_t { kPrivate, kPub, kRestricted };  // pub(crate), pub(in ...)
 
 Visibility item_visibility(TSNode item, std::string_view source);

@@ -10,6 +10,8 @@
 //   ReexportMap          (key module path of a file, exported name) ->
 //                        crate-qualified module path
 //   CrateScanContext     what every module file of one crate is scanned with
+//   ReadFiles            path -> what a file read for the re-export index
+//                        gave, so the module scan does not read it again
 //
 // The key module path of a file is its package name and its own module name:
 // src/net/wire.rs of app gives app::wire, not app::net::wire.
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -49,6 +52,10 @@ struct ReexportKeyHash {
 
 using ReexportMap = std::unordered_map<ReexportKey, std::string, ReexportKeyHash>;
 
+struct RustFileFacts;  // file_facts.h
+// Looked up by path only, never listed.
+using ReadFiles = std::unordered_map<std::string, std::shared_ptr<const RustFileFacts>>;
+
 // What one package contributes to the two re-export maps.
 struct ReexportIndex {
   ReexportMap item_reexports;    // -> the module that holds the exported name
@@ -77,6 +84,9 @@ struct CrateScanContext {
   const ReexportMap* item_reexports = nullptr;
   const ReexportMap* module_reexports = nullptr;
   const LibNames* lib_names = nullptr;
+  // The crate's files the re-export index read; null, or a file missing
+  // there, reads it.
+  const ReadFiles* read_files = nullptr;
   // Files are read only when, links resolved, they lie inside this root.
   // Null reads without that check (unit tests of plain strings).
   const files::WorkspaceRoot* workspace_root = nullptr;

@@ -149,44 +149,31 @@ bool continues_parent_path(NodeRole parent, TSFieldId field) {
          (parent == NodeRole::kGenericFunction && field == g.function);
 }
 
-// The state of one file's walk.
-class UseCollector {
+// The state of one file's walk: what the text writes, in text order.
+class ReferenceCollector {
  public:
-  UseCollector(std::string_view source, std::string_view file_path, std::string_view module_path,
-               const CrateScanContext& context)
-      : source_(source), file_path_(file_path), resolver_(context, std::string(module_path)),
-        lines_(split_lines(source)) {}
+  explicit ReferenceCollector(std::string_view source) : source_(source), lines_(split_lines(source)) {}
 
-  // The file-level facts first (declared modules, imported module names),
-  // then one walk over the whole tree.
-  std::vector<DependencyReference> run(const Tree& tree) {
+  // The file-level facts first (declared modules, imported names), then one
+  // walk over the whole tree.
+  WrittenReferences run(const Tree& tree) {
+    written_.parsed = true;
     std::vector<TSNode> items = item_children(tree.root());
-    collect_module_declaration_names(items, source_, resolver_.declared_modules());
-    collect_imported_modules(items);
-    walk(tree.root());
-    return std::move(references_);
-  }
-
- private:
-  void collect_imported_modules(const std::vector<TSNode>& items) {
-    std::vector<ImportedName> names;
+    collect_module_declaration_names(items, source_, written_.declared_modules);
     for (TSNode item : items) {
       if (grammar().role(item) != NodeRole::kUse) continue;
       TSNode argument = child(item, grammar().argument);
-      if (!ts_node_is_null(argument)) flatten_use_tree_names(argument, source_, "", names);
+      if (!ts_node_is_null(argument)) flatten_use_tree_names(argument, source_, "", written_.imports);
     }
-    // Built aside: while it is built, expand_local_prefix sees no import.
-    std::unordered_map<std::string, std::string> imported;
-    collect_lowercase_paths(std::move(names), resolver_, imported);
-    resolver_.imported_modules() = std::move(imported);
+    walk(tree.root());
+    return std::move(written_);
   }
 
-  // Explicit stack: an entry is a node to visit, or (null node) the end of
-  // an inline module.
+ private:
   // One cursor walk in text order, no recursion: use items are read whole,
   // macro bodies (token trees) are not walked, a path is examined where it
   // starts and its chain below is not examined again, and an inline
-  // module's name stands on the module stack while its body is walked.
+  // module's body stands between its enter and leave events.
   void walk(TSNode root) {
     const RustGrammar& g = grammar();
     mark_reference_signs();
@@ -214,7 +201,8 @@ class UseCollector {
           break;
         case NodeRole::kModule:
           if (!ts_node_is_null(child(node, g.body))) {
-            resolver_.inline_modules().push_back(std::string(node_text(child(node, g.name), source_)));
+            WrittenReferences::Event& event = add_event(WrittenReferences::Kind::kEnterModule);
+            event.parts.emplace_back(node_text(child(node, g.name), source_));
             module_depths.push_back(parents.size());
           }
           break;
@@ -241,12 +229,18 @@ class UseCollector {
         parents.pop_back();
         if (!module_depths.empty() && module_depths.back() == parents.size()) {
           module_depths.pop_back();
-          resolver_.inline_modules().pop_back();
+          add_event(WrittenReferences::Kind::kLeaveModule);
         }
       }
       if (done) break;
     }
     ts_tree_cursor_delete(&cursor);
+  }
+
+  WrittenReferences::Event& add_event(WrittenReferences::Kind kind) {
+    WrittenReferences::Event& event = written_.events.emplace_back();
+    event.kind = kind;
+    return event;
   }
 
   // Where "::" or "use" stands in the source, in text order: a path of two
@@ -275,7 +269,12 @@ class UseCollector {
       if (function != NodeRole::kScoped && function != NodeRole::kSegment) return;
     }
     CodePath path = read_code_path(node, source_);
-    if (path.examinable) on_path(path, node);
+    if (!path.examinable || path.segments.size() < 2) return;
+    std::uint64_t line_number = start_line(node);
+    WrittenReferences::Event& event = add_event(WrittenReferences::Kind::kPath);
+    event.parts.assign(path.segments.begin(), path.segments.end());
+    event.text = evidence_text(str_trim(line(line_number)), node_text(node, source_));
+    event.line = line_number;
   }
 
   std::string_view line(std::uint64_t number) const {
@@ -283,14 +282,13 @@ class UseCollector {
     return lines_[number - 1];
   }
 
-  // Every leaf path of the use tree but globs, resolved through the chain;
-  // the location shows the item's lines, attributes and doc comments
-  // included.
+  // Every leaf path of the use tree but globs; the evidence shows the
+  // item's lines, attributes and doc comments included.
   void on_use_item(TSNode item) {
     TSNode argument = child(item, grammar().argument);
     if (ts_node_is_null(argument)) return;
     auto [first, last] = use_item_lines(item);
-    std::string text;
+    WrittenReferences::Event& event = add_event(WrittenReferences::Kind::kUse);
     if (first != 0 && last <= lines_.size()) {
       // Only as much of the lines as the evidence can keep is joined.
       std::string joined;
@@ -298,78 +296,31 @@ class UseCollector {
         if (n != first) joined += '\n';
         joined += line(n).substr(0, kEvidenceTextLimit + 1);
       }
-      text = evidence_text(joined, node_text(item, source_));
+      event.text = evidence_text(joined, node_text(item, source_));
     }
-    std::optional<std::string> facade = facade_prefix(item, argument);
+    event.line = first;
+    event.facade = is_facade(item, argument);
     for (const std::string& written : flatten_use_tree(argument, source_)) {
       std::string_view path = written;
       while (path.starts_with("::")) path.remove_prefix(2);
-      if (path.empty()) continue;
-      std::string resolved = resolver_.apply_item_reexports(
-          resolver_.apply_module_reexports(resolver_.resolve_relative(resolver_.expand_local_prefix(path))));
-      if (facade && resolved.starts_with(*facade)) continue;
-      add(resolver_.make_rust_reference(resolved), text, first);
+      if (!path.empty()) event.parts.emplace_back(path);
     }
   }
 
-  // The prefix of a module's own submodules, when the item re-exports
-  // names the file itself never uses.
   // A name the item brings in that the file uses outside use statements
   // (modules it declares do not count) makes it a real import; otherwise
   // its paths into the module's own submodules are only re-exports.
-  std::optional<std::string> facade_prefix(TSNode item, TSNode argument) {
-    if (item_visibility(item, source_) == Visibility::kPrivate || !used_identifiers()) return std::nullopt;
+  bool is_facade(TSNode item, TSNode argument) {
+    if (item_visibility(item, source_) == Visibility::kPrivate || !used_identifiers()) return false;
     std::vector<ImportedName> names;
     flatten_use_tree_names(argument, source_, "", names);
     for (const auto& [name, path] : names) {
-      if (resolver_.declared_modules().contains(name)) continue;
-      if (used_identifiers_->contains(name)) return std::nullopt;
+      if (written_.declared_modules.contains(name)) continue;
+      if (used_identifiers_->contains(name)) return false;
     }
-    return resolve_relative_path("self", resolver_.current_module_path(), resolver_.context().crate_name) + "::";
+    return true;
   }
 
-  // A path of two or more segments whose first names something the scanner
-  // knows; the head is made absolute, the last segment is the item.
-  void on_path(const CodePath& path, TSNode node) {
-    std::uint64_t line_number = start_line(node);
-    if (path.segments.size() < 2) return;
-    std::string first(path.segments.front());
-    const CrateScanContext& context = resolver_.context();
-    bool examined = resolver_.is_known_path_root(first) || resolver_.imported_modules().contains(first) ||
-                    (context.dependency_names &&
-                     (context.dependency_names->contains(first) || context.dependency_names->contains(dashed(first)))) ||
-                    first == "std" || first == "core" || first == "alloc" || first == "proc_macro";
-    if (!examined) return;
-    std::string head = join_segments(path.segments, 0, path.segments.size() - 1);
-    std::string full = resolver_.resolve_relative(resolver_.expand_local_prefix(head));
-    full += "::";
-    full += path.segments.back();
-    std::string resolved = resolver_.apply_item_reexports(resolver_.apply_module_reexports(full));
-    add(resolver_.make_rust_reference(resolved), evidence_text(str_trim(line(line_number)), node_text(node, source_)),
-        line_number);
-  }
-
-  // Keeps a reference unless an equal one (target, module part, item) was
-  // kept before: the first place wins.
-  void add(std::optional<DependencyReference> reference, std::string text, std::uint64_t line_number) {
-    if (!reference) return;
-    std::string key = reference->target;
-    key += '\0';
-    key += reference->symbol;
-    key += '\0';
-    if (reference->module_path) {
-      key += '+';
-      key += *reference->module_path;
-    }
-    if (!seen_.insert(std::move(key)).second) return;
-    references_.push_back(std::move(*reference).with_location(
-        SourceLocation{std::string(file_path_), std::move(text), line_number}));
-  }
-
-  std::string_view source_;
-  std::string_view file_path_;
-  PathResolver resolver_;
-  std::vector<std::string_view> lines_;
   // The file's token stream is read on the first public use item only;
   // most files have none.
   const std::optional<NameSet>& used_identifiers() {
@@ -382,21 +333,133 @@ class UseCollector {
     return used_identifiers_;
   }
 
+  std::string_view source_;
+  std::vector<std::string_view> lines_;
   std::vector<std::uint32_t> signs_;  // offsets of "::" and "use"
   bool tokenized_ = false;
   std::optional<NameSet> used_identifiers_;
+  WrittenReferences written_;
+};
+
+// The resolution of one file's written references, event by event in text
+// order, as the walk met them.
+class ReferenceResolver {
+ public:
+  ReferenceResolver(std::string_view file_path, std::string_view module_path, const CrateScanContext& context)
+      : file_path_(file_path), resolver_(context, std::string(module_path)) {}
+
+  std::vector<DependencyReference> run(const WrittenReferences& written) {
+    if (!written.parsed) return run_lines(written);
+    resolver_.declared_modules() = written.declared_modules;
+    // Built aside: while it is built, expand_local_prefix sees no import.
+    std::unordered_map<std::string, std::string> imported;
+    collect_lowercase_paths(written.imports, resolver_, imported);
+    resolver_.imported_modules() = std::move(imported);
+    for (const WrittenReferences::Event& event : written.events) {
+      switch (event.kind) {
+        case WrittenReferences::Kind::kUse:
+          on_use_item(event);
+          break;
+        case WrittenReferences::Kind::kPath:
+          on_path(event);
+          break;
+        case WrittenReferences::Kind::kEnterModule:
+          resolver_.inline_modules().push_back(event.parts.front());
+          break;
+        case WrittenReferences::Kind::kLeaveModule:
+          resolver_.inline_modules().pop_back();
+          break;
+        case WrittenReferences::Kind::kLine:
+          break;
+      }
+    }
+    return std::move(references_);
+  }
+
+ private:
+  // Only single-line `use ...;` items were seen: the path in front of a
+  // group or an alias stands for the whole line. Nothing is merged.
+  std::vector<DependencyReference> run_lines(const WrittenReferences& written) {
+    const CrateScanContext& context = resolver_.context();
+    for (const WrittenReferences::Event& event : written.events) {
+      if (event.kind != WrittenReferences::Kind::kLine) continue;
+      std::string resolved = resolver_.apply_item_reexports(resolver_.apply_module_reexports(
+          resolve_relative_path(expand_lib_name(event.parts.front(), context.lib_names ? *context.lib_names : LibNames()),
+                                resolver_.module_path(), context.crate_name)));
+      std::optional<DependencyReference> reference = resolver_.make_rust_reference(resolved);
+      if (!reference) continue;
+      references_.push_back(
+          std::move(*reference).with_location(SourceLocation{std::string(file_path_), event.text, event.line}));
+    }
+    return std::move(references_);
+  }
+
+  // Each leaf path resolved through the chain; a facade's paths into the
+  // module's own submodules give nothing.
+  void on_use_item(const WrittenReferences::Event& event) {
+    std::optional<std::string> facade;
+    if (event.facade) {
+      facade = resolve_relative_path("self", resolver_.current_module_path(), resolver_.context().crate_name) + "::";
+    }
+    for (const std::string& path : event.parts) {
+      std::string resolved = resolver_.apply_item_reexports(
+          resolver_.apply_module_reexports(resolver_.resolve_relative(resolver_.expand_local_prefix(path))));
+      if (facade && resolved.starts_with(*facade)) continue;
+      add(resolver_.make_rust_reference(resolved), event.text, event.line);
+    }
+  }
+
+  // A path whose first segment names something the scanner knows; the head
+  // is made absolute, the last segment is the item.
+  void on_path(const WrittenReferences::Event& event) {
+    const std::vector<std::string>& segments = event.parts;
+    const std::string& first = segments.front();
+    const CrateScanContext& context = resolver_.context();
+    bool examined = resolver_.is_known_path_root(first) || resolver_.imported_modules().contains(first) ||
+                    (context.dependency_names &&
+                     (context.dependency_names->contains(first) || context.dependency_names->contains(dashed(first)))) ||
+                    first == "std" || first == "core" || first == "alloc" || first == "proc_macro";
+    if (!examined) return;
+    std::vector<std::string_view> views(segments.begin(), segments.end());
+    std::string head = join_segments(views, 0, views.size() - 1);
+    std::string full = resolver_.resolve_relative(resolver_.expand_local_prefix(head));
+    full += "::";
+    full += segments.back();
+    std::string resolved = resolver_.apply_item_reexports(resolver_.apply_module_reexports(full));
+    add(resolver_.make_rust_reference(resolved), event.text, event.line);
+  }
+
+  // Keeps a reference unless an equal one (target, module part, item) was
+  // kept before: the first place wins.
+  void add(std::optional<DependencyReference> reference, const std::string& text, std::uint64_t line_number) {
+    if (!reference) return;
+    std::string key = reference->target;
+    key += '\0';
+    key += reference->symbol;
+    key += '\0';
+    if (reference->module_path) {
+      key += '+';
+      key += *reference->module_path;
+    }
+    if (!seen_.insert(std::move(key)).second) return;
+    references_.push_back(
+        std::move(*reference).with_location(SourceLocation{std::string(file_path_), text, line_number}));
+  }
+
+  std::string_view file_path_;
+  PathResolver resolver_;
   std::vector<DependencyReference> references_;
   std::unordered_set<std::string> seen_;
 };
 
 }  // namespace
 
-// Only single-line, non-public `use ...;` items are seen: the path in front
-// of a group or an alias stands for the whole line.
-std::vector<DependencyReference> scan_rust_lines(std::string_view source, std::string_view file_path,
-                                                 std::string_view module_path, const CrateScanContext& context) {
-  std::vector<DependencyReference> references;
-  PathResolver resolver(context, std::string(module_path));
+WrittenReferences collect_written_references(const Tree& tree, std::string_view source) {
+  return ReferenceCollector(source).run(tree);
+}
+
+WrittenReferences collect_written_lines(std::string_view source) {
+  WrittenReferences written;
   std::vector<std::string_view> lines = split_lines(source);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = str_trim(lines[i]);
@@ -407,15 +470,36 @@ std::vector<DependencyReference> scan_rust_lines(std::string_view source, std::s
       while (body.ends_with("::")) body.remove_suffix(2);
     }
     if (std::size_t alias = body.find(" as "); alias != std::string_view::npos) body = str_trim(body.substr(0, alias));
-    std::string resolved = resolver.apply_item_reexports(resolver.apply_module_reexports(
-        resolve_relative_path(expand_lib_name(body, context.lib_names ? *context.lib_names : LibNames()),
-                              module_path, context.crate_name)));
-    std::optional<DependencyReference> reference = resolver.make_rust_reference(resolved);
-    if (!reference) continue;
-    references.push_back(
-        std::move(*reference).with_location(SourceLocation{std::string(file_path), evidence_text(line, line), i + 1}));
+    WrittenReferences::Event& event = written.events.emplace_back();
+    event.kind = WrittenReferences::Kind::kLine;
+    event.parts.emplace_back(body);
+    event.text = evidence_text(line, line);
+    event.line = i + 1;
   }
-  return references;
+  return written;
+}
+
+std::size_t written_references_size(const WrittenReferences& written) {
+  std::size_t size = sizeof(WrittenReferences);
+  for (const std::string& name : written.declared_modules) size += sizeof(std::string) + name.size();
+  for (const auto& [name, path] : written.imports) size += 2 * sizeof(std::string) + name.size() + path.size();
+  for (const WrittenReferences::Event& event : written.events) {
+    size += sizeof(WrittenReferences::Event) + event.text.size();
+    for (const std::string& part : event.parts) size += sizeof(std::string) + part.size();
+  }
+  return size;
+}
+
+std::vector<DependencyReference> resolve_written_references(const WrittenReferences& written,
+                                                            std::string_view file_path,
+                                                            std::string_view module_path,
+                                                            const CrateScanContext& context) {
+  return ReferenceResolver(file_path, module_path, context).run(written);
+}
+
+std::vector<DependencyReference> scan_rust_lines(std::string_view source, std::string_view file_path,
+                                                 std::string_view module_path, const CrateScanContext& context) {
+  return resolve_written_references(collect_written_lines(source), file_path, module_path, context);
 }
 
 RustFileScan scan_rust_module_source(std::string_view source, std::string_view file_path,
@@ -426,7 +510,8 @@ RustFileScan scan_rust_module_source(std::string_view source, std::string_view f
     scan.references = scan_rust_lines(source, file_path, module_path, context);
     return scan;
   }
-  scan.references = UseCollector(source, file_path, module_path, context).run(*tree);
+  scan.references = resolve_written_references(collect_written_references(*tree, source), file_path, module_path,
+                                               context);
   scan.submodules = declared_submodules(*tree, source);
   return scan;
 }

@@ -1,5 +1,6 @@
 // The Rust package finder over whole temporary workspaces: the package
-// filter, crates outside the search, and manifests that cannot be read.
+// filter, crates outside the search, manifests that cannot be read, and a
+// second scan that finds the parses of the first.
 
 #include <unistd.h>
 
@@ -7,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "scanner/rust/file_facts.h"
 #include "scanner/rust/package_finder.h"
 #include "scanner/testing/temp_tree.h"
+#include "scanner/testing/tree_text.h"
 
 namespace velkor::scanner::rust {
 namespace {
@@ -64,6 +67,46 @@ TEST(RustPackageFinder, ManifestsThatAreNoWorkspaceFilesArePassedOver) {
   ASSERT_TRUE(scanned.ok()) << scanned.error();
   ASSERT_EQ(scanned->size(), 1u);
   EXPECT_EQ((*scanned)[0].name, "app");
+}
+
+// The same bytes in two crates resolve against each crate (uses, paths in
+// code, an inline module, a file that does not parse, a re-export that
+// another crate goes through); a second scan answers as a fresh one, and a
+// file whose bytes changed is parsed anew.
+TEST(RustPackageFinder, SecondScanAnswersAsAFreshOne) {
+  TempTree tree;
+  tree.write("Cargo.toml", "[workspace]\nmembers = [\"crates/*\"]\n");
+  for (std::string name : {"a", "b"}) {
+    tree.write("crates/" + name + "/Cargo.toml", package(name));
+    tree.write("crates/" + name + "/src/lib.rs",
+               "mod net;\nmod broken;\npub use crate::net::wire::Frame;\n"
+               "mod inner { fn f() { super::net::open(); } }\n");
+    tree.write("crates/" + name + "/src/net.rs", "pub mod wire;\npub fn open() { self::wire::send(); }\n");
+    tree.write("crates/" + name + "/src/net/wire.rs", "pub struct Frame;\npub fn send() {}\n");
+    tree.write("crates/" + name + "/src/broken.rs", "use crate::net::open;\nfn (\n");
+  }
+  tree.write("crates/user/Cargo.toml", package("user") + "[dependencies]\nb = { path = \"../b\" }\n");
+  tree.write("crates/user/src/lib.rs", "use b::Frame;\n");
+  auto scan_text = [&] {
+    ScanResult result = RustPackageFinder().find_packages(tree.root(), ScanOptions{});
+    return result.ok() ? testing::render_tree(result.value()) : "error: " + result.error();
+  };
+  forget_parsed_rust_sources();
+  const std::string first = scan_text();
+  for (std::string name : {"a", "b"}) {
+    for (std::string reference : {"-> " + name + " net::mod open @crates/" + name + "/src/lib.rs:4",
+                                  "-> " + name + " net::wire send @crates/" + name + "/src/net.rs:2",
+                                  "-> " + name + " net::mod open @crates/" + name + "/src/broken.rs:1"}) {
+      EXPECT_NE(first.find(reference), std::string::npos) << reference << "\n" << first;
+    }
+  }
+  EXPECT_NE(first.find("-> b net::wire Frame @crates/user/src/lib.rs:1"), std::string::npos) << first;
+  EXPECT_EQ(scan_text(), first);
+  tree.write("crates/b/src/lib.rs", "mod net;\nmod broken;\npub use crate::net::Frame;\n");
+  const std::string changed = scan_text();
+  EXPECT_NE(changed.find("-> b net::mod Frame @crates/user/src/lib.rs:1"), std::string::npos) << changed;
+  forget_parsed_rust_sources();
+  EXPECT_EQ(scan_text(), changed);
 }
 
 }  // namespace
