@@ -188,6 +188,12 @@ class LiftCache {
   std::size_t size_ = 0;
 };
 
+// Gives a vector's room back (assigning {} would keep it).
+template <typename T>
+void release(std::vector<T>& v) {
+  std::vector<T>().swap(v);
+}
+
 struct WeightedEdge {
   std::uint32_t from;
   std::uint32_t to;
@@ -413,74 +419,6 @@ struct alignas(64) GroupBits {
 // lie far beyond the caches, and a place's successors are scattered.
 constexpr std::uint32_t kAhead = 8;
 
-// For each backward edge, whether its `to` reaches its `from` over the
-// forward edges as they are before any backward edge joins them. Such an
-// edge is a cut whatever happens later, since joining edges only adds
-// paths; only the others need the step-by-step trimming. Computed 2048
-// targets at a time: one pass in reverse node order ORs each node's
-// successors' masks.
-std::vector<char> initially_reachable(const std::vector<std::uint32_t>& order,
-                                      const std::vector<WeightedEdge>& forward,
-                                      const std::vector<WeightedEdge>& backward) {
-  const std::uint32_t n = static_cast<std::uint32_t>(order.size());
-  std::vector<std::uint32_t> position(n);
-  for (std::uint32_t i = 0; i < n; ++i) position[order[i]] = i;
-  // Forward successors by position, as positions.
-  std::vector<std::uint32_t> begin(n + 1, 0), succ(forward.size());
-  for (const WeightedEdge& e : forward) ++begin[position[e.from] + 1];
-  for (std::uint32_t i = 0; i < n; ++i) begin[i + 1] += begin[i];
-  std::vector<std::uint32_t> fill(begin.begin(), begin.end() - 1);
-  for (const WeightedEdge& e : forward) succ[fill[position[e.from]]++] = position[e.to];
-
-  std::vector<std::uint32_t> targets;  // positions of the backward edges' from nodes
-  for (const WeightedEdge& e : backward) targets.push_back(position[e.from]);
-  std::sort(targets.begin(), targets.end());
-  targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
-  // The backward edges grouped by their from node's place among the targets.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> by_target;  // (target index, backward edge)
-  for (std::uint32_t b = 0; b < backward.size(); ++b) {
-    std::uint32_t f = position[backward[b].from];
-    by_target.emplace_back(static_cast<std::uint32_t>(std::lower_bound(targets.begin(), targets.end(), f) - targets.begin()), b);
-  }
-  std::sort(by_target.begin(), by_target.end());
-  std::vector<char> out(backward.size(), 0);
-  std::vector<GroupBits> mask(n);
-  std::size_t next = 0;
-  for (std::size_t chunk = 0; chunk < targets.size(); chunk += GroupBits::kSize) {
-    const std::size_t end = std::min(targets.size(), chunk + GroupBits::kSize);
-    const std::uint32_t last = targets[end - 1];
-    // Only nodes between the chunk's lowest `to` and its last target matter.
-    std::size_t chunk_end = next;
-    std::uint32_t lowest = last;
-    for (; chunk_end < by_target.size() && by_target[chunk_end].first < end; ++chunk_end) {
-      lowest = std::min(lowest, position[backward[by_target[chunk_end].second].to]);
-    }
-    std::size_t mine = end;
-    for (std::uint32_t v = last + 1; v-- > lowest;) {
-      if (v >= lowest + kAhead) {
-        for (std::uint32_t i = begin[v - kAhead]; i < begin[v - kAhead + 1]; ++i) {
-          if (succ[i] <= last) mask[succ[i]].prefetch();
-        }
-      }
-      GroupBits m;
-      // Targets are distinct positions, ascending: a target's own bit.
-      if (mine > chunk && targets[mine - 1] == v) m.set(--mine - chunk);
-      // Successors placed after `last` reach no target of this chunk.
-      for (std::uint32_t i = begin[v]; i < begin[v + 1]; ++i) {
-        if (succ[i] <= last) m |= mask[succ[i]];
-      }
-      mask[v] = m;
-    }
-    for (; next < chunk_end; ++next) {
-      const WeightedEdge& edge = backward[by_target[next].second];
-      std::uint32_t bit = by_target[next].first - static_cast<std::uint32_t>(chunk);
-      out[by_target[next].second] = static_cast<char>(mask[position[edge.to]].test(bit));
-    }
-  }
-  return out;
-}
-
-
 // The forward edges over node positions in a topological order, kept in
 // compressed rows so a sweep reads memory in order. Edges that join are
 // collected and merged in by `settle`, which also finds a new topological
@@ -573,6 +511,61 @@ class ForwardGraph {
   detail::Csr next_;
 };
 
+// For each backward edge, whether its `to` reaches its `from` over the
+// forward edges as they are before any backward edge joins them. Such an
+// edge is a cut whatever happens later, since joining edges only adds
+// paths; only the others need the step-by-step trimming. Computed 2048
+// targets at a time: one pass in reverse node order ORs each node's
+// successors' masks, kept in `mask` (one by place, room the caller reuses).
+std::vector<char> initially_reachable(const ForwardGraph& graph, const std::vector<WeightedEdge>& backward,
+                                      std::vector<GroupBits>& mask) {
+  std::vector<std::uint32_t> targets;  // positions of the backward edges' from nodes
+  for (const WeightedEdge& e : backward) targets.push_back(graph.position(e.from));
+  std::sort(targets.begin(), targets.end());
+  targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+  // The backward edges grouped by their from node's place among the targets.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> by_target;  // (target index, backward edge)
+  for (std::uint32_t b = 0; b < backward.size(); ++b) {
+    std::uint32_t f = graph.position(backward[b].from);
+    by_target.emplace_back(static_cast<std::uint32_t>(std::lower_bound(targets.begin(), targets.end(), f) - targets.begin()), b);
+  }
+  std::sort(by_target.begin(), by_target.end());
+  std::vector<char> out(backward.size(), 0);
+  std::size_t next = 0;
+  for (std::size_t chunk = 0; chunk < targets.size(); chunk += GroupBits::kSize) {
+    const std::size_t end = std::min(targets.size(), chunk + GroupBits::kSize);
+    const std::uint32_t last = targets[end - 1];
+    // Only nodes between the chunk's lowest `to` and its last target matter.
+    std::size_t chunk_end = next;
+    std::uint32_t lowest = last;
+    for (; chunk_end < by_target.size() && by_target[chunk_end].first < end; ++chunk_end) {
+      lowest = std::min(lowest, graph.position(backward[by_target[chunk_end].second].to));
+    }
+    std::size_t mine = end;
+    for (std::uint32_t v = last + 1; v-- > lowest;) {
+      if (v >= lowest + kAhead) {
+        for (std::uint32_t t : graph.successors(v - kAhead)) {
+          if (t <= last) mask[t].prefetch();
+        }
+      }
+      GroupBits m;
+      // Targets are distinct positions, ascending: a target's own bit.
+      if (mine > chunk && targets[mine - 1] == v) m.set(--mine - chunk);
+      // Successors placed after `last` reach no target of this chunk.
+      for (std::uint32_t t : graph.successors(v)) {
+        if (t <= last) m |= mask[t];
+      }
+      mask[v] = m;
+    }
+    for (; next < chunk_end; ++next) {
+      const WeightedEdge& edge = backward[by_target[next].second];
+      std::uint32_t bit = by_target[next].first - static_cast<std::uint32_t>(chunk);
+      out[by_target[next].second] = static_cast<char>(mask[graph.position(edge.to)].test(bit));
+    }
+  }
+  return out;
+}
+
 // Which backward edges (heaviest first) stay cuts: those whose `to` reaches
 // their `from` over the forward edges and the backward edges that joined
 // them earlier. The ones reachable over the forward edges alone are settled
@@ -583,10 +576,13 @@ class ForwardGraph {
 // a -> b forward and the group [b -> c, c -> a]: b -> c reaches nothing
 // back, so it joins; c -> a then reaches b over a -> b, follows the joined
 // b -> c to c and stays a cut.
-std::vector<char> trim_backward(const std::vector<std::uint32_t>& order, const std::vector<WeightedEdge>& forward,
+std::vector<char> trim_backward(const std::vector<std::uint32_t>& order, std::vector<WeightedEdge> forward,
                                 const std::vector<WeightedEdge>& backward) {
-  std::vector<char> cut = initially_reachable(order, forward, backward);
   const std::uint32_t n = static_cast<std::uint32_t>(order.size());
+  ForwardGraph graph(order, forward);
+  release(forward);  // the graph holds them now, before the masks take their room
+  std::vector<GroupBits> mask(n);  // by place
+  std::vector<char> cut = initially_reachable(graph, backward, mask);
   std::vector<std::uint32_t> open;
   for (std::uint32_t b = 0; b < backward.size(); ++b) {
     if (cut[b]) continue;
@@ -598,8 +594,6 @@ std::vector<char> trim_backward(const std::vector<std::uint32_t>& order, const s
   }
   if (open.empty()) return cut;
 
-  ForwardGraph graph(order, forward);
-  std::vector<GroupBits> mask(n);  // by place
   // By index in the group: the reach of an edge that joined.
   std::vector<GroupBits> closed(std::min(open.size(), GroupBits::kSize));
   std::vector<std::pair<std::uint32_t, std::uint32_t>> own;  // (place of a `from`, its bit), by place
@@ -718,7 +712,13 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   }
   // (Deep edges come sorted by their paths, which mostly sorts the pairs.)
   if (!std::is_sorted(lifted.begin(), lifted.end())) std::sort(lifted.begin(), lifted.end());
+  direct = KeySet{};
   const std::size_t direct_count = cut.size();
+  {
+    std::size_t pairs = 0;
+    for (std::size_t i = 0; i < lifted.size(); ++i) pairs += i == 0 || lifted[i].first != lifted[i - 1].first;
+    cut.reserve(direct_count + pairs);
+  }
   for (std::uint32_t i = 0; i < lifted.size();) {
     std::uint32_t j = i;
     std::uint64_t count = 0;
@@ -729,6 +729,10 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
                           static_cast<std::uint32_t>(lifted[i].first), nullptr, i, j, count, false});
     i = j;
   }
+  // Only the deep edges are read from here on.
+  std::vector<std::uint32_t> deep_of(lifted.size());
+  for (std::size_t i = 0; i < lifted.size(); ++i) deep_of[i] = lifted[i].second;
+  release(lifted);
   // Every pair is there once: the direct ones sorted, then merged with the
   // lifted ones, which come sorted already.
   auto pair_less = [](const CutEdge& a, const CutEdge& b) { return pair_key(a.from, a.to) < pair_key(b.from, b.to); };
@@ -737,11 +741,11 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   for (CutEdge& entry : cut) entry.rule = is_rule(pair_key(entry.from, entry.to));
   auto references_of = [&](const CutEdge& entry) -> LocationList {
     if (entry.direct) return *entry.direct;
-    if (entry.deep_end - entry.deep_begin == 1) return snarvel.deep_edges[lifted[entry.deep_begin].second].references;
+    if (entry.deep_end - entry.deep_begin == 1) return snarvel.deep_edges[deep_of[entry.deep_begin]].references;
     std::vector<SourceLocation> joined;
     joined.reserve(entry.count);
     for (std::uint32_t i = entry.deep_begin; i < entry.deep_end; ++i) {
-      const LocationList& piece = snarvel.deep_edges[lifted[i].second].references;
+      const LocationList& piece = snarvel.deep_edges[deep_of[i]].references;
       joined.insert(joined.end(), piece.begin(), piece.end());
     }
     return LocationList(std::move(joined));
@@ -760,20 +764,30 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
     if (node != detail::kNone) node = node_count++;
   }
   std::vector<WeightedEdge> weighted;
+  weighted.reserve(static_cast<std::size_t>(std::count_if(cut.begin(), cut.end(), [](const CutEdge& e) { return !e.rule; })));
   for (std::uint32_t i = 0; i < cut.size(); ++i) {
     if (cut[i].rule) continue;
     weighted.push_back({node_of[cut[i].from], node_of[cut[i].to], std::max<std::uint64_t>(cut[i].count, 1), i});
   }
+  release(node_of);
 
   // 5-6. Node order, then forward and backward edges in list order.
   std::vector<std::uint32_t> order = greedy_node_order(node_count, weighted);
   std::vector<std::uint32_t> position(node_count);
   for (std::uint32_t i = 0; i < node_count; ++i) position[order[i]] = i;
-  std::vector<WeightedEdge> forward, backward;
+  // The forward edges stay in `weighted`, moved up in place.
+  std::vector<WeightedEdge> backward;
+  backward.reserve(static_cast<std::size_t>(std::count_if(weighted.begin(), weighted.end(), [&](const WeightedEdge& e) {
+    return position[e.from] >= position[e.to];
+  })));
+  std::size_t ahead = 0;
   for (const WeightedEdge& edge : weighted) {
-    (position[edge.from] < position[edge.to] ? forward : backward).push_back(edge);
+    if (position[edge.from] < position[edge.to]) weighted[ahead++] = edge;
+    else backward.push_back(edge);
   }
-  weighted = {};
+  weighted.resize(ahead);
+  std::vector<WeightedEdge> forward = std::move(weighted);
+  release(position);
 
   // 7. Heaviest backward edges first; one that closes no loop over the
   // forward edges joins them and is no cut.
@@ -783,7 +797,7 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   for (std::uint32_t i = 0; i < cut.size(); ++i) {
     if (cut[i].rule) candidates.push_back(i);
   }
-  std::vector<char> stays = trim_backward(order, forward, backward);
+  std::vector<char> stays = trim_backward(order, std::move(forward), backward);
   for (std::size_t b = 0; b < backward.size(); ++b) {
     if (stays[b]) candidates.push_back(backward[b].entry);
   }
