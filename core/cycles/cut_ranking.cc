@@ -27,15 +27,30 @@ PairKey pair_key(std::uint32_t from, std::uint32_t to) { return std::uint64_t{fr
 
 // One edge of the cut graph. A direct edge shows the references of the loop
 // edge that brought it; a lifted one the references of its deep edges
-// (deep[deep_begin, deep_end) of the sorted deep list), one after another,
-// joined only when a suggestion shows them.
+// (deep[begin, end) of the sorted deep list), one after another, joined only
+// when a suggestion shows them. The two share their room: the biggest
+// snarvels hold half a million of these.
 struct CutEdge {
+  struct DeepRun {
+    std::uint32_t begin;
+    std::uint32_t end;
+  };
+
+  static CutEdge direct_edge(std::uint32_t from, std::uint32_t to, const LocationList& references) {
+    return CutEdge{from, to, references.size(), {.direct = &references}, false};
+  }
+  static CutEdge lifted_edge(std::uint32_t from, std::uint32_t to, DeepRun run, std::uint64_t count) {
+    return CutEdge{from, to, count, {.deep = run}, true};
+  }
+
   std::uint32_t from;
   std::uint32_t to;
-  const LocationList* direct = nullptr;
-  std::uint32_t deep_begin = 0;
-  std::uint32_t deep_end = 0;
   std::uint64_t count = 0;
+  union {
+    const LocationList* direct = nullptr;  // unless lifted
+    DeepRun deep;                          // when lifted
+  };
+  bool lifted = false;
   bool rule = false;
 };
 
@@ -680,7 +695,7 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   auto add_direct = [&](const SnarvelEdge& edge) {
     std::uint32_t from = names.id(edge.from), to = names.id(edge.to);
     if (!direct.insert(pair_key(from, to))) return;
-    cut.push_back(CutEdge{from, to, &edge.references, 0, 0, edge.references.size(), false});
+    cut.push_back(CutEdge::direct_edge(from, to, edge.references));
   };
   for (const auto& loop : snarvel.loops) {
     for (const SnarvelEdge& edge : loop) add_direct(edge);
@@ -725,8 +740,8 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
     for (; j < lifted.size() && lifted[j].first == lifted[i].first; ++j) {
       count += snarvel.deep_edges[lifted[j].second].references.size();
     }
-    cut.push_back(CutEdge{static_cast<std::uint32_t>(lifted[i].first >> 32),
-                          static_cast<std::uint32_t>(lifted[i].first), nullptr, i, j, count, false});
+    cut.push_back(CutEdge::lifted_edge(static_cast<std::uint32_t>(lifted[i].first >> 32),
+                                       static_cast<std::uint32_t>(lifted[i].first), {i, j}, count));
     i = j;
   }
   // Only the deep edges are read from here on.
@@ -740,11 +755,11 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   std::inplace_merge(cut.begin(), cut.begin() + static_cast<std::ptrdiff_t>(direct_count), cut.end(), pair_less);
   for (CutEdge& entry : cut) entry.rule = is_rule(pair_key(entry.from, entry.to));
   auto references_of = [&](const CutEdge& entry) -> LocationList {
-    if (entry.direct) return *entry.direct;
-    if (entry.deep_end - entry.deep_begin == 1) return snarvel.deep_edges[deep_of[entry.deep_begin]].references;
+    if (!entry.lifted) return *entry.direct;
+    if (entry.deep.end - entry.deep.begin == 1) return snarvel.deep_edges[deep_of[entry.deep.begin]].references;
     std::vector<SourceLocation> joined;
     joined.reserve(entry.count);
-    for (std::uint32_t i = entry.deep_begin; i < entry.deep_end; ++i) {
+    for (std::uint32_t i = entry.deep.begin; i < entry.deep.end; ++i) {
       const LocationList& piece = snarvel.deep_edges[deep_of[i]].references;
       joined.insert(joined.end(), piece.begin(), piece.end());
     }
