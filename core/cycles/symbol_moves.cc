@@ -341,7 +341,7 @@ SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : record_count_(reco
   for (std::uint32_t r = 0; r < count; ++r) {
     for (std::uint32_t prefix : prefixes(from_id_[r])) under_[fill[prefix]++] = r;
   }
-  path_hashes_ = {};  // the table grows no more
+  std::vector<std::uint64_t>().swap(path_hashes_);  // the table grows no more (assigning {} would keep the room)
 }
 
 std::span<const std::uint32_t> SymbolIndex::records_below(std::uint32_t path) const {
