@@ -408,21 +408,17 @@ struct alignas(64) GroupBits {
   void prefetch() const {
     for (std::size_t w = 0; w < kWords; w += 8) __builtin_prefetch(&words[w]);
   }
-  // The lowest bit set here and in `among` but not in `done`; kSize when none.
-  std::size_t first_of(const GroupBits& among, const GroupBits& done) const {
-    for (std::size_t w = 0; w < kWords; ++w) {
-      if (std::uint64_t bits = words[w] & among.words[w] & ~done.words[w]) {
-        return w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-      }
+  // The lowest bit from `start` on that is set here and in `among`; kSize
+  // when none.
+  std::size_t next_of(const GroupBits& among, std::size_t start) const {
+    std::size_t w = start / 64;
+    if (w >= kWords) return kSize;
+    std::uint64_t bits = words[w] & among.words[w] & (~std::uint64_t{0} << (start % 64));
+    while (bits == 0) {
+      if (++w == kWords) return kSize;
+      bits = words[w] & among.words[w];
     }
-    return kSize;
-  }
-  // Adds the bits below `limit` that are set in both `a` and `b`.
-  void add_below(const GroupBits& a, const GroupBits& b, std::size_t limit) {
-    for (std::size_t w = 0; w < limit / 64; ++w) words[w] |= a.words[w] & b.words[w];
-    if (const std::size_t w = limit / 64, rest = limit % 64; rest != 0) {
-      words[w] |= a.words[w] & b.words[w] & ((std::uint64_t{1} << rest) - 1);
-    }
+    return w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
   }
   GroupBits& operator|=(const GroupBits& other) {
     for (std::size_t w = 0; w < kWords; ++w) words[w] |= other.words[w];
@@ -652,14 +648,14 @@ std::vector<char> trim_backward(const std::vector<std::uint32_t>& order, std::ve
       // `from` is among them or nothing new is reached; the reach grows the
       // same whichever edge is followed first. A joined edge brings the
       // whole reach it had when it joined, which already holds what the
-      // edges that joined before it lead to, so those need no visit.
-      GroupBits followed;
-      while (!reach.test(self)) {
-        std::size_t k = reach.first_of(joined, followed);
+      // edges that joined before it lead to: so the joined edges are taken
+      // in the order they joined, and whatever an edge brings in below it
+      // needs no visit.
+      for (std::size_t k = 0; !reach.test(self);) {
+        k = reach.next_of(joined, k);
         if (k == GroupBits::kSize) break;
-        followed.set(k);
-        followed.add_below(closed[k], joined, k);
         reach |= closed[k];
+        ++k;
       }
       if (reach.test(self)) {
         cut[open[i]] = 1;
