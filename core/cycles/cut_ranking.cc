@@ -408,17 +408,22 @@ struct alignas(64) GroupBits {
   void prefetch() const {
     for (std::size_t w = 0; w < kWords; w += 8) __builtin_prefetch(&words[w]);
   }
-  // The lowest bit from `start` on that is set here and in `among`; kSize
-  // when none.
-  std::size_t next_of(const GroupBits& among, std::size_t start) const {
-    std::size_t w = start / 64;
-    if (w >= kWords) return kSize;
-    std::uint64_t bits = words[w] & among.words[w] & (~std::uint64_t{0} << (start % 64));
-    while (bits == 0) {
-      if (++w == kWords) return kSize;
-      bits = words[w] & among.words[w];
+  // The highest bit set here and in `among` but not in `done`; kSize when
+  // none.
+  std::size_t last_of(const GroupBits& among, const GroupBits& done) const {
+    for (std::size_t w = kWords; w-- > 0;) {
+      if (std::uint64_t bits = words[w] & among.words[w] & ~done.words[w]) {
+        return w * 64 + 63 - static_cast<std::size_t>(std::countl_zero(bits));
+      }
     }
-    return w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+    return kSize;
+  }
+  // Adds the bits of `a` below `limit`.
+  void add_below(const GroupBits& a, std::size_t limit) {
+    for (std::size_t w = 0; w < limit / 64; ++w) words[w] |= a.words[w];
+    if (const std::size_t w = limit / 64, rest = limit % 64; rest != 0) {
+      words[w] |= a.words[w] & ((std::uint64_t{1} << rest) - 1);
+    }
   }
   GroupBits& operator|=(const GroupBits& other) {
     for (std::size_t w = 0; w < kWords; ++w) words[w] |= other.words[w];
@@ -648,14 +653,15 @@ std::vector<char> trim_backward(const std::vector<std::uint32_t>& order, std::ve
       // `from` is among them or nothing new is reached; the reach grows the
       // same whichever edge is followed first. A joined edge brings the
       // whole reach it had when it joined, which already holds what the
-      // edges that joined before it lead to: so the joined edges are taken
-      // in the order they joined, and whatever an edge brings in below it
-      // needs no visit.
-      for (std::size_t k = 0; !reach.test(self);) {
-        k = reach.next_of(joined, k);
+      // edges that joined before it lead to: so the latest joined is
+      // followed first, and the earlier ones it brings need no visit.
+      GroupBits covered;  // followed, or brought by a later one followed
+      while (!reach.test(self)) {
+        const std::size_t k = reach.last_of(joined, covered);
         if (k == GroupBits::kSize) break;
+        covered.set(k);
+        covered.add_below(closed[k], k);
         reach |= closed[k];
-        ++k;
       }
       if (reach.test(self)) {
         cut[open[i]] = 1;
