@@ -527,26 +527,26 @@ class ForwardGraph {
   detail::Csr next_;
 };
 
-// For each backward edge, whether its `to` reaches its `from` over the
-// forward edges as they are before any backward edge joins them. Such an
-// edge is a cut whatever happens later, since joining edges only adds
-// paths; only the others need the step-by-step trimming. Computed 2048
-// targets at a time: one pass in reverse node order ORs each node's
-// successors' masks, kept in `mask` (one by place, room the caller reuses).
-std::vector<char> initially_reachable(const ForwardGraph& graph, const std::vector<WeightedEdge>& backward,
-                                      std::vector<GroupBits>& mask) {
-  std::vector<std::uint32_t> targets;  // positions of the backward edges' from nodes
-  for (const WeightedEdge& e : backward) targets.push_back(graph.position(e.from));
+// For the backward edges `asked`, whether the `to` reaches the `from` over
+// the forward edges as they are before any backward edge joins them, set
+// in `reach`. Such an edge is a cut whatever happens later, since joining
+// edges only adds paths; only the others need the step-by-step trimming.
+// Computed 2048 targets at a time: one pass in reverse node order ORs each
+// node's successors' masks, kept in `mask` (one by place, room the caller
+// reuses).
+void initially_reachable(const ForwardGraph& graph, const std::vector<WeightedEdge>& backward,
+                         const std::vector<std::uint32_t>& asked, std::vector<GroupBits>& mask, std::vector<char>& reach) {
+  std::vector<std::uint32_t> targets;  // positions of the asked edges' from nodes
+  for (std::uint32_t b : asked) targets.push_back(graph.position(backward[b].from));
   std::sort(targets.begin(), targets.end());
   targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
-  // The backward edges grouped by their from node's place among the targets.
+  // The asked edges grouped by their from node's place among the targets.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> by_target;  // (target index, backward edge)
-  for (std::uint32_t b = 0; b < backward.size(); ++b) {
+  for (std::uint32_t b : asked) {
     std::uint32_t f = graph.position(backward[b].from);
     by_target.emplace_back(static_cast<std::uint32_t>(std::lower_bound(targets.begin(), targets.end(), f) - targets.begin()), b);
   }
   std::sort(by_target.begin(), by_target.end());
-  std::vector<char> out(backward.size(), 0);
   std::size_t next = 0;
   for (std::size_t chunk = 0; chunk < targets.size(); chunk += GroupBits::kSize) {
     const std::size_t end = std::min(targets.size(), chunk + GroupBits::kSize);
@@ -576,11 +576,67 @@ std::vector<char> initially_reachable(const ForwardGraph& graph, const std::vect
     for (; next < chunk_end; ++next) {
       const WeightedEdge& edge = backward[by_target[next].second];
       std::uint32_t bit = by_target[next].first - static_cast<std::uint32_t>(chunk);
-      out[by_target[next].second] = static_cast<char>(mask[graph.position(edge.to)].test(bit));
+      reach[by_target[next].second] = static_cast<char>(mask[graph.position(edge.to)].test(bit));
     }
   }
-  return out;
 }
+
+// Which of a few landmarks, places spread evenly over the order, each place
+// reaches and which reach it: two sweeps of a few words a place. A path
+// through a landmark proves reach; a landmark that one end sees and the
+// other cannot proves there is none. The labels live in room lent by the
+// caller (the masks, which the next sweep writes afresh).
+class Landmarks {
+ public:
+  static constexpr std::size_t kWords = 1;  // a label's; more landmarks settle few more edges
+  static constexpr std::size_t kCount = kWords * 64;
+
+  Landmarks(const ForwardGraph& graph, std::vector<GroupBits>& room) : room_(room) {
+    const std::uint32_t n = static_cast<std::uint32_t>(room.size());
+    auto landmark = [&](std::size_t k) { return static_cast<std::uint32_t>((2 * k + 1) * n / (2 * kCount)); };
+    std::size_t k = kCount;
+    for (std::uint32_t p = n; p-- > 0;) {
+      std::uint64_t label[kWords] = {};
+      for (; k > 0 && landmark(k - 1) == p; --k) label[(k - 1) / 64] |= std::uint64_t{1} << ((k - 1) % 64);
+      for (std::uint32_t t : graph.successors(p)) {
+        for (std::size_t w = 0; w < kWords; ++w) label[w] |= reaches(t, w);
+      }
+      for (std::size_t w = 0; w < kWords; ++w) {
+        reaches(p, w) = label[w];
+        reached(p, w) = 0;
+      }
+    }
+    for (std::uint32_t p = 0; p < n; ++p) {
+      for (; k < kCount && landmark(k) == p; ++k) reached(p, k / 64) |= std::uint64_t{1} << (k % 64);
+      for (std::uint32_t t : graph.successors(p)) {
+        for (std::size_t w = 0; w < kWords; ++w) reached(t, w) |= reached(p, w);
+      }
+    }
+  }
+
+  // Whether place a reaches place b through a landmark.
+  bool through(std::uint32_t a, std::uint32_t b) const {
+    std::uint64_t common = 0;
+    for (std::size_t w = 0; w < kWords; ++w) common |= reaches(a, w) & reached(b, w);
+    return common != 0;
+  }
+  // Whether place a surely does not reach place b: b reaches a landmark
+  // that a does not, or a landmark reaches a but not b.
+  bool apart(std::uint32_t a, std::uint32_t b) const {
+    std::uint64_t missing = 0;
+    for (std::size_t w = 0; w < kWords; ++w) missing |= (reaches(b, w) & ~reaches(a, w)) | (reached(a, w) & ~reached(b, w));
+    return missing != 0;
+  }
+
+ private:
+  // Place p's labels side by side: the landmarks it reaches, then those
+  // that reach it.
+  std::uint64_t& word(std::size_t i) const { return room_[i / GroupBits::kWords].words[i % GroupBits::kWords]; }
+  std::uint64_t& reaches(std::uint32_t p, std::size_t w) const { return word(std::size_t{p} * 2 * kWords + w); }
+  std::uint64_t& reached(std::uint32_t p, std::size_t w) const { return word(std::size_t{p} * 2 * kWords + kWords + w); }
+
+  std::vector<GroupBits>& room_;
+};
 
 // Which backward edges (heaviest first) stay cuts: those whose `to` reaches
 // their `from` over the forward edges and the backward edges that joined
@@ -598,15 +654,22 @@ std::vector<char> trim_backward(const std::vector<std::uint32_t>& order, std::ve
   ForwardGraph graph(order, forward);
   release(forward);  // the graph holds them now, before the masks take their room
   std::vector<GroupBits> mask(n);  // by place
-  std::vector<char> cut = initially_reachable(graph, backward, mask);
+  std::vector<char> cut(backward.size(), 0);
   std::vector<std::uint32_t> open;
-  for (std::uint32_t b = 0; b < backward.size(); ++b) {
-    if (cut[b]) continue;
-    if (backward[b].from == backward[b].to) {
-      cut[b] = 1;
-      continue;
+  {
+    // The landmarks settle many edges either way (an edge onto its own
+    // `from` is a cut); the sweeps answer the rest.
+    std::vector<std::uint32_t> asked;
+    const Landmarks marks(graph, mask);
+    for (std::uint32_t b = 0; b < backward.size(); ++b) {
+      const std::uint32_t to = graph.position(backward[b].to), from = graph.position(backward[b].from);
+      if (to == from || marks.through(to, from)) cut[b] = 1;
+      else if (!marks.apart(to, from)) asked.push_back(b);
     }
-    open.push_back(b);
+    initially_reachable(graph, backward, asked, mask, cut);
+  }
+  for (std::uint32_t b = 0; b < backward.size(); ++b) {
+    if (!cut[b]) open.push_back(b);
   }
   if (open.empty()) return cut;
 
