@@ -676,9 +676,26 @@ std::vector<char> trim_backward(const std::vector<std::uint32_t>& order, std::ve
   // By index in the group: the reach of an edge that joined.
   std::vector<GroupBits> closed(std::min(open.size(), GroupBits::kSize));
   std::vector<std::pair<std::uint32_t, std::uint32_t>> own;  // (place of a `from`, its bit), by place
+  // Before each group, the open edges that now reach through a landmark are
+  // cuts (reach only grows as edges join, so whatever joins before them);
+  // they need not wait for a group. Asked while that settles enough edges
+  // to pay for the labels' sweeps.
+  bool landmarks_pay = true;
   for (std::size_t group = 0; group < open.size(); group += GroupBits::kSize) {
-    const std::size_t end = std::min(open.size(), group + GroupBits::kSize);
     graph.settle();
+    if (group > 0 && landmarks_pay) {
+      const Landmarks marks(graph, mask);
+      std::size_t kept = group;
+      for (std::size_t i = group; i < open.size(); ++i) {
+        const WeightedEdge& e = backward[open[i]];
+        if (marks.through(graph.position(e.to), graph.position(e.from))) cut[open[i]] = 1;
+        else open[kept++] = open[i];
+      }
+      landmarks_pay = open.size() - kept >= GroupBits::kSize / 8;
+      open.resize(kept);
+      if (group == open.size()) break;
+    }
+    const std::size_t end = std::min(open.size(), group + GroupBits::kSize);
     std::uint32_t lo = n, hi = 0;
     for (std::size_t i = group; i < end; ++i) {
       const WeightedEdge& e = backward[open[i]];
