@@ -471,27 +471,28 @@ class ForwardGraph {
     for (std::uint32_t p = 0; p < n_; ++p) {
       if (indegree_[p] == 0) order_.push_back(p);
     }
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-      const std::uint32_t v = order_[i];
-      for (std::uint32_t t : rows_.of(v)) {
-        if (--indegree_[t] == 0) order_.push_back(t);
-      }
-      for (std::uint32_t t : extra.of(v)) {
-        if (--indegree_[t] == 0) order_.push_back(t);
-      }
-    }
-    expect_invariant(order_.size() == n_, "forward edges are acyclic");
-    std::vector<std::uint32_t>& renumber = indegree_;  // spent: every count is back to 0
-    for (std::uint32_t i = 0; i < n_; ++i) renumber[order_[i]] = i;
+    // A node's new place is its index in the order, so its row is copied
+    // while it is at hand, still over the old places.
     next_.offsets.resize(n_ + 1);
     next_.offsets[0] = 0;
     next_.targets.clear();
     next_.targets.reserve(rows_.targets.size() + extra.targets.size());
-    for (std::uint32_t i = 0; i < n_; ++i) {
-      for (std::uint32_t t : rows_.of(order_[i])) next_.targets.push_back(renumber[t]);
-      for (std::uint32_t t : extra.of(order_[i])) next_.targets.push_back(renumber[t]);
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+      const std::uint32_t v = order_[i];
+      for (std::uint32_t t : rows_.of(v)) {
+        next_.targets.push_back(t);
+        if (--indegree_[t] == 0) order_.push_back(t);
+      }
+      for (std::uint32_t t : extra.of(v)) {
+        next_.targets.push_back(t);
+        if (--indegree_[t] == 0) order_.push_back(t);
+      }
       next_.offsets[i + 1] = static_cast<std::uint32_t>(next_.targets.size());
     }
+    expect_invariant(order_.size() == n_, "forward edges are acyclic");
+    std::vector<std::uint32_t>& renumber = indegree_;  // spent: every count is back to 0
+    for (std::uint32_t i = 0; i < n_; ++i) renumber[order_[i]] = i;
+    for (std::uint32_t& t : next_.targets) t = renumber[t];
     std::swap(rows_, next_);
     for (std::uint32_t& p : position_) p = renumber[p];
   }
