@@ -537,26 +537,33 @@ class ForwardGraph {
 // reuses).
 void initially_reachable(const ForwardGraph& graph, const std::vector<WeightedEdge>& backward,
                          const std::vector<std::uint32_t>& asked, std::vector<GroupBits>& mask, std::vector<char>& reach) {
-  std::vector<std::uint32_t> targets;  // positions of the asked edges' from nodes
-  for (std::uint32_t b : asked) targets.push_back(graph.position(backward[b].from));
-  std::sort(targets.begin(), targets.end());
-  targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
-  // The asked edges grouped by their from node's place among the targets.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> by_target;  // (target index, backward edge)
-  for (std::uint32_t b : asked) {
-    std::uint32_t f = graph.position(backward[b].from);
-    by_target.emplace_back(static_cast<std::uint32_t>(std::lower_bound(targets.begin(), targets.end(), f) - targets.begin()), b);
+  // The asked edges grouped by their from node's place (counted by place,
+  // as places lie below n), each group in the order asked; the targets are
+  // the places that have a group, ascending.
+  const std::uint32_t n = static_cast<std::uint32_t>(mask.size());
+  std::vector<std::uint32_t> targets;
+  std::vector<std::uint32_t> begin;  // by target: where its edges start in `edges`
+  std::vector<std::uint32_t> edges(asked.size());
+  {
+    std::vector<std::uint32_t> slot(n, 0);  // by place: its edge count, then where its next edge goes
+    for (std::uint32_t b : asked) ++slot[graph.position(backward[b].from)];
+    std::uint32_t total = 0;
+    for (std::uint32_t p = 0; p < n; ++p) {
+      if (slot[p] == 0) continue;
+      targets.push_back(p);
+      begin.push_back(total);
+      total += std::exchange(slot[p], total);
+    }
+    begin.push_back(total);
+    for (std::uint32_t b : asked) edges[slot[graph.position(backward[b].from)]++] = b;
   }
-  std::sort(by_target.begin(), by_target.end());
-  std::size_t next = 0;
   for (std::size_t chunk = 0; chunk < targets.size(); chunk += GroupBits::kSize) {
     const std::size_t end = std::min(targets.size(), chunk + GroupBits::kSize);
     const std::uint32_t last = targets[end - 1];
     // Only nodes between the chunk's lowest `to` and its last target matter.
-    std::size_t chunk_end = next;
     std::uint32_t lowest = last;
-    for (; chunk_end < by_target.size() && by_target[chunk_end].first < end; ++chunk_end) {
-      lowest = std::min(lowest, graph.position(backward[by_target[chunk_end].second].to));
+    for (std::uint32_t i = begin[chunk]; i < begin[end]; ++i) {
+      lowest = std::min(lowest, graph.position(backward[edges[i]].to));
     }
     std::size_t mine = end;
     for (std::uint32_t v = last + 1; v-- > lowest;) {
@@ -574,10 +581,10 @@ void initially_reachable(const ForwardGraph& graph, const std::vector<WeightedEd
       }
       mask[v] = m;
     }
-    for (; next < chunk_end; ++next) {
-      const WeightedEdge& edge = backward[by_target[next].second];
-      std::uint32_t bit = by_target[next].first - static_cast<std::uint32_t>(chunk);
-      reach[by_target[next].second] = static_cast<char>(mask[graph.position(edge.to)].test(bit));
+    for (std::size_t target = chunk; target < end; ++target) {
+      for (std::uint32_t i = begin[target]; i < begin[target + 1]; ++i) {
+        reach[edges[i]] = static_cast<char>(mask[graph.position(backward[edges[i]].to)].test(target - chunk));
+      }
     }
   }
 }
