@@ -444,10 +444,9 @@ class ForwardGraph {
   ForwardGraph(const std::vector<std::uint32_t>& order, const std::vector<WeightedEdge>& forward)
       : n_(static_cast<std::uint32_t>(order.size())), position_(n_) {
     for (std::uint32_t i = 0; i < n_; ++i) position_[order[i]] = i;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> edges;
-    edges.reserve(forward.size());
-    for (const WeightedEdge& e : forward) edges.emplace_back(position_[e.from], position_[e.to]);
-    rows_ = build(edges, {});
+    rows_ = rows_of(
+        n_, forward, [&](const WeightedEdge& e) { return position_[e.from]; },
+        [&](const WeightedEdge& e) { return position_[e.to]; });
   }
 
   std::uint32_t position(std::uint32_t node) const { return position_[node]; }
@@ -459,7 +458,8 @@ class ForwardGraph {
     if (joined_.empty()) return;
     // The joined edges in rows of their own, read beside the current rows
     // rather than merged into a copy of them.
-    const detail::Csr extra = build({}, joined_, false);
+    const detail::Csr extra = rows_of(
+        n_, joined_, [](const auto& e) { return e.first; }, [](const auto& e) { return e.second; });
     joined_.clear();
     // Kahn's order over both; the graph is acyclic, since only edges closing
     // no loop ever join.
@@ -498,24 +498,16 @@ class ForwardGraph {
   }
 
  private:
-  // Rows of `edges` and `extra` (over current places), after the current
-  // rows when `with_rows`.
-  detail::Csr build(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& edges,
-                    const std::vector<std::pair<std::uint32_t, std::uint32_t>>& extra, bool with_rows = true) const {
+  // Rows of `edges` over n places, each row in the edges' order.
+  template <typename Edges, typename From, typename To>
+  static detail::Csr rows_of(std::uint32_t n, const Edges& edges, From from, To to) {
     detail::Csr out;
-    out.offsets.assign(n_ + 1, 0);
-    const bool has_rows = with_rows && !rows_.offsets.empty();
-    for (std::uint32_t p = 0; has_rows && p < n_; ++p) out.offsets[p + 1] += rows_.offsets[p + 1] - rows_.offsets[p];
-    for (const auto& e : edges) ++out.offsets[e.first + 1];
-    for (const auto& e : extra) ++out.offsets[e.first + 1];
-    for (std::uint32_t p = 0; p < n_; ++p) out.offsets[p + 1] += out.offsets[p];
-    out.targets.resize(out.offsets[n_]);
+    out.offsets.assign(n + 1, 0);
+    for (const auto& e : edges) ++out.offsets[from(e) + 1];
+    for (std::uint32_t p = 0; p < n; ++p) out.offsets[p + 1] += out.offsets[p];
+    out.targets.resize(out.offsets[n]);
     std::vector<std::uint32_t> fill(out.offsets.begin(), out.offsets.end() - 1);
-    for (std::uint32_t p = 0; has_rows && p < n_; ++p) {
-      for (std::uint32_t t : rows_.of(p)) out.targets[fill[p]++] = t;
-    }
-    for (const auto& e : edges) out.targets[fill[e.first]++] = e.second;
-    for (const auto& e : extra) out.targets[fill[e.first]++] = e.second;
+    for (const auto& e : edges) out.targets[fill[from(e)]++] = to(e);
     return out;
   }
 
