@@ -549,8 +549,10 @@ void initially_reachable(const ForwardGraph& graph, const std::vector<WeightedEd
     begin.push_back(total);
     for (std::uint32_t b : asked) edges[slot[graph.position(backward[b].from)]++] = b;
   }
-  for (std::size_t chunk = 0; chunk < targets.size(); chunk += GroupBits::kSize) {
-    const std::size_t end = std::min(targets.size(), chunk + GroupBits::kSize);
+  // A chunk sweeps from its last target down, so the one chunk that is not
+  // full takes the lowest targets, where the sweep is shortest.
+  for (std::size_t chunk = 0, end = (targets.size() - 1) % GroupBits::kSize + 1; chunk < targets.size();
+       chunk = end, end += GroupBits::kSize) {
     const std::uint32_t last = targets[end - 1];
     // Only nodes between the chunk's lowest `to` and its last target matter.
     std::uint32_t lowest = last;
