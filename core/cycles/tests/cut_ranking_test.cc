@@ -463,5 +463,26 @@ TEST(RankSnarvelCuts, AgreesWithThePlainRankingAcrossTrimmingGroups) {
   EXPECT_EQ(cuts_of(s), indexed_plain_ranking(s));
 }
 
+// Thousands of members in pairs that depend on each other: the few
+// landmark places of the trimming see only some pairs, so the sweeps over
+// the forward edges alone get more than one chunk of 2048 `from` nodes, the
+// partial chunk first. The light edges across pairs give a node's mask bits
+// beyond its pair, so a bit in the wrong place shows.
+TEST(RankSnarvelCuts, AgreesWithThePlainRankingOverManyPairs) {
+  std::mt19937 rng(7);
+  constexpr std::size_t kPairs = 2200;
+  CircularDependency s;
+  for (std::size_t i = 0; i < 2 * kPairs; ++i) s.members.push_back("m::n" + std::to_string(10000 + i));
+  s.loops = {{e(s.members[0], s.members[1]), e(s.members[1], s.members[0])}};
+  s.representative_edges = s.loops[0];
+  for (std::size_t i = 0; i < 2 * kPairs; ++i) {
+    s.deep_edges.push_back({s.members[i] + "::x", s.members[i ^ 1], refs(1 + static_cast<int>(rng() % 3)), {}});
+    // A light edge on to a later pair: no new loop, but reach across pairs.
+    const std::size_t later = (i | 1) + 1 + rng() % 6;
+    if (later < 2 * kPairs) s.deep_edges.push_back({s.members[i] + "::y", s.members[later], refs(1), {}});
+  }
+  EXPECT_EQ(cuts_of(s), indexed_plain_ranking(s));
+}
+
 }  // namespace
 }  // namespace velkor::cycles
