@@ -584,7 +584,7 @@ void initially_reachable(const ForwardGraph& graph, const std::vector<WeightedEd
 }
 
 // Which of a few landmarks, places spread evenly over the order, each place
-// reaches and which reach it: two sweeps of a few words a place. A path
+// reaches and which reach it: two sweeps of a word a place. A path
 // through a landmark proves reach; a landmark that one end sees and the
 // other cannot proves there is none. The labels live in room lent by the
 // caller (the masks, which the next sweep writes afresh).
