@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <queue>
 #include <set>
 #include <span>
@@ -201,6 +202,50 @@ class LiftCache {
 
   std::vector<Slot> slots_;
   std::size_t size_ = 0;
+};
+
+// Lifts remembered by table entry. The analysis names the paths of a
+// package's deep edges from one table, so their texts lie side by side and
+// a text's place among them indexes a flat array: no hashing, and paths
+// near in the table stay near in memory. Any distinct texts at whole steps
+// from the lowest one get distinct places, so records made by hand need no
+// table; texts spread too far apart go to LiftCache instead.
+class EntryLifts {
+ public:
+  // Empty when the texts do not lie within a few times the deep list's size.
+  static std::optional<EntryLifts> of(const std::vector<DeepCycleEdge>& deep) {
+    if (deep.empty()) return std::nullopt;
+    const std::intptr_t first = address(deep.front().from);
+    std::intptr_t lo = first, hi = first;
+    bool whole_steps = true;
+    for (const DeepCycleEdge& edge : deep) {
+      for (const PathName* path : {&edge.from, &edge.to}) {
+        const std::intptr_t a = address(*path);
+        lo = std::min(lo, a);
+        hi = std::max(hi, a);
+        whole_steps &= (a - first) % static_cast<std::intptr_t>(sizeof(std::string)) == 0;
+      }
+    }
+    // The span no more than a few entries per deep edge.
+    if (!whole_steps) return std::nullopt;
+    const std::size_t places = static_cast<std::size_t>(hi - lo) / sizeof(std::string) + 1;
+    if (places > 4 * deep.size() + 1024) return std::nullopt;
+    return EntryLifts(lo, places);
+  }
+
+  std::uint32_t lift(const PathName& path, const NameTable& names) {
+    std::uint32_t& slot = lifts_[static_cast<std::size_t>(address(path) - base_) / sizeof(std::string)];
+    if (slot == kUnknown) slot = names.lift(path);
+    return slot;
+  }
+
+ private:
+  static constexpr std::uint32_t kUnknown = detail::kNone - 1;  // name ids stay below
+  EntryLifts(std::intptr_t base, std::size_t places) : base_(base), lifts_(places, kUnknown) {}
+  static std::intptr_t address(const PathName& path) { return reinterpret_cast<std::intptr_t>(&path.str()); }
+
+  std::intptr_t base_;
+  std::vector<std::uint32_t> lifts_;
 };
 
 // Gives a vector's room back (assigning {} would keep it).
@@ -704,49 +749,54 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
 
   // 3. Deep edges lifted to members bring the member pairs no loop covers,
   // grouped by lifted pair with the deep edges in list order.
-  std::vector<std::pair<PairKey, std::uint32_t>> lifted;  // (pair, deep edge)
-  if (!snarvel.members.empty()) {
+  struct Lifted {
+    PairKey pair;
+    std::uint32_t deep;  // index in the deep list
+    std::uint32_t references;
+  };
+  std::vector<Lifted> lifted;
+  auto lift_all = [&](auto& lifts) {
     lifted.reserve(snarvel.deep_edges.size());
-    const PathName* last_from = nullptr;  // deep edges usually come sorted by from
-    std::uint32_t last_lift = detail::kNone;
-    LiftCache to_lifts;
     for (std::uint32_t d = 0; d < snarvel.deep_edges.size(); ++d) {
       const DeepCycleEdge& deep = snarvel.deep_edges[d];
-      if (!last_from || *last_from != deep.from) {
-        last_from = &deep.from;
-        last_lift = names.lift(deep.from);
-      }
-      std::uint32_t from = last_lift;
+      std::uint32_t from = lifts.lift(deep.from, names);
       if (from == detail::kNone) continue;
-      std::uint32_t to = to_lifts.lift(deep.to, names);
+      std::uint32_t to = lifts.lift(deep.to, names);
       if (to == detail::kNone || from == to) continue;
       PairKey key = pair_key(from, to);
       if (direct.contains(key)) continue;
-      lifted.emplace_back(key, d);
+      lifted.push_back({key, d, static_cast<std::uint32_t>(deep.references.size())});
+    }
+  };
+  if (!snarvel.members.empty()) {
+    if (std::optional<EntryLifts> lifts = EntryLifts::of(snarvel.deep_edges)) {
+      lift_all(*lifts);
+    } else {
+      LiftCache cache;
+      lift_all(cache);
     }
   }
   // (Deep edges come sorted by their paths, which mostly sorts the pairs.)
-  if (!std::is_sorted(lifted.begin(), lifted.end())) std::sort(lifted.begin(), lifted.end());
+  auto lifted_less = [](const Lifted& a, const Lifted& b) { return std::tie(a.pair, a.deep) < std::tie(b.pair, b.deep); };
+  if (!std::is_sorted(lifted.begin(), lifted.end(), lifted_less)) std::sort(lifted.begin(), lifted.end(), lifted_less);
   direct = KeySet{};
   const std::size_t direct_count = cut.size();
   {
     std::size_t pairs = 0;
-    for (std::size_t i = 0; i < lifted.size(); ++i) pairs += i == 0 || lifted[i].first != lifted[i - 1].first;
+    for (std::size_t i = 0; i < lifted.size(); ++i) pairs += i == 0 || lifted[i].pair != lifted[i - 1].pair;
     cut.reserve(direct_count + pairs);
   }
   for (std::uint32_t i = 0; i < lifted.size();) {
     std::uint32_t j = i;
     std::uint64_t count = 0;
-    for (; j < lifted.size() && lifted[j].first == lifted[i].first; ++j) {
-      count += snarvel.deep_edges[lifted[j].second].references.size();
-    }
-    cut.push_back(CutEdge::lifted_edge(static_cast<std::uint32_t>(lifted[i].first >> 32),
-                                       static_cast<std::uint32_t>(lifted[i].first), {i, j}, count));
+    for (; j < lifted.size() && lifted[j].pair == lifted[i].pair; ++j) count += lifted[j].references;
+    cut.push_back(CutEdge::lifted_edge(static_cast<std::uint32_t>(lifted[i].pair >> 32),
+                                       static_cast<std::uint32_t>(lifted[i].pair), {i, j}, count));
     i = j;
   }
   // Only the deep edges are read from here on.
   std::vector<std::uint32_t> deep_of(lifted.size());
-  for (std::size_t i = 0; i < lifted.size(); ++i) deep_of[i] = lifted[i].second;
+  for (std::size_t i = 0; i < lifted.size(); ++i) deep_of[i] = lifted[i].deep;
   release(lifted);
   // Every pair is there once: the direct ones sorted, then merged with the
   // lifted ones, which come sorted already.

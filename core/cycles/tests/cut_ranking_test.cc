@@ -258,6 +258,46 @@ TEST(RankSnarvelCuts, AgreesWithThePlainRankingOnRandomSnarvels) {
   }
 }
 
+// The analysis names deep edges by entries of one path table per package,
+// which the lifting indexes by entry; names made one by one take the other
+// way. Both must rank alike, references included, with table entries no
+// deep edge names, paths below no member and members that prefix others.
+TEST(RankSnarvelCuts, TableNamedDeepEdgesRankLikeSeparateNames) {
+  std::mt19937 rng(7);
+  const std::vector<std::string> members = {"m::a", "m::ab", "m::b", "m::c", "m::d", "m::e"};
+  std::vector<std::string> paths = {"m", "m::zz", "m::zz::q", "n::a"};
+  for (const std::string& m : members) {
+    paths.push_back(m);
+    paths.push_back(m + "::x");
+    paths.push_back(m + "::x::y");
+  }
+  std::sort(paths.begin(), paths.end());
+  auto table = std::make_shared<const std::vector<std::string>>(paths);
+  for (int round = 0; round < 300; ++round) {
+    CircularDependency s;
+    const std::size_t n = 3 + rng() % 4;
+    s.members.assign(members.begin(), members.begin() + static_cast<std::ptrdiff_t>(n));
+    for (int l = 0; l < 1 + static_cast<int>(rng() % 4); ++l) {
+      std::vector<SnarvelEdge> loop;
+      for (std::size_t i = 0; i < 3; ++i) loop.push_back(e(s.members[(l + i) % n], s.members[(l + i + 1) % n], 1));
+      s.loops.push_back(loop);
+    }
+    s.representative_edges = s.loops[0];
+    CircularDependency named = s;
+    for (int d = 0; d < static_cast<int>(rng() % 40); ++d) {
+      const std::size_t from = rng() % paths.size(), to = rng() % paths.size();
+      const LocationList references = refs(static_cast<int>(rng() % 3));
+      s.deep_edges.push_back({paths[from], paths[to], references, {}});
+      named.deep_edges.push_back({PathName(table, from), PathName(table, to), references, {}});
+    }
+    auto by_path = [](const DeepCycleEdge& a, const DeepCycleEdge& b) { return std::tie(a.from, a.to) < std::tie(b.from, b.to); };
+    std::stable_sort(s.deep_edges.begin(), s.deep_edges.end(), by_path);
+    std::stable_sort(named.deep_edges.begin(), named.deep_edges.end(), by_path);
+    EXPECT_EQ(rank_snarvel_cuts(named), rank_snarvel_cuts(s)) << "round " << round;
+    EXPECT_EQ(cuts_of(named), plain_ranking(named)) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace velkor::cycles
 
