@@ -7,7 +7,6 @@
 #include <limits>
 #include <optional>
 #include <queue>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -718,6 +717,62 @@ std::vector<char> trim_backward(const std::vector<std::uint32_t>& order, std::ve
   return cut;
 }
 
+// The candidates on loops, best first by `better` (a strict order with no
+// ties), in a binary heap that knows where each one sits. A candidate only
+// gets worse (its open loops fall), so it only moves down.
+template <typename Better>
+class PickHeap {
+ public:
+  PickHeap(std::size_t n, Better better) : place_(n, kAbsent), better_(better) {}
+
+  bool empty() const { return heap_.empty(); }
+  std::uint32_t top() const { return heap_.front(); }
+
+  // Candidates in any order, then `build` once.
+  void add(std::uint32_t c) {
+    place_[c] = static_cast<std::uint32_t>(heap_.size());
+    heap_.push_back(c);
+  }
+  void build() {
+    for (std::size_t i = heap_.size() / 2; i-- > 0;) down(i);
+  }
+  void pop() {
+    place_[heap_.front()] = kAbsent;
+    const std::uint32_t last = heap_.back();
+    heap_.pop_back();
+    if (heap_.empty()) return;
+    set(0, last);
+    down(0);
+  }
+  // A waiting candidate whose keys got worse; others are left alone.
+  void worsened(std::uint32_t c) {
+    if (place_[c] != kAbsent) down(place_[c]);
+  }
+
+ private:
+  static constexpr std::uint32_t kAbsent = std::numeric_limits<std::uint32_t>::max();
+  void set(std::size_t i, std::uint32_t c) {
+    heap_[i] = c;
+    place_[c] = static_cast<std::uint32_t>(i);
+  }
+  void down(std::size_t i) {
+    const std::uint32_t c = heap_[i];
+    for (;;) {
+      std::size_t best = 2 * i + 1;
+      if (best >= heap_.size()) break;
+      if (best + 1 < heap_.size() && better_(heap_[best + 1], heap_[best])) ++best;
+      if (!better_(heap_[best], c)) break;
+      set(i, heap_[best]);
+      i = best;
+    }
+    set(i, c);
+  }
+
+  std::vector<std::uint32_t> place_;  // candidate -> index in heap_, kAbsent when not waiting
+  std::vector<std::uint32_t> heap_;
+  Better better_;
+};
+
 }  // namespace
 
 std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) {
@@ -737,13 +792,16 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   // keeps its references.
   std::vector<CutEdge> cut;
   KeySet direct;
+  std::vector<PairKey> loop_pairs;  // of every loop edge, loop after loop, for the ranking
   auto add_direct = [&](const SnarvelEdge& edge) {
     std::uint32_t from = names.id(edge.from), to = names.id(edge.to);
-    if (!direct.insert(pair_key(from, to))) return;
+    const PairKey key = pair_key(from, to);
+    if (!direct.insert(key)) return key;
     cut.push_back(CutEdge::direct_edge(from, to, edge.references));
+    return key;
   };
   for (const auto& loop : snarvel.loops) {
-    for (const SnarvelEdge& edge : loop) add_direct(edge);
+    for (const SnarvelEdge& edge : loop) loop_pairs.push_back(add_direct(edge));
   }
   for (const SnarvelEdge& edge : snarvel.representative_edges) add_direct(edge);
 
@@ -870,24 +928,47 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   // 9. Greedy ranking over the enumerated loops, with each candidate's
   // still-open loops counted up front and lowered as loops break.
   const std::size_t c_count = candidates.size();
-  std::vector<std::pair<PairKey, std::uint32_t>> by_pair(c_count);  // sorted, to find a loop edge's candidate
-  for (std::uint32_t c = 0; c < c_count; ++c) by_pair[c] = {pair_key(cut[candidates[c]].from, cut[candidates[c]].to), c};
+  // Loop edges are direct edges, so only direct candidates are looked up.
+  std::vector<std::pair<PairKey, std::uint32_t>> by_pair;  // sorted, to find a loop edge's candidate
+  for (std::uint32_t c = 0; c < c_count; ++c) {
+    const CutEdge& entry = cut[candidates[c]];
+    if (!entry.lifted) by_pair.emplace_back(pair_key(entry.from, entry.to), c);
+  }
   std::sort(by_pair.begin(), by_pair.end());
-  std::vector<std::vector<std::uint32_t>> loops_of(c_count);
-  std::vector<std::vector<std::uint32_t>> candidates_of_loop(snarvel.loops.size());
-  for (std::uint32_t l = 0; l < snarvel.loops.size(); ++l) {
-    for (const SnarvelEdge& edge : snarvel.loops[l]) {
-      const PairKey key = pair_key(names.id(edge.from), names.id(edge.to));
-      auto it = std::lower_bound(by_pair.begin(), by_pair.end(), std::pair<PairKey, std::uint32_t>(key, 0));
-      if (it == by_pair.end() || it->first != key) continue;
-      std::uint32_t c = it->second;
-      if (!loops_of[c].empty() && loops_of[c].back() == l) continue;
-      loops_of[c].push_back(l);
-      candidates_of_loop[l].push_back(c);
+  // Each loop's candidates, each once, in the order the loop first meets
+  // them; then each candidate's loops in order, both as compressed rows.
+  const std::size_t loop_count = snarvel.loops.size();
+  std::vector<std::uint32_t> loop_begin(loop_count + 1, 0), loop_candidates;
+  std::vector<std::uint32_t> open_begin(c_count + 1, 0);
+  {
+    std::vector<std::uint32_t> last_loop(c_count, detail::kNone);
+    std::size_t k = 0;
+    for (std::uint32_t l = 0; l < loop_count; ++l) {
+      for (std::size_t i = 0; i < snarvel.loops[l].size(); ++i) {
+        const PairKey key = loop_pairs[k++];
+        auto it = std::lower_bound(by_pair.begin(), by_pair.end(), std::pair<PairKey, std::uint32_t>(key, 0));
+        if (it == by_pair.end() || it->first != key) continue;
+        const std::uint32_t c = it->second;
+        if (last_loop[c] == l) continue;
+        last_loop[c] = l;
+        loop_candidates.push_back(c);
+        ++open_begin[c + 1];
+      }
+      loop_begin[l + 1] = static_cast<std::uint32_t>(loop_candidates.size());
+    }
+  }
+  release(loop_pairs);
+  release(by_pair);
+  for (std::size_t c = 0; c < c_count; ++c) open_begin[c + 1] += open_begin[c];
+  std::vector<std::uint32_t> loops_of(loop_candidates.size());
+  {
+    std::vector<std::uint32_t> fill(open_begin.begin(), open_begin.end() - 1);
+    for (std::uint32_t l = 0; l < loop_count; ++l) {
+      for (std::uint32_t i = loop_begin[l]; i < loop_begin[l + 1]; ++i) loops_of[fill[loop_candidates[i]]++] = l;
     }
   }
   std::vector<std::uint64_t> open(c_count);
-  for (std::uint32_t c = 0; c < c_count; ++c) open[c] = loops_of[c].size();
+  for (std::uint32_t c = 0; c < c_count; ++c) open[c] = open_begin[c + 1] - open_begin[c];
   auto better = [&](std::uint32_t a, std::uint32_t b) {
     const CutEdge& x = cut[candidates[a]];
     const CutEdge& y = cut[candidates[b]];
@@ -900,29 +981,33 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   // A candidate on no loop keeps its keys throughout, so those are sorted
   // once; only the candidates on loops wait in a pool that follows their
   // changing counts. Each pick takes the better of the two heads.
-  std::set<std::uint32_t, decltype(better)> pool(better);
+  PickHeap<decltype(better)> pool(c_count, better);
   std::vector<std::uint32_t> fixed;
   {
     // Sorted by their keys packed side by side, as `better` orders them with
     // no open loop: rule-breaking first, then fewer references, then the
-    // pair (each pair is there once).
+    // pair, which is the order of the cut-graph entries (each pair is there
+    // once).
     struct Key {
-      bool other;
       std::uint64_t count;
-      PairKey pair;
-      std::uint32_t c;
+      std::uint32_t entry;
+      bool other;
     };
     std::vector<Key> keys;
     for (std::uint32_t c = 0; c < c_count; ++c) {
       const CutEdge& entry = cut[candidates[c]];
-      if (loops_of[c].empty()) keys.push_back({!entry.rule, entry.count, pair_key(entry.from, entry.to), c});
-      else pool.insert(c);
+      if (open[c] == 0) keys.push_back({entry.count, candidates[c], !entry.rule});
+      else pool.add(c);
     }
+    pool.build();
     std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-      return std::tie(a.other, a.count, a.pair) < std::tie(b.other, b.count, b.pair);
+      return std::tie(a.other, a.count, a.entry) < std::tie(b.other, b.count, b.entry);
     });
+    // Back from entries to candidates.
+    std::vector<std::uint32_t> candidate_of(cut.size(), detail::kNone);
+    for (std::uint32_t c = 0; c < c_count; ++c) candidate_of[candidates[c]] = c;
     fixed.reserve(keys.size());
-    for (const Key& key : keys) fixed.push_back(key.c);
+    for (const Key& key : keys) fixed.push_back(candidate_of[key.entry]);
   }
   std::size_t next_fixed = 0;
   std::vector<char> loop_open(snarvel.loops.size(), 1);
@@ -932,23 +1017,24 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   out.reserve(c_count);
   while (!pool.empty() || next_fixed < fixed.size()) {
     std::uint32_t pick;
-    if (!pool.empty() && (next_fixed == fixed.size() || better(*pool.begin(), fixed[next_fixed]))) {
-      pick = *pool.begin();
-      pool.erase(pool.begin());
+    if (!pool.empty() && (next_fixed == fixed.size() || better(pool.top(), fixed[next_fixed]))) {
+      pick = pool.top();
+      pool.pop();
     } else {
       pick = fixed[next_fixed++];
     }
     pending[pick] = 0;
     std::uint64_t broken = 0;
-    for (std::uint32_t l : loops_of[pick]) {
+    for (std::uint32_t j = open_begin[pick]; j < open_begin[pick + 1]; ++j) {
+      const std::uint32_t l = loops_of[j];
       if (!loop_open[l]) continue;
       loop_open[l] = 0;
       ++broken;
-      for (std::uint32_t other : candidates_of_loop[l]) {
+      for (std::uint32_t i = loop_begin[l]; i < loop_begin[l + 1]; ++i) {
+        const std::uint32_t other = loop_candidates[i];
         if (!pending[other]) continue;
-        pool.erase(other);
         --open[other];
-        pool.insert(other);
+        pool.worsened(other);
       }
     }
     const CutEdge& entry = cut[candidates[pick]];
