@@ -270,7 +270,6 @@ class MiddleHeap {
 
   bool empty() const { return heap_.empty(); }
   std::uint32_t top() const { return heap_.front().node; }
-  bool contains(std::uint32_t v) const { return place_[v] != kAbsent; }
 
   // Nodes in any order, then `build` once.
   void add(std::uint32_t v, std::int64_t weight) {
@@ -281,7 +280,7 @@ class MiddleHeap {
     for (std::size_t i = heap_.size() / 4 + 1; i-- > 0;) down(i);
   }
 
-  void remove(std::uint32_t v) {
+  void remove(std::uint32_t v, std::int64_t /*weight*/) {
     const std::size_t i = place_[v];
     place_[v] = kAbsent;
     const Entry last = heap_.back();
@@ -291,9 +290,8 @@ class MiddleHeap {
     up(i);
     down(place_[last.node]);
   }
-  void pop() { remove(heap_.front().node); }
   // Its out minus in is now `weight`.
-  void update(std::uint32_t v, std::int64_t weight) {
+  void update(std::uint32_t v, std::int64_t /*old_weight*/, std::int64_t weight) {
     const std::size_t i = place_[v];
     const bool better = weight > heap_[i].weight;
     heap_[i].weight = weight;
@@ -347,11 +345,71 @@ class MiddleHeap {
   std::vector<Entry> heap_;
 };
 
+// The same order as MiddleHeap gives, for weights that span few values: a
+// two-level set of node bits per weight, so a change of weight moves one
+// bit, and the best is the lowest node of the highest weight.
+class MiddleBuckets {
+ public:
+  // Empty when the weights lo..hi would take more room than a few words a
+  // node.
+  static std::optional<MiddleBuckets> make(std::uint32_t n, std::int64_t lo, std::int64_t hi) {
+    const std::size_t words = n / 64 + 1, tops = words / 64 + 1;
+    if (hi < lo || static_cast<std::uint64_t>(hi - lo) >= (2 * std::size_t{n} + 1024) / (words + tops)) return std::nullopt;
+    return MiddleBuckets(static_cast<std::size_t>(hi - lo) + 1, lo, words, tops);
+  }
+
+  bool empty() const { return size_ == 0; }
+  std::uint32_t top() {
+    while (count_[best_] == 0) --best_;
+    const std::uint64_t* top = &tops_[best_ * tops_per_];
+    std::size_t t = 0;
+    while (top[t] == 0) ++t;
+    const std::size_t w = t * 64 + static_cast<std::size_t>(std::countr_zero(top[t]));
+    return static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits_[best_ * words_per_ + w])));
+  }
+
+  void add(std::uint32_t v, std::int64_t weight) {
+    const std::size_t b = bucket(weight);
+    std::uint64_t& word = bits_[b * words_per_ + v / 64];
+    if (word == 0) tops_[b * tops_per_ + v / 4096] |= std::uint64_t{1} << (v / 64 % 64);
+    word |= std::uint64_t{1} << (v % 64);
+    ++count_[b];
+    ++size_;
+    best_ = std::max(best_, b);
+  }
+  void build() {}
+  void remove(std::uint32_t v, std::int64_t weight) {
+    const std::size_t b = bucket(weight);
+    std::uint64_t& word = bits_[b * words_per_ + v / 64];
+    word &= ~(std::uint64_t{1} << (v % 64));
+    if (word == 0) tops_[b * tops_per_ + v / 4096] &= ~(std::uint64_t{1} << (v / 64 % 64));
+    --count_[b];
+    --size_;
+  }
+  void update(std::uint32_t v, std::int64_t old_weight, std::int64_t weight) {
+    remove(v, old_weight);
+    add(v, weight);
+  }
+
+ private:
+  MiddleBuckets(std::size_t buckets, std::int64_t lo, std::size_t words, std::size_t tops)
+      : lo_(lo), words_per_(words), tops_per_(tops), bits_(buckets * words), tops_(buckets * tops), count_(buckets) {}
+  std::size_t bucket(std::int64_t weight) const { return static_cast<std::size_t>(weight - lo_); }
+
+  std::int64_t lo_;
+  std::size_t words_per_, tops_per_;
+  std::vector<std::uint64_t> bits_;   // by bucket, a bit per node
+  std::vector<std::uint64_t> tops_;   // by bucket, a bit per nonzero word of bits_
+  std::vector<std::uint32_t> count_;  // nodes per bucket
+  std::size_t best_ = 0;              // no bucket above holds a node
+  std::size_t size_ = 0;
+};
+
 // The greedy node order with in- and out-weights kept up to date as nodes
 // leave. Sinks and sources wait by name in two heaps (a sink stays a sink
 // and a source a source until it leaves, so those entries never change);
-// the others wait in a heap that follows their weights. This picks the same
-// node as recomputing all weights before every pick.
+// the others wait in a structure that follows their weights. This picks the
+// same node as recomputing all weights before every pick.
 std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<WeightedEdge>& edges) {
   std::vector<std::uint64_t> out_w(n, 0), in_w(n, 0);
   // Edges by source and by target, as compressed rows of edge indexes.
@@ -366,76 +424,115 @@ std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<
     out_begin[v + 1] += out_begin[v];
     in_begin[v + 1] += in_begin[v];
   }
-  std::vector<std::uint32_t> out_edges(edges.size()), in_edges(edges.size());
+  // The edges come sorted by `from` (the cut graph's order, so also by `to`
+  // within a `from`), so a node's out-edges are a run of them; its in-edges
+  // are copied out with their weights, so an update reads no edge
+  // elsewhere. A weight that does not fit the entry is looked up in the
+  // run of its `from`: these rows are held at the biggest snarvel's peak.
+  constexpr std::uint32_t kWide = std::numeric_limits<std::uint32_t>::max();
+  struct InEdge {
+    std::uint32_t from;
+    std::uint32_t weight;  // kWide: look it up
+  };
+  std::vector<InEdge> in_edges(edges.size());
   {
-    std::vector<std::uint32_t> out_fill(out_begin.begin(), out_begin.end() - 1);
     std::vector<std::uint32_t> in_fill(in_begin.begin(), in_begin.end() - 1);
     for (std::uint32_t i = 0; i < edges.size(); ++i) {
-      out_edges[out_fill[edges[i].from]++] = i;
-      in_edges[in_fill[edges[i].to]++] = i;
+      const WeightedEdge& e = edges[i];
+      expect_invariant(i == 0 || pair_key(edges[i - 1].from, edges[i - 1].to) < pair_key(e.from, e.to),
+                       "the weighted edges are sorted by pair, each pair once");
+      in_edges[in_fill[e.to]++] = {e.from, static_cast<std::uint32_t>(std::min<std::uint64_t>(e.weight, kWide))};
     }
   }
+  auto in_weight = [&](const InEdge& e, std::uint32_t to) -> std::uint64_t {
+    if (e.weight != kWide) return e.weight;
+    auto run_begin = edges.begin() + out_begin[e.from], run_end = edges.begin() + out_begin[e.from + 1];
+    return std::lower_bound(run_begin, run_end, to, [](const WeightedEdge& x, std::uint32_t t) { return x.to < t; })->weight;
+  };
 
-  std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> sinks, sources;
   auto weight = [&](std::uint32_t v) { return static_cast<std::int64_t>(out_w[v]) - static_cast<std::int64_t>(in_w[v]); };
-  MiddleHeap middle(n);
+  // A node between sink and source keeps its weight within -in..out of its
+  // first weights.
+  std::int64_t lo = 0, hi = -1;
   for (std::uint32_t v = 0; v < n; ++v) {
-    if (out_w[v] == 0) sinks.push(v);
-    else if (in_w[v] == 0) sources.push(v);
-    else middle.add(v, weight(v));
+    if (out_w[v] == 0 || in_w[v] == 0) continue;
+    if (hi < lo) lo = hi = weight(v);
+    lo = std::min(lo, -static_cast<std::int64_t>(in_w[v]));
+    hi = std::max(hi, static_cast<std::int64_t>(out_w[v]));
   }
-  middle.build();
 
-  std::vector<char> remaining(n, 1);
-  std::vector<std::uint32_t> front, back;
-  front.reserve(n);
-  for (std::uint32_t left = n; left > 0; --left) {
-    while (!sinks.empty() && !remaining[sinks.top()]) sinks.pop();
-    while (!sources.empty() && !remaining[sources.top()]) sources.pop();
-    std::uint32_t u;
-    if (!sinks.empty()) {
-      u = sinks.top();
-      sinks.pop();
-      back.push_back(u);
-    } else if (!sources.empty()) {
-      u = sources.top();
-      sources.pop();
-      front.push_back(u);
-    } else {
-      expect_invariant(!middle.empty(), "left is not empty");
-      u = middle.top();
-      middle.pop();
-      front.push_back(u);
+  auto run = [&](auto& middle) {
+    std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> sinks, sources;
+    for (std::uint32_t v = 0; v < n; ++v) {
+      if (out_w[v] == 0) sinks.push(v);
+      else if (in_w[v] == 0) sources.push(v);
+      else middle.add(v, weight(v));
     }
-    remaining[u] = 0;
-    for (std::uint32_t j = out_begin[u]; j < out_begin[u + 1]; ++j) {
-      const WeightedEdge& e = edges[out_edges[j]];
-      std::uint32_t w = e.to;
-      if (!remaining[w]) continue;
-      in_w[w] -= e.weight;
-      if (!middle.contains(w)) continue;  // waiting as a sink (or already a source)
-      if (in_w[w] == 0) {
-        middle.remove(w);
-        sources.push(w);
+    middle.build();
+    // A node waits in the middle while it has weights both ways: one that
+    // turns sink or source leaves it for good.
+    std::vector<char> remaining(n, 1);
+    auto in_middle = [&](std::uint32_t v) { return out_w[v] != 0 && in_w[v] != 0; };
+
+    std::vector<std::uint32_t> front, back;
+    front.reserve(n);
+    for (std::uint32_t left = n; left > 0; --left) {
+      while (!sinks.empty() && !remaining[sinks.top()]) sinks.pop();
+      while (!sources.empty() && !remaining[sources.top()]) sources.pop();
+      std::uint32_t u;
+      if (!sinks.empty()) {
+        u = sinks.top();
+        sinks.pop();
+        back.push_back(u);
+      } else if (!sources.empty()) {
+        u = sources.top();
+        sources.pop();
+        front.push_back(u);
       } else {
-        middle.update(w, weight(w));
+        expect_invariant(!middle.empty(), "left is not empty");
+        u = middle.top();
+        middle.remove(u, weight(u));
+        front.push_back(u);
+      }
+      remaining[u] = 0;
+      for (std::uint32_t j = out_begin[u]; j < out_begin[u + 1]; ++j) {
+        const WeightedEdge& e = edges[j];
+        std::uint32_t w = e.to;
+        if (!remaining[w]) continue;
+        if (!in_middle(w)) {  // waiting as a sink (or already a source)
+          in_w[w] -= e.weight;
+          continue;
+        }
+        const std::int64_t before = weight(w);
+        in_w[w] -= e.weight;
+        if (in_w[w] == 0) {
+          middle.remove(w, before);
+          sources.push(w);
+        } else {
+          middle.update(w, before, weight(w));
+        }
+      }
+      for (std::uint32_t j = in_begin[u]; j < in_begin[u + 1]; ++j) {
+        const InEdge& e = in_edges[j];
+        std::uint32_t w = e.from;
+        if (!remaining[w]) continue;
+        const bool was_middle = in_middle(w);
+        const std::int64_t before = weight(w);
+        out_w[w] -= in_weight(e, u);
+        if (out_w[w] == 0) {
+          if (was_middle) middle.remove(w, before);
+          sinks.push(w);
+        } else if (was_middle) {
+          middle.update(w, before, weight(w));
+        }
       }
     }
-    for (std::uint32_t j = in_begin[u]; j < in_begin[u + 1]; ++j) {
-      const WeightedEdge& e = edges[in_edges[j]];
-      std::uint32_t w = e.from;
-      if (!remaining[w]) continue;
-      out_w[w] -= e.weight;
-      if (out_w[w] == 0) {
-        if (middle.contains(w)) middle.remove(w);
-        sinks.push(w);
-      } else if (middle.contains(w)) {
-        middle.update(w, weight(w));
-      }
-    }
-  }
-  front.insert(front.end(), back.rbegin(), back.rend());
-  return front;
+    front.insert(front.end(), back.rbegin(), back.rend());
+    return front;
+  };
+  if (std::optional<MiddleBuckets> buckets = MiddleBuckets::make(n, lo, hi)) return run(*buckets);
+  MiddleHeap heap(n);
+  return run(heap);
 }
 
 // A set of up to 2048 edges (or targets) of one group, one bit each. A

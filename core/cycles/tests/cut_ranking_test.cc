@@ -258,6 +258,46 @@ TEST(RankSnarvelCuts, AgreesWithThePlainRankingOnRandomSnarvels) {
   }
 }
 
+// The greedy order keeps the nodes between sinks and sources by weight in
+// one bit set per weight while the weights span few values, and in a heap
+// when some edges carry hundreds of references; both must order alike.
+TEST(RankSnarvelCuts, AgreesWithThePlainRankingWithFewAndWideWeights) {
+  struct Case {
+    const char* what;
+    std::vector<int> counts;  // reference counts the edges draw from
+  };
+  const std::vector<Case> cases = {
+      {"few weights", {0, 1, 2, 3}},
+      {"wide weights", {0, 1, 2, 700, 1500}},
+      {"one heavy edge among light ones", {1, 1, 1, 1, 1, 1, 1, 1, 1, 2000}},
+  };
+  const std::vector<std::string> names = {"m::a", "m::b", "m::c", "m::d", "m::e", "m::f", "m::g", "m::h"};
+  for (const Case& c : cases) {
+    std::mt19937 rng(17);
+    for (int round = 0; round < 150; ++round) {
+      CircularDependency s;
+      const std::size_t n = 3 + rng() % 6;
+      s.members.assign(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(n));
+      auto count = [&] { return c.counts[rng() % c.counts.size()]; };
+      for (int l = 0; l < 1 + static_cast<int>(rng() % 8); ++l) {
+        std::vector<std::string> order = s.members;
+        std::shuffle(order.begin(), order.end(), rng);
+        order.resize(2 + rng() % (n - 1));
+        std::vector<SnarvelEdge> loop;
+        for (std::size_t i = 0; i < order.size(); ++i) loop.push_back(e(order[i], order[(i + 1) % order.size()], count()));
+        s.loops.push_back(loop);
+      }
+      s.representative_edges = s.loops[0];
+      for (int d = 0; d < static_cast<int>(rng() % 12); ++d) {
+        s.deep_edges.push_back({s.members[rng() % n] + "::x", s.members[rng() % n], refs(count()), {}});
+      }
+      std::sort(s.deep_edges.begin(), s.deep_edges.end(),
+                [](const DeepCycleEdge& a, const DeepCycleEdge& b) { return std::tie(a.from, a.to) < std::tie(b.from, b.to); });
+      EXPECT_EQ(cuts_of(s), plain_ranking(s)) << c.what << ", round " << round;
+    }
+  }
+}
+
 // The analysis names deep edges by entries of one path table per package,
 // which the lifting indexes by entry; names made one by one take the other
 // way. Both must rank alike, references included, with table entries no
