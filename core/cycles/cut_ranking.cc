@@ -74,8 +74,15 @@ class NameTable {
       for (const SnarvelEdge& edge : loop) add(edge);
     }
     for (const SnarvelEdge& edge : snarvel.representative_edges) add(edge);
-    const std::vector<std::uint32_t> rank = names_.sort();
     is_member_.assign(names_.size(), 0);
+    // Members come sorted and loops mostly name members only, so the names
+    // are often in byte order already.
+    const std::vector<std::string_view>& texts = names_.texts();
+    if (std::adjacent_find(texts.begin(), texts.end(), std::greater_equal<>()) == texts.end()) {
+      std::fill(is_member_.begin(), is_member_.begin() + static_cast<std::ptrdiff_t>(member_count), 1);
+      return;
+    }
+    const std::vector<std::uint32_t> rank = names_.sort();
     for (std::size_t id = 0; id < member_count; ++id) is_member_[rank[id]] = 1;
   }
 
@@ -412,7 +419,7 @@ class MiddleBuckets {
 // same node as recomputing all weights before every pick.
 std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<WeightedEdge>& edges) {
   std::vector<std::uint64_t> out_w(n, 0), in_w(n, 0);
-  // Edges by source and by target, as compressed rows of edge indexes.
+  // Where each node's out- and in-edges begin in their rows.
   std::vector<std::uint32_t> out_begin(n + 1, 0), in_begin(n + 1, 0);
   for (const WeightedEdge& e : edges) {
     out_w[e.from] += e.weight;
@@ -931,9 +938,23 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
       lift_all(cache);
     }
   }
-  // (Deep edges come sorted by their paths, which mostly sorts the pairs.)
+  // Deep edges come sorted by their paths, which mostly sorts the pairs: the
+  // edges lifted to one `from` often come together, each deep `from`
+  // bringing its own sorted run of `to`s, and then they are sorted one
+  // `from` at a time.
   auto lifted_less = [](const Lifted& a, const Lifted& b) { return std::tie(a.pair, a.deep) < std::tie(b.pair, b.deep); };
-  if (!std::is_sorted(lifted.begin(), lifted.end(), lifted_less)) std::sort(lifted.begin(), lifted.end(), lifted_less);
+  if (!std::is_sorted(lifted.begin(), lifted.end(), lifted_less)) {
+    auto from_of = [](const Lifted& x) { return static_cast<std::uint32_t>(x.pair >> 32); };
+    if (std::is_sorted(lifted.begin(), lifted.end(), [&](const Lifted& a, const Lifted& b) { return from_of(a) < from_of(b); })) {
+      for (auto run = lifted.begin(); run != lifted.end();) {
+        auto end = std::find_if(run, lifted.end(), [&](const Lifted& x) { return from_of(x) != from_of(*run); });
+        std::sort(run, end, lifted_less);
+        run = end;
+      }
+    } else {
+      std::sort(lifted.begin(), lifted.end(), lifted_less);
+    }
+  }
   direct = KeySet{};
   const std::size_t direct_count = cut.size();
   {

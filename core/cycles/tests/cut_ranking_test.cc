@@ -258,6 +258,30 @@ TEST(RankSnarvelCuts, AgreesWithThePlainRankingOnRandomSnarvels) {
   }
 }
 
+// Names a loop brings beyond the members sort among them; a deep path below
+// such a name lifts to no member.
+TEST(RankSnarvelCuts, LoopNamesBeyondTheMembersLiftNothing) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 100; ++round) {
+    CircularDependency s;
+    s.members = {"m::b", "m::c", "m::d"};
+    const std::vector<std::string> ends = {"m::a", "m::b", "m::c", "m::d", "m::e"};
+    for (int l = 0; l < 1 + static_cast<int>(rng() % 4); ++l) {
+      std::vector<std::string> order = ends;
+      std::shuffle(order.begin(), order.end(), rng);
+      order.resize(2 + rng() % 4);
+      std::vector<SnarvelEdge> loop;
+      for (std::size_t i = 0; i < order.size(); ++i) loop.push_back(e(order[i], order[(i + 1) % order.size()], 1));
+      s.loops.push_back(loop);
+    }
+    s.representative_edges = s.loops[0];
+    for (int d = 0; d < static_cast<int>(rng() % 10); ++d) {
+      s.deep_edges.push_back({ends[rng() % ends.size()] + "::x", ends[rng() % ends.size()], refs(1 + static_cast<int>(rng() % 2)), {}});
+    }
+    EXPECT_EQ(cuts_of(s), plain_ranking(s)) << "round " << round;
+  }
+}
+
 // The greedy order keeps the nodes between sinks and sources by weight in
 // one bit set per weight while the weights span few values, and in a heap
 // when some edges carry hundreds of references; both must order alike.
