@@ -1104,30 +1104,53 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   PickHeap<decltype(better)> pool(c_count, better);
   std::vector<std::uint32_t> fixed;
   {
-    // Sorted by their keys packed side by side, as `better` orders them with
-    // no open loop: rule-breaking first, then fewer references, then the
-    // pair, which is the order of the cut-graph entries (each pair is there
-    // once).
-    struct Key {
-      std::uint64_t count;
-      std::uint32_t entry;
-      bool other;
-    };
-    std::vector<Key> keys;
+    // Ordered as `better` orders them with no open loop: rule-breaking
+    // first, then fewer references, then the pair, which is the order of
+    // the cut-graph entries (each pair is there once). Reference counts are
+    // mostly small, so the entries are counted into buckets by their keys
+    // in entry order; a wide spread of counts sorts them instead.
+    std::vector<std::uint32_t> candidate_of(cut.size(), detail::kNone);
+    std::uint64_t most = 0;
+    std::size_t fixed_count = 0;
     for (std::uint32_t c = 0; c < c_count; ++c) {
-      const CutEdge& entry = cut[candidates[c]];
-      if (open[c] == 0) keys.push_back({entry.count, candidates[c], !entry.rule});
-      else pool.add(c);
+      candidate_of[candidates[c]] = c;
+      if (open[c] != 0) {
+        pool.add(c);
+        continue;
+      }
+      most = std::max(most, cut[candidates[c]].count);
+      ++fixed_count;
     }
     pool.build();
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-      return std::tie(a.other, a.count, a.entry) < std::tie(b.other, b.count, b.entry);
-    });
-    // Back from entries to candidates.
-    std::vector<std::uint32_t> candidate_of(cut.size(), detail::kNone);
-    for (std::uint32_t c = 0; c < c_count; ++c) candidate_of[candidates[c]] = c;
-    fixed.reserve(keys.size());
-    for (const Key& key : keys) fixed.push_back(candidate_of[key.entry]);
+    fixed.reserve(fixed_count);
+    if (most <= 4 * fixed_count + 64) {
+      auto bucket = [&](const CutEdge& entry) { return (entry.rule ? 0 : most + 1) + entry.count; };
+      std::vector<std::uint32_t> start(2 * (most + 1) + 1, 0);
+      auto for_each_fixed = [&](auto visit) {
+        for (std::uint32_t e = 0; e < cut.size(); ++e) {
+          if (const std::uint32_t c = candidate_of[e]; c != detail::kNone && open[c] == 0) visit(cut[e], c);
+        }
+      };
+      for_each_fixed([&](const CutEdge& entry, std::uint32_t) { ++start[bucket(entry) + 1]; });
+      for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+      fixed.resize(fixed_count);
+      for_each_fixed([&](const CutEdge& entry, std::uint32_t c) { fixed[start[bucket(entry)]++] = c; });
+    } else {
+      struct Key {
+        std::uint64_t count;
+        std::uint32_t entry;
+        bool other;
+      };
+      std::vector<Key> keys;
+      keys.reserve(fixed_count);
+      for (std::uint32_t c = 0; c < c_count; ++c) {
+        if (open[c] == 0) keys.push_back({cut[candidates[c]].count, candidates[c], !cut[candidates[c]].rule});
+      }
+      std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return std::tie(a.other, a.count, a.entry) < std::tie(b.other, b.count, b.entry);
+      });
+      for (const Key& key : keys) fixed.push_back(candidate_of[key.entry]);
+    }
   }
   std::size_t next_fixed = 0;
   std::vector<char> loop_open(snarvel.loops.size(), 1);

@@ -284,7 +284,9 @@ TEST(RankSnarvelCuts, LoopNamesBeyondTheMembersLiftNothing) {
 
 // The greedy order keeps the nodes between sinks and sources by weight in
 // one bit set per weight while the weights span few values, and in a heap
-// when some edges carry hundreds of references; both must order alike.
+// when some edges carry hundreds of references; the candidates on no loop
+// are likewise counted into buckets by reference count or sorted. Both
+// ways must order alike.
 TEST(RankSnarvelCuts, AgreesWithThePlainRankingWithFewAndWideWeights) {
   struct Case {
     const char* what;
