@@ -980,18 +980,16 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   std::sort(cut.begin(), cut.begin() + static_cast<std::ptrdiff_t>(direct_count), pair_less);
   std::inplace_merge(cut.begin(), cut.begin() + static_cast<std::ptrdiff_t>(direct_count), cut.end(), pair_less);
   for (CutEdge& entry : cut) entry.rule = is_rule(pair_key(entry.from, entry.to));
-  // Joined lists are written one after another into shared blocks rather
-  // than a block each: the big snarvels join tens of thousands.
-  ListArena<SourceLocation> joined_lists;
   auto references_of = [&](const CutEdge& entry) -> LocationList {
     if (!entry.lifted) return *entry.direct;
     if (entry.deep.end - entry.deep.begin == 1) return snarvel.deep_edges[deep_of[entry.deep.begin]].references;
-    return joined_lists.add(entry.count, [&](std::vector<SourceLocation>& items) {
-      for (std::uint32_t i = entry.deep.begin; i < entry.deep.end; ++i) {
-        const LocationList& piece = snarvel.deep_edges[deep_of[i]].references;
-        items.insert(items.end(), piece.begin(), piece.end());
-      }
-    });
+    std::vector<SourceLocation> joined;
+    joined.reserve(entry.count);
+    for (std::uint32_t i = entry.deep.begin; i < entry.deep.end; ++i) {
+      const LocationList& piece = snarvel.deep_edges[deep_of[i]].references;
+      joined.insert(joined.end(), piece.begin(), piece.end());
+    }
+    return LocationList(std::move(joined));
   };
 
   // 4. The weighted edges that break no rule, in map order, over their
