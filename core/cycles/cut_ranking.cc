@@ -107,6 +107,21 @@ class NameTable {
     }
     return find(path);
   }
+  // lift(path), where `earlier` is the lift of some path: a path that
+  // equals that member or extends it by "::" lifts to it as well (a shorter
+  // member before a "::" of it would have been the earlier path's lift; a
+  // member ending in ':' could meet a "::" across its end, so it is not
+  // reused).
+  std::uint32_t lift_after(std::string_view path, std::uint32_t earlier) const {
+    if (earlier != detail::kNone) {
+      const std::string_view member = name(earlier);
+      if (!member.empty() && member.back() != ':' && path.starts_with(member) &&
+          (path.size() == member.size() || path.substr(member.size(), 2) == "::")) {
+        return earlier;
+      }
+    }
+    return lift(path);
+  }
 
  private:
   detail::ViewInterner names_;    // numbered in byte order
@@ -210,16 +225,18 @@ class LiftCache {
   std::size_t size_ = 0;
 };
 
-// Lifts remembered by table entry. The analysis names the paths of a
-// package's deep edges from one table, so their texts lie side by side and
-// a text's place among them indexes a flat array: no hashing, and paths
-// near in the table stay near in memory. Any distinct texts at whole steps
-// from the lowest one get distinct places, so records made by hand need no
-// table; texts spread too far apart go to LiftCache instead.
+// Lifts by table entry. The analysis names the paths of a package's deep
+// edges from one table, so their texts lie side by side and a text's place
+// among them indexes a flat array: no hashing, and paths near in the table
+// stay near in memory. The places named are lifted in place order, which in
+// the analysis's table is byte order, so a path mostly lifts to the member
+// of the one before. Any distinct texts at whole steps from the lowest one
+// get distinct places, so records made by hand need no table; texts spread
+// too far apart go to LiftCache instead.
 class EntryLifts {
  public:
   // Empty when the texts do not lie within a few times the deep list's size.
-  static std::optional<EntryLifts> of(const std::vector<DeepCycleEdge>& deep) {
+  static std::optional<EntryLifts> of(const std::vector<DeepCycleEdge>& deep, const NameTable& names) {
     if (deep.empty()) return std::nullopt;
     const std::intptr_t first = address(deep.front().from);
     std::intptr_t lo = first, hi = first;
@@ -236,22 +253,34 @@ class EntryLifts {
     if (!whole_steps) return std::nullopt;
     const std::size_t places = static_cast<std::size_t>(hi - lo) / sizeof(std::string) + 1;
     if (places > 4 * deep.size() + 1024) return std::nullopt;
-    return EntryLifts(lo, places);
+    EntryLifts lifts(lo, places);
+    for (const DeepCycleEdge& edge : deep) {
+      lifts.lifts_[lifts.place(edge.from)] = kNamed;
+      lifts.lifts_[lifts.place(edge.to)] = kNamed;
+    }
+    std::uint32_t earlier = detail::kNone;
+    for (std::size_t p = 0; p < places; ++p) {
+      if (lifts.lifts_[p] != kNamed) continue;
+      // A place named by a deep edge holds that edge's text.
+      const auto* text = reinterpret_cast<const std::string*>(lo + static_cast<std::intptr_t>(p * sizeof(std::string)));
+      lifts.lifts_[p] = names.lift_after(*text, earlier);
+      if (lifts.lifts_[p] != detail::kNone) earlier = lifts.lifts_[p];
+    }
+    return lifts;
   }
 
-  std::uint32_t lift(const PathName& path, const NameTable& names) {
-    std::uint32_t& slot = lifts_[static_cast<std::size_t>(address(path) - base_) / sizeof(std::string)];
-    if (slot == kUnknown) slot = names.lift(path);
-    return slot;
-  }
+  std::uint32_t lift(const PathName& path, const NameTable& /*names*/) const { return lifts_[place(path)]; }
 
  private:
-  static constexpr std::uint32_t kUnknown = detail::kNone - 1;  // name ids stay below
-  EntryLifts(std::intptr_t base, std::size_t places) : base_(base), lifts_(places, kUnknown) {}
+  static constexpr std::uint32_t kNamed = detail::kNone - 1;  // name ids stay below
+  EntryLifts(std::intptr_t base, std::size_t places) : base_(base), lifts_(places, detail::kNone) {}
   static std::intptr_t address(const PathName& path) { return reinterpret_cast<std::intptr_t>(&path.str()); }
+  std::size_t place(const PathName& path) const {
+    return static_cast<std::size_t>(address(path) - base_) / sizeof(std::string);
+  }
 
   std::intptr_t base_;
-  std::vector<std::uint32_t> lifts_;
+  std::vector<std::uint32_t> lifts_;  // by place: the lift, once the place is named
 };
 
 // Gives a vector's room back (assigning {} would keep it).
@@ -931,7 +960,7 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
     }
   };
   if (!snarvel.members.empty()) {
-    if (std::optional<EntryLifts> lifts = EntryLifts::of(snarvel.deep_edges)) {
+    if (std::optional<EntryLifts> lifts = EntryLifts::of(snarvel.deep_edges, names)) {
       lift_all(*lifts);
     } else {
       LiftCache cache;
