@@ -175,6 +175,62 @@ class KeySet {
   bool has_empty_ = false;
 };
 
+// The candidates on loops, best first by `better` (a strict order with no
+// ties), in a binary heap that knows where each one sits. A candidate only
+// gets worse (its open loops fall), so it only moves down.
+template <typename Better>
+class PickHeap {
+ public:
+  PickHeap(std::size_t n, Better better) : place_(n, kAbsent), better_(better) {}
+
+  bool empty() const { return heap_.empty(); }
+  std::uint32_t top() const { return heap_.front(); }
+
+  // Candidates in any order, then `build` once.
+  void add(std::uint32_t c) {
+    place_[c] = static_cast<std::uint32_t>(heap_.size());
+    heap_.push_back(c);
+  }
+  void build() {
+    for (std::size_t i = heap_.size() / 2; i-- > 0;) down(i);
+  }
+  void pop() {
+    place_[heap_.front()] = kAbsent;
+    const std::uint32_t last = heap_.back();
+    heap_.pop_back();
+    if (heap_.empty()) return;
+    set(0, last);
+    down(0);
+  }
+  // A waiting candidate whose keys got worse; others are left alone.
+  void worsened(std::uint32_t c) {
+    if (place_[c] != kAbsent) down(place_[c]);
+  }
+
+ private:
+  static constexpr std::uint32_t kAbsent = std::numeric_limits<std::uint32_t>::max();
+  void set(std::size_t i, std::uint32_t c) {
+    heap_[i] = c;
+    place_[c] = static_cast<std::uint32_t>(i);
+  }
+  void down(std::size_t i) {
+    const std::uint32_t c = heap_[i];
+    for (;;) {
+      std::size_t best = 2 * i + 1;
+      if (best >= heap_.size()) break;
+      if (best + 1 < heap_.size() && better_(heap_[best + 1], heap_[best])) ++best;
+      if (!better_(heap_[best], c)) break;
+      set(i, heap_[best]);
+      i = best;
+    }
+    set(i, c);
+  }
+
+  std::vector<std::uint32_t> place_;  // candidate -> index in heap_, kAbsent when not waiting
+  std::vector<std::uint32_t> heap_;
+  Better better_;
+};
+
 // Lifts remembered by the address of the text: the analysis's records share
 // one text per path, so each path is looked up once however many deep edges
 // name it (a record made by hand just finds nothing to reuse). The table
@@ -849,62 +905,6 @@ std::vector<char> trim_backward(const std::vector<std::uint32_t>& order, std::ve
   }
   return cut;
 }
-
-// The candidates on loops, best first by `better` (a strict order with no
-// ties), in a binary heap that knows where each one sits. A candidate only
-// gets worse (its open loops fall), so it only moves down.
-template <typename Better>
-class PickHeap {
- public:
-  PickHeap(std::size_t n, Better better) : place_(n, kAbsent), better_(better) {}
-
-  bool empty() const { return heap_.empty(); }
-  std::uint32_t top() const { return heap_.front(); }
-
-  // Candidates in any order, then `build` once.
-  void add(std::uint32_t c) {
-    place_[c] = static_cast<std::uint32_t>(heap_.size());
-    heap_.push_back(c);
-  }
-  void build() {
-    for (std::size_t i = heap_.size() / 2; i-- > 0;) down(i);
-  }
-  void pop() {
-    place_[heap_.front()] = kAbsent;
-    const std::uint32_t last = heap_.back();
-    heap_.pop_back();
-    if (heap_.empty()) return;
-    set(0, last);
-    down(0);
-  }
-  // A waiting candidate whose keys got worse; others are left alone.
-  void worsened(std::uint32_t c) {
-    if (place_[c] != kAbsent) down(place_[c]);
-  }
-
- private:
-  static constexpr std::uint32_t kAbsent = std::numeric_limits<std::uint32_t>::max();
-  void set(std::size_t i, std::uint32_t c) {
-    heap_[i] = c;
-    place_[c] = static_cast<std::uint32_t>(i);
-  }
-  void down(std::size_t i) {
-    const std::uint32_t c = heap_[i];
-    for (;;) {
-      std::size_t best = 2 * i + 1;
-      if (best >= heap_.size()) break;
-      if (best + 1 < heap_.size() && better_(heap_[best + 1], heap_[best])) ++best;
-      if (!better_(heap_[best], c)) break;
-      set(i, heap_[best]);
-      i = best;
-    }
-    set(i, c);
-  }
-
-  std::vector<std::uint32_t> place_;  // candidate -> index in heap_, kAbsent when not waiting
-  std::vector<std::uint32_t> heap_;
-  Better better_;
-};
 
 }  // namespace
 
