@@ -5,8 +5,8 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <queue>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -74,8 +74,15 @@ class NameTable {
       for (const SnarvelEdge& edge : loop) add(edge);
     }
     for (const SnarvelEdge& edge : snarvel.representative_edges) add(edge);
-    const std::vector<std::uint32_t> rank = names_.sort();
     is_member_.assign(names_.size(), 0);
+    // Members come sorted and loops mostly name members only, so the names
+    // are often in byte order already.
+    const std::vector<std::string_view>& texts = names_.texts();
+    if (std::adjacent_find(texts.begin(), texts.end(), std::greater_equal<>()) == texts.end()) {
+      std::fill(is_member_.begin(), is_member_.begin() + static_cast<std::ptrdiff_t>(member_count), 1);
+      return;
+    }
+    const std::vector<std::uint32_t> rank = names_.sort();
     for (std::size_t id = 0; id < member_count; ++id) is_member_[rank[id]] = 1;
   }
 
@@ -99,6 +106,21 @@ class NameTable {
       if (std::uint32_t member = find(path.substr(0, i)); member != detail::kNone) return member;
     }
     return find(path);
+  }
+  // lift(path), where `earlier` is the lift of some path: a path that
+  // equals that member or extends it by "::" lifts to it as well (a shorter
+  // member before a "::" of it would have been the earlier path's lift; a
+  // member ending in ':' could meet a "::" across its end, so it is not
+  // reused).
+  std::uint32_t lift_after(std::string_view path, std::uint32_t earlier) const {
+    if (earlier != detail::kNone) {
+      const std::string_view member = name(earlier);
+      if (!member.empty() && member.back() != ':' && path.starts_with(member) &&
+          (path.size() == member.size() || path.substr(member.size(), 2) == "::")) {
+        return earlier;
+      }
+    }
+    return lift(path);
   }
 
  private:
@@ -153,6 +175,62 @@ class KeySet {
   bool has_empty_ = false;
 };
 
+// The candidates on loops, best first by `better` (a strict order with no
+// ties), in a binary heap that knows where each one sits. A candidate only
+// gets worse (its open loops fall), so it only moves down.
+template <typename Better>
+class PickHeap {
+ public:
+  PickHeap(std::size_t n, Better better) : place_(n, kAbsent), better_(better) {}
+
+  bool empty() const { return heap_.empty(); }
+  std::uint32_t top() const { return heap_.front(); }
+
+  // Candidates in any order, then `build` once.
+  void add(std::uint32_t c) {
+    place_[c] = static_cast<std::uint32_t>(heap_.size());
+    heap_.push_back(c);
+  }
+  void build() {
+    for (std::size_t i = heap_.size() / 2; i-- > 0;) down(i);
+  }
+  void pop() {
+    place_[heap_.front()] = kAbsent;
+    const std::uint32_t last = heap_.back();
+    heap_.pop_back();
+    if (heap_.empty()) return;
+    set(0, last);
+    down(0);
+  }
+  // A waiting candidate whose keys got worse; others are left alone.
+  void worsened(std::uint32_t c) {
+    if (place_[c] != kAbsent) down(place_[c]);
+  }
+
+ private:
+  static constexpr std::uint32_t kAbsent = std::numeric_limits<std::uint32_t>::max();
+  void set(std::size_t i, std::uint32_t c) {
+    heap_[i] = c;
+    place_[c] = static_cast<std::uint32_t>(i);
+  }
+  void down(std::size_t i) {
+    const std::uint32_t c = heap_[i];
+    for (;;) {
+      std::size_t best = 2 * i + 1;
+      if (best >= heap_.size()) break;
+      if (best + 1 < heap_.size() && better_(heap_[best + 1], heap_[best])) ++best;
+      if (!better_(heap_[best], c)) break;
+      set(i, heap_[best]);
+      i = best;
+    }
+    set(i, c);
+  }
+
+  std::vector<std::uint32_t> place_;  // candidate -> index in heap_, kAbsent when not waiting
+  std::vector<std::uint32_t> heap_;
+  Better better_;
+};
+
 // Lifts remembered by the address of the text: the analysis's records share
 // one text per path, so each path is looked up once however many deep edges
 // name it (a record made by hand just finds nothing to reuse). The table
@@ -203,6 +281,64 @@ class LiftCache {
   std::size_t size_ = 0;
 };
 
+// Lifts by table entry. The analysis names the paths of a package's deep
+// edges from one table, so their texts lie side by side and a text's place
+// among them indexes a flat array: no hashing, and paths near in the table
+// stay near in memory. The places named are lifted in place order, which in
+// the analysis's table is byte order, so a path mostly lifts to the member
+// of the one before. Any distinct texts at whole steps from the lowest one
+// get distinct places, so records made by hand need no table; texts spread
+// too far apart go to LiftCache instead.
+class EntryLifts {
+ public:
+  // Empty when the texts do not lie within a few times the deep list's size.
+  static std::optional<EntryLifts> of(const std::vector<DeepCycleEdge>& deep, const NameTable& names) {
+    if (deep.empty()) return std::nullopt;
+    const std::intptr_t first = address(deep.front().from);
+    std::intptr_t lo = first, hi = first;
+    bool whole_steps = true;
+    for (const DeepCycleEdge& edge : deep) {
+      for (const PathName* path : {&edge.from, &edge.to}) {
+        const std::intptr_t a = address(*path);
+        lo = std::min(lo, a);
+        hi = std::max(hi, a);
+        whole_steps &= (a - first) % static_cast<std::intptr_t>(sizeof(std::string)) == 0;
+      }
+    }
+    // The span no more than a few entries per deep edge.
+    if (!whole_steps) return std::nullopt;
+    const std::size_t places = static_cast<std::size_t>(hi - lo) / sizeof(std::string) + 1;
+    if (places > 4 * deep.size() + 1024) return std::nullopt;
+    EntryLifts lifts(lo, places);
+    for (const DeepCycleEdge& edge : deep) {
+      lifts.lifts_[lifts.place(edge.from)] = kNamed;
+      lifts.lifts_[lifts.place(edge.to)] = kNamed;
+    }
+    std::uint32_t earlier = detail::kNone;
+    for (std::size_t p = 0; p < places; ++p) {
+      if (lifts.lifts_[p] != kNamed) continue;
+      // A place named by a deep edge holds that edge's text.
+      const auto* text = reinterpret_cast<const std::string*>(lo + static_cast<std::intptr_t>(p * sizeof(std::string)));
+      lifts.lifts_[p] = names.lift_after(*text, earlier);
+      if (lifts.lifts_[p] != detail::kNone) earlier = lifts.lifts_[p];
+    }
+    return lifts;
+  }
+
+  std::uint32_t lift(const PathName& path, const NameTable& /*names*/) const { return lifts_[place(path)]; }
+
+ private:
+  static constexpr std::uint32_t kNamed = detail::kNone - 1;  // name ids stay below
+  EntryLifts(std::intptr_t base, std::size_t places) : base_(base), lifts_(places, detail::kNone) {}
+  static std::intptr_t address(const PathName& path) { return reinterpret_cast<std::intptr_t>(&path.str()); }
+  std::size_t place(const PathName& path) const {
+    return static_cast<std::size_t>(address(path) - base_) / sizeof(std::string);
+  }
+
+  std::intptr_t base_;
+  std::vector<std::uint32_t> lifts_;  // by place: the lift, once the place is named
+};
+
 // Gives a vector's room back (assigning {} would keep it).
 template <typename T>
 void release(std::vector<T>& v) {
@@ -226,7 +362,6 @@ class MiddleHeap {
 
   bool empty() const { return heap_.empty(); }
   std::uint32_t top() const { return heap_.front().node; }
-  bool contains(std::uint32_t v) const { return place_[v] != kAbsent; }
 
   // Nodes in any order, then `build` once.
   void add(std::uint32_t v, std::int64_t weight) {
@@ -237,7 +372,7 @@ class MiddleHeap {
     for (std::size_t i = heap_.size() / 4 + 1; i-- > 0;) down(i);
   }
 
-  void remove(std::uint32_t v) {
+  void remove(std::uint32_t v, std::int64_t /*weight*/) {
     const std::size_t i = place_[v];
     place_[v] = kAbsent;
     const Entry last = heap_.back();
@@ -247,9 +382,8 @@ class MiddleHeap {
     up(i);
     down(place_[last.node]);
   }
-  void pop() { remove(heap_.front().node); }
   // Its out minus in is now `weight`.
-  void update(std::uint32_t v, std::int64_t weight) {
+  void update(std::uint32_t v, std::int64_t /*old_weight*/, std::int64_t weight) {
     const std::size_t i = place_[v];
     const bool better = weight > heap_[i].weight;
     heap_[i].weight = weight;
@@ -303,14 +437,74 @@ class MiddleHeap {
   std::vector<Entry> heap_;
 };
 
+// The same order as MiddleHeap gives, for weights that span few values: a
+// two-level set of node bits per weight, so a change of weight moves one
+// bit, and the best is the lowest node of the highest weight.
+class MiddleBuckets {
+ public:
+  // Empty when the weights lo..hi would take more room than a few words a
+  // node.
+  static std::optional<MiddleBuckets> make(std::uint32_t n, std::int64_t lo, std::int64_t hi) {
+    const std::size_t words = n / 64 + 1, tops = words / 64 + 1;
+    if (hi < lo || static_cast<std::uint64_t>(hi - lo) >= (2 * std::size_t{n} + 1024) / (words + tops)) return std::nullopt;
+    return MiddleBuckets(static_cast<std::size_t>(hi - lo) + 1, lo, words, tops);
+  }
+
+  bool empty() const { return size_ == 0; }
+  std::uint32_t top() {
+    while (count_[best_] == 0) --best_;
+    const std::uint64_t* top = &tops_[best_ * tops_per_];
+    std::size_t t = 0;
+    while (top[t] == 0) ++t;
+    const std::size_t w = t * 64 + static_cast<std::size_t>(std::countr_zero(top[t]));
+    return static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits_[best_ * words_per_ + w])));
+  }
+
+  void add(std::uint32_t v, std::int64_t weight) {
+    const std::size_t b = bucket(weight);
+    std::uint64_t& word = bits_[b * words_per_ + v / 64];
+    if (word == 0) tops_[b * tops_per_ + v / 4096] |= std::uint64_t{1} << (v / 64 % 64);
+    word |= std::uint64_t{1} << (v % 64);
+    ++count_[b];
+    ++size_;
+    best_ = std::max(best_, b);
+  }
+  void build() {}
+  void remove(std::uint32_t v, std::int64_t weight) {
+    const std::size_t b = bucket(weight);
+    std::uint64_t& word = bits_[b * words_per_ + v / 64];
+    word &= ~(std::uint64_t{1} << (v % 64));
+    if (word == 0) tops_[b * tops_per_ + v / 4096] &= ~(std::uint64_t{1} << (v / 64 % 64));
+    --count_[b];
+    --size_;
+  }
+  void update(std::uint32_t v, std::int64_t old_weight, std::int64_t weight) {
+    remove(v, old_weight);
+    add(v, weight);
+  }
+
+ private:
+  MiddleBuckets(std::size_t buckets, std::int64_t lo, std::size_t words, std::size_t tops)
+      : lo_(lo), words_per_(words), tops_per_(tops), bits_(buckets * words), tops_(buckets * tops), count_(buckets) {}
+  std::size_t bucket(std::int64_t weight) const { return static_cast<std::size_t>(weight - lo_); }
+
+  std::int64_t lo_;
+  std::size_t words_per_, tops_per_;
+  std::vector<std::uint64_t> bits_;   // by bucket, a bit per node
+  std::vector<std::uint64_t> tops_;   // by bucket, a bit per nonzero word of bits_
+  std::vector<std::uint32_t> count_;  // nodes per bucket
+  std::size_t best_ = 0;              // no bucket above holds a node
+  std::size_t size_ = 0;
+};
+
 // The greedy node order with in- and out-weights kept up to date as nodes
 // leave. Sinks and sources wait by name in two heaps (a sink stays a sink
 // and a source a source until it leaves, so those entries never change);
-// the others wait in a heap that follows their weights. This picks the same
-// node as recomputing all weights before every pick.
+// the others wait in a structure that follows their weights. This picks the
+// same node as recomputing all weights before every pick.
 std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<WeightedEdge>& edges) {
   std::vector<std::uint64_t> out_w(n, 0), in_w(n, 0);
-  // Edges by source and by target, as compressed rows of edge indexes.
+  // Where each node's out- and in-edges begin in their rows.
   std::vector<std::uint32_t> out_begin(n + 1, 0), in_begin(n + 1, 0);
   for (const WeightedEdge& e : edges) {
     out_w[e.from] += e.weight;
@@ -322,76 +516,115 @@ std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<
     out_begin[v + 1] += out_begin[v];
     in_begin[v + 1] += in_begin[v];
   }
-  std::vector<std::uint32_t> out_edges(edges.size()), in_edges(edges.size());
+  // The edges come sorted by `from` (the cut graph's order, so also by `to`
+  // within a `from`), so a node's out-edges are a run of them; its in-edges
+  // are copied out with their weights, so an update reads no edge
+  // elsewhere. A weight that does not fit the entry is looked up in the
+  // run of its `from`: these rows are held at the biggest snarvel's peak.
+  constexpr std::uint32_t kWide = std::numeric_limits<std::uint32_t>::max();
+  struct InEdge {
+    std::uint32_t from;
+    std::uint32_t weight;  // kWide: look it up
+  };
+  std::vector<InEdge> in_edges(edges.size());
   {
-    std::vector<std::uint32_t> out_fill(out_begin.begin(), out_begin.end() - 1);
     std::vector<std::uint32_t> in_fill(in_begin.begin(), in_begin.end() - 1);
     for (std::uint32_t i = 0; i < edges.size(); ++i) {
-      out_edges[out_fill[edges[i].from]++] = i;
-      in_edges[in_fill[edges[i].to]++] = i;
+      const WeightedEdge& e = edges[i];
+      expect_invariant(i == 0 || pair_key(edges[i - 1].from, edges[i - 1].to) < pair_key(e.from, e.to),
+                       "the weighted edges are sorted by pair, each pair once");
+      in_edges[in_fill[e.to]++] = {e.from, static_cast<std::uint32_t>(std::min<std::uint64_t>(e.weight, kWide))};
     }
   }
+  auto in_weight = [&](const InEdge& e, std::uint32_t to) -> std::uint64_t {
+    if (e.weight != kWide) return e.weight;
+    auto run_begin = edges.begin() + out_begin[e.from], run_end = edges.begin() + out_begin[e.from + 1];
+    return std::lower_bound(run_begin, run_end, to, [](const WeightedEdge& x, std::uint32_t t) { return x.to < t; })->weight;
+  };
 
-  std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> sinks, sources;
   auto weight = [&](std::uint32_t v) { return static_cast<std::int64_t>(out_w[v]) - static_cast<std::int64_t>(in_w[v]); };
-  MiddleHeap middle(n);
+  // A node between sink and source keeps its weight within -in..out of its
+  // first weights.
+  std::int64_t lo = 0, hi = -1;
   for (std::uint32_t v = 0; v < n; ++v) {
-    if (out_w[v] == 0) sinks.push(v);
-    else if (in_w[v] == 0) sources.push(v);
-    else middle.add(v, weight(v));
+    if (out_w[v] == 0 || in_w[v] == 0) continue;
+    if (hi < lo) lo = hi = weight(v);
+    lo = std::min(lo, -static_cast<std::int64_t>(in_w[v]));
+    hi = std::max(hi, static_cast<std::int64_t>(out_w[v]));
   }
-  middle.build();
 
-  std::vector<char> remaining(n, 1);
-  std::vector<std::uint32_t> front, back;
-  front.reserve(n);
-  for (std::uint32_t left = n; left > 0; --left) {
-    while (!sinks.empty() && !remaining[sinks.top()]) sinks.pop();
-    while (!sources.empty() && !remaining[sources.top()]) sources.pop();
-    std::uint32_t u;
-    if (!sinks.empty()) {
-      u = sinks.top();
-      sinks.pop();
-      back.push_back(u);
-    } else if (!sources.empty()) {
-      u = sources.top();
-      sources.pop();
-      front.push_back(u);
-    } else {
-      expect_invariant(!middle.empty(), "left is not empty");
-      u = middle.top();
-      middle.pop();
-      front.push_back(u);
+  auto run = [&](auto& middle) {
+    std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>> sinks, sources;
+    for (std::uint32_t v = 0; v < n; ++v) {
+      if (out_w[v] == 0) sinks.push(v);
+      else if (in_w[v] == 0) sources.push(v);
+      else middle.add(v, weight(v));
     }
-    remaining[u] = 0;
-    for (std::uint32_t j = out_begin[u]; j < out_begin[u + 1]; ++j) {
-      const WeightedEdge& e = edges[out_edges[j]];
-      std::uint32_t w = e.to;
-      if (!remaining[w]) continue;
-      in_w[w] -= e.weight;
-      if (!middle.contains(w)) continue;  // waiting as a sink (or already a source)
-      if (in_w[w] == 0) {
-        middle.remove(w);
-        sources.push(w);
+    middle.build();
+    // A node waits in the middle while it has weights both ways: one that
+    // turns sink or source leaves it for good.
+    std::vector<char> remaining(n, 1);
+    auto in_middle = [&](std::uint32_t v) { return out_w[v] != 0 && in_w[v] != 0; };
+
+    std::vector<std::uint32_t> front, back;
+    front.reserve(n);
+    for (std::uint32_t left = n; left > 0; --left) {
+      while (!sinks.empty() && !remaining[sinks.top()]) sinks.pop();
+      while (!sources.empty() && !remaining[sources.top()]) sources.pop();
+      std::uint32_t u;
+      if (!sinks.empty()) {
+        u = sinks.top();
+        sinks.pop();
+        back.push_back(u);
+      } else if (!sources.empty()) {
+        u = sources.top();
+        sources.pop();
+        front.push_back(u);
       } else {
-        middle.update(w, weight(w));
+        expect_invariant(!middle.empty(), "left is not empty");
+        u = middle.top();
+        middle.remove(u, weight(u));
+        front.push_back(u);
+      }
+      remaining[u] = 0;
+      for (std::uint32_t j = out_begin[u]; j < out_begin[u + 1]; ++j) {
+        const WeightedEdge& e = edges[j];
+        std::uint32_t w = e.to;
+        if (!remaining[w]) continue;
+        if (!in_middle(w)) {  // waiting as a sink (or already a source)
+          in_w[w] -= e.weight;
+          continue;
+        }
+        const std::int64_t before = weight(w);
+        in_w[w] -= e.weight;
+        if (in_w[w] == 0) {
+          middle.remove(w, before);
+          sources.push(w);
+        } else {
+          middle.update(w, before, weight(w));
+        }
+      }
+      for (std::uint32_t j = in_begin[u]; j < in_begin[u + 1]; ++j) {
+        const InEdge& e = in_edges[j];
+        std::uint32_t w = e.from;
+        if (!remaining[w]) continue;
+        const bool was_middle = in_middle(w);
+        const std::int64_t before = weight(w);
+        out_w[w] -= in_weight(e, u);
+        if (out_w[w] == 0) {
+          if (was_middle) middle.remove(w, before);
+          sinks.push(w);
+        } else if (was_middle) {
+          middle.update(w, before, weight(w));
+        }
       }
     }
-    for (std::uint32_t j = in_begin[u]; j < in_begin[u + 1]; ++j) {
-      const WeightedEdge& e = edges[in_edges[j]];
-      std::uint32_t w = e.from;
-      if (!remaining[w]) continue;
-      out_w[w] -= e.weight;
-      if (out_w[w] == 0) {
-        if (middle.contains(w)) middle.remove(w);
-        sinks.push(w);
-      } else if (middle.contains(w)) {
-        middle.update(w, weight(w));
-      }
-    }
-  }
-  front.insert(front.end(), back.rbegin(), back.rend());
-  return front;
+    front.insert(front.end(), back.rbegin(), back.rend());
+    return front;
+  };
+  if (std::optional<MiddleBuckets> buckets = MiddleBuckets::make(n, lo, hi)) return run(*buckets);
+  MiddleHeap heap(n);
+  return run(heap);
 }
 
 // A set of up to 2048 edges (or targets) of one group, one bit each. A
@@ -776,61 +1009,83 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   // keeps its references.
   std::vector<CutEdge> cut;
   KeySet direct;
+  std::vector<PairKey> loop_pairs;  // of every loop edge, loop after loop, for the ranking
   auto add_direct = [&](const SnarvelEdge& edge) {
     std::uint32_t from = names.id(edge.from), to = names.id(edge.to);
-    if (!direct.insert(pair_key(from, to))) return;
+    const PairKey key = pair_key(from, to);
+    if (!direct.insert(key)) return key;
     cut.push_back(CutEdge::direct_edge(from, to, edge.references));
+    return key;
   };
   for (const auto& loop : snarvel.loops) {
-    for (const SnarvelEdge& edge : loop) add_direct(edge);
+    for (const SnarvelEdge& edge : loop) loop_pairs.push_back(add_direct(edge));
   }
   for (const SnarvelEdge& edge : snarvel.representative_edges) add_direct(edge);
 
   // 3. Deep edges lifted to members bring the member pairs no loop covers,
   // grouped by lifted pair with the deep edges in list order.
-  std::vector<std::pair<PairKey, std::uint32_t>> lifted;  // (pair, deep edge)
-  if (!snarvel.members.empty()) {
+  struct Lifted {
+    PairKey pair;
+    std::uint32_t deep;  // index in the deep list
+    std::uint32_t references;
+  };
+  std::vector<Lifted> lifted;
+  auto lift_all = [&](auto& lifts) {
     lifted.reserve(snarvel.deep_edges.size());
-    const PathName* last_from = nullptr;  // deep edges usually come sorted by from
-    std::uint32_t last_lift = detail::kNone;
-    LiftCache to_lifts;
     for (std::uint32_t d = 0; d < snarvel.deep_edges.size(); ++d) {
       const DeepCycleEdge& deep = snarvel.deep_edges[d];
-      if (!last_from || *last_from != deep.from) {
-        last_from = &deep.from;
-        last_lift = names.lift(deep.from);
-      }
-      std::uint32_t from = last_lift;
+      std::uint32_t from = lifts.lift(deep.from, names);
       if (from == detail::kNone) continue;
-      std::uint32_t to = to_lifts.lift(deep.to, names);
+      std::uint32_t to = lifts.lift(deep.to, names);
       if (to == detail::kNone || from == to) continue;
       PairKey key = pair_key(from, to);
       if (direct.contains(key)) continue;
-      lifted.emplace_back(key, d);
+      lifted.push_back({key, d, static_cast<std::uint32_t>(deep.references.size())});
+    }
+  };
+  if (!snarvel.members.empty()) {
+    if (std::optional<EntryLifts> lifts = EntryLifts::of(snarvel.deep_edges, names)) {
+      lift_all(*lifts);
+    } else {
+      LiftCache cache;
+      lift_all(cache);
     }
   }
-  // (Deep edges come sorted by their paths, which mostly sorts the pairs.)
-  if (!std::is_sorted(lifted.begin(), lifted.end())) std::sort(lifted.begin(), lifted.end());
+  // Deep edges come sorted by their paths, which mostly sorts the pairs: the
+  // edges lifted to one `from` often come together, each deep `from`
+  // bringing its own sorted run of `to`s, and then they are sorted one
+  // `from` at a time.
+  auto lifted_less = [](const Lifted& a, const Lifted& b) { return std::tie(a.pair, a.deep) < std::tie(b.pair, b.deep); };
+  if (!std::is_sorted(lifted.begin(), lifted.end(), lifted_less)) {
+    auto from_of = [](const Lifted& x) { return static_cast<std::uint32_t>(x.pair >> 32); };
+    if (std::is_sorted(lifted.begin(), lifted.end(), [&](const Lifted& a, const Lifted& b) { return from_of(a) < from_of(b); })) {
+      for (auto run = lifted.begin(); run != lifted.end();) {
+        auto end = std::find_if(run, lifted.end(), [&](const Lifted& x) { return from_of(x) != from_of(*run); });
+        std::sort(run, end, lifted_less);
+        run = end;
+      }
+    } else {
+      std::sort(lifted.begin(), lifted.end(), lifted_less);
+    }
+  }
   direct = KeySet{};
   const std::size_t direct_count = cut.size();
   {
     std::size_t pairs = 0;
-    for (std::size_t i = 0; i < lifted.size(); ++i) pairs += i == 0 || lifted[i].first != lifted[i - 1].first;
+    for (std::size_t i = 0; i < lifted.size(); ++i) pairs += i == 0 || lifted[i].pair != lifted[i - 1].pair;
     cut.reserve(direct_count + pairs);
   }
   for (std::uint32_t i = 0; i < lifted.size();) {
     std::uint32_t j = i;
     std::uint64_t count = 0;
-    for (; j < lifted.size() && lifted[j].first == lifted[i].first; ++j) {
-      count += snarvel.deep_edges[lifted[j].second].references.size();
-    }
-    cut.push_back(CutEdge::lifted_edge(static_cast<std::uint32_t>(lifted[i].first >> 32),
-                                       static_cast<std::uint32_t>(lifted[i].first), {i, j}, count));
+    for (; j < lifted.size() && lifted[j].pair == lifted[i].pair; ++j) count += lifted[j].references;
+    cut.push_back(CutEdge::lifted_edge(static_cast<std::uint32_t>(lifted[i].pair >> 32),
+                                       static_cast<std::uint32_t>(lifted[i].pair), {i, j}, count));
     i = j;
   }
   // Only the deep edges are read from here on.
   std::vector<std::uint32_t> deep_of(lifted.size());
-  for (std::size_t i = 0; i < lifted.size(); ++i) deep_of[i] = lifted[i].second;
+  for (std::size_t i = 0; i < lifted.size(); ++i) deep_of[i] = lifted[i].deep;
   release(lifted);
   // Every pair is there once: the direct ones sorted, then merged with the
   // lifted ones, which come sorted already.
@@ -904,24 +1159,47 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   // 9. Greedy ranking over the enumerated loops, with each candidate's
   // still-open loops counted up front and lowered as loops break.
   const std::size_t c_count = candidates.size();
-  std::vector<std::pair<PairKey, std::uint32_t>> by_pair(c_count);  // sorted, to find a loop edge's candidate
-  for (std::uint32_t c = 0; c < c_count; ++c) by_pair[c] = {pair_key(cut[candidates[c]].from, cut[candidates[c]].to), c};
+  // Loop edges are direct edges, so only direct candidates are looked up.
+  std::vector<std::pair<PairKey, std::uint32_t>> by_pair;  // sorted, to find a loop edge's candidate
+  for (std::uint32_t c = 0; c < c_count; ++c) {
+    const CutEdge& entry = cut[candidates[c]];
+    if (!entry.lifted) by_pair.emplace_back(pair_key(entry.from, entry.to), c);
+  }
   std::sort(by_pair.begin(), by_pair.end());
-  std::vector<std::vector<std::uint32_t>> loops_of(c_count);
-  std::vector<std::vector<std::uint32_t>> candidates_of_loop(snarvel.loops.size());
-  for (std::uint32_t l = 0; l < snarvel.loops.size(); ++l) {
-    for (const SnarvelEdge& edge : snarvel.loops[l]) {
-      const PairKey key = pair_key(names.id(edge.from), names.id(edge.to));
-      auto it = std::lower_bound(by_pair.begin(), by_pair.end(), std::pair<PairKey, std::uint32_t>(key, 0));
-      if (it == by_pair.end() || it->first != key) continue;
-      std::uint32_t c = it->second;
-      if (!loops_of[c].empty() && loops_of[c].back() == l) continue;
-      loops_of[c].push_back(l);
-      candidates_of_loop[l].push_back(c);
+  // Each loop's candidates, each once, in the order the loop first meets
+  // them; then each candidate's loops in order, both as compressed rows.
+  const std::size_t loop_count = snarvel.loops.size();
+  std::vector<std::uint32_t> loop_begin(loop_count + 1, 0), loop_candidates;
+  std::vector<std::uint32_t> open_begin(c_count + 1, 0);
+  {
+    std::vector<std::uint32_t> last_loop(c_count, detail::kNone);
+    std::size_t k = 0;
+    for (std::uint32_t l = 0; l < loop_count; ++l) {
+      for (std::size_t i = 0; i < snarvel.loops[l].size(); ++i) {
+        const PairKey key = loop_pairs[k++];
+        auto it = std::lower_bound(by_pair.begin(), by_pair.end(), std::pair<PairKey, std::uint32_t>(key, 0));
+        if (it == by_pair.end() || it->first != key) continue;
+        const std::uint32_t c = it->second;
+        if (last_loop[c] == l) continue;
+        last_loop[c] = l;
+        loop_candidates.push_back(c);
+        ++open_begin[c + 1];
+      }
+      loop_begin[l + 1] = static_cast<std::uint32_t>(loop_candidates.size());
+    }
+  }
+  release(loop_pairs);
+  release(by_pair);
+  for (std::size_t c = 0; c < c_count; ++c) open_begin[c + 1] += open_begin[c];
+  std::vector<std::uint32_t> loops_of(loop_candidates.size());
+  {
+    std::vector<std::uint32_t> fill(open_begin.begin(), open_begin.end() - 1);
+    for (std::uint32_t l = 0; l < loop_count; ++l) {
+      for (std::uint32_t i = loop_begin[l]; i < loop_begin[l + 1]; ++i) loops_of[fill[loop_candidates[i]]++] = l;
     }
   }
   std::vector<std::uint64_t> open(c_count);
-  for (std::uint32_t c = 0; c < c_count; ++c) open[c] = loops_of[c].size();
+  for (std::uint32_t c = 0; c < c_count; ++c) open[c] = open_begin[c + 1] - open_begin[c];
   auto better = [&](std::uint32_t a, std::uint32_t b) {
     const CutEdge& x = cut[candidates[a]];
     const CutEdge& y = cut[candidates[b]];
@@ -934,29 +1212,56 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   // A candidate on no loop keeps its keys throughout, so those are sorted
   // once; only the candidates on loops wait in a pool that follows their
   // changing counts. Each pick takes the better of the two heads.
-  std::set<std::uint32_t, decltype(better)> pool(better);
+  PickHeap<decltype(better)> pool(c_count, better);
   std::vector<std::uint32_t> fixed;
   {
-    // Sorted by their keys packed side by side, as `better` orders them with
-    // no open loop: rule-breaking first, then fewer references, then the
-    // pair (each pair is there once).
-    struct Key {
-      bool other;
-      std::uint64_t count;
-      PairKey pair;
-      std::uint32_t c;
-    };
-    std::vector<Key> keys;
+    // Ordered as `better` orders them with no open loop: rule-breaking
+    // first, then fewer references, then the pair, which is the order of
+    // the cut-graph entries (each pair is there once). Reference counts are
+    // mostly small, so the entries are counted into buckets by their keys
+    // in entry order; a wide spread of counts sorts them instead.
+    std::vector<std::uint32_t> candidate_of(cut.size(), detail::kNone);
+    std::uint64_t most = 0;
+    std::size_t fixed_count = 0;
     for (std::uint32_t c = 0; c < c_count; ++c) {
-      const CutEdge& entry = cut[candidates[c]];
-      if (loops_of[c].empty()) keys.push_back({!entry.rule, entry.count, pair_key(entry.from, entry.to), c});
-      else pool.insert(c);
+      candidate_of[candidates[c]] = c;
+      if (open[c] != 0) {
+        pool.add(c);
+        continue;
+      }
+      most = std::max(most, cut[candidates[c]].count);
+      ++fixed_count;
     }
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-      return std::tie(a.other, a.count, a.pair) < std::tie(b.other, b.count, b.pair);
-    });
-    fixed.reserve(keys.size());
-    for (const Key& key : keys) fixed.push_back(key.c);
+    pool.build();
+    fixed.reserve(fixed_count);
+    if (most <= 4 * fixed_count + 64) {
+      auto bucket = [&](const CutEdge& entry) { return (entry.rule ? 0 : most + 1) + entry.count; };
+      std::vector<std::uint32_t> start(2 * (most + 1) + 1, 0);
+      auto for_each_fixed = [&](auto visit) {
+        for (std::uint32_t e = 0; e < cut.size(); ++e) {
+          if (const std::uint32_t c = candidate_of[e]; c != detail::kNone && open[c] == 0) visit(cut[e], c);
+        }
+      };
+      for_each_fixed([&](const CutEdge& entry, std::uint32_t) { ++start[bucket(entry) + 1]; });
+      for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+      fixed.resize(fixed_count);
+      for_each_fixed([&](const CutEdge& entry, std::uint32_t c) { fixed[start[bucket(entry)]++] = c; });
+    } else {
+      struct Key {
+        std::uint64_t count;
+        std::uint32_t entry;
+        bool other;
+      };
+      std::vector<Key> keys;
+      keys.reserve(fixed_count);
+      for (std::uint32_t c = 0; c < c_count; ++c) {
+        if (open[c] == 0) keys.push_back({cut[candidates[c]].count, candidates[c], !cut[candidates[c]].rule});
+      }
+      std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return std::tie(a.other, a.count, a.entry) < std::tie(b.other, b.count, b.entry);
+      });
+      for (const Key& key : keys) fixed.push_back(candidate_of[key.entry]);
+    }
   }
   std::size_t next_fixed = 0;
   std::vector<char> loop_open(snarvel.loops.size(), 1);
@@ -966,23 +1271,24 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   out.reserve(c_count);
   while (!pool.empty() || next_fixed < fixed.size()) {
     std::uint32_t pick;
-    if (!pool.empty() && (next_fixed == fixed.size() || better(*pool.begin(), fixed[next_fixed]))) {
-      pick = *pool.begin();
-      pool.erase(pool.begin());
+    if (!pool.empty() && (next_fixed == fixed.size() || better(pool.top(), fixed[next_fixed]))) {
+      pick = pool.top();
+      pool.pop();
     } else {
       pick = fixed[next_fixed++];
     }
     pending[pick] = 0;
     std::uint64_t broken = 0;
-    for (std::uint32_t l : loops_of[pick]) {
+    for (std::uint32_t j = open_begin[pick]; j < open_begin[pick + 1]; ++j) {
+      const std::uint32_t l = loops_of[j];
       if (!loop_open[l]) continue;
       loop_open[l] = 0;
       ++broken;
-      for (std::uint32_t other : candidates_of_loop[l]) {
+      for (std::uint32_t i = loop_begin[l]; i < loop_begin[l + 1]; ++i) {
+        const std::uint32_t other = loop_candidates[i];
         if (!pending[other]) continue;
-        pool.erase(other);
         --open[other];
-        pool.insert(other);
+        pool.worsened(other);
       }
     }
     const CutEdge& entry = cut[candidates[pick]];

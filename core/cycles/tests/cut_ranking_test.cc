@@ -258,6 +258,112 @@ TEST(RankSnarvelCuts, AgreesWithThePlainRankingOnRandomSnarvels) {
   }
 }
 
+// Names a loop brings beyond the members sort among them; a deep path below
+// such a name lifts to no member.
+TEST(RankSnarvelCuts, LoopNamesBeyondTheMembersLiftNothing) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 100; ++round) {
+    CircularDependency s;
+    s.members = {"m::b", "m::c", "m::d"};
+    const std::vector<std::string> ends = {"m::a", "m::b", "m::c", "m::d", "m::e"};
+    for (int l = 0; l < 1 + static_cast<int>(rng() % 4); ++l) {
+      std::vector<std::string> order = ends;
+      std::shuffle(order.begin(), order.end(), rng);
+      order.resize(2 + rng() % 4);
+      std::vector<SnarvelEdge> loop;
+      for (std::size_t i = 0; i < order.size(); ++i) loop.push_back(e(order[i], order[(i + 1) % order.size()], 1));
+      s.loops.push_back(loop);
+    }
+    s.representative_edges = s.loops[0];
+    for (int d = 0; d < static_cast<int>(rng() % 10); ++d) {
+      s.deep_edges.push_back({ends[rng() % ends.size()] + "::x", ends[rng() % ends.size()], refs(1 + static_cast<int>(rng() % 2)), {}});
+    }
+    EXPECT_EQ(cuts_of(s), plain_ranking(s)) << "round " << round;
+  }
+}
+
+// The greedy order keeps the nodes between sinks and sources by weight in
+// one bit set per weight while the weights span few values, and in a heap
+// when some edges carry hundreds of references; the candidates on no loop
+// are likewise counted into buckets by reference count or sorted. Both
+// ways must order alike.
+TEST(RankSnarvelCuts, AgreesWithThePlainRankingWithFewAndWideWeights) {
+  struct Case {
+    const char* what;
+    std::vector<int> counts;  // reference counts the edges draw from
+  };
+  const std::vector<Case> cases = {
+      {"few weights", {0, 1, 2, 3}},
+      {"wide weights", {0, 1, 2, 700, 1500}},
+      {"one heavy edge among light ones", {1, 1, 1, 1, 1, 1, 1, 1, 1, 2000}},
+  };
+  const std::vector<std::string> names = {"m::a", "m::b", "m::c", "m::d", "m::e", "m::f", "m::g", "m::h"};
+  for (const Case& c : cases) {
+    std::mt19937 rng(17);
+    for (int round = 0; round < 150; ++round) {
+      CircularDependency s;
+      const std::size_t n = 3 + rng() % 6;
+      s.members.assign(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(n));
+      auto count = [&] { return c.counts[rng() % c.counts.size()]; };
+      for (int l = 0; l < 1 + static_cast<int>(rng() % 8); ++l) {
+        std::vector<std::string> order = s.members;
+        std::shuffle(order.begin(), order.end(), rng);
+        order.resize(2 + rng() % (n - 1));
+        std::vector<SnarvelEdge> loop;
+        for (std::size_t i = 0; i < order.size(); ++i) loop.push_back(e(order[i], order[(i + 1) % order.size()], count()));
+        s.loops.push_back(loop);
+      }
+      s.representative_edges = s.loops[0];
+      for (int d = 0; d < static_cast<int>(rng() % 12); ++d) {
+        s.deep_edges.push_back({s.members[rng() % n] + "::x", s.members[rng() % n], refs(count()), {}});
+      }
+      std::sort(s.deep_edges.begin(), s.deep_edges.end(),
+                [](const DeepCycleEdge& a, const DeepCycleEdge& b) { return std::tie(a.from, a.to) < std::tie(b.from, b.to); });
+      EXPECT_EQ(cuts_of(s), plain_ranking(s)) << c.what << ", round " << round;
+    }
+  }
+}
+
+// The analysis names deep edges by entries of one path table per package,
+// which the lifting indexes by entry; names made one by one take the other
+// way. Both must rank alike, references included, with table entries no
+// deep edge names, paths below no member and members that prefix others.
+TEST(RankSnarvelCuts, TableNamedDeepEdgesRankLikeSeparateNames) {
+  std::mt19937 rng(7);
+  const std::vector<std::string> members = {"m::a", "m::ab", "m::b", "m::c", "m::d", "m::e"};
+  std::vector<std::string> paths = {"m", "m::zz", "m::zz::q", "n::a"};
+  for (const std::string& m : members) {
+    paths.push_back(m);
+    paths.push_back(m + "::x");
+    paths.push_back(m + "::x::y");
+  }
+  std::sort(paths.begin(), paths.end());
+  auto table = std::make_shared<const std::vector<std::string>>(paths);
+  for (int round = 0; round < 300; ++round) {
+    CircularDependency s;
+    const std::size_t n = 3 + rng() % 4;
+    s.members.assign(members.begin(), members.begin() + static_cast<std::ptrdiff_t>(n));
+    for (int l = 0; l < 1 + static_cast<int>(rng() % 4); ++l) {
+      std::vector<SnarvelEdge> loop;
+      for (std::size_t i = 0; i < 3; ++i) loop.push_back(e(s.members[(l + i) % n], s.members[(l + i + 1) % n], 1));
+      s.loops.push_back(loop);
+    }
+    s.representative_edges = s.loops[0];
+    CircularDependency named = s;
+    for (int d = 0; d < static_cast<int>(rng() % 40); ++d) {
+      const std::size_t from = rng() % paths.size(), to = rng() % paths.size();
+      const LocationList references = refs(static_cast<int>(rng() % 3));
+      s.deep_edges.push_back({paths[from], paths[to], references, {}});
+      named.deep_edges.push_back({PathName(table, from), PathName(table, to), references, {}});
+    }
+    auto by_path = [](const DeepCycleEdge& a, const DeepCycleEdge& b) { return std::tie(a.from, a.to) < std::tie(b.from, b.to); };
+    std::stable_sort(s.deep_edges.begin(), s.deep_edges.end(), by_path);
+    std::stable_sort(named.deep_edges.begin(), named.deep_edges.end(), by_path);
+    EXPECT_EQ(rank_snarvel_cuts(named), rank_snarvel_cuts(s)) << "round " << round;
+    EXPECT_EQ(cuts_of(named), plain_ranking(named)) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace velkor::cycles
 
