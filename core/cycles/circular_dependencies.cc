@@ -170,14 +170,11 @@ class GraphAnalysis {
     level_locations_.assign(level.csr.targets.size(), LocationList());
     level_copied_.assign(level.csr.targets.size(), 0);
 
-    std::vector<std::vector<std::uint32_t>> components;
-    for (auto& component : detail::strongly_connected(level.csr, *options.level_nodes)) {
-      if (component.size() >= 2) components.push_back(std::move(component));
-    }
-    if (components.empty()) return;
+    const detail::Components components = detail::strongly_connected(level.csr, *options.level_nodes, 2);
+    if (components.size() == 0) return;
     std::vector<std::uint32_t> component_of(n, kNone);
     for (std::uint32_t c = 0; c < components.size(); ++c) {
-      for (std::uint32_t v : components[c]) component_of[v] = c;
+      for (std::uint32_t v : components.of(c)) component_of[v] = c;
     }
     // The table edges under each component, in table order (so sorted by
     // from, then to, and without repeats).
@@ -199,7 +196,7 @@ class GraphAnalysis {
         if (!any_new) continue;
         for (std::uint32_t e : under[c]) reported[e] = 1;
       }
-      out.push_back(make_record(components[c], under[c], level, component_of, c, local_of, options));
+      out.push_back(make_record(components.of(c), under[c], level, component_of, c, local_of, options));
     }
   }
 
@@ -244,6 +241,7 @@ class GraphAnalysis {
 
   std::vector<SnarvelEdge> loop_edges(const LevelGraph& level, const std::vector<std::uint32_t>& loop) {
     std::vector<SnarvelEdge> out;
+    if (loop.size() > 1) out.reserve(loop.size() - 1);
     for (std::size_t i = 0; i + 1 < loop.size(); ++i) {
       std::span<const std::uint32_t> targets = level.csr.of(loop[i]);
       auto it = std::lower_bound(targets.begin(), targets.end(), loop[i + 1]);
@@ -254,7 +252,7 @@ class GraphAnalysis {
     return out;
   }
 
-  CircularDependency make_record(const std::vector<std::uint32_t>& members, const std::vector<std::uint32_t>& under,
+  CircularDependency make_record(std::span<const std::uint32_t> members, const std::vector<std::uint32_t>& under,
                                  const LevelGraph& level, const std::vector<std::uint32_t>& component_of,
                                  std::uint32_t c, std::vector<std::uint32_t>& local_of, const LevelOptions& options) {
     CircularDependency record;
@@ -269,6 +267,9 @@ class GraphAnalysis {
     // The component on its own, members numbered 0..m-1 in byte order.
     for (std::uint32_t i = 0; i < members.size(); ++i) local_of[members[i]] = i;
     Csr local;
+    // Each edge of the component merges at least one edge under it.
+    local.offsets.reserve(members.size() + 1);
+    local.targets.reserve(under.size());
     local.offsets.push_back(0);
     for (std::uint32_t v : members) {
       for (std::uint32_t t : level.csr.of(v)) {
@@ -294,6 +295,7 @@ class GraphAnalysis {
 
     detail::LocalLoops found = detail::enumerate_loops(local);
     record.loops_truncated = found.truncated;
+    record.loops.reserve(std::max<std::size_t>(found.loops.size(), 1));
     if (found.loops.empty()) {
       record.loops.push_back(loop_edges(level, loop));
     } else {
@@ -448,8 +450,10 @@ std::vector<CircularDependency> find_circular_dependencies_at_depth(const std::v
   // a later package of the same name replaces the earlier one's.
   std::vector<std::vector<std::pair<std::uint32_t, const DependencyReference*>>> cross(names.size());
 
+  detail::ScanScratch scratch;
+  detail::PackageScan scan;
   for (const BuildingBlock* package : packages) {
-    detail::PackageScan scan = detail::scan_package(*package, set);
+    detail::scan_package(*package, set, scratch, scan);
     auto paths = std::make_shared<const std::vector<std::string>>(std::move(scan.paths));
     const std::size_t first_record = out.size();
     analyze_package(*package, scan, paths, depth, copies, out);
