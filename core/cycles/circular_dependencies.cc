@@ -47,6 +47,7 @@ LevelGraph build_level_graph(const EdgeTable& edges, const std::vector<std::uint
 
   LevelGraph level;
   level.csr.offsets.assign(n + 1, 0);
+  level.csr.targets.reserve(bucket.size());
   std::vector<std::uint32_t> stamp(n, kNone);
   std::vector<std::uint32_t> slot(n, 0);
   std::vector<std::uint32_t> edge_of_pos(bucket.size());
@@ -309,6 +310,7 @@ class GraphAnalysis {
                                        std::uint64_t depth) {
     static const std::unordered_set<std::string> kNoStop;
     std::vector<std::string> out;
+    out.reserve(loop.size() + 1);
     for (std::uint32_t v : loop) {
       std::string lifted = depth == kNoDepthLimit ? paths_[v] : lift_path_to_level(paths_[v], package, depth, kNoStop);
       if (out.empty() || out.back() != lifted) out.push_back(std::move(lifted));

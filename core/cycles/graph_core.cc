@@ -72,7 +72,12 @@ void scan_package(const BuildingBlock& package, const PackageSet& set, ScanScrat
   above.clear();
   std::uint32_t package_id = kNone;
 
+  // A target inside the package is its name, "::" and the module path:
+  // the first two stay in the buffer.
   std::string& target = scratch.target;
+  target.assign(name);
+  target += "::";
+  const std::size_t target_prefix = target.size();
   std::vector<std::pair<std::uint32_t, const DependencyReference*>>& found = scratch.found;
   for_each_block_below(package, [&](const BuildingBlock& block, const std::string& path) {
     const std::size_t parent_length = path.size() - 2 - block.name.size();
@@ -95,10 +100,11 @@ void scan_package(const BuildingBlock& package, const PackageSet& set, ScanScrat
     walk_parent[id] = parent_id;
     found.clear();
     for (const DependencyReference& ref : block.references) {
-      ReferenceClass cls = classify_module_reference(ref, name, set);
+      // The own name, the common case, is the classification's first test.
+      ReferenceClass cls =
+          ref.target == name ? ReferenceClass::SamePackage : classify_module_reference(ref, name, set);
       if (cls == ReferenceClass::SamePackage && ref.module_path) {
-        target.assign(name);
-        target += "::";
+        target.resize(target_prefix);
         target += *ref.module_path;
         found.emplace_back(interner.intern(target), ref.location ? &ref : nullptr);
       } else if (cls == ReferenceClass::Internal) {
@@ -277,6 +283,7 @@ std::vector<std::uint32_t> representative_loop(const Csr& local) {
   if (std::find(first.begin(), first.end(), s) != first.end()) return {s, s};
   std::vector<std::uint32_t> parent(m, kNone);
   std::vector<std::uint32_t> queue;
+  queue.reserve(m);
   for (std::uint32_t x : first) {
     parent[x] = s;
     queue.push_back(x);
@@ -311,6 +318,8 @@ LocalLoops enumerate_loops(const Csr& local) {
   std::vector<char> on_path(m, 0);
   std::vector<std::uint32_t> path;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> frames;  // (node, next successor position)
+  path.reserve(m);
+  frames.reserve(m);
   // Each loop is found once, from its smallest member: successors that sort
   // before the start are skipped. The step counter is shared by all starts.
   for (std::uint32_t s = 0; s < m && !result.truncated; ++s) {
