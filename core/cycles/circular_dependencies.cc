@@ -229,11 +229,14 @@ class GraphAnalysis {
       if (end - begin == 1) {
         level_locations_[le] = edge_locations(level.contrib[begin]);
       } else {
-        std::vector<SourceLocation> merged;
-        for (std::uint32_t i = begin; i < end; ++i) {
-          for (const DependencyReference* ref : edges_.refs_of(level.contrib[i])) merged.push_back(*ref->location);
-        }
-        level_locations_[le] = LocationList(std::move(merged));
+        // Merged lists go to the shared blocks too, not one allocation each.
+        std::size_t count = 0;
+        for (std::uint32_t i = begin; i < end; ++i) count += edges_.refs_of(level.contrib[i]).size();
+        level_locations_[le] = copies_.locations.add(count, [&](std::vector<SourceLocation>& merged) {
+          for (std::uint32_t i = begin; i < end; ++i) {
+            for (const DependencyReference* ref : edges_.refs_of(level.contrib[i])) merged.push_back(*ref->location);
+          }
+        });
       }
       level_copied_[le] = 1;
     }
