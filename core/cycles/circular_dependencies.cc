@@ -29,7 +29,30 @@ struct LevelGraph {
   std::vector<std::uint32_t> contrib;
 };
 
+// When nothing lifts (the deepest level, a package of one level, the
+// package graph) the level edges are the table's own, self-edges aside:
+// already grouped, sorted and one per pair.
+LevelGraph unlifted_level_graph(const EdgeTable& edges, std::size_t n) {
+  LevelGraph level;
+  level.csr.offsets.assign(n + 1, 0);
+  level.csr.targets.reserve(edges.size());
+  level.contrib.reserve(edges.size());
+  for (std::uint32_t e = 0; e < edges.size(); ++e) {
+    if (edges.source[e] == edges.target[e]) continue;
+    ++level.csr.offsets[edges.source[e] + 1];
+    level.csr.targets.push_back(edges.target[e]);
+    level.contrib.push_back(e);
+  }
+  for (std::size_t v = 0; v < n; ++v) level.csr.offsets[v + 1] += level.csr.offsets[v];
+  level.contrib_begin.resize(level.contrib.size() + 1);
+  for (std::uint32_t i = 0; i < level.contrib_begin.size(); ++i) level.contrib_begin[i] = i;
+  return level;
+}
+
 LevelGraph build_level_graph(const EdgeTable& edges, const std::vector<std::uint32_t>& lift, std::size_t n) {
+  bool lifts = false;
+  for (std::uint32_t v = 0; v < n && !lifts; ++v) lifts = lift[v] != v;
+  if (!lifts) return unlifted_level_graph(edges, n);
   std::vector<std::uint32_t> start(n + 1, 0);
   for (std::size_t e = 0; e < edges.size(); ++e) {
     std::uint32_t ls = lift[edges.source[e]];
