@@ -413,11 +413,12 @@ void keep_named_paths(const std::shared_ptr<const std::vector<std::string>>& pat
         if (kept[id] == kNone) {
           kept[id] = static_cast<std::uint32_t>(named.size());
           named.push_back(id);
+          // Past half of the table a table of their own would not pay.
+          if (named.size() * 2 > table.size()) return;
         }
       }
     }
   }
-  if (named.size() * 2 > table.size()) return;
   auto own = std::make_shared<std::vector<std::string>>();
   own->reserve(named.size());
   for (std::uint32_t id : named) own->push_back(table[id]);
