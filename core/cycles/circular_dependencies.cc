@@ -29,7 +29,30 @@ struct LevelGraph {
   std::vector<std::uint32_t> contrib;
 };
 
+// When nothing lifts (the deepest level, a package of one level, the
+// package graph) the level edges are the table's own, self-edges aside:
+// already grouped, sorted and one per pair.
+LevelGraph unlifted_level_graph(const EdgeTable& edges, std::size_t n) {
+  LevelGraph level;
+  level.csr.offsets.assign(n + 1, 0);
+  level.csr.targets.reserve(edges.size());
+  level.contrib.reserve(edges.size());
+  for (std::uint32_t e = 0; e < edges.size(); ++e) {
+    if (edges.source[e] == edges.target[e]) continue;
+    ++level.csr.offsets[edges.source[e] + 1];
+    level.csr.targets.push_back(edges.target[e]);
+    level.contrib.push_back(e);
+  }
+  for (std::size_t v = 0; v < n; ++v) level.csr.offsets[v + 1] += level.csr.offsets[v];
+  level.contrib_begin.resize(level.contrib.size() + 1);
+  for (std::uint32_t i = 0; i < level.contrib_begin.size(); ++i) level.contrib_begin[i] = i;
+  return level;
+}
+
 LevelGraph build_level_graph(const EdgeTable& edges, const std::vector<std::uint32_t>& lift, std::size_t n) {
+  bool lifts = false;
+  for (std::uint32_t v = 0; v < n && !lifts; ++v) lifts = lift[v] != v;
+  if (!lifts) return unlifted_level_graph(edges, n);
   std::vector<std::uint32_t> start(n + 1, 0);
   for (std::size_t e = 0; e < edges.size(); ++e) {
     std::uint32_t ls = lift[edges.source[e]];
@@ -47,6 +70,7 @@ LevelGraph build_level_graph(const EdgeTable& edges, const std::vector<std::uint
 
   LevelGraph level;
   level.csr.offsets.assign(n + 1, 0);
+  level.csr.targets.reserve(bucket.size());
   std::vector<std::uint32_t> stamp(n, kNone);
   std::vector<std::uint32_t> slot(n, 0);
   std::vector<std::uint32_t> edge_of_pos(bucket.size());
@@ -170,14 +194,11 @@ class GraphAnalysis {
     level_locations_.assign(level.csr.targets.size(), LocationList());
     level_copied_.assign(level.csr.targets.size(), 0);
 
-    std::vector<std::vector<std::uint32_t>> components;
-    for (auto& component : detail::strongly_connected(level.csr, *options.level_nodes)) {
-      if (component.size() >= 2) components.push_back(std::move(component));
-    }
-    if (components.empty()) return;
+    const detail::Components components = detail::strongly_connected(level.csr, *options.level_nodes, 2);
+    if (components.size() == 0) return;
     std::vector<std::uint32_t> component_of(n, kNone);
     for (std::uint32_t c = 0; c < components.size(); ++c) {
-      for (std::uint32_t v : components[c]) component_of[v] = c;
+      for (std::uint32_t v : components.of(c)) component_of[v] = c;
     }
     // The table edges under each component, in table order (so sorted by
     // from, then to, and without repeats).
@@ -199,7 +220,7 @@ class GraphAnalysis {
         if (!any_new) continue;
         for (std::uint32_t e : under[c]) reported[e] = 1;
       }
-      out.push_back(make_record(components[c], under[c], level, component_of, c, local_of, options));
+      out.push_back(make_record(components.of(c), under[c], level, component_of, c, local_of, options));
     }
   }
 
@@ -231,11 +252,14 @@ class GraphAnalysis {
       if (end - begin == 1) {
         level_locations_[le] = edge_locations(level.contrib[begin]);
       } else {
-        std::vector<SourceLocation> merged;
-        for (std::uint32_t i = begin; i < end; ++i) {
-          for (const DependencyReference* ref : edges_.refs_of(level.contrib[i])) merged.push_back(*ref->location);
-        }
-        level_locations_[le] = LocationList(std::move(merged));
+        // Merged lists go to the shared blocks too, not one allocation each.
+        std::size_t count = 0;
+        for (std::uint32_t i = begin; i < end; ++i) count += edges_.refs_of(level.contrib[i]).size();
+        level_locations_[le] = copies_.locations.add(count, [&](std::vector<SourceLocation>& merged) {
+          for (std::uint32_t i = begin; i < end; ++i) {
+            for (const DependencyReference* ref : edges_.refs_of(level.contrib[i])) merged.push_back(*ref->location);
+          }
+        });
       }
       level_copied_[le] = 1;
     }
@@ -244,6 +268,7 @@ class GraphAnalysis {
 
   std::vector<SnarvelEdge> loop_edges(const LevelGraph& level, const std::vector<std::uint32_t>& loop) {
     std::vector<SnarvelEdge> out;
+    if (loop.size() > 1) out.reserve(loop.size() - 1);
     for (std::size_t i = 0; i + 1 < loop.size(); ++i) {
       std::span<const std::uint32_t> targets = level.csr.of(loop[i]);
       auto it = std::lower_bound(targets.begin(), targets.end(), loop[i + 1]);
@@ -254,7 +279,7 @@ class GraphAnalysis {
     return out;
   }
 
-  CircularDependency make_record(const std::vector<std::uint32_t>& members, const std::vector<std::uint32_t>& under,
+  CircularDependency make_record(std::span<const std::uint32_t> members, const std::vector<std::uint32_t>& under,
                                  const LevelGraph& level, const std::vector<std::uint32_t>& component_of,
                                  std::uint32_t c, std::vector<std::uint32_t>& local_of, const LevelOptions& options) {
     CircularDependency record;
@@ -269,6 +294,9 @@ class GraphAnalysis {
     // The component on its own, members numbered 0..m-1 in byte order.
     for (std::uint32_t i = 0; i < members.size(); ++i) local_of[members[i]] = i;
     Csr local;
+    // Each edge of the component merges at least one edge under it.
+    local.offsets.reserve(members.size() + 1);
+    local.targets.reserve(under.size());
     local.offsets.push_back(0);
     for (std::uint32_t v : members) {
       for (std::uint32_t t : level.csr.of(v)) {
@@ -294,6 +322,7 @@ class GraphAnalysis {
 
     detail::LocalLoops found = detail::enumerate_loops(local);
     record.loops_truncated = found.truncated;
+    record.loops.reserve(std::max<std::size_t>(found.loops.size(), 1));
     if (found.loops.empty()) {
       record.loops.push_back(loop_edges(level, loop));
     } else {
@@ -307,6 +336,7 @@ class GraphAnalysis {
                                        std::uint64_t depth) {
     static const std::unordered_set<std::string> kNoStop;
     std::vector<std::string> out;
+    out.reserve(loop.size() + 1);
     for (std::uint32_t v : loop) {
       std::string lifted = depth == kNoDepthLimit ? paths_[v] : lift_path_to_level(paths_[v], package, depth, kNoStop);
       if (out.empty() || out.back() != lifted) out.push_back(std::move(lifted));
@@ -383,11 +413,12 @@ void keep_named_paths(const std::shared_ptr<const std::vector<std::string>>& pat
         if (kept[id] == kNone) {
           kept[id] = static_cast<std::uint32_t>(named.size());
           named.push_back(id);
+          // Past half of the table a table of their own would not pay.
+          if (named.size() * 2 > table.size()) return;
         }
       }
     }
   }
-  if (named.size() * 2 > table.size()) return;
   auto own = std::make_shared<std::vector<std::string>>();
   own->reserve(named.size());
   for (std::uint32_t id : named) own->push_back(table[id]);
@@ -448,8 +479,10 @@ std::vector<CircularDependency> find_circular_dependencies_at_depth(const std::v
   // a later package of the same name replaces the earlier one's.
   std::vector<std::vector<std::pair<std::uint32_t, const DependencyReference*>>> cross(names.size());
 
+  detail::ScanScratch scratch;
+  detail::PackageScan scan;
   for (const BuildingBlock* package : packages) {
-    detail::PackageScan scan = detail::scan_package(*package, set);
+    detail::scan_package(*package, set, scratch, scan);
     auto paths = std::make_shared<const std::vector<std::string>>(std::move(scan.paths));
     const std::size_t first_record = out.size();
     analyze_package(*package, scan, paths, depth, copies, out);

@@ -29,27 +29,56 @@ void sort_by_target(std::vector<std::pair<std::uint32_t, const DependencyReferen
 }  // namespace
 
 PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
+  ScanScratch scratch;
+  PackageScan scan;
+  scan_package(package, set, scratch, scan);
+  return scan;
+}
+
+void scan_package(const BuildingBlock& package, const PackageSet& set, ScanScratch& scratch, PackageScan& scan) {
   const std::string& name = package.name;
-  PathInterner interner;
-  std::vector<char> node_flag;
+  PathInterner& interner = scratch.interner;
+  interner.clear();
+  std::vector<char>& node_flag = scratch.node_flag;
+  node_flag.clear();
   // Per source (walk id): its (target, reference) pairs, sorted by target,
   // as a range of `listed`. A later block with the same module path adds
   // its pairs to the earlier ones.
-  std::vector<std::pair<std::uint32_t, const DependencyReference*>> listed;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
-  std::unordered_map<std::string, std::uint32_t> cross_ids;
-  PackageScan scan;
+  std::vector<std::pair<std::uint32_t, const DependencyReference*>>& listed = scratch.listed;
+  listed.clear();
+  std::vector<std::pair<std::uint32_t, std::uint32_t>>& out = scratch.out;
+  out.clear();
+  std::unordered_map<std::string, std::uint32_t>& cross_ids = scratch.cross_ids;
+  cross_ids.clear();
+  scan.paths.clear();
+  scan.parent.clear();
+  scan.depth.clear();
+  scan.is_node.clear();
+  scan.modules.source.clear();
+  scan.modules.target.clear();
+  scan.modules.ref_begin.clear();
+  scan.modules.refs.clear();
+  scan.cross_targets.clear();
+  scan.cross_target_of_ref.clear();
+  scan.cross_refs.clear();
 
   // Walk id -> id of its "::" parent (kNone for a one-piece path). A block's
   // parent is most often the block above it, known from the walk; the rest
   // are split out after it.
   constexpr std::uint32_t kUnknown = kNone - 1;
-  std::vector<std::uint32_t> walk_parent;
-  std::vector<std::pair<std::size_t, std::uint32_t>> above;  // (path length, id) of the blocks above
+  std::vector<std::uint32_t>& walk_parent = scratch.walk_parent;
+  walk_parent.clear();
+  std::vector<std::pair<std::size_t, std::uint32_t>>& above = scratch.above;  // (path length, id) of the blocks above
+  above.clear();
   std::uint32_t package_id = kNone;
 
-  std::string target;
-  std::vector<std::pair<std::uint32_t, const DependencyReference*>> found;
+  // A target inside the package is its name, "::" and the module path:
+  // the first two stay in the buffer.
+  std::string& target = scratch.target;
+  target.assign(name);
+  target += "::";
+  const std::size_t target_prefix = target.size();
+  std::vector<std::pair<std::uint32_t, const DependencyReference*>>& found = scratch.found;
   for_each_block_below(package, [&](const BuildingBlock& block, const std::string& path) {
     const std::size_t parent_length = path.size() - 2 - block.name.size();
     while (!above.empty() && above.back().first > parent_length) above.pop_back();
@@ -71,10 +100,11 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
     walk_parent[id] = parent_id;
     found.clear();
     for (const DependencyReference& ref : block.references) {
-      ReferenceClass cls = classify_module_reference(ref, name, set);
+      // The own name, the common case, is the classification's first test.
+      ReferenceClass cls =
+          ref.target == name ? ReferenceClass::SamePackage : classify_module_reference(ref, name, set);
       if (cls == ReferenceClass::SamePackage && ref.module_path) {
-        target.assign(name);
-        target += "::";
+        target.resize(target_prefix);
         target += *ref.module_path;
         found.emplace_back(interner.intern(target), ref.location ? &ref : nullptr);
       } else if (cls == ReferenceClass::Internal) {
@@ -104,7 +134,7 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
 
   // Every "::" ancestor of a path is a path too, so lifting can walk up.
   // (The parent is copied out first: adding it may move the texts.)
-  std::string parent_text;
+  std::string& parent_text = scratch.parent_text;
   for (std::size_t i = 0; i < interner.texts().size(); ++i) {
     if (i < walk_parent.size() && walk_parent[i] != kUnknown) continue;
     if (walk_parent.size() <= i) walk_parent.resize(i + 1, kUnknown);
@@ -120,7 +150,8 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
   std::vector<std::string>& walk_paths = interner.texts();
   const std::size_t n = walk_paths.size();
   const std::vector<std::uint32_t> order = byte_order(walk_paths);
-  std::vector<std::uint32_t> rank(n);
+  std::vector<std::uint32_t>& rank = scratch.rank;
+  rank.resize(n);
   for (std::uint32_t r = 0; r < n; ++r) rank[order[r]] = r;
 
   scan.paths.resize(n);
@@ -140,8 +171,13 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
   // Module edges, sorted by (source, target): sources come in rank order;
   // each source's targets are sorted after renaming.
   EdgeTable& edges = scan.modules;
+  // A pair per reference at most: room for all at once.
+  edges.source.reserve(listed.size());
+  edges.target.reserve(listed.size());
+  edges.ref_begin.reserve(listed.size() + 1);
+  edges.refs.reserve(listed.size());
   edges.ref_begin.push_back(0);
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> groups;  // (target rank, start in list)
+  std::vector<std::pair<std::uint32_t, std::uint32_t>>& groups = scratch.groups;  // (target rank, start in list)
   for (std::uint32_t r = 0; r < n; ++r) {
     const std::span<const std::pair<std::uint32_t, const DependencyReference*>> list(
         listed.data() + out[order[r]].first, out[order[r]].second - out[order[r]].first);
@@ -160,7 +196,6 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
       edges.ref_begin.push_back(static_cast<std::uint32_t>(edges.refs.size()));
     }
   }
-  return scan;
 }
 
 LocationList copy_locations(std::span<const DependencyReference* const> refs) {
@@ -181,14 +216,14 @@ TextList copy_texts(std::span<const DependencyReference* const> refs) {
   return TextList(std::move(out));
 }
 
-std::vector<std::vector<std::uint32_t>> strongly_connected(const Csr& graph, const std::vector<char>& is_node) {
+Components strongly_connected(const Csr& graph, const std::vector<char>& is_node, std::size_t min_size) {
   const std::size_t n = is_node.size();
   std::vector<std::uint32_t> index(n, kNone);
   std::vector<std::uint32_t> low(n, 0);
   std::vector<char> on_stack(n, 0);
   std::vector<std::uint32_t> stack;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> calls;  // (node, next successor position)
-  std::vector<std::vector<std::uint32_t>> components;
+  Components components;
   std::uint32_t counter = 0;
 
   auto enter = [&](std::uint32_t v) {
@@ -215,17 +250,20 @@ std::vector<std::vector<std::uint32_t>> strongly_connected(const Csr& graph, con
       }
       std::uint32_t done = v;
       if (low[done] == index[done]) {
-        std::vector<std::uint32_t> component;
-        while (true) {
-          expect_invariant(!stack.empty(), "stack non-empty");
-          std::uint32_t w = stack.back();
-          stack.pop_back();
-          on_stack[w] = 0;
-          component.push_back(w);
-          if (w == done) break;
+        // The component is the top of the stack, down to `done`.
+        std::size_t bottom = stack.size();
+        do {
+          expect_invariant(bottom > 0, "stack non-empty");
+          --bottom;
+          on_stack[stack[bottom]] = 0;
+        } while (stack[bottom] != done);
+        if (stack.size() - bottom >= min_size) {
+          const std::size_t begin = components.nodes.size();
+          components.nodes.insert(components.nodes.end(), stack.begin() + bottom, stack.end());
+          std::sort(components.nodes.begin() + begin, components.nodes.end());
+          components.offsets.push_back(static_cast<std::uint32_t>(components.nodes.size()));
         }
-        std::sort(component.begin(), component.end());
-        components.push_back(std::move(component));
+        stack.resize(bottom);
       }
       calls.pop_back();
       if (!calls.empty()) {
@@ -245,6 +283,7 @@ std::vector<std::uint32_t> representative_loop(const Csr& local) {
   if (std::find(first.begin(), first.end(), s) != first.end()) return {s, s};
   std::vector<std::uint32_t> parent(m, kNone);
   std::vector<std::uint32_t> queue;
+  queue.reserve(m);
   for (std::uint32_t x : first) {
     parent[x] = s;
     queue.push_back(x);
@@ -279,6 +318,8 @@ LocalLoops enumerate_loops(const Csr& local) {
   std::vector<char> on_path(m, 0);
   std::vector<std::uint32_t> path;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> frames;  // (node, next successor position)
+  path.reserve(m);
+  frames.reserve(m);
   // Each loop is found once, from its smallest member: successors that sort
   // before the start are skipped. The step counter is shared by all starts.
   for (std::uint32_t s = 0; s < m && !result.truncated; ++s) {

@@ -13,7 +13,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/cycles/snarvel.h"
@@ -92,6 +94,17 @@ class BasicInterner {
     }
   }
   std::size_t size() const { return texts_.size(); }
+  // Forgets every text but keeps the room. A large slot table is let go
+  // instead: emptying it would cost more than growing a small one again.
+  void clear() {
+    texts_.clear();
+    hashes_.clear();
+    if (slots_.size() > kKeptSlots) {
+      slots_ = {};
+    } else {
+      std::fill(slots_.begin(), slots_.end(), kNone);
+    }
+  }
   const Text& text(std::uint32_t id) const { return texts_[id]; }
   std::vector<Text>& texts() { return texts_; }
   void reserve(std::size_t count) {
@@ -130,6 +143,8 @@ class BasicInterner {
     }
     slots_ = std::move(slots);
   }
+
+  static constexpr std::size_t kKeptSlots = 4096;
 
   std::vector<Text> texts_;
   std::vector<std::uint64_t> hashes_;  // by id
@@ -170,7 +185,27 @@ struct PackageScan {
   std::vector<const DependencyReference*> cross_refs;  // every class-1 reference, walk order
 };
 
+// The working tables of a scan. A caller that scans many packages keeps
+// one (and one PackageScan), so that their room is taken once, not again
+// for each of many small packages.
+struct ScanScratch {
+  PathInterner interner;
+  std::vector<char> node_flag;
+  std::vector<std::pair<std::uint32_t, const DependencyReference*>> listed;
+  std::vector<std::pair<std::uint32_t, const DependencyReference*>> found;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> groups;
+  std::vector<std::uint32_t> walk_parent;
+  std::vector<std::uint32_t> rank;
+  std::vector<std::pair<std::size_t, std::uint32_t>> above;
+  std::unordered_map<std::string, std::uint32_t> cross_ids;
+  std::string target;
+  std::string parent_text;
+};
+
 PackageScan scan_package(const BuildingBlock& package, const PackageSet& set);
+// The same into `scan`, whose lists are emptied first.
+void scan_package(const BuildingBlock& package, const PackageSet& set, ScanScratch& scratch, PackageScan& scan);
 
 // Calls visit(block, path) for every block below `package`, depth-first in
 // child order, with the block's module path: the package name and the
@@ -255,10 +290,23 @@ struct Csr {
   }
 };
 
+// Components as runs of one list (a vector each would cost an allocation
+// for every lone node): component c is nodes[offsets[c], offsets[c + 1]).
+struct Components {
+  std::vector<std::uint32_t> offsets{0};
+  std::vector<std::uint32_t> nodes;
+
+  std::size_t size() const { return offsets.size() - 1; }
+  std::span<const std::uint32_t> of(std::size_t c) const {
+    return {nodes.data() + offsets[c], nodes.data() + offsets[c + 1]};
+  }
+};
+
 // Tarjan's components over the nodes flagged in `is_node`, visited in id
 // order; successors must be sorted and unique (non-nodes are skipped).
-// Components come in the order their roots finish, each sorted.
-std::vector<std::vector<std::uint32_t>> strongly_connected(const Csr& graph, const std::vector<char>& is_node);
+// Components of at least `min_size` nodes come in the order their roots
+// finish, each sorted.
+Components strongly_connected(const Csr& graph, const std::vector<char>& is_node, std::size_t min_size = 1);
 
 // Over a component numbered 0..m-1 in byte order with sorted, unique
 // successors inside it: the representative loop (closed) and the bounded

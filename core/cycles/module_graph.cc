@@ -74,7 +74,9 @@ std::vector<std::vector<std::string>> tarjan_scc(const ModuleGraph& graph, const
   }
   std::vector<char> is_node(names.size(), 1);
   std::vector<std::vector<std::string>> out;
-  for (const auto& component : detail::strongly_connected(csr, is_node)) {
+  const detail::Components components = detail::strongly_connected(csr, is_node);
+  for (std::size_t c = 0; c < components.size(); ++c) {
+    std::span<const std::uint32_t> component = components.of(c);
     std::vector<std::string> named;
     for (std::uint32_t id : component) named.emplace_back(names[id]);
     out.push_back(std::move(named));
