@@ -1,6 +1,7 @@
 #include "core/cycles/symbol_moves.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -237,6 +238,7 @@ namespace {
 constexpr int kOffsetBits = 40;
 constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
 constexpr std::size_t kEntryHead = 8;
+constexpr std::size_t kAhead = 16;  // lookups started before their turn
 std::uint64_t slot_tag(std::uint64_t hash) { return hash >> kOffsetBits << kOffsetBits; }
 }  // namespace
 
@@ -253,6 +255,17 @@ std::uint32_t SymbolIndex::find_path(std::string_view path, std::uint64_t hash) 
     std::memcpy(head, entry, sizeof head);
     if (head[1] == path.size() && std::memcmp(entry + kEntryHead, path.data(), path.size()) == 0) return head[0];
   }
+}
+
+void SymbolIndex::prefetch_slot(std::uint64_t hash) const {
+  if (!path_slots_.empty()) __builtin_prefetch(path_slots_.data() + (hash & (path_slots_.size() - 1)));
+}
+
+// The entry of the path's first slot, when that slot is taken.
+void SymbolIndex::prefetch_entry(std::uint64_t hash) const {
+  if (path_slots_.empty()) return;
+  const std::uint64_t slot = path_slots_[hash & (path_slots_.size() - 1)];
+  if (slot != 0) __builtin_prefetch(path_text_.data() + ((slot & kOffsetMask) - 1));
 }
 
 // Adds a path not yet known; returns its id.
@@ -300,8 +313,7 @@ SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : record_count_(reco
   // with its own prefix list: those of the path's prefixes that end at
   // least two characters before it (a "::" fits in between), then itself.
   std::vector<std::pair<std::uint32_t, std::size_t>> met;  // (id, length) of the prefixes so far
-  auto path_of = [&](std::string_view path) {
-    const std::uint64_t hash = std::hash<std::string_view>{}(path);
+  auto path_of = [&](std::string_view path, std::uint64_t hash) {
     if (std::uint32_t id = find_path(path, hash); id != kNo) return id;
     met.clear();
     for_each_prefix(path, [&](std::string_view prefix) {
@@ -320,28 +332,67 @@ SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : record_count_(reco
     });
     return met.back().first;
   };
-  for (std::size_t r = 0; r < count; ++r) {
+  // The path table outgrows the caches: a record's paths are hashed and
+  // their slots fetched kAhead records early, their entries halfway.
+  struct Ahead {
+    std::uint64_t from_hash, to_hash;
+    bool same_from;  // the previous record's importer: no lookup
+  };
+  std::array<Ahead, kAhead> ahead;
+  auto look_ahead = [&](std::size_t r) {
+    Ahead& a = ahead[r % kAhead];
     const SymbolRecord& record = records[r];
-    from_id_[r] = r > 0 && record.from == records[r - 1].from ? from_id_[r - 1] : path_of(record.from);
-    to_id_[r] = path_of(record.to);
+    a.same_from = r > 0 && record.from == records[r - 1].from;
+    a.to_hash = std::hash<std::string_view>{}(record.to);
+    prefetch_slot(a.to_hash);
+    if (!a.same_from) {
+      a.from_hash = std::hash<std::string_view>{}(record.from);
+      prefetch_slot(a.from_hash);
+    }
+  };
+  for (std::size_t r = 0; r < std::min(count, kAhead); ++r) look_ahead(r);
+  for (std::size_t r = 0; r < count; ++r) {
+    if (r + kAhead / 2 < count) {
+      const Ahead& half = ahead[(r + kAhead / 2) % kAhead];
+      prefetch_entry(half.to_hash);
+      if (!half.same_from) prefetch_entry(half.from_hash);
+    }
+    const Ahead a = ahead[r % kAhead];
+    if (r + kAhead < count) look_ahead(r + kAhead);
+    const SymbolRecord& record = records[r];
+    from_id_[r] = a.same_from ? from_id_[r - 1] : path_of(record.from, a.from_hash);
+    to_id_[r] = path_of(record.to, a.to_hash);
     symbol_id_[r] = symbols.intern(record.symbol);
   }
   symbols_ = std::move(symbols.texts());
   no_symbol_.resize(symbols_.size());
   for (std::size_t s = 0; s < symbols_.size(); ++s) no_symbol_[s] = symbols_[s] == "*" || symbols_[s] == "default";
 
-  // Records under each prefix of their importing path, in record order.
+  std::vector<std::uint64_t>().swap(path_hashes_);  // the table grows no more (assigning {} would keep the room)
+
+  // Records under each prefix of their importing path, in record order,
+  // taken a run of records with the same importer at a time.
+  auto run_end = [&](std::size_t r) {
+    std::size_t end = r + 1;
+    while (end < count && from_id_[end] == from_id_[r]) ++end;
+    return end;
+  };
   under_begin_.assign(path_at_.size() + 1, 0);
-  for (std::size_t r = 0; r < count; ++r) {
-    for (std::uint32_t prefix : prefixes(from_id_[r])) ++under_begin_[prefix + 1];
+  for (std::size_t r = 0, end = 0; r < count; r = end) {
+    end = run_end(r);
+    for (std::uint32_t prefix : prefixes(from_id_[r])) under_begin_[prefix + 1] += static_cast<std::uint32_t>(end - r);
   }
   for (std::size_t id = 0; id < path_at_.size(); ++id) under_begin_[id + 1] += under_begin_[id];
   under_.resize(under_begin_.back());
   std::vector<std::uint32_t> fill(under_begin_.begin(), under_begin_.end() - 1);
-  for (std::uint32_t r = 0; r < count; ++r) {
-    for (std::uint32_t prefix : prefixes(from_id_[r])) under_[fill[prefix]++] = r;
+  for (std::size_t r = 0, end = 0; r < count; r = end) {
+    end = run_end(r);
+    for (std::uint32_t prefix : prefixes(from_id_[r])) {
+      std::uint32_t* out = under_.data() + fill[prefix];
+      for (std::size_t k = r; k < end; ++k) *out++ = static_cast<std::uint32_t>(k);
+      fill[prefix] += static_cast<std::uint32_t>(end - r);
+    }
   }
-  std::vector<std::uint64_t>().swap(path_hashes_);  // the table grows no more (assigning {} would keep the room)
 }
 
 std::span<const std::uint32_t> SymbolIndex::records_below(std::uint32_t path) const {

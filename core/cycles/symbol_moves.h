@@ -68,6 +68,8 @@ class SymbolIndex {
  private:
   std::uint32_t find_path(std::string_view path, std::uint64_t hash) const;
   std::uint32_t add_path(std::string_view path, std::uint64_t hash);
+  void prefetch_slot(std::uint64_t hash) const;
+  void prefetch_entry(std::uint64_t hash) const;
 
   std::size_t record_count_ = 0;
   // The path texts, each behind its id and length, where each path's text
