@@ -15,6 +15,12 @@ namespace velkor::cycles {
 namespace {
 
 constexpr std::uint32_t kNo = UINT32_MAX;
+constexpr std::uint32_t kUnknown = UINT32_MAX - 1;  // a lift not taken yet
+
+template <typename T>
+void release(std::vector<T>& list) {
+  std::vector<T>().swap(list);
+}
 
 // Path id -> member position for one call: a table as long as the
 // index's path list, kept per thread so that each call sets and clears
@@ -81,14 +87,9 @@ void sort_by_item(std::vector<std::pair<std::uint64_t, std::uint32_t>>& list, st
 std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const SymbolIndex& index) {
   // Each distinct member name with its first position.
   MemberTable member(index.path_count());
-  for (std::uint32_t m = 0; m < snarvel.members.size(); ++m) {
-    const std::uint32_t id = index.path_id(snarvel.members[m]);
-    if (id != kNo && member[id] == kNo) member.set(id, m);
-  }
-  auto member_index = [&](std::string_view name) {
-    const std::uint32_t id = index.path_id(name);
-    return id == kNo ? kNo : member[id];
-  };
+  index.for_each_path_id(snarvel.members, [&](std::size_t m, std::uint32_t id) {
+    if (id != kNo && member[id] == kNo) member.set(id, static_cast<std::uint32_t>(m));
+  });
   // The first member the path equals or extends by "::": its shortest
   // prefix that is a member.
   auto lift = [&](std::uint32_t path) -> std::uint32_t {
@@ -105,24 +106,9 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
   // is read in the list of the member it lifts to, so exactly once.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> sole;       // (from * width + to, item), ascending
   std::vector<std::pair<std::uint64_t, std::uint32_t>> importers;  // (item, from member), each once
-  std::vector<std::pair<std::uint32_t, std::uint64_t>> targets;    // one member's (to member, item)
-  for (std::uint32_t id : member.ids()) {
-    const std::uint32_t from = member[id];
-    if (lift(id) != from) continue;  // below another member: its records lift there
-    targets.clear();
-    std::uint32_t last_path = kNo;  // a module's records usually come together
-    bool lifts_here = false;
-    for (std::uint32_t r : index.records_below(id)) {
-      const std::uint32_t from_path = index.from_id(r);
-      if (from_path != last_path) {
-        last_path = from_path;
-        lifts_here = lift(from_path) == from;
-      }
-      if (!lifts_here) continue;
-      const std::uint32_t to = lift(index.to_id(r));
-      if (to == kNo || to == from) continue;
-      targets.emplace_back(to, std::uint64_t{index.to_id(r)} << 32 | index.symbol_id(r));
-    }
+  using Target = std::pair<std::uint32_t, std::uint64_t>;         // (to member, item)
+  // One importing member's targets, in any order.
+  auto add_targets = [&](std::uint32_t from, std::span<Target> targets) {
     // An item has one module, so one target: its records end up together.
     std::sort(targets.begin(), targets.end());
     for (std::size_t i = 0; i < targets.size();) {
@@ -135,6 +121,91 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
         if (!index.names_no_symbol(static_cast<std::uint32_t>(item))) importers.emplace_back(item, from);
       }
       i = j;
+    }
+  };
+  auto item_of = [&](std::uint32_t r) { return std::uint64_t{index.to_id(r)} << 32 | index.symbol_id(r); };
+
+  // A snarvel that reads a good part of the records meets most paths many
+  // times: their lifts are kept, by path id.
+  std::size_t reads = 0;
+  std::vector<std::uint32_t> roots;  // the members' first path pieces
+  for (std::uint32_t id : member.ids()) {
+    reads += index.records_below(id).size();
+    roots.push_back(index.prefixes(id).front());
+  }
+  std::vector<std::uint32_t> lifted;
+  if (reads * 4 >= index.path_count()) lifted.assign(index.path_count(), kUnknown);
+  auto lift_kept = [&](std::uint32_t path) {
+    if (lifted.empty()) return lift(path);
+    if (lifted[path] == kUnknown) lifted[path] = lift(path);
+    return lifted[path];
+  };
+  constexpr std::size_t kAhead = 8;
+  auto fetch_lift = [&](std::uint32_t r) {
+    if (!lifted.empty()) __builtin_prefetch(&lifted[index.to_id(r)]);
+  };
+  std::sort(roots.begin(), roots.end());
+  roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+  std::size_t scan = 0;
+  for (std::uint32_t root : roots) scan += index.records_below(root).size();
+
+  if (scan <= 2 * reads) {
+    // Most records below the roots lift into the snarvel: they are read in
+    // record order, which the index lays out in a row, and sorted into
+    // their importing members by counting. Records with one importing path
+    // come together, so the importer is lifted once per run.
+    auto for_each_run = [&](auto visit) {
+      for (std::uint32_t root : roots) {
+        const std::span<const std::uint32_t> below = index.records_below(root);
+        for (std::size_t k = 0, end = 0; k < below.size(); k = end) {
+          const std::uint32_t from_path = index.from_id(below[k]);
+          for (end = k + 1; end < below.size() && index.from_id(below[end]) == from_path;) ++end;
+          const std::uint32_t from = lift_kept(from_path);
+          if (from != kNo) visit(from, below.subspan(k, end - k));
+        }
+      }
+    };
+    std::vector<std::uint32_t> fill(width + 1, 0);  // room per member, then where its next target goes
+    for_each_run([&](std::uint32_t from, std::span<const std::uint32_t> run) {
+      fill[from + 1] += static_cast<std::uint32_t>(run.size());
+    });
+    for (std::size_t m = 0; m < width; ++m) fill[m + 1] += fill[m];
+    std::vector<std::uint32_t> begin(fill.begin(), fill.end());
+    std::vector<Target> grouped(fill.back());
+    for_each_run([&](std::uint32_t from, std::span<const std::uint32_t> run) {
+      for (std::size_t k = 0; k < run.size(); ++k) {
+        if (k + kAhead < run.size()) fetch_lift(run[k + kAhead]);
+        const std::uint32_t to = lift_kept(index.to_id(run[k]));
+        if (to != kNo && to != from) grouped[fill[from]++] = {to, item_of(run[k])};
+      }
+    });
+    for (std::uint32_t from = 0; from < width; ++from) {
+      add_targets(from, std::span<Target>(grouped.data() + begin[from], fill[from] - begin[from]));
+    }
+  } else {
+    // Each member's own records.
+    std::vector<Target> targets;
+    for (std::uint32_t id : member.ids()) {
+      const std::uint32_t from = member[id];
+      if (lift(id) != from) continue;  // below another member: its records lift there
+      targets.clear();
+      std::uint32_t last_path = kNo;  // a module's records usually come together
+      bool lifts_here = false;
+      const std::span<const std::uint32_t> below = index.records_below(id);
+      for (std::size_t k = 0; k < below.size(); ++k) {
+        if (k + kAhead < below.size()) fetch_lift(below[k + kAhead]);
+        const std::uint32_t r = below[k];
+        const std::uint32_t from_path = index.from_id(r);
+        if (from_path != last_path) {
+          last_path = from_path;
+          lifts_here = lift(from_path) == from;
+        }
+        if (!lifts_here) continue;
+        const std::uint32_t to = lift_kept(index.to_id(r));
+        if (to == kNo || to == from) continue;
+        targets.emplace_back(to, item_of(r));
+      }
+      add_targets(from, targets);
     }
   }
 
@@ -159,13 +230,29 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
   for (const auto& entry : sole) ++sole_begin[entry.first / width + 1];
   for (std::size_t m = 0; m < width; ++m) sole_begin[m + 1] += sole_begin[m];
   std::vector<std::pair<std::uint64_t, std::uint64_t>> hits;  // (item, loop)
-  for (std::size_t l = 0; l < snarvel.loops.size(); ++l) {
-    const std::string* last_to = nullptr;  // a loop's edges mostly chain: one lookup per member
-    std::uint32_t last_member = kNo;
-    for (const SnarvelEdge& edge : snarvel.loops[l]) {
-      const std::uint32_t f = last_to != nullptr && *last_to == edge.from ? last_member : member_index(edge.from);
-      const std::uint32_t t = member_index(edge.to);
+  // The members of the loop edges, looked up all at once: a loop's edges
+  // mostly chain, so an edge that starts where the last one ended takes
+  // its member.
+  std::vector<std::string_view> names;
+  std::vector<char> chained;  // by edge
+  for (const std::vector<SnarvelEdge>& loop : snarvel.loops) {
+    const std::string* last_to = nullptr;
+    for (const SnarvelEdge& edge : loop) {
+      chained.push_back(last_to != nullptr && *last_to == edge.from);
+      if (!chained.back()) names.push_back(edge.from);
+      names.push_back(edge.to);
       last_to = &edge.to;
+    }
+  }
+  std::vector<std::uint32_t> name_member(names.size());
+  index.for_each_path_id(names, [&](std::size_t i, std::uint32_t id) { name_member[i] = id == kNo ? kNo : member[id]; });
+  release(names);
+  std::size_t next_name = 0, next_edge = 0;
+  for (std::size_t l = 0; l < snarvel.loops.size(); ++l) {
+    std::uint32_t last_member = kNo;
+    for (std::size_t e = 0; e < snarvel.loops[l].size(); ++e) {
+      const std::uint32_t f = chained[next_edge++] ? last_member : name_member[next_name++];
+      const std::uint32_t t = name_member[next_name++];
       last_member = t;
       if (f == kNo || t == kNo) continue;
       const std::uint64_t key = f * width + t;
