@@ -54,31 +54,99 @@ class MemberTable {
   std::vector<std::uint32_t> ids_;
 };
 
-// Sorts (item, member) pairs by item and keeps the order of the members
-// among equal items: in passes over 11 bits of the module and symbol ids
-// packed together, or by std::sort for a short list (the pairs are
-// distinct, so both give the same order when the members come ascending).
-void sort_by_item(std::vector<std::pair<std::uint64_t, std::uint32_t>>& list, std::size_t paths, std::size_t symbols) {
+// Sorts a list by key(entry), keeping the order of equal keys: in passes
+// over at most kDigit bits of the key's `bits`, or by std::sort of the
+// entries for a short list (equal keys come with ascending entries).
+template <typename Entry, typename Key>
+void sort_by_key(std::vector<Entry>& list, int bits, Key key) {
   if (list.size() < 4096) {
     std::sort(list.begin(), list.end());
     return;
   }
-  const int symbol_bits = std::bit_width(symbols - 1);
-  const int bits = std::bit_width(paths - 1) + symbol_bits;
-  auto key = [&](std::uint64_t item) { return (item >> 32) << symbol_bits | (item & 0xffffffffu); };
-  constexpr int kDigit = 11;
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> out(list.size());
-  std::vector<std::uint32_t> start(std::size_t{1} << kDigit);
-  for (int shift = 0; shift < bits; shift += kDigit) {
+  constexpr int kDigit = 13;
+  const int passes = (bits + kDigit - 1) / kDigit;
+  const int digit = passes == 0 ? 0 : (bits + passes - 1) / passes;
+  const std::uint64_t mask = (std::uint64_t{1} << digit) - 1;
+  std::vector<Entry> out(list.size());
+  std::vector<std::uint32_t> start(std::size_t{1} << digit);
+  for (int shift = 0; shift < bits; shift += digit) {
     std::fill(start.begin(), start.end(), 0);
-    const std::uint64_t mask = (std::uint64_t{1} << kDigit) - 1;
-    for (const auto& entry : list) ++start[key(entry.first) >> shift & mask];
+    for (const Entry& entry : list) ++start[key(entry) >> shift & mask];
     std::uint32_t sum = 0;
     for (std::uint32_t& n : start) sum += std::exchange(n, sum);
-    for (const auto& entry : list) out[start[key(entry.first) >> shift & mask]++] = entry;
+    for (const Entry& entry : list) out[start[key(entry) >> shift & mask]++] = entry;
     list.swap(out);
   }
 }
+
+// The (item, importing member) pairs of one call, added in member order:
+// packed into one word when the module, symbol and member numbers fit,
+// otherwise kept as pairs.
+class ImporterList {
+ public:
+  using Pair = std::pair<std::uint64_t, std::uint32_t>;
+
+  ImporterList(std::size_t paths, std::size_t symbols, std::size_t members)
+      : symbol_bits_(std::bit_width(symbols - 1)),
+        key_bits_(std::bit_width(paths - 1) + symbol_bits_),
+        member_bits_(std::bit_width(members - 1)),
+        packed_(key_bits_ + member_bits_ <= 64) {}
+
+  void add(std::uint64_t item, std::uint32_t member) {
+    if (packed_) {
+      words_.push_back(key(item) << member_bits_ | member);
+    } else {
+      pairs_.emplace_back(item, member);
+    }
+  }
+
+  // The distinct items ascending, where each one's importers start, then
+  // the importers in that order; the list is given up.
+  void sort_into(std::vector<std::uint64_t>& items, std::vector<std::uint32_t>& first,
+                 std::vector<std::uint32_t>& members) {
+    if (packed_) {
+      const std::uint64_t member_mask = (std::uint64_t{1} << member_bits_) - 1;
+      sort_by_key(words_, key_bits_, [&](std::uint64_t word) { return word >> member_bits_; });
+      collect(
+          words_.size(), [&](std::size_t i) { return item(words_[i] >> member_bits_); },
+          [&](std::size_t i) { return static_cast<std::uint32_t>(words_[i] & member_mask); }, items, first, members);
+      release(words_);
+    } else {
+      sort_by_key(pairs_, key_bits_, [&](const Pair& pair) { return key(pair.first); });
+      collect(
+          pairs_.size(), [&](std::size_t i) { return pairs_[i].first; }, [&](std::size_t i) { return pairs_[i].second; },
+          items, first, members);
+      release(pairs_);
+    }
+  }
+
+ private:
+  // Module and symbol id side by side in key_bits_, and back.
+  std::uint64_t key(std::uint64_t item) const { return (item >> 32) << symbol_bits_ | (item & 0xffffffffu); }
+  std::uint64_t item(std::uint64_t key) const {
+    return (key >> symbol_bits_) << 32 | (key & ((std::uint64_t{1} << symbol_bits_) - 1));
+  }
+
+  template <typename ItemAt, typename MemberAt>
+  static void collect(std::size_t size, ItemAt item_at, MemberAt member_at, std::vector<std::uint64_t>& items,
+                      std::vector<std::uint32_t>& first, std::vector<std::uint32_t>& members) {
+    members.reserve(size);
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::uint64_t item = item_at(i);
+      if (items.empty() || item != items.back()) {
+        items.push_back(item);
+        first.push_back(static_cast<std::uint32_t>(i));
+      }
+      members.push_back(member_at(i));
+    }
+    first.push_back(static_cast<std::uint32_t>(size));
+  }
+
+  int symbol_bits_, key_bits_, member_bits_;
+  bool packed_;
+  std::vector<std::uint64_t> words_;
+  std::vector<Pair> pairs_;
+};
 
 // The moves over the index's records below the snarvel's members. Members,
 // paths and (module, symbol) items are numbers here, and the tables are
@@ -100,13 +168,49 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
   };
   const std::uint64_t width = snarvel.members.size();
 
+  // The members of the loop edges, looked up all at once: a loop's edges
+  // mostly chain, so an edge that starts where the last one ended takes
+  // its member. Only the member edges on a loop can break one.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> edge_members;  // by loop edge
+  std::vector<std::uint64_t> loop_keys;                               // from * width + to, ascending
+  {
+    std::vector<std::string_view> names;
+    std::vector<char> chained;  // by edge
+    for (const std::vector<SnarvelEdge>& loop : snarvel.loops) {
+      const std::string* last_to = nullptr;
+      for (const SnarvelEdge& edge : loop) {
+        chained.push_back(last_to != nullptr && *last_to == edge.from);
+        if (!chained.back()) names.push_back(edge.from);
+        names.push_back(edge.to);
+        last_to = &edge.to;
+      }
+    }
+    std::vector<std::uint32_t> name_member(names.size());
+    index.for_each_path_id(names,
+                           [&](std::size_t i, std::uint32_t id) { name_member[i] = id == kNo ? kNo : member[id]; });
+    std::size_t next_name = 0, next_edge = 0;
+    for (const std::vector<SnarvelEdge>& loop : snarvel.loops) {
+      std::uint32_t last_member = kNo;
+      for (std::size_t e = 0; e < loop.size(); ++e) {
+        const std::uint32_t f = chained[next_edge++] ? last_member : name_member[next_name++];
+        const std::uint32_t t = name_member[next_name++];
+        last_member = t;
+        edge_members.emplace_back(f, t);
+        if (f != kNo && t != kNo) loop_keys.push_back(f * width + t);
+      }
+    }
+  }
+  std::sort(loop_keys.begin(), loop_keys.end());
+  loop_keys.erase(std::unique(loop_keys.begin(), loop_keys.end()), loop_keys.end());
+
   // 1. Gather, one importing member at a time and in member order: the
-  // member edges carried by one item alone, and every (item, importer)
+  // loop edges carried by one item alone, and every (item, importer)
   // that names a symbol. An item is module id << 32 | symbol id. A record
   // is read in the list of the member it lifts to, so exactly once.
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> sole;       // (from * width + to, item), ascending
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> importers;  // (item, from member), each once
-  using Target = std::pair<std::uint32_t, std::uint64_t>;         // (to member, item)
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> sole;  // (from * width + to, item), ascending
+  ImporterList importers(index.path_count(), index.symbol_count(), width);
+  using Target = std::pair<std::uint32_t, std::uint64_t>;  // (to member, item)
+  std::size_t next_key = 0;  // the member edges come ascending, and so do the loop keys
   // One importing member's targets, in any order.
   auto add_targets = [&](std::uint32_t from, std::span<Target> targets) {
     // An item has one module, so one target: its records end up together.
@@ -114,11 +218,15 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
     for (std::size_t i = 0; i < targets.size();) {
       std::size_t j = i;
       while (j < targets.size() && targets[j].first == targets[i].first) ++j;
-      if (targets[i].second == targets[j - 1].second) sole.emplace_back(from * width + targets[i].first, targets[i].second);
+      if (targets[i].second == targets[j - 1].second) {
+        const std::uint64_t key = from * width + targets[i].first;
+        while (next_key < loop_keys.size() && loop_keys[next_key] < key) ++next_key;
+        if (next_key < loop_keys.size() && loop_keys[next_key] == key) sole.emplace_back(key, targets[i].second);
+      }
       for (std::size_t k = i; k < j; ++k) {
         const std::uint64_t item = targets[k].second;
         if (k > i && item == targets[k - 1].second) continue;
-        if (!index.names_no_symbol(static_cast<std::uint32_t>(item))) importers.emplace_back(item, from);
+        if (!index.names_no_symbol(static_cast<std::uint32_t>(item))) importers.add(item, from);
       }
       i = j;
     }
@@ -211,54 +319,22 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
 
   // Items with an importer, by number; their importers in member order,
   // which is name order.
-  sort_by_item(importers, index.path_count(), index.symbol_count());
   std::vector<std::uint64_t> items;
-  std::vector<std::uint32_t> first_importer;
-  for (std::uint32_t i = 0; i < importers.size(); ++i) {
-    if (i == 0 || importers[i].first != importers[i - 1].first) {
-      items.push_back(importers[i].first);
-      first_importer.push_back(i);
-    }
-  }
-  first_importer.push_back(static_cast<std::uint32_t>(importers.size()));
+  std::vector<std::uint32_t> first_importer, importer_member;
+  importers.sort_into(items, first_importer, importer_member);
 
   // 2. Loops broken per item: the loops with an edge carried by that item
-  // alone, each loop counted once. An edge is looked up in its importing
-  // member's run of `sole`; the (item, loop) hits are then counted against
-  // the items in one pass.
-  std::vector<std::uint32_t> sole_begin(width + 1, 0);
-  for (const auto& entry : sole) ++sole_begin[entry.first / width + 1];
-  for (std::size_t m = 0; m < width; ++m) sole_begin[m + 1] += sole_begin[m];
+  // alone, each loop counted once. The (item, loop) hits are counted
+  // against the items in one pass.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> hits;  // (item, loop)
-  // The members of the loop edges, looked up all at once: a loop's edges
-  // mostly chain, so an edge that starts where the last one ended takes
-  // its member.
-  std::vector<std::string_view> names;
-  std::vector<char> chained;  // by edge
-  for (const std::vector<SnarvelEdge>& loop : snarvel.loops) {
-    const std::string* last_to = nullptr;
-    for (const SnarvelEdge& edge : loop) {
-      chained.push_back(last_to != nullptr && *last_to == edge.from);
-      if (!chained.back()) names.push_back(edge.from);
-      names.push_back(edge.to);
-      last_to = &edge.to;
-    }
-  }
-  std::vector<std::uint32_t> name_member(names.size());
-  index.for_each_path_id(names, [&](std::size_t i, std::uint32_t id) { name_member[i] = id == kNo ? kNo : member[id]; });
-  release(names);
-  std::size_t next_name = 0, next_edge = 0;
+  std::size_t next_edge = 0;
   for (std::size_t l = 0; l < snarvel.loops.size(); ++l) {
-    std::uint32_t last_member = kNo;
     for (std::size_t e = 0; e < snarvel.loops[l].size(); ++e) {
-      const std::uint32_t f = chained[next_edge++] ? last_member : name_member[next_name++];
-      const std::uint32_t t = name_member[next_name++];
-      last_member = t;
+      const auto [f, t] = edge_members[next_edge++];
       if (f == kNo || t == kNo) continue;
       const std::uint64_t key = f * width + t;
-      auto begin = sole.begin() + sole_begin[f], end = sole.begin() + sole_begin[f + 1];
-      auto it = std::lower_bound(begin, end, std::pair<std::uint64_t, std::uint64_t>(key, 0));
-      if (it != end && it->first == key) hits.emplace_back(it->second, l);
+      auto it = std::lower_bound(sole.begin(), sole.end(), std::pair<std::uint64_t, std::uint64_t>(key, 0));
+      if (it != sole.end() && it->first == key) hits.emplace_back(it->second, l);
     }
   }
   std::sort(hits.begin(), hits.end());
@@ -297,7 +373,7 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
     SymbolMove& move = moves.emplace_back(SymbolMove{std::string(c.symbol), std::string(c.module), {}, c.loops_broken});
     move.importers.reserve(c.importer_count);
     for (std::uint32_t i = first_importer[c.item]; i < first_importer[c.item + 1]; ++i) {
-      move.importers.push_back(snarvel.members[importers[i].second]);
+      move.importers.push_back(snarvel.members[importer_member[i]]);
     }
   }
   return moves;
