@@ -468,7 +468,9 @@ std::string_view SymbolIndex::path(std::uint32_t id) const {
 SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : record_count_(records.size()) {
   const std::size_t count = records.size();
   detail::ViewInterner symbols;
-  ids_.resize(count);
+  from_id_.resize(count);
+  to_id_.resize(count);
+  symbol_id_.resize(count);
   prefix_begin_.push_back(0);
   // A path met for the first time brings its prefixes too, each new one
   // with its own prefix list: those of the path's prefixes that end at
@@ -537,9 +539,9 @@ SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : record_count_(reco
     const Ahead a = ahead[r % kAhead];
     if (r + kAhead < count) look_ahead(r + kAhead);
     const SymbolRecord& record = records[r];
-    ids_[r].from = a.same_from ? ids_[r - 1].from : path_of(record.from, a.from_hash);
-    ids_[r].to = path_of(record.to, a.to_hash);
-    ids_[r].symbol = symbols.intern(record.symbol);
+    from_id_[r] = a.same_from ? from_id_[r - 1] : path_of(record.from, a.from_hash);
+    to_id_[r] = path_of(record.to, a.to_hash);
+    symbol_id_[r] = symbols.intern(record.symbol);
   }
   std::vector<SymbolRecord>().swap(records);  // read: their room goes to the lists below
   symbols_ = std::move(symbols.texts());
@@ -552,20 +554,20 @@ SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : record_count_(reco
   // taken a run of records with the same importer at a time.
   auto run_end = [&](std::size_t r) {
     std::size_t end = r + 1;
-    while (end < count && ids_[end].from == ids_[r].from) ++end;
+    while (end < count && from_id_[end] == from_id_[r]) ++end;
     return end;
   };
   under_begin_.assign(path_at_.size() + 1, 0);
   for (std::size_t r = 0, end = 0; r < count; r = end) {
     end = run_end(r);
-    for (std::uint32_t prefix : prefixes(ids_[r].from)) under_begin_[prefix + 1] += static_cast<std::uint32_t>(end - r);
+    for (std::uint32_t prefix : prefixes(from_id_[r])) under_begin_[prefix + 1] += static_cast<std::uint32_t>(end - r);
   }
   for (std::size_t id = 0; id < path_at_.size(); ++id) under_begin_[id + 1] += under_begin_[id];
   under_.resize(under_begin_.back());
   std::vector<std::uint32_t> fill(under_begin_.begin(), under_begin_.end() - 1);
   for (std::size_t r = 0, end = 0; r < count; r = end) {
     end = run_end(r);
-    for (std::uint32_t prefix : prefixes(ids_[r].from)) {
+    for (std::uint32_t prefix : prefixes(from_id_[r])) {
       std::uint32_t* out = under_.data() + fill[prefix];
       for (std::size_t k = r; k < end; ++k) *out++ = static_cast<std::uint32_t>(k);
       fill[prefix] += static_cast<std::uint32_t>(end - r);

@@ -78,9 +78,9 @@ class SymbolIndex {
   std::span<const std::uint32_t> prefixes(std::uint32_t path) const {
     return {prefix_ids_.data() + prefix_begin_[path], prefix_ids_.data() + prefix_begin_[path + 1]};
   }
-  std::uint32_t from_id(std::uint32_t record) const { return ids_[record].from; }
-  std::uint32_t to_id(std::uint32_t record) const { return ids_[record].to; }
-  std::uint32_t symbol_id(std::uint32_t record) const { return ids_[record].symbol; }
+  std::uint32_t from_id(std::uint32_t record) const { return from_id_[record]; }
+  std::uint32_t to_id(std::uint32_t record) const { return to_id_[record]; }
+  std::uint32_t symbol_id(std::uint32_t record) const { return symbol_id_[record]; }
   // "*" and "default" never name a symbol to move.
   bool names_no_symbol(std::uint32_t symbol) const { return no_symbol_[symbol] != 0; }
   std::string_view path(std::uint32_t id) const;
@@ -105,11 +105,7 @@ class SymbolIndex {
   std::vector<std::uint32_t> prefix_begin_, prefix_ids_;
   std::vector<std::string_view> symbols_;
   std::vector<char> no_symbol_;
-  // A record's numbers side by side: a snarvel reading a record reads one place.
-  struct RecordIds {
-    std::uint32_t from, to, symbol;
-  };
-  std::vector<RecordIds> ids_;
+  std::vector<std::uint32_t> from_id_, to_id_, symbol_id_;
   // Records by each prefix of their importing path, ascending.
   std::vector<std::uint32_t> under_begin_, under_;
 };
