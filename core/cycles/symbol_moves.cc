@@ -22,35 +22,49 @@ void release(std::vector<T>& list) {
   std::vector<T>().swap(list);
 }
 
-// Path id -> member position for one call: a table as long as the
-// index's path list, kept per thread so that each call sets and clears
-// only its own members' entries instead of allocating it anew.
+// Path id -> member position for one call: an open-addressing table sized
+// by the members, or a plain table by path id where that takes no more
+// room. Nothing as long as the index's path list is kept between calls.
 class MemberTable {
  public:
-  explicit MemberTable(std::size_t paths) : table_(scratch()) {
-    if (table_.size() < paths) table_.resize(paths, kNo);
+  MemberTable(std::size_t members, std::size_t paths) {
+    int bits = 4;
+    while ((std::size_t{1} << bits) < members * 2) ++bits;
+    if (paths <= std::size_t{2} << bits) {  // a slot takes two ids
+      by_path_.assign(paths, kNo);
+    } else {
+      shift_ = 64 - bits;
+      slots_.assign(std::size_t{1} << bits, {kNo, kNo});
+    }
   }
-  ~MemberTable() {
-    for (std::uint32_t id : ids_) table_[id] = kNo;
-  }
-  MemberTable(const MemberTable&) = delete;
-  MemberTable& operator=(const MemberTable&) = delete;
 
-  std::uint32_t operator[](std::uint32_t id) const { return table_[id]; }
+  std::uint32_t operator[](std::uint32_t id) const {
+    return by_path_.empty() ? slots_[place(id)].second : by_path_[id];
+  }
+  // For an id not set yet.
   void set(std::uint32_t id, std::uint32_t member) {
-    ids_.push_back(id);  // first, so that the entry is cleared even when this throws
-    table_[id] = member;
+    if (by_path_.empty()) {
+      slots_[place(id)] = {id, member};
+    } else {
+      by_path_[id] = member;
+    }
+    ids_.push_back(id);
   }
   // The ids set, in the order they were set.
   const std::vector<std::uint32_t>& ids() const { return ids_; }
 
  private:
-  static std::vector<std::uint32_t>& scratch() {
-    thread_local std::vector<std::uint32_t> table;
-    return table;
+  // The id's slot, or the empty one where it would go.
+  std::size_t place(std::uint32_t id) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = (id * std::uint64_t{0x9e3779b97f4a7c15}) >> shift_;
+    while (slots_[i].first != id && slots_[i].first != kNo) i = (i + 1) & mask;
+    return i;
   }
 
-  std::vector<std::uint32_t>& table_;
+  std::vector<std::uint32_t> by_path_;
+  int shift_ = 0;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> slots_;  // (path id, member); kNo ids are empty
   std::vector<std::uint32_t> ids_;
 };
 
@@ -154,7 +168,7 @@ class ImporterList {
 // come out are put in the order of their texts.
 std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const SymbolIndex& index) {
   // Each distinct member name with its first position.
-  MemberTable member(index.path_count());
+  MemberTable member(snarvel.members.size(), index.path_count());
   index.for_each_path_id(snarvel.members, [&](std::size_t m, std::uint32_t id) {
     if (id != kNo && member[id] == kNo) member.set(id, static_cast<std::uint32_t>(m));
   });
@@ -273,20 +287,22 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
         }
       }
     };
+    // Each run's targets, the first time counted, the second time placed.
+    auto for_each_target = [&](auto visit) {
+      for_each_run([&](std::uint32_t from, std::span<const std::uint32_t> run) {
+        for (std::size_t k = 0; k < run.size(); ++k) {
+          if (k + kAhead < run.size()) fetch_lift(run[k + kAhead]);
+          const std::uint32_t to = lift_kept(index.to_id(run[k]));
+          if (to != kNo && to != from) visit(from, to, run[k]);
+        }
+      });
+    };
     std::vector<std::uint32_t> fill(width + 1, 0);  // room per member, then where its next target goes
-    for_each_run([&](std::uint32_t from, std::span<const std::uint32_t> run) {
-      fill[from + 1] += static_cast<std::uint32_t>(run.size());
-    });
+    for_each_target([&](std::uint32_t from, std::uint32_t, std::uint32_t) { ++fill[from + 1]; });
     for (std::size_t m = 0; m < width; ++m) fill[m + 1] += fill[m];
     std::vector<std::uint32_t> begin(fill.begin(), fill.end());
     std::vector<Target> grouped(fill.back());
-    for_each_run([&](std::uint32_t from, std::span<const std::uint32_t> run) {
-      for (std::size_t k = 0; k < run.size(); ++k) {
-        if (k + kAhead < run.size()) fetch_lift(run[k + kAhead]);
-        const std::uint32_t to = lift_kept(index.to_id(run[k]));
-        if (to != kNo && to != from) grouped[fill[from]++] = {to, item_of(run[k])};
-      }
-    });
+    for_each_target([&](std::uint32_t from, std::uint32_t to, std::uint32_t r) { grouped[fill[from]++] = {to, item_of(r)}; });
     for (std::uint32_t from = 0; from < width; ++from) {
       add_targets(from, std::span<Target>(grouped.data() + begin[from], fill[from] - begin[from]));
     }
