@@ -188,8 +188,14 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
   std::vector<std::pair<std::uint32_t, std::uint32_t>> edge_members;  // by loop edge
   std::vector<std::uint64_t> loop_keys;                               // from * width + to, ascending
   {
+    std::size_t edges = 0;
+    for (const std::vector<SnarvelEdge>& loop : snarvel.loops) edges += loop.size();
     std::vector<std::string_view> names;
+    names.reserve(2 * edges);
     std::vector<char> chained;  // by edge
+    chained.reserve(edges);
+    edge_members.reserve(edges);
+    loop_keys.reserve(edges);
     for (const std::vector<SnarvelEdge>& loop : snarvel.loops) {
       const std::string* last_to = nullptr;
       for (const SnarvelEdge& edge : loop) {
@@ -250,11 +256,7 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
   // A snarvel that reads a good part of the records meets most paths many
   // times: their lifts are kept, by path id.
   std::size_t reads = 0;
-  std::vector<std::uint32_t> roots;  // the members' first path pieces
-  for (std::uint32_t id : member.ids()) {
-    reads += index.records_below(id).size();
-    roots.push_back(index.prefixes(id).front());
-  }
+  for (std::uint32_t id : member.ids()) reads += index.records_below(id).size();
   std::vector<std::uint32_t> lifted;
   if (reads * 4 >= index.path_count()) lifted.assign(index.path_count(), kUnknown);
   auto lift_kept = [&](std::uint32_t path) {
@@ -266,16 +268,21 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
   auto fetch_lift = [&](std::uint32_t r) {
     if (!lifted.empty()) __builtin_prefetch(&lifted[index.to_id(r)]);
   };
-  std::sort(roots.begin(), roots.end());
-  roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+  std::vector<std::uint32_t> roots;  // the members' first path pieces
   std::size_t scan = 0;
-  for (std::uint32_t root : roots) scan += index.records_below(root).size();
+  if (!lifted.empty()) {
+    for (std::uint32_t id : member.ids()) roots.push_back(index.prefixes(id).front());
+    std::sort(roots.begin(), roots.end());
+    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+    for (std::uint32_t root : roots) scan += index.records_below(root).size();
+  }
 
-  if (scan <= 2 * reads) {
-    // Most records below the roots lift into the snarvel: they are read in
-    // record order, which the index lays out in a row, and sorted into
-    // their importing members by counting. Records with one importing path
-    // come together, so the importer is lifted once per run.
+  if (!lifted.empty() && scan <= 2 * reads) {
+    // Most records below the roots lift into the snarvel, and the lifts are
+    // kept: the records are read in record order, which the index lays out
+    // in a row, and sorted into their importing members by counting.
+    // Records with one importing path come together, so the importer is
+    // lifted once per run.
     auto for_each_run = [&](auto visit) {
       for (std::uint32_t root : roots) {
         const std::span<const std::uint32_t> below = index.records_below(root);
