@@ -1,5 +1,9 @@
 #include "core/cycles/symbol_moves.h"
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -105,6 +109,30 @@ TEST(SymbolIndex, ListsThePrefixesOfEveryPathAndTheRecordsBelowThem) {
       const std::span<const std::uint32_t> got = index.records_below(id);
       EXPECT_EQ(std::vector<std::uint32_t>(got.begin(), got.end()), below[id]) << c.name << ": " << index.path(id);
     }
+  }
+}
+
+// Symbols of every length around eight bytes, a zero byte inside, and
+// more of them than a first table holds: equal texts share a number, the
+// numbers go as the texts first come.
+TEST(SymbolIndex, NumbersSymbolsAsTheyFirstCome) {
+  std::vector<std::string> texts = {"",         "a",         "ab",     std::string("a\0", 2), "abcdefg", "abcdefgh",
+                                    "abcdefgi", "abcdefghi", "*",      "default",             "defaulT", "abcdefghij"};
+  for (int k = 0; k < 40; ++k) texts.push_back((k % 2 == 0 ? "s" : "a-much-longer-symbol-") + std::to_string(k));
+  std::vector<std::string> order;  // every text three times, spread out
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t t = 0; t < texts.size(); ++t) order.push_back(texts[(t * 7 + round) % texts.size()]);
+  }
+  std::vector<SymbolRecord> records;
+  for (const std::string& symbol : order) records.push_back({"p::a", "p::b", symbol});
+  const SymbolIndex index(records);
+  std::map<std::string, std::uint32_t> first;
+  for (const std::string& symbol : order) first.emplace(symbol, static_cast<std::uint32_t>(first.size()));
+  ASSERT_EQ(index.symbol_count(), first.size());
+  for (std::uint32_t r = 0; r < records.size(); ++r) {
+    EXPECT_EQ(index.symbol_id(r), first.at(order[r])) << r;
+    EXPECT_EQ(index.symbol(index.symbol_id(r)), order[r]) << r;
+    EXPECT_EQ(index.names_no_symbol(index.symbol_id(r)), order[r] == "*" || order[r] == "default") << r;
   }
 }
 
