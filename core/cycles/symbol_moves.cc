@@ -1,6 +1,7 @@
 #include "core/cycles/symbol_moves.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -14,64 +15,152 @@ namespace velkor::cycles {
 namespace {
 
 constexpr std::uint32_t kNo = UINT32_MAX;
+constexpr std::uint32_t kUnknown = UINT32_MAX - 1;  // a lift not taken yet
 
-// Path id -> member position for one call: a table as long as the
-// index's path list, kept per thread so that each call sets and clears
-// only its own members' entries instead of allocating it anew.
+template <typename T>
+void release(std::vector<T>& list) {
+  std::vector<T>().swap(list);
+}
+
+// Path id -> member position for one call: an open-addressing table sized
+// by the members, or a plain table by path id where that takes no more
+// room. Nothing as long as the index's path list is kept between calls.
 class MemberTable {
  public:
-  explicit MemberTable(std::size_t paths) : table_(scratch()) {
-    if (table_.size() < paths) table_.resize(paths, kNo);
+  MemberTable(std::size_t members, std::size_t paths) {
+    int bits = 4;
+    while ((std::size_t{1} << bits) < members * 2) ++bits;
+    if (paths <= std::size_t{2} << bits) {  // a slot takes two ids
+      by_path_.assign(paths, kNo);
+    } else {
+      shift_ = 64 - bits;
+      slots_.assign(std::size_t{1} << bits, {kNo, kNo});
+    }
   }
-  ~MemberTable() {
-    for (std::uint32_t id : ids_) table_[id] = kNo;
-  }
-  MemberTable(const MemberTable&) = delete;
-  MemberTable& operator=(const MemberTable&) = delete;
 
-  std::uint32_t operator[](std::uint32_t id) const { return table_[id]; }
+  std::uint32_t operator[](std::uint32_t id) const {
+    return by_path_.empty() ? slots_[place(id)].second : by_path_[id];
+  }
+  // For an id not set yet.
   void set(std::uint32_t id, std::uint32_t member) {
-    ids_.push_back(id);  // first, so that the entry is cleared even when this throws
-    table_[id] = member;
+    if (by_path_.empty()) {
+      slots_[place(id)] = {id, member};
+    } else {
+      by_path_[id] = member;
+    }
+    ids_.push_back(id);
   }
   // The ids set, in the order they were set.
   const std::vector<std::uint32_t>& ids() const { return ids_; }
 
  private:
-  static std::vector<std::uint32_t>& scratch() {
-    thread_local std::vector<std::uint32_t> table;
-    return table;
+  // The id's slot, or the empty one where it would go.
+  std::size_t place(std::uint32_t id) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = (id * std::uint64_t{0x9e3779b97f4a7c15}) >> shift_;
+    while (slots_[i].first != id && slots_[i].first != kNo) i = (i + 1) & mask;
+    return i;
   }
 
-  std::vector<std::uint32_t>& table_;
+  std::vector<std::uint32_t> by_path_;
+  int shift_ = 0;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> slots_;  // (path id, member); kNo ids are empty
   std::vector<std::uint32_t> ids_;
 };
 
-// Sorts (item, member) pairs by item and keeps the order of the members
-// among equal items: in passes over 11 bits of the module and symbol ids
-// packed together, or by std::sort for a short list (the pairs are
-// distinct, so both give the same order when the members come ascending).
-void sort_by_item(std::vector<std::pair<std::uint64_t, std::uint32_t>>& list, std::size_t paths, std::size_t symbols) {
+// Sorts a list by key(entry), keeping the order of equal keys: in passes
+// over at most kDigit bits of the key's `bits`, or by std::sort of the
+// entries for a short list (equal keys come with ascending entries).
+template <typename Entry, typename Key>
+void sort_by_key(std::vector<Entry>& list, int bits, Key key) {
   if (list.size() < 4096) {
     std::sort(list.begin(), list.end());
     return;
   }
-  const int symbol_bits = std::bit_width(symbols - 1);
-  const int bits = std::bit_width(paths - 1) + symbol_bits;
-  auto key = [&](std::uint64_t item) { return (item >> 32) << symbol_bits | (item & 0xffffffffu); };
-  constexpr int kDigit = 11;
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> out(list.size());
-  std::vector<std::uint32_t> start(std::size_t{1} << kDigit);
-  for (int shift = 0; shift < bits; shift += kDigit) {
+  constexpr int kDigit = 13;
+  const int passes = (bits + kDigit - 1) / kDigit;
+  const int digit = passes == 0 ? 0 : (bits + passes - 1) / passes;
+  const std::uint64_t mask = (std::uint64_t{1} << digit) - 1;
+  std::vector<Entry> out(list.size());
+  std::vector<std::uint32_t> start(std::size_t{1} << digit);
+  for (int shift = 0; shift < bits; shift += digit) {
     std::fill(start.begin(), start.end(), 0);
-    const std::uint64_t mask = (std::uint64_t{1} << kDigit) - 1;
-    for (const auto& entry : list) ++start[key(entry.first) >> shift & mask];
+    for (const Entry& entry : list) ++start[key(entry) >> shift & mask];
     std::uint32_t sum = 0;
     for (std::uint32_t& n : start) sum += std::exchange(n, sum);
-    for (const auto& entry : list) out[start[key(entry.first) >> shift & mask]++] = entry;
+    for (const Entry& entry : list) out[start[key(entry) >> shift & mask]++] = entry;
     list.swap(out);
   }
 }
+
+// The (item, importing member) pairs of one call, added in member order:
+// packed into one word when the module, symbol and member numbers fit,
+// otherwise kept as pairs.
+class ImporterList {
+ public:
+  using Pair = std::pair<std::uint64_t, std::uint32_t>;
+
+  ImporterList(std::size_t paths, std::size_t symbols, std::size_t members)
+      : symbol_bits_(std::bit_width(symbols - 1)),
+        key_bits_(std::bit_width(paths - 1) + symbol_bits_),
+        member_bits_(std::bit_width(members - 1)),
+        packed_(key_bits_ + member_bits_ <= 64) {}
+
+  void add(std::uint64_t item, std::uint32_t member) {
+    if (packed_) {
+      words_.push_back(key(item) << member_bits_ | member);
+    } else {
+      pairs_.emplace_back(item, member);
+    }
+  }
+
+  // The distinct items ascending, where each one's importers start, then
+  // the importers in that order; the list is given up.
+  void sort_into(std::vector<std::uint64_t>& items, std::vector<std::uint32_t>& first,
+                 std::vector<std::uint32_t>& members) {
+    if (packed_) {
+      const std::uint64_t member_mask = (std::uint64_t{1} << member_bits_) - 1;
+      sort_by_key(words_, key_bits_, [&](std::uint64_t word) { return word >> member_bits_; });
+      collect(
+          words_.size(), [&](std::size_t i) { return item(words_[i] >> member_bits_); },
+          [&](std::size_t i) { return static_cast<std::uint32_t>(words_[i] & member_mask); }, items, first, members);
+      release(words_);
+    } else {
+      sort_by_key(pairs_, key_bits_, [&](const Pair& pair) { return key(pair.first); });
+      collect(
+          pairs_.size(), [&](std::size_t i) { return pairs_[i].first; }, [&](std::size_t i) { return pairs_[i].second; },
+          items, first, members);
+      release(pairs_);
+    }
+  }
+
+ private:
+  // Module and symbol id side by side in key_bits_, and back.
+  std::uint64_t key(std::uint64_t item) const { return (item >> 32) << symbol_bits_ | (item & 0xffffffffu); }
+  std::uint64_t item(std::uint64_t key) const {
+    return (key >> symbol_bits_) << 32 | (key & ((std::uint64_t{1} << symbol_bits_) - 1));
+  }
+
+  template <typename ItemAt, typename MemberAt>
+  static void collect(std::size_t size, ItemAt item_at, MemberAt member_at, std::vector<std::uint64_t>& items,
+                      std::vector<std::uint32_t>& first, std::vector<std::uint32_t>& members) {
+    members.reserve(size);
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::uint64_t item = item_at(i);
+      if (items.empty() || item != items.back()) {
+        items.push_back(item);
+        first.push_back(static_cast<std::uint32_t>(i));
+      }
+      members.push_back(member_at(i));
+    }
+    first.push_back(static_cast<std::uint32_t>(size));
+  }
+
+  int symbol_bits_, key_bits_, member_bits_;
+  bool packed_;
+  std::vector<std::uint64_t> words_;
+  std::vector<Pair> pairs_;
+};
 
 // The moves over the index's records below the snarvel's members. Members,
 // paths and (module, symbol) items are numbers here, and the tables are
@@ -79,15 +168,10 @@ void sort_by_item(std::vector<std::pair<std::uint64_t, std::uint32_t>>& list, st
 // come out are put in the order of their texts.
 std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const SymbolIndex& index) {
   // Each distinct member name with its first position.
-  MemberTable member(index.path_count());
-  for (std::uint32_t m = 0; m < snarvel.members.size(); ++m) {
-    const std::uint32_t id = index.path_id(snarvel.members[m]);
-    if (id != kNo && member[id] == kNo) member.set(id, m);
-  }
-  auto member_index = [&](std::string_view name) {
-    const std::uint32_t id = index.path_id(name);
-    return id == kNo ? kNo : member[id];
-  };
+  MemberTable member(snarvel.members.size(), index.path_count());
+  index.for_each_path_id(snarvel.members, [&](std::size_t m, std::uint32_t id) {
+    if (id != kNo && member[id] == kNo) member.set(id, static_cast<std::uint32_t>(m));
+  });
   // The first member the path equals or extends by "::": its shortest
   // prefix that is a member.
   auto lift = [&](std::uint32_t path) -> std::uint32_t {
@@ -98,79 +182,182 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
   };
   const std::uint64_t width = snarvel.members.size();
 
+  // The members of the loop edges, looked up all at once: a loop's edges
+  // mostly chain, so an edge that starts where the last one ended takes
+  // its member. Only the member edges on a loop can break one.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> edge_members;  // by loop edge
+  std::vector<std::uint64_t> loop_keys;                               // from * width + to, ascending
+  {
+    std::size_t edges = 0;
+    for (const std::vector<SnarvelEdge>& loop : snarvel.loops) edges += loop.size();
+    std::vector<std::string_view> names;
+    names.reserve(2 * edges);
+    std::vector<char> chained;  // by edge
+    chained.reserve(edges);
+    edge_members.reserve(edges);
+    loop_keys.reserve(edges);
+    for (const std::vector<SnarvelEdge>& loop : snarvel.loops) {
+      const std::string* last_to = nullptr;
+      for (const SnarvelEdge& edge : loop) {
+        chained.push_back(last_to != nullptr && *last_to == edge.from);
+        if (!chained.back()) names.push_back(edge.from);
+        names.push_back(edge.to);
+        last_to = &edge.to;
+      }
+    }
+    std::vector<std::uint32_t> name_member(names.size());
+    index.for_each_path_id(names,
+                           [&](std::size_t i, std::uint32_t id) { name_member[i] = id == kNo ? kNo : member[id]; });
+    std::size_t next_name = 0, next_edge = 0;
+    for (const std::vector<SnarvelEdge>& loop : snarvel.loops) {
+      std::uint32_t last_member = kNo;
+      for (std::size_t e = 0; e < loop.size(); ++e) {
+        const std::uint32_t f = chained[next_edge++] ? last_member : name_member[next_name++];
+        const std::uint32_t t = name_member[next_name++];
+        last_member = t;
+        edge_members.emplace_back(f, t);
+        if (f != kNo && t != kNo) loop_keys.push_back(f * width + t);
+      }
+    }
+  }
+  std::sort(loop_keys.begin(), loop_keys.end());
+  loop_keys.erase(std::unique(loop_keys.begin(), loop_keys.end()), loop_keys.end());
+
   // 1. Gather, one importing member at a time and in member order: the
-  // member edges carried by one item alone, and every (item, importer)
+  // loop edges carried by one item alone, and every (item, importer)
   // that names a symbol. An item is module id << 32 | symbol id. A record
   // is read in the list of the member it lifts to, so exactly once.
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> sole;       // (from * width + to, item), ascending
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> importers;  // (item, from member), each once
-  std::vector<std::pair<std::uint32_t, std::uint64_t>> targets;    // one member's (to member, item)
-  for (std::uint32_t id : member.ids()) {
-    const std::uint32_t from = member[id];
-    if (lift(id) != from) continue;  // below another member: its records lift there
-    targets.clear();
-    std::uint32_t last_path = kNo;  // a module's records usually come together
-    bool lifts_here = false;
-    for (std::uint32_t r : index.records_below(id)) {
-      const std::uint32_t from_path = index.from_id(r);
-      if (from_path != last_path) {
-        last_path = from_path;
-        lifts_here = lift(from_path) == from;
-      }
-      if (!lifts_here) continue;
-      const std::uint32_t to = lift(index.to_id(r));
-      if (to == kNo || to == from) continue;
-      targets.emplace_back(to, std::uint64_t{index.to_id(r)} << 32 | index.symbol_id(r));
-    }
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> sole;  // (from * width + to, item), ascending
+  ImporterList importers(index.path_count(), index.symbol_count(), width);
+  using Target = std::pair<std::uint32_t, std::uint64_t>;  // (to member, item)
+  std::size_t next_key = 0;  // the member edges come ascending, and so do the loop keys
+  // One importing member's targets, in any order.
+  auto add_targets = [&](std::uint32_t from, std::span<Target> targets) {
     // An item has one module, so one target: its records end up together.
     std::sort(targets.begin(), targets.end());
     for (std::size_t i = 0; i < targets.size();) {
       std::size_t j = i;
       while (j < targets.size() && targets[j].first == targets[i].first) ++j;
-      if (targets[i].second == targets[j - 1].second) sole.emplace_back(from * width + targets[i].first, targets[i].second);
+      if (targets[i].second == targets[j - 1].second) {
+        const std::uint64_t key = from * width + targets[i].first;
+        while (next_key < loop_keys.size() && loop_keys[next_key] < key) ++next_key;
+        if (next_key < loop_keys.size() && loop_keys[next_key] == key) sole.emplace_back(key, targets[i].second);
+      }
       for (std::size_t k = i; k < j; ++k) {
         const std::uint64_t item = targets[k].second;
         if (k > i && item == targets[k - 1].second) continue;
-        if (!index.names_no_symbol(static_cast<std::uint32_t>(item))) importers.emplace_back(item, from);
+        if (!index.names_no_symbol(static_cast<std::uint32_t>(item))) importers.add(item, from);
       }
       i = j;
+    }
+  };
+  auto item_of = [&](std::uint32_t r) { return std::uint64_t{index.to_id(r)} << 32 | index.symbol_id(r); };
+
+  // A snarvel that reads a good part of the records meets most paths many
+  // times: their lifts are kept, by path id.
+  std::size_t reads = 0;
+  for (std::uint32_t id : member.ids()) reads += index.records_below(id).size();
+  std::vector<std::uint32_t> lifted;
+  if (reads * 4 >= index.path_count()) lifted.assign(index.path_count(), kUnknown);
+  auto lift_kept = [&](std::uint32_t path) {
+    if (lifted.empty()) return lift(path);
+    if (lifted[path] == kUnknown) lifted[path] = lift(path);
+    return lifted[path];
+  };
+  constexpr std::size_t kAhead = 8;
+  auto fetch_lift = [&](std::uint32_t r) {
+    if (!lifted.empty()) __builtin_prefetch(&lifted[index.to_id(r)]);
+  };
+  std::vector<std::uint32_t> roots;  // the members' first path pieces
+  std::size_t scan = 0;
+  if (!lifted.empty()) {
+    for (std::uint32_t id : member.ids()) roots.push_back(index.prefixes(id).front());
+    std::sort(roots.begin(), roots.end());
+    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+    for (std::uint32_t root : roots) scan += index.records_below(root).size();
+  }
+
+  if (!lifted.empty() && scan <= 2 * reads) {
+    // Most records below the roots lift into the snarvel, and the lifts are
+    // kept: the records are read in record order, which the index lays out
+    // in a row, and sorted into their importing members by counting.
+    // Records with one importing path come together, so the importer is
+    // lifted once per run.
+    auto for_each_run = [&](auto visit) {
+      for (std::uint32_t root : roots) {
+        const std::span<const std::uint32_t> below = index.records_below(root);
+        for (std::size_t k = 0, end = 0; k < below.size(); k = end) {
+          const std::uint32_t from_path = index.from_id(below[k]);
+          for (end = k + 1; end < below.size() && index.from_id(below[end]) == from_path;) ++end;
+          const std::uint32_t from = lift_kept(from_path);
+          if (from != kNo) visit(from, below.subspan(k, end - k));
+        }
+      }
+    };
+    // Each run's targets, the first time counted, the second time placed.
+    auto for_each_target = [&](auto visit) {
+      for_each_run([&](std::uint32_t from, std::span<const std::uint32_t> run) {
+        for (std::size_t k = 0; k < run.size(); ++k) {
+          if (k + kAhead < run.size()) fetch_lift(run[k + kAhead]);
+          const std::uint32_t to = lift_kept(index.to_id(run[k]));
+          if (to != kNo && to != from) visit(from, to, run[k]);
+        }
+      });
+    };
+    std::vector<std::uint32_t> fill(width + 1, 0);  // room per member, then where its next target goes
+    for_each_target([&](std::uint32_t from, std::uint32_t, std::uint32_t) { ++fill[from + 1]; });
+    for (std::size_t m = 0; m < width; ++m) fill[m + 1] += fill[m];
+    std::vector<std::uint32_t> begin(fill.begin(), fill.end());
+    std::vector<Target> grouped(fill.back());
+    for_each_target([&](std::uint32_t from, std::uint32_t to, std::uint32_t r) { grouped[fill[from]++] = {to, item_of(r)}; });
+    for (std::uint32_t from = 0; from < width; ++from) {
+      add_targets(from, std::span<Target>(grouped.data() + begin[from], fill[from] - begin[from]));
+    }
+  } else {
+    // Each member's own records.
+    std::vector<Target> targets;
+    for (std::uint32_t id : member.ids()) {
+      const std::uint32_t from = member[id];
+      if (lift(id) != from) continue;  // below another member: its records lift there
+      targets.clear();
+      std::uint32_t last_path = kNo;  // a module's records usually come together
+      bool lifts_here = false;
+      const std::span<const std::uint32_t> below = index.records_below(id);
+      for (std::size_t k = 0; k < below.size(); ++k) {
+        if (k + kAhead < below.size()) fetch_lift(below[k + kAhead]);
+        const std::uint32_t r = below[k];
+        const std::uint32_t from_path = index.from_id(r);
+        if (from_path != last_path) {
+          last_path = from_path;
+          lifts_here = lift(from_path) == from;
+        }
+        if (!lifts_here) continue;
+        const std::uint32_t to = lift_kept(index.to_id(r));
+        if (to == kNo || to == from) continue;
+        targets.emplace_back(to, item_of(r));
+      }
+      add_targets(from, targets);
     }
   }
 
   // Items with an importer, by number; their importers in member order,
   // which is name order.
-  sort_by_item(importers, index.path_count(), index.symbol_count());
   std::vector<std::uint64_t> items;
-  std::vector<std::uint32_t> first_importer;
-  for (std::uint32_t i = 0; i < importers.size(); ++i) {
-    if (i == 0 || importers[i].first != importers[i - 1].first) {
-      items.push_back(importers[i].first);
-      first_importer.push_back(i);
-    }
-  }
-  first_importer.push_back(static_cast<std::uint32_t>(importers.size()));
+  std::vector<std::uint32_t> first_importer, importer_member;
+  importers.sort_into(items, first_importer, importer_member);
 
   // 2. Loops broken per item: the loops with an edge carried by that item
-  // alone, each loop counted once. An edge is looked up in its importing
-  // member's run of `sole`; the (item, loop) hits are then counted against
-  // the items in one pass.
-  std::vector<std::uint32_t> sole_begin(width + 1, 0);
-  for (const auto& entry : sole) ++sole_begin[entry.first / width + 1];
-  for (std::size_t m = 0; m < width; ++m) sole_begin[m + 1] += sole_begin[m];
+  // alone, each loop counted once. The (item, loop) hits are counted
+  // against the items in one pass.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> hits;  // (item, loop)
+  std::size_t next_edge = 0;
   for (std::size_t l = 0; l < snarvel.loops.size(); ++l) {
-    const std::string* last_to = nullptr;  // a loop's edges mostly chain: one lookup per member
-    std::uint32_t last_member = kNo;
-    for (const SnarvelEdge& edge : snarvel.loops[l]) {
-      const std::uint32_t f = last_to != nullptr && *last_to == edge.from ? last_member : member_index(edge.from);
-      const std::uint32_t t = member_index(edge.to);
-      last_to = &edge.to;
-      last_member = t;
+    for (std::size_t e = 0; e < snarvel.loops[l].size(); ++e) {
+      const auto [f, t] = edge_members[next_edge++];
       if (f == kNo || t == kNo) continue;
       const std::uint64_t key = f * width + t;
-      auto begin = sole.begin() + sole_begin[f], end = sole.begin() + sole_begin[f + 1];
-      auto it = std::lower_bound(begin, end, std::pair<std::uint64_t, std::uint64_t>(key, 0));
-      if (it != end && it->first == key) hits.emplace_back(it->second, l);
+      auto it = std::lower_bound(sole.begin(), sole.end(), std::pair<std::uint64_t, std::uint64_t>(key, 0));
+      if (it != sole.end() && it->first == key) hits.emplace_back(it->second, l);
     }
   }
   std::sort(hits.begin(), hits.end());
@@ -209,11 +396,63 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
     SymbolMove& move = moves.emplace_back(SymbolMove{std::string(c.symbol), std::string(c.module), {}, c.loops_broken});
     move.importers.reserve(c.importer_count);
     for (std::uint32_t i = first_importer[c.item]; i < first_importer[c.item + 1]; ++i) {
-      move.importers.push_back(snarvel.members[importers[i].second]);
+      move.importers.push_back(snarvel.members[importer_member[i]]);
     }
   }
   return moves;
 }
+
+// The symbols of the records, numbered as they first come. They are few
+// and mostly short: a text of up to eight bytes is hashed and compared as
+// one word, without a call.
+class SymbolNumbers {
+ public:
+  std::uint32_t intern(std::string_view text) {
+    if ((texts_.size() + 1) * 2 > slots_.size()) grow();
+    const std::uint64_t word = text.size() <= 8 ? word_of(text) : 0;
+    const std::uint64_t hash = text.size() <= 8 ? mix(word, text.size()) : std::hash<std::string_view>{}(text);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    for (;; i = (i + 1) & mask) {
+      const std::uint32_t id = slots_[i];
+      if (id == kNo) break;
+      if (hashes_[id] != hash) continue;
+      if (text.size() <= 8 ? texts_[id].size() == text.size() && words_[id] == word : texts_[id] == text) return id;
+    }
+    const std::uint32_t id = static_cast<std::uint32_t>(texts_.size());
+    slots_[i] = id;
+    texts_.push_back(text);
+    hashes_.push_back(hash);
+    words_.push_back(word);
+    return id;
+  }
+  std::vector<std::string_view>& texts() { return texts_; }
+
+ private:
+  static std::uint64_t word_of(std::string_view text) {
+    std::uint64_t word = 0;
+    for (std::size_t k = 0; k < text.size(); ++k) word |= std::uint64_t{static_cast<unsigned char>(text[k])} << (8 * k);
+    return word;
+  }
+  static std::uint64_t mix(std::uint64_t word, std::size_t size) {
+    std::uint64_t h = (word ^ (size << 56)) * 0x9e3779b97f4a7c15;
+    return h ^ (h >> 29);
+  }
+  void grow() {
+    std::vector<std::uint32_t> slots(std::max<std::size_t>(16, slots_.size() * 2), kNo);
+    const std::size_t mask = slots.size() - 1;
+    for (std::uint32_t id = 0; id < texts_.size(); ++id) {
+      std::size_t i = hashes_[id] & mask;
+      while (slots[i] != kNo) i = (i + 1) & mask;
+      slots[i] = id;
+    }
+    slots_ = std::move(slots);
+  }
+
+  std::vector<std::string_view> texts_;
+  std::vector<std::uint64_t> hashes_, words_;  // by id; words only for texts of up to eight bytes
+  std::vector<std::uint32_t> slots_;           // ids, kNo for an empty slot; size a power of two
+};
 
 // Every "::" prefix of a path (each ending before a "::", found left to
 // right), then the path itself: "a::b::c" gives a, a::b, a::b::c.
@@ -237,6 +476,7 @@ namespace {
 constexpr int kOffsetBits = 40;
 constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
 constexpr std::size_t kEntryHead = 8;
+constexpr std::size_t kAhead = 16;  // lookups started before their turn
 std::uint64_t slot_tag(std::uint64_t hash) { return hash >> kOffsetBits << kOffsetBits; }
 }  // namespace
 
@@ -253,6 +493,17 @@ std::uint32_t SymbolIndex::find_path(std::string_view path, std::uint64_t hash) 
     std::memcpy(head, entry, sizeof head);
     if (head[1] == path.size() && std::memcmp(entry + kEntryHead, path.data(), path.size()) == 0) return head[0];
   }
+}
+
+void SymbolIndex::prefetch_slot(std::uint64_t hash) const {
+  if (!path_slots_.empty()) __builtin_prefetch(path_slots_.data() + (hash & (path_slots_.size() - 1)));
+}
+
+// The entry of the path's first slot, when that slot is taken.
+void SymbolIndex::prefetch_entry(std::uint64_t hash) const {
+  if (path_slots_.empty()) return;
+  const std::uint64_t slot = path_slots_[hash & (path_slots_.size() - 1)];
+  if (slot != 0) __builtin_prefetch(path_text_.data() + ((slot & kOffsetMask) - 1));
 }
 
 // Adds a path not yet known; returns its id.
@@ -291,7 +542,7 @@ std::string_view SymbolIndex::path(std::uint32_t id) const {
 // kept (as views), not the records themselves.
 SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : record_count_(records.size()) {
   const std::size_t count = records.size();
-  detail::ViewInterner symbols;
+  SymbolNumbers symbols;
   from_id_.resize(count);
   to_id_.resize(count);
   symbol_id_.resize(count);
@@ -300,9 +551,24 @@ SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : record_count_(reco
   // with its own prefix list: those of the path's prefixes that end at
   // least two characters before it (a "::" fits in between), then itself.
   std::vector<std::pair<std::uint32_t, std::size_t>> met;  // (id, length) of the prefixes so far
-  auto path_of = [&](std::string_view path) {
-    const std::uint64_t hash = std::hash<std::string_view>{}(path);
+  auto path_of = [&](std::string_view path, std::uint64_t hash) {
     if (std::uint32_t id = find_path(path, hash); id != kNo) return id;
+    // A new path below a known one (the part before its last "::", when
+    // that does not end in ':' and so hides no "::" across the cut) has
+    // the known one's prefixes and that one, all known already.
+    if (const std::size_t cut = path.rfind("::"); cut != std::string_view::npos && cut > 0 && path[cut - 1] != ':') {
+      const std::string_view parent = path.substr(0, cut);
+      if (const std::uint32_t known = find_path(parent, std::hash<std::string_view>{}(parent)); known != kNo) {
+        const std::uint32_t id = add_path(path, hash);
+        for (std::uint32_t k = prefix_begin_[known]; k < prefix_begin_[known + 1]; ++k) {
+          const std::uint32_t prefix = prefix_ids_[k];
+          prefix_ids_.push_back(prefix);
+        }
+        prefix_ids_.push_back(id);
+        prefix_begin_.push_back(static_cast<std::uint32_t>(prefix_ids_.size()));
+        return id;
+      }
+    }
     met.clear();
     for_each_prefix(path, [&](std::string_view prefix) {
       const bool whole = prefix.size() == path.size();  // the path itself, known to be new
@@ -320,28 +586,68 @@ SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : record_count_(reco
     });
     return met.back().first;
   };
-  for (std::size_t r = 0; r < count; ++r) {
+  // The path table outgrows the caches: a record's paths are hashed and
+  // their slots fetched kAhead records early, their entries halfway.
+  struct Ahead {
+    std::uint64_t from_hash, to_hash;
+    bool same_from;  // the previous record's importer: no lookup
+  };
+  std::array<Ahead, kAhead> ahead;
+  auto look_ahead = [&](std::size_t r) {
+    Ahead& a = ahead[r % kAhead];
     const SymbolRecord& record = records[r];
-    from_id_[r] = r > 0 && record.from == records[r - 1].from ? from_id_[r - 1] : path_of(record.from);
-    to_id_[r] = path_of(record.to);
+    a.same_from = r > 0 && record.from == records[r - 1].from;
+    a.to_hash = std::hash<std::string_view>{}(record.to);
+    prefetch_slot(a.to_hash);
+    if (!a.same_from) {
+      a.from_hash = std::hash<std::string_view>{}(record.from);
+      prefetch_slot(a.from_hash);
+    }
+  };
+  for (std::size_t r = 0; r < std::min(count, kAhead); ++r) look_ahead(r);
+  for (std::size_t r = 0; r < count; ++r) {
+    if (r + kAhead / 2 < count) {
+      const Ahead& half = ahead[(r + kAhead / 2) % kAhead];
+      prefetch_entry(half.to_hash);
+      if (!half.same_from) prefetch_entry(half.from_hash);
+    }
+    const Ahead a = ahead[r % kAhead];
+    if (r + kAhead < count) look_ahead(r + kAhead);
+    const SymbolRecord& record = records[r];
+    from_id_[r] = a.same_from ? from_id_[r - 1] : path_of(record.from, a.from_hash);
+    to_id_[r] = path_of(record.to, a.to_hash);
     symbol_id_[r] = symbols.intern(record.symbol);
   }
+  std::vector<SymbolRecord>().swap(records);  // read: their room goes to the lists below
   symbols_ = std::move(symbols.texts());
   no_symbol_.resize(symbols_.size());
   for (std::size_t s = 0; s < symbols_.size(); ++s) no_symbol_[s] = symbols_[s] == "*" || symbols_[s] == "default";
 
-  // Records under each prefix of their importing path, in record order.
+  std::vector<std::uint64_t>().swap(path_hashes_);  // the table grows no more (assigning {} would keep the room)
+
+  // Records under each prefix of their importing path, in record order,
+  // taken a run of records with the same importer at a time.
+  auto run_end = [&](std::size_t r) {
+    std::size_t end = r + 1;
+    while (end < count && from_id_[end] == from_id_[r]) ++end;
+    return end;
+  };
   under_begin_.assign(path_at_.size() + 1, 0);
-  for (std::size_t r = 0; r < count; ++r) {
-    for (std::uint32_t prefix : prefixes(from_id_[r])) ++under_begin_[prefix + 1];
+  for (std::size_t r = 0, end = 0; r < count; r = end) {
+    end = run_end(r);
+    for (std::uint32_t prefix : prefixes(from_id_[r])) under_begin_[prefix + 1] += static_cast<std::uint32_t>(end - r);
   }
   for (std::size_t id = 0; id < path_at_.size(); ++id) under_begin_[id + 1] += under_begin_[id];
   under_.resize(under_begin_.back());
   std::vector<std::uint32_t> fill(under_begin_.begin(), under_begin_.end() - 1);
-  for (std::uint32_t r = 0; r < count; ++r) {
-    for (std::uint32_t prefix : prefixes(from_id_[r])) under_[fill[prefix]++] = r;
+  for (std::size_t r = 0, end = 0; r < count; r = end) {
+    end = run_end(r);
+    for (std::uint32_t prefix : prefixes(from_id_[r])) {
+      std::uint32_t* out = under_.data() + fill[prefix];
+      for (std::size_t k = r; k < end; ++k) *out++ = static_cast<std::uint32_t>(k);
+      fill[prefix] += static_cast<std::uint32_t>(end - r);
+    }
   }
-  std::vector<std::uint64_t>().swap(path_hashes_);  // the table grows no more (assigning {} would keep the room)
 }
 
 std::span<const std::uint32_t> SymbolIndex::records_below(std::uint32_t path) const {

@@ -6,6 +6,9 @@
 // keeps its edge from being carried by a single symbol.
 
 #include <concepts>
+#include <cstddef>
+#include <functional>
+#include <iterator>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -50,6 +53,25 @@ class SymbolIndex {
   // prefixes) and symbols are numbered as the records first name them, a
   // new path's prefixes before the path.
   std::uint32_t path_id(std::string_view path) const;  // UINT32_MAX when unknown
+  // Calls visit(i, path_id(paths[i])) for each path in order, the lookups
+  // started a few paths ahead: a long list misses the cache on each.
+  template <typename Paths, typename Visit>
+  void for_each_path_id(const Paths& paths, Visit visit) const {
+    constexpr std::size_t kAhead = 16;
+    const std::size_t count = std::size(paths);
+    std::uint64_t hashes[kAhead];
+    auto start = [&](std::size_t i) {
+      hashes[i % kAhead] = std::hash<std::string_view>{}(std::string_view(paths[i]));
+      prefetch_slot(hashes[i % kAhead]);
+    };
+    for (std::size_t i = 0; i < count && i < kAhead; ++i) start(i);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + kAhead / 2 < count) prefetch_entry(hashes[(i + kAhead / 2) % kAhead]);
+      const std::uint64_t hash = hashes[i % kAhead];
+      if (i + kAhead < count) start(i + kAhead);
+      visit(i, find_path(std::string_view(paths[i]), hash));
+    }
+  }
   std::size_t path_count() const { return path_at_.size(); }
   // The ids of a path's prefixes that end before a "::", shortest first,
   // then the path itself.
@@ -68,6 +90,8 @@ class SymbolIndex {
  private:
   std::uint32_t find_path(std::string_view path, std::uint64_t hash) const;
   std::uint32_t add_path(std::string_view path, std::uint64_t hash);
+  void prefetch_slot(std::uint64_t hash) const;
+  void prefetch_entry(std::uint64_t hash) const;
 
   std::size_t record_count_ = 0;
   // The path texts, each behind its id and length, where each path's text

@@ -63,6 +63,8 @@ TEST(CollectSymbolMoves, AgreesWithThePlainMovesOnRandomSnarvels) {
                                           "p::b::x", "p::b:::x", "p::c",    "p::c::z", "p::d",    "q::a",
                                           "p::e",    "p::e::w", "p::e::w::v", ""};
   const std::vector<std::string> symbols = {"A", "B", "C", "*", "default", ""};
+  std::vector<std::string> outside;
+  for (int k = 0; k < 60; ++k) outside.push_back("r::m" + std::to_string(k));
   for (int round = 0; round < 800; ++round) {
     CircularDependency s;
     std::set<std::string> members;
@@ -92,6 +94,10 @@ TEST(CollectSymbolMoves, AgreesWithThePlainMovesOnRandomSnarvels) {
     EXPECT_EQ(collect_symbol_moves(s, std::span<const SymbolRecord>(records)), expected) << "round " << round;
     SymbolIndex index(records);
     EXPECT_EQ(collect_symbol_moves(s, index), expected) << "round " << round;
+    // Many more paths than members, all outside them: the same moves.
+    std::vector<SymbolRecord> wider = records;
+    for (const std::string& path : outside) wider.push_back({path, outside[0], "A"});
+    EXPECT_EQ(collect_symbol_moves(s, SymbolIndex(wider)), expected) << "round " << round << " (wider)";
   }
 }
 

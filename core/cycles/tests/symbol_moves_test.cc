@@ -1,5 +1,9 @@
 #include "core/cycles/symbol_moves.h"
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -57,6 +61,78 @@ TEST(CollectSymbolMoves, WhichSymbolsMove) {
     for (const Evidence& r : c.evidence) records.push_back({r.from, r.to, r.statement});
     records.push_back({"elsewhere::x", "p::a", "Z"});  // outside every member
     EXPECT_EQ(collect_symbol_moves(snarvel(), SymbolIndex(records)), c.want) << c.name << " (indexed)";
+  }
+}
+
+// The prefixes of a path the plain way: the text before each "::" (found
+// at every position, so ":::" holds two), shortest first, then the path.
+std::vector<std::string> plain_prefixes(std::string_view path) {
+  std::vector<std::string> out;
+  for (std::size_t i = path.find("::"); i != std::string_view::npos; i = path.find("::", i + 1)) {
+    out.emplace_back(path.substr(0, i));
+  }
+  out.emplace_back(path);
+  return out;
+}
+
+// Paths met before or after the paths they extend, with colons beside a
+// "::", leading ones and the empty path: every path (and every prefix)
+// gets its prefix list, and each prefix lists the records below it.
+TEST(SymbolIndex, ListsThePrefixesOfEveryPathAndTheRecordsBelowThem) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> records;  // (from, to)
+  };
+  const Case cases[] = {
+      {"extension after its parent", {{"p::a", "p::a::b"}, {"p::a::b::c", "q"}, {"p::a::b::c", "p::a::d"}}},
+      {"extension before its parent", {{"p::a::b", "p"}, {"p::a", "p::a::b::c::d"}}},
+      {"colons beside the cut", {{"p::b:::x", "p::b::"}, {"p::b:", "p:::"}, {"a:::b::c", "a:"}, {"a:", "a:::y"}}},
+      {"leading and empty", {{"::x", ":::"}, {"", "::"}, {"::x::y", "x"}}},
+      {"importer back again", {{"p::a", "q::b"}, {"q::b", "p::a"}, {"p::a", "p::a::z"}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<SymbolRecord> records;
+    for (const auto& [from, to] : c.records) records.push_back({from, to, "S"});
+    const SymbolIndex index(records);
+    std::vector<std::vector<std::uint32_t>> below(index.path_count());
+    for (std::uint32_t r = 0; r < records.size(); ++r) {
+      for (std::string_view path : {records[r].from, records[r].to}) {
+        const std::uint32_t id = index.path_id(path);
+        ASSERT_NE(id, UINT32_MAX) << c.name << ": " << path;
+        std::vector<std::string> texts;
+        for (std::uint32_t prefix : index.prefixes(id)) texts.emplace_back(index.path(prefix));
+        EXPECT_EQ(texts, plain_prefixes(path)) << c.name << ": " << path;
+      }
+      for (std::uint32_t prefix : index.prefixes(index.from_id(r))) below[prefix].push_back(r);
+    }
+    for (std::uint32_t id = 0; id < index.path_count(); ++id) {
+      const std::span<const std::uint32_t> got = index.records_below(id);
+      EXPECT_EQ(std::vector<std::uint32_t>(got.begin(), got.end()), below[id]) << c.name << ": " << index.path(id);
+    }
+  }
+}
+
+// Symbols of every length around eight bytes, a zero byte inside, and
+// more of them than a first table holds: equal texts share a number, the
+// numbers go as the texts first come.
+TEST(SymbolIndex, NumbersSymbolsAsTheyFirstCome) {
+  std::vector<std::string> texts = {"",         "a",         "ab",     std::string("a\0", 2), "abcdefg", "abcdefgh",
+                                    "abcdefgi", "abcdefghi", "*",      "default",             "defaulT", "abcdefghij"};
+  for (int k = 0; k < 40; ++k) texts.push_back((k % 2 == 0 ? "s" : "a-much-longer-symbol-") + std::to_string(k));
+  std::vector<std::string> order;  // every text three times, spread out
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t t = 0; t < texts.size(); ++t) order.push_back(texts[(t * 7 + round) % texts.size()]);
+  }
+  std::vector<SymbolRecord> records;
+  for (const std::string& symbol : order) records.push_back({"p::a", "p::b", symbol});
+  const SymbolIndex index(records);
+  std::map<std::string, std::uint32_t> first;
+  for (const std::string& symbol : order) first.emplace(symbol, static_cast<std::uint32_t>(first.size()));
+  ASSERT_EQ(index.symbol_count(), first.size());
+  for (std::uint32_t r = 0; r < records.size(); ++r) {
+    EXPECT_EQ(index.symbol_id(r), first.at(order[r])) << r;
+    EXPECT_EQ(index.symbol(index.symbol_id(r)), order[r]) << r;
+    EXPECT_EQ(index.names_no_symbol(index.symbol_id(r)), order[r] == "*" || order[r] == "default") << r;
   }
 }
 
