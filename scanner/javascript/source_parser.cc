@@ -26,39 +26,49 @@ constexpr std::string_view kDynamicQuery =
 constexpr std::string_view kGlobQuery =
     "(call_expression function: (member_expression) @func arguments: (arguments . (string) @source))";
 
-// One grammar with its three queries, built once per process on first use.
-struct Grammar {
-  const TSLanguage* language;
+const TSLanguage* language_for(SourceDialect dialect) {
+  switch (dialect) {
+    case SourceDialect::kTypeScript: return tree_sitter_typescript();
+    case SourceDialect::kTsx: return tree_sitter_tsx();
+    case SourceDialect::kJavaScript: break;
+  }
+  return tree_sitter_javascript();
+}
+
+// A grammar's three queries, built once per process when a text first needs
+// them. Compiling them takes tens of milliseconds that every scan thread
+// would wait out, and most texts never run them: an import statement with
+// no other import inside is read without a query.
+struct GrammarQueries {
   Query imports;
   Query dynamic_imports;
   Query globs;
   std::uint32_t glob_func;
   std::uint32_t glob_source;
 
-  explicit Grammar(const TSLanguage* lang)
-      : language(lang),
-        imports(lang, kImportQuery, "valid import query"),
+  explicit GrammarQueries(const TSLanguage* lang)
+      : imports(lang, kImportQuery, "valid import query"),
         dynamic_imports(lang, kDynamicQuery, "valid dynamic query"),
         globs(lang, kGlobQuery, "valid glob query"),
         glob_func(globs.capture_index("func", "func capture")),
         glob_source(globs.capture_index("source", "source capture")) {}
 };
 
-const Grammar& grammar_for(SourceDialect dialect) {
+const GrammarQueries& queries_for(SourceDialect dialect) {
   switch (dialect) {
     case SourceDialect::kTypeScript: {
-      static const Grammar grammar(tree_sitter_typescript());
-      return grammar;
+      static const GrammarQueries queries(tree_sitter_typescript());
+      return queries;
     }
     case SourceDialect::kTsx: {
-      static const Grammar grammar(tree_sitter_tsx());
-      return grammar;
+      static const GrammarQueries queries(tree_sitter_tsx());
+      return queries;
     }
     case SourceDialect::kJavaScript:
       break;
   }
-  static const Grammar grammar(tree_sitter_javascript());
-  return grammar;
+  static const GrammarQueries queries(tree_sitter_javascript());
+  return queries;
 }
 
 // The lines of the parsed text, split at "\n" with a "\r" before it dropped
@@ -199,9 +209,9 @@ void add_static_import(TSNode statement, std::string_view text, const TextLines&
   out.push_back(std::move(raw));
 }
 
-void collect_static_imports(const Grammar& grammar, TSNode subtree, std::string_view text, const TextLines& lines,
-                            std::uint64_t line_offset, std::vector<RawImport>& out) {
-  QueryMatches matches(grammar.imports, subtree, text);
+void collect_static_imports(const GrammarQueries& queries, TSNode subtree, std::string_view text,
+                            const TextLines& lines, std::uint64_t line_offset, std::vector<RawImport>& out) {
+  QueryMatches matches(queries.imports, subtree, text);
   while (const QueryMatch* match = matches.next()) {
     for (const TSQueryCapture& capture : match->captures) {
       add_static_import(capture.node, text, lines, line_offset, out);
@@ -224,9 +234,9 @@ void add_dynamic_import(TSNode source, std::string_view text, const TextLines& l
   out.push_back(std::move(raw));
 }
 
-void collect_dynamic_imports(const Grammar& grammar, TSNode subtree, std::string_view text, const TextLines& lines,
-                             std::uint64_t line_offset, std::vector<RawImport>& out) {
-  QueryMatches matches(grammar.dynamic_imports, subtree, text);
+void collect_dynamic_imports(const GrammarQueries& queries, TSNode subtree, std::string_view text,
+                             const TextLines& lines, std::uint64_t line_offset, std::vector<RawImport>& out) {
+  QueryMatches matches(queries.dynamic_imports, subtree, text);
   while (const QueryMatch* match = matches.next()) {
     for (const TSQueryCapture& capture : match->captures) {
       add_dynamic_import(capture.node, text, lines, line_offset, out);
@@ -264,12 +274,12 @@ void add_glob_import(TSNode func, TSNode source, std::string_view text, const Te
   out.push_back(std::move(raw));
 }
 
-void collect_glob_imports(const Grammar& grammar, TSNode subtree, std::string_view text, const TextLines& lines,
+void collect_glob_imports(const GrammarQueries& queries, TSNode subtree, std::string_view text, const TextLines& lines,
                           std::uint64_t line_offset, std::vector<RawImport>& out) {
-  QueryMatches matches(grammar.globs, subtree, text);
+  QueryMatches matches(queries.globs, subtree, text);
   while (const QueryMatch* match = matches.next()) {
-    std::optional<TSNode> func = match->first(grammar.glob_func);
-    std::optional<TSNode> source = match->first(grammar.glob_source);
+    std::optional<TSNode> func = match->first(queries.glob_func);
+    std::optional<TSNode> source = match->first(queries.glob_source);
     if (func && source) add_glob_import(*func, *source, text, lines, line_offset, out);
   }
 }
@@ -403,12 +413,12 @@ ErrorTreeImports find_imports_by_walk(TSNode root) {
 
 std::vector<RawImport> extract_javascript_imports(std::string_view text, SourceDialect dialect,
                                                   std::uint64_t line_offset) {
-  const Grammar& grammar = grammar_for(dialect);
-  if (!ts_parser_set_language(thread_parser(), grammar.language)) {
+  const TSLanguage* language = language_for(dialect);
+  if (!ts_parser_set_language(thread_parser(), language)) {
     log::warn(kLogTarget, "Failed to set tree-sitter language for JS/TS content");
     return {};
   }
-  std::optional<Tree> tree = parse_source(grammar.language, text);
+  std::optional<Tree> tree = parse_source(language, text);
   if (!tree) {
     log::warn(kLogTarget, "Failed to parse JS/TS content");
     return {};
@@ -429,14 +439,18 @@ std::vector<RawImport> extract_javascript_imports(std::string_view text, SourceD
     if (subtree.lone_statement) {
       add_static_import(subtree.node, text, lines, line_offset, imports);
     } else {
-      collect_static_imports(grammar, subtree.node, text, lines, line_offset, imports);
+      collect_static_imports(queries_for(dialect), subtree.node, text, lines, line_offset, imports);
     }
   }
   for (const ImportSubtree& subtree : subtrees) {
-    if (!subtree.lone_statement) collect_dynamic_imports(grammar, subtree.node, text, lines, line_offset, imports);
+    if (!subtree.lone_statement) {
+      collect_dynamic_imports(queries_for(dialect), subtree.node, text, lines, line_offset, imports);
+    }
   }
   for (const ImportSubtree& subtree : subtrees) {
-    if (!subtree.lone_statement) collect_glob_imports(grammar, subtree.node, text, lines, line_offset, imports);
+    if (!subtree.lone_statement) {
+      collect_glob_imports(queries_for(dialect), subtree.node, text, lines, line_offset, imports);
+    }
   }
   return imports;
 }
