@@ -4,9 +4,12 @@
 
 #include "config/config_load.h"
 #include "config/effective_config.h"
+#include "scanner/common/parallel.h"
 #include "scanner/pipeline/scan_entry.h"
 
 namespace velkor::workspace {
+
+LoadedWorkspace::~LoadedWorkspace() { scanner::release_blocks_in_parallel(std::move(roots)); }
 
 Result<std::vector<BuildingBlock>, WorkspaceLoadError> scan_workspace(
     const std::filesystem::path& dir, std::optional<Language> language,

@@ -20,6 +20,12 @@
 namespace velkor::workspace {
 
 struct LoadedWorkspace {
+  LoadedWorkspace() = default;
+  LoadedWorkspace(LoadedWorkspace&&) = default;
+  LoadedWorkspace& operator=(LoadedWorkspace&&) = default;
+  // Frees the tree on the scan pool.
+  ~LoadedWorkspace();
+
   // The scanned root blocks with the declared dependencies already added.
   std::vector<BuildingBlock> roots;
   // The configuration read; absent when the workspace has none.

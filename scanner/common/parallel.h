@@ -74,6 +74,12 @@ void run_indexed(std::size_t count, const Body& body) {
 
 }  // namespace detail
 
+// Frees a tree of blocks on the pool, one subtree per task. The tree of a
+// large workspace holds hundreds of thousands of allocations, and freeing
+// them on one thread after a call takes longer than any serial step of its
+// scan.
+void release_blocks_in_parallel(std::vector<BuildingBlock>&& blocks) noexcept;
+
 // Runs `step(context, package)` on every package block, each step changing
 // only its own block. The blocks keep their order. Returns success, or the
 // failure text of the failing package with the lowest index.

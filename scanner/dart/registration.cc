@@ -8,11 +8,7 @@ namespace velkor::scanner::dart {
 namespace fs = std::filesystem;
 
 Result<bool, std::error_code> shows_dart_markers(const fs::path& dir) {
-  if (entry_exists(dir, "pubspec.yaml")) return true;
-  for (const fs::path& sub : list_subdirectories(dir)) {
-    if (entry_exists(sub, "pubspec.yaml") || subdirectory_has_entry(sub, "pubspec.yaml")) return true;
-  }
-  return false;
+  return entry_exists(dir, "pubspec.yaml") || subdirectory_or_below_has_entry(dir, "pubspec.yaml");
 }
 
 Result<bool, std::error_code> is_dart_scan_root(const fs::path& dir) { return shows_dart_markers(dir); }

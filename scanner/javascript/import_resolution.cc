@@ -1,8 +1,9 @@
 #include "scanner/javascript/import_resolution.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 #include "scanner/common/text_helpers.h"
@@ -14,17 +15,57 @@ bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-std::vector<std::string_view> split(std::string_view text, std::string_view separator) {
-  std::vector<std::string_view> pieces;
+// Calls `visit(piece)` on each piece of `text` between separators, empty
+// pieces included, in order.
+template <typename Visit>
+void for_each_piece(std::string_view text, std::string_view separator, const Visit& visit) {
   std::size_t start = 0;
   while (true) {
     std::size_t at = text.find(separator, start);
     if (at == std::string_view::npos) break;
-    pieces.push_back(text.substr(start, at - start));
+    visit(text.substr(start, at - start));
     start = at + separator.size();
   }
-  pieces.push_back(text.substr(start));
-  return pieces;
+  visit(text.substr(start));
+}
+
+// The text without one known source extension (see strip_source_extension).
+std::string_view source_stem(std::string_view text) {
+  for (std::string_view suffix : {".svelte.ts", ".svelte.js"}) {
+    if (ends_with(text, suffix)) return text.substr(0, text.size() - 10);
+  }
+  if (ends_with(text, ".svelte")) return text.substr(0, text.size() - 7);
+  for (std::string_view suffix : {".vue", ".tsx", ".jsx", ".mts", ".mjs"}) {
+    if (ends_with(text, suffix)) return text.substr(0, text.size() - 4);
+  }
+  for (std::string_view suffix : {".ts", ".js"}) {
+    if (ends_with(text, suffix)) return text.substr(0, text.size() - 3);
+  }
+  return text;
+}
+
+// `segment` appended to `path` as std::filesystem::path's operator/= appends
+// it on POSIX: an absolute segment replaces the path, a separator comes
+// between them unless the path is empty or already ends with one.
+void append_path_segment(std::string& path, std::string_view segment) {
+  if (segment.starts_with('/')) {
+    path.assign(segment);
+    return;
+  }
+  if (!path.empty() && path.back() != '/') path += '/';
+  path.append(segment);
+}
+
+// The tests std::filesystem::is_directory and is_regular_file make (links
+// followed, an error is a no), on the path's text without building a path.
+bool is_directory_at(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool is_regular_file_at(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 const WorkspacePackages& packages_of(const FileParseContext& context) {
@@ -110,19 +151,7 @@ Resolution resolve(std::string_view s, const FileParseContext& context) {
 
 }  // namespace
 
-std::string strip_source_extension(std::string_view text) {
-  for (std::string_view suffix : {".svelte.ts", ".svelte.js"}) {
-    if (ends_with(text, suffix)) return std::string(text.substr(0, text.size() - 10));
-  }
-  if (ends_with(text, ".svelte")) return std::string(text.substr(0, text.size() - 7));
-  for (std::string_view suffix : {".vue", ".tsx", ".jsx", ".mts", ".mjs"}) {
-    if (ends_with(text, suffix)) return std::string(text.substr(0, text.size() - 4));
-  }
-  for (std::string_view suffix : {".ts", ".js"}) {
-    if (ends_with(text, suffix)) return std::string(text.substr(0, text.size() - 3));
-  }
-  return std::string(text);
-}
+std::string strip_source_extension(std::string_view text) { return std::string(source_stem(text)); }
 
 DependencyReference resolve_import(std::string_view specifier, const FileParseContext& context) {
   Resolution r = resolve(specifier, context);
@@ -136,25 +165,28 @@ DependencyReference resolve_named_import(std::string_view specifier, std::string
 }
 
 std::string resolve_relative_specifier(std::string_view specifier, std::string_view importing_module_path) {
-  std::string target = strip_source_extension(specifier);
+  const std::string_view target = source_stem(specifier);
 
   // ui::src::components::Card -> base segments src, components.
   std::vector<std::string_view> segments;
+  segments.reserve(8);
   std::size_t first = importing_module_path.find("::");
   if (first != std::string_view::npos) {
     std::string_view inside = importing_module_path.substr(first + 2);
     std::size_t last = inside.rfind("::");
-    if (last != std::string_view::npos) segments = split(inside.substr(0, last), "::");
+    if (last != std::string_view::npos) {
+      for_each_piece(inside.substr(0, last), "::", [&](std::string_view piece) { segments.push_back(piece); });
+    }
   }
 
-  for (std::string_view piece : split(target, "/")) {
-    if (piece.empty() || piece == ".") continue;
+  for_each_piece(target, "/", [&](std::string_view piece) {
+    if (piece.empty() || piece == ".") return;
     if (piece == "..") {
       if (!segments.empty()) segments.pop_back();
-      continue;
+      return;
     }
     segments.push_back(piece);
-  }
+  });
 
   std::string joined;
   for (std::size_t i = 0; i < segments.size(); ++i) {
@@ -172,34 +204,39 @@ std::string resolve_index_module(std::string_view module_path, const std::filesy
   // The directory is built segment by segment, so a segment can neither make
   // the path absolute nor climb out of the package ("@/../../etc" is never
   // probed). Empty segments add nothing, as in "a//b".
-  std::filesystem::path candidate = package_dir;
+  // Room for the segments, each with its separator, and then a file name.
+  std::string candidate;
+  candidate.reserve(package_dir.native().size() + module_path.size() + 16);
+  candidate.assign(package_dir.native());
   bool below_package = false;
-  for (std::string_view segment : split(module_path, "::")) {
-    if (segment == "..") return std::string(module_path);
-    if (segment.empty() || segment == ".") continue;
-    candidate /= std::filesystem::path(std::string(segment));
+  bool climbs = false;
+  for_each_piece(module_path, "::", [&](std::string_view segment) {
+    if (segment == "..") climbs = true;
+    if (climbs || segment.empty() || segment == ".") return;
+    append_path_segment(candidate, segment);
     below_package = true;
-  }
+  });
+  if (climbs) return std::string(module_path);
 
-  std::error_code ec;
-  if (!std::filesystem::is_directory(candidate, ec)) return std::string(module_path);
+  if (!is_directory_at(candidate)) return std::string(module_path);
   // A source file of that name comes first, as TypeScript and Node resolve
   // it: ./drawer is drawer.ts even beside a drawer/ with an index.
   static constexpr std::array<std::string_view, 7> kSourceExtensions = {".ts",  ".js",     ".tsx", ".jsx",
                                                                         ".mjs", ".svelte", ".vue"};
+  std::string file;
+  file.reserve(candidate.capacity());
   if (below_package) {
     for (std::string_view extension : kSourceExtensions) {
-      std::error_code file_ec;
-      std::filesystem::path file = candidate;
-      file += std::string(extension);
-      if (std::filesystem::is_regular_file(file, file_ec)) return std::string(module_path);
+      file.assign(candidate).append(extension);
+      if (is_regular_file_at(file)) return std::string(module_path);
     }
   }
   static constexpr std::array<std::string_view, 7> kIndexFiles = {
       "index.ts", "index.js", "index.tsx", "index.jsx", "index.mjs", "index.svelte", "index.vue"};
-  for (std::string_view file : kIndexFiles) {
-    std::error_code file_ec;
-    if (std::filesystem::is_regular_file(candidate / file, file_ec)) {
+  for (std::string_view name : kIndexFiles) {
+    file.assign(candidate);
+    append_path_segment(file, name);
+    if (is_regular_file_at(file)) {
       // An import of the package directory itself names its index module:
       // "index", not "::index".
       if (module_path.empty()) return "index";

@@ -196,12 +196,29 @@ void flatten_src(std::vector<BuildingBlock>& children) {
 
 // Paths relative to the package become paths relative to the workspace root
 // with "/" separators: src/Button.tsx in packages/ui -> packages/ui/src/Button.tsx.
+// Built in one string: every block and reference of a package passes here.
 std::string workspace_path(std::string_view path, const std::string& package_path, bool replace_colons) {
-  std::string out = replace_colons ? replace_all(path, "::", "/") : std::string(path);
-  std::replace(out.begin(), out.end(), '\\', '/');
-  if (package_path.empty()) return out;
-  if (out.empty()) return package_path;
-  return package_path + "/" + out;
+  if (path.empty()) return package_path;
+  std::string out;
+  out.reserve(package_path.size() + 1 + path.size());
+  if (!package_path.empty()) {
+    out.append(package_path);
+    out += '/';
+  }
+  const std::size_t own = out.size();
+  if (replace_colons) {
+    std::size_t start = 0;
+    for (std::size_t at = path.find("::"); at != std::string_view::npos; at = path.find("::", start)) {
+      out.append(path.substr(start, at - start));
+      out += '/';
+      start = at + 2;
+    }
+    out.append(path.substr(start));
+  } else {
+    out.append(path);
+  }
+  std::replace(out.begin() + static_cast<std::ptrdiff_t>(own), out.end(), '\\', '/');
+  return out;
 }
 
 void prefix_module_paths(std::vector<BuildingBlock>& blocks, const std::string& package_path) {

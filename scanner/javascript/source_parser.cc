@@ -26,88 +26,99 @@ constexpr std::string_view kDynamicQuery =
 constexpr std::string_view kGlobQuery =
     "(call_expression function: (member_expression) @func arguments: (arguments . (string) @source))";
 
-// One grammar with its three queries, built once per process on first use.
-struct Grammar {
-  const TSLanguage* language;
+const TSLanguage* language_for(SourceDialect dialect) {
+  switch (dialect) {
+    case SourceDialect::kTypeScript: return tree_sitter_typescript();
+    case SourceDialect::kTsx: return tree_sitter_tsx();
+    case SourceDialect::kJavaScript: break;
+  }
+  return tree_sitter_javascript();
+}
+
+// A grammar's three queries, built once per process when a text first needs
+// them. Compiling them takes tens of milliseconds that every scan thread
+// would wait out, and most texts never run them: an import statement with
+// no other import inside is read without a query.
+struct GrammarQueries {
   Query imports;
   Query dynamic_imports;
   Query globs;
   std::uint32_t glob_func;
   std::uint32_t glob_source;
 
-  explicit Grammar(const TSLanguage* lang)
-      : language(lang),
-        imports(lang, kImportQuery, "valid import query"),
+  explicit GrammarQueries(const TSLanguage* lang)
+      : imports(lang, kImportQuery, "valid import query"),
         dynamic_imports(lang, kDynamicQuery, "valid dynamic query"),
         globs(lang, kGlobQuery, "valid glob query"),
         glob_func(globs.capture_index("func", "func capture")),
         glob_source(globs.capture_index("source", "source capture")) {}
 };
 
-const Grammar& grammar_for(SourceDialect dialect) {
+const GrammarQueries& queries_for(SourceDialect dialect) {
   switch (dialect) {
     case SourceDialect::kTypeScript: {
-      static const Grammar grammar(tree_sitter_typescript());
-      return grammar;
+      static const GrammarQueries queries(tree_sitter_typescript());
+      return queries;
     }
     case SourceDialect::kTsx: {
-      static const Grammar grammar(tree_sitter_tsx());
-      return grammar;
+      static const GrammarQueries queries(tree_sitter_tsx());
+      return queries;
     }
     case SourceDialect::kJavaScript:
       break;
   }
-  static const Grammar grammar(tree_sitter_javascript());
-  return grammar;
+  static const GrammarQueries queries(tree_sitter_javascript());
+  return queries;
 }
 
 // The lines of the parsed text, split at "\n" with a "\r" before it dropped
 // and no empty line after a final line feed; row r of the tree is line r.
-// Split on first use: most texts of a workspace are read for their imports
-// and many have none, so the split is skipped for them.
+// Split on demand and only as far as the rows asked for: most texts of a
+// workspace are read for their imports, which stand at the top, and many
+// have none.
 class TextLines {
  public:
   explicit TextLines(std::string_view text) : text_(text) {}
 
   // Rows `first` to `last` joined with "\n"; empty when `last` lies beyond
-  // the text.
-  std::string rows(std::uint32_t first, std::uint32_t last) const {
-    const std::vector<std::string_view>& lines = split();
-    if (last >= lines.size() || first > last) return std::string();
-    std::string out;
+  // the text. One row is a view of the text; several are joined in `joined`.
+  std::string_view rows(std::uint32_t first, std::uint32_t last, std::string& joined) const {
+    split_through(last);
+    if (last >= lines_.size() || first > last) return std::string_view();
+    if (first == last) return lines_[first];
+    joined.clear();
     for (std::uint32_t row = first; row <= last; ++row) {
-      if (row > first) out += '\n';
-      out.append(lines[row]);
+      if (row > first) joined += '\n';
+      joined.append(lines_[row]);
     }
-    return out;
+    return joined;
   }
 
-  std::string row(std::uint32_t r) const {
-    const std::vector<std::string_view>& lines = split();
-    return r < lines.size() ? std::string(lines[r]) : std::string();
+  std::string_view row(std::uint32_t r) const {
+    split_through(r);
+    return r < lines_.size() ? lines_[r] : std::string_view();
   }
 
  private:
-  const std::vector<std::string_view>& split() const {
-    if (split_) return lines_;
-    split_ = true;
-    std::size_t start = 0;
-    while (start < text_.size()) {
-      std::size_t end = text_.find('\n', start);
+  // Splits until row `row` is known or the text ends.
+  void split_through(std::uint32_t row) const {
+    if (lines_.capacity() == 0) lines_.reserve(16);
+    while (lines_.size() <= row && next_ < text_.size()) {
+      std::size_t end = text_.find('\n', next_);
       if (end == std::string_view::npos) {
-        lines_.push_back(text_.substr(start));
+        lines_.push_back(text_.substr(next_));
+        next_ = text_.size();
         break;
       }
-      std::string_view line = text_.substr(start, end - start);
+      std::string_view line = text_.substr(next_, end - next_);
       if (line.ends_with('\r')) line.remove_suffix(1);
       lines_.push_back(line);
-      start = end + 1;
+      next_ = end + 1;
     }
-    return lines_;
   }
 
   std::string_view text_;
-  mutable bool split_ = false;
+  mutable std::size_t next_ = 0;  // where the first line not split yet begins
   mutable std::vector<std::string_view> lines_;
 };
 
@@ -194,14 +205,15 @@ void add_static_import(TSNode statement, std::string_view text, const TextLines&
   raw.names_module = (clause.named.empty() && !clause.has_default) || clause.has_namespace;
   raw.has_default = clause.has_default;
   for (std::string_view name : clause.named) raw.names.emplace_back(name);
-  raw.text = evidence_text(lines.rows(first_row, ts_node_end_point(statement).row), node_text(statement, text));
+  std::string joined;
+  raw.text = evidence_text(lines.rows(first_row, ts_node_end_point(statement).row, joined), node_text(statement, text));
   raw.line = line_of(first_row, line_offset);
   out.push_back(std::move(raw));
 }
 
-void collect_static_imports(const Grammar& grammar, TSNode subtree, std::string_view text, const TextLines& lines,
-                            std::uint64_t line_offset, std::vector<RawImport>& out) {
-  QueryMatches matches(grammar.imports, subtree, text);
+void collect_static_imports(const GrammarQueries& queries, TSNode subtree, std::string_view text,
+                            const TextLines& lines, std::uint64_t line_offset, std::vector<RawImport>& out) {
+  QueryMatches matches(queries.imports, subtree, text);
   while (const QueryMatch* match = matches.next()) {
     for (const TSQueryCapture& capture : match->captures) {
       add_static_import(capture.node, text, lines, line_offset, out);
@@ -224,9 +236,9 @@ void add_dynamic_import(TSNode source, std::string_view text, const TextLines& l
   out.push_back(std::move(raw));
 }
 
-void collect_dynamic_imports(const Grammar& grammar, TSNode subtree, std::string_view text, const TextLines& lines,
-                             std::uint64_t line_offset, std::vector<RawImport>& out) {
-  QueryMatches matches(grammar.dynamic_imports, subtree, text);
+void collect_dynamic_imports(const GrammarQueries& queries, TSNode subtree, std::string_view text,
+                             const TextLines& lines, std::uint64_t line_offset, std::vector<RawImport>& out) {
+  QueryMatches matches(queries.dynamic_imports, subtree, text);
   while (const QueryMatch* match = matches.next()) {
     for (const TSQueryCapture& capture : match->captures) {
       add_dynamic_import(capture.node, text, lines, line_offset, out);
@@ -264,12 +276,12 @@ void add_glob_import(TSNode func, TSNode source, std::string_view text, const Te
   out.push_back(std::move(raw));
 }
 
-void collect_glob_imports(const Grammar& grammar, TSNode subtree, std::string_view text, const TextLines& lines,
+void collect_glob_imports(const GrammarQueries& queries, TSNode subtree, std::string_view text, const TextLines& lines,
                           std::uint64_t line_offset, std::vector<RawImport>& out) {
-  QueryMatches matches(grammar.globs, subtree, text);
+  QueryMatches matches(queries.globs, subtree, text);
   while (const QueryMatch* match = matches.next()) {
-    std::optional<TSNode> func = match->first(grammar.glob_func);
-    std::optional<TSNode> source = match->first(grammar.glob_source);
+    std::optional<TSNode> func = match->first(queries.glob_func);
+    std::optional<TSNode> source = match->first(queries.glob_source);
     if (func && source) add_glob_import(*func, *source, text, lines, line_offset, out);
   }
 }
@@ -297,6 +309,7 @@ void collect_glob_imports(const Grammar& grammar, TSNode subtree, std::string_vi
 std::vector<std::uint32_t> import_word_offsets(std::string_view text) {
   static constexpr std::string_view kWord = "import";
   std::vector<std::uint32_t> offsets;
+  offsets.reserve(16);
   for (std::size_t at = text.find(kWord); at != std::string_view::npos; at = text.find(kWord, at + kWord.size())) {
     offsets.push_back(static_cast<std::uint32_t>(at));
   }
@@ -315,6 +328,7 @@ struct ImportSubtree {
 // is taken whole together with every offset inside it.
 std::vector<ImportSubtree> subtrees_at(TSNode root, const std::vector<std::uint32_t>& offsets) {
   std::vector<ImportSubtree> found;
+  found.reserve(offsets.size());
   std::size_t next = 0;
   auto skip_before = [&](std::uint32_t end) {
     const std::size_t first = next;
@@ -403,12 +417,12 @@ ErrorTreeImports find_imports_by_walk(TSNode root) {
 
 std::vector<RawImport> extract_javascript_imports(std::string_view text, SourceDialect dialect,
                                                   std::uint64_t line_offset) {
-  const Grammar& grammar = grammar_for(dialect);
-  if (!ts_parser_set_language(thread_parser(), grammar.language)) {
+  const TSLanguage* language = language_for(dialect);
+  if (!ts_parser_set_language(thread_parser(), language)) {
     log::warn(kLogTarget, "Failed to set tree-sitter language for JS/TS content");
     return {};
   }
-  std::optional<Tree> tree = parse_source(grammar.language, text);
+  std::optional<Tree> tree = parse_source(language, text);
   if (!tree) {
     log::warn(kLogTarget, "Failed to parse JS/TS content");
     return {};
@@ -425,18 +439,23 @@ std::vector<RawImport> extract_javascript_imports(std::string_view text, SourceD
     return imports;
   }
   const std::vector<ImportSubtree> subtrees = import_subtrees(*tree, text);
+  imports.reserve(subtrees.size());
   for (const ImportSubtree& subtree : subtrees) {
     if (subtree.lone_statement) {
       add_static_import(subtree.node, text, lines, line_offset, imports);
     } else {
-      collect_static_imports(grammar, subtree.node, text, lines, line_offset, imports);
+      collect_static_imports(queries_for(dialect), subtree.node, text, lines, line_offset, imports);
     }
   }
   for (const ImportSubtree& subtree : subtrees) {
-    if (!subtree.lone_statement) collect_dynamic_imports(grammar, subtree.node, text, lines, line_offset, imports);
+    if (!subtree.lone_statement) {
+      collect_dynamic_imports(queries_for(dialect), subtree.node, text, lines, line_offset, imports);
+    }
   }
   for (const ImportSubtree& subtree : subtrees) {
-    if (!subtree.lone_statement) collect_glob_imports(grammar, subtree.node, text, lines, line_offset, imports);
+    if (!subtree.lone_statement) {
+      collect_glob_imports(queries_for(dialect), subtree.node, text, lines, line_offset, imports);
+    }
   }
   return imports;
 }
@@ -452,6 +471,12 @@ std::size_t raw_imports_size(const std::vector<RawImport>& imports) {
 
 void resolve_javascript_imports(const std::vector<RawImport>& imports, const FileParseContext& context,
                                 std::vector<DependencyReference>& out) {
+  std::size_t count = out.size();
+  for (const RawImport& raw : imports) {
+    const bool whole = raw.kind != RawImport::Kind::kStatic || raw.names_module;
+    count += whole ? 1 : (raw.has_default ? 1 : 0) + raw.names.size();
+  }
+  out.reserve(count);
   for (const RawImport& raw : imports) {
     SourceLocation location{context.file_path, raw.text, raw.line};
     if (raw.kind != RawImport::Kind::kStatic || raw.names_module) {
@@ -459,12 +484,23 @@ void resolve_javascript_imports(const std::vector<RawImport>& imports, const Fil
       continue;
     }
     // The specifier is resolved once for all the names (resolution may look
-    // at the disk): one reference per name the statement brings in.
+    // at the disk): one reference per name the statement brings in, the
+    // last one taking the resolved reference itself.
     DependencyReference named = resolve_named_import(raw.specifier, "default", context).with_location(std::move(location));
-    if (raw.has_default) out.push_back(named);
-    for (const std::string& name : raw.names) {
-      named.symbol = name;
+    if (raw.has_default) {
+      if (raw.names.empty()) {
+        out.push_back(std::move(named));
+        continue;
+      }
       out.push_back(named);
+    }
+    for (std::size_t i = 0; i < raw.names.size(); ++i) {
+      named.symbol = raw.names[i];
+      if (i + 1 == raw.names.size()) {
+        out.push_back(std::move(named));
+      } else {
+        out.push_back(named);
+      }
     }
   }
 }

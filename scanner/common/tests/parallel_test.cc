@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace velkor::scanner {
 namespace {
@@ -111,6 +113,44 @@ TEST(FillPackagesInParallel, NestedOperationsShareThePool) {
   };
   ASSERT_TRUE(fill_packages_in_parallel(packages, NoContext{}, step).ok());
   for (const BuildingBlock& block : packages) EXPECT_EQ(50u, block.lines_of_code);
+}
+
+// Trees of every shape are freed and the call returns: fewer roots than
+// tasks wanted (the split goes down a level or more), a chain of single
+// children deeper than that, leaves only, and nothing at all. Run under the
+// sanitizers, a block freed twice or left behind shows here.
+TEST(ReleaseBlocksInParallel, EveryShapeIsFreed) {
+  auto block = [](std::string name) {
+    BuildingBlock b(name, "pkg/" + name + "/with/a/path/longer/than/short", BuildingBlockKind::Module,
+                    Language::JavaScript);
+    b.references.push_back(DependencyReference::plain("target-of-" + name, "symbol-of-" + name));
+    return b;
+  };
+  std::vector<std::vector<BuildingBlock>> trees;
+  trees.emplace_back();
+  std::vector<BuildingBlock> wide_under_one;
+  wide_under_one.push_back(block("root"));
+  for (int i = 0; i < 300; ++i) {
+    BuildingBlock child = block("c" + std::to_string(i));
+    child.children.push_back(block("g" + std::to_string(i)));
+    wide_under_one.front().children.push_back(std::move(child));
+  }
+  trees.push_back(std::move(wide_under_one));
+  std::vector<BuildingBlock> chain;
+  chain.push_back(block("top"));
+  BuildingBlock* at = &chain.front();
+  for (int depth = 0; depth < 200; ++depth) {
+    at->children.push_back(block("d" + std::to_string(depth)));
+    at = &at->children.front();
+  }
+  trees.push_back(std::move(chain));
+  std::vector<BuildingBlock> leaves;
+  for (int i = 0; i < 500; ++i) leaves.push_back(block("leaf" + std::to_string(i)));
+  trees.push_back(std::move(leaves));
+  for (std::vector<BuildingBlock>& tree : trees) {
+    release_blocks_in_parallel(std::move(tree));
+    EXPECT_TRUE(tree.empty());
+  }
 }
 
 }  // namespace
