@@ -76,8 +76,9 @@ class PointerMap {
 };
 
 // Finds the block a module path names, '-' and '_' alike, walking from the
-// packages down; each long list of blocks gets a name index on first use,
-// so a lookup costs its path length rather than the width of the tree.
+// packages down; each long list of blocks asked more than a few times gets
+// a name index, so a lookup costs its path length rather than the width of
+// the tree.
 class BlockIndex {
  public:
   explicit BlockIndex(const std::vector<BuildingBlock>& roots) : packages_(list_packages(roots)) {
@@ -118,8 +119,7 @@ class BlockIndex {
       if (block->children.empty()) return {nullptr, 0};
       const std::string_view rest = path.substr(name_end);
       bool plain = false;
-      const BuildingBlock* child = block->children.size() <= kScanned ? first_child_named(*block, rest, plain)
-                                                                       : first_named(child_index(*block), rest, plain);
+      const BuildingBlock* child = child_named(*block, rest, plain);
       if (!child) return {nullptr, 0};
       if (block->children.size() > 1) ++depth;
       block = child;
@@ -180,12 +180,25 @@ class BlockIndex {
     return *top_;
   }
 
-  NameIndex& child_index(const BuildingBlock& block) {
-    auto it = children_.find(&block);
-    if (it != children_.end()) return it->second;
-    std::vector<const BuildingBlock*> blocks;
-    for (const BuildingBlock& child : block.children) blocks.push_back(&child);
-    return children_.emplace(&block, make_index(std::move(blocks))).first->second;
+  // A wide block's children are read one by one for its first few lookups
+  // too (a small package's snarvel asks for two or three of them); only a
+  // block asked more often gets its name index.
+  static constexpr std::uint64_t kScansBeforeIndex = 4;
+  const BuildingBlock* child_named(const BuildingBlock& block, std::string_view path, bool& plain) {
+    if (block.children.size() <= kScanned) return first_child_named(block, path, plain);
+    std::uint64_t& asked = asked_[&block];  // lookups so far, then past kScansBeforeIndex: 1 + the index's slot
+    if (asked < kScansBeforeIndex) {
+      ++asked;
+      return first_child_named(block, path, plain);
+    }
+    if (asked == kScansBeforeIndex) {
+      std::vector<const BuildingBlock*> blocks;
+      blocks.reserve(block.children.size());
+      for (const BuildingBlock& child : block.children) blocks.push_back(&child);
+      asked = kScansBeforeIndex + 1 + child_indexes_.size();
+      child_indexes_.push_back(make_index(std::move(blocks)));
+    }
+    return first_named(child_indexes_[asked - kScansBeforeIndex - 1], path, plain);
   }
 
   // Whether `path` names a block called `name`: equal to it, or going on
@@ -247,7 +260,8 @@ class BlockIndex {
   static bool counted(const BuildingBlock& block) { return block.lines_of_code || block.children.empty(); }
 
   std::optional<NameIndex> top_;
-  std::unordered_map<const BuildingBlock*, NameIndex> children_;
+  PointerMap asked_;  // by wide block
+  std::vector<NameIndex> child_indexes_;
   PointerMap lines_;
   std::uint64_t lines_total_ = 0;
 };

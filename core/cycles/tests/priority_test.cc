@@ -61,7 +61,8 @@ TEST(SnarvelPriority, LinesInsideAndTotal) {
 
 // A block is found by its name, '-' and '_' alike, the first of equal names
 // winning, a name that holds "::" taking as many pieces as it has; the same
-// whether a block has a few children or enough to be indexed.
+// whether a block has a few children, many read one by one or many found
+// through its index.
 TEST(SnarvelPriority, FindsBlocksByName) {
   auto child = [](BuildingBlock& parent, std::string name, std::uint64_t lines) {
     BuildingBlock& block = parent.children.emplace_back(name, name, BuildingBlockKind::Module, Language::JavaScript);
@@ -89,11 +90,22 @@ TEST(SnarvelPriority, FindsBlocksByName) {
     child(package, "x::y", 5);
     t.module("p::x::y", 7);
     for (int i = 0; i < fillers; ++i) t.module("p::f" + std::to_string(i), 1000);
+    // Paths that sort first: asked for before a case, they make p's lookups
+    // go through its index once it has one.
+    std::vector<std::string> before;
+    for (int i = 0; i < fillers / 4; ++i) {
+      before.push_back("p::a" + std::to_string(i));
+      t.module(before.back(), 1000);
+    }
     std::vector<BuildingBlock> roots = t.roots();
     std::vector<std::string> all;
     std::uint64_t sum = 0;
     for (const auto& c : cases) {
       EXPECT_EQ(snarvel_priority(roots, {c.path}, false).lines_inside, c.lines) << c.path << " beside " << fillers;
+      std::vector<std::string> after = before;
+      after.push_back(c.path);
+      EXPECT_EQ(snarvel_priority(roots, after, false).lines_inside, before.size() * 1000 + c.lines)
+          << c.path << " after " << before.size();
       all.push_back(c.path);
       sum += c.lines;
     }
