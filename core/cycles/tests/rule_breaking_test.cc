@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace velkor::cycles {
 namespace {
 
@@ -53,6 +57,61 @@ TEST(MarkRuleBreakingCycleEdges, DistinctLoopEdgesInOrder) {
         });
     EXPECT_EQ(records[0].rule_breaking_edges, c.want) << c.name;
     EXPECT_EQ(tests, 4) << c.name << ": each of a->b, a->c, b->a, c->b tested once";
+  }
+}
+
+// Long loops take another way to their order; it must test and list the
+// same edges as the short ones, whatever the member list holds.
+TEST(MarkRuleBreakingCycleEdges, LongLoopsInByteOrder) {
+  std::vector<std::string> paths;  // p::0 .. p::299: numeric order differs from byte order
+  for (int i = 0; i < 300; ++i) paths.push_back("p::" + std::to_string(i));
+  std::vector<std::string> sorted = paths;
+  std::sort(sorted.begin(), sorted.end());
+  const struct {
+    const char* name;
+    std::vector<std::string> members;
+    const char* stray;  // an edge end that is no member, if any
+  } cases[] = {
+      {"members in byte order", sorted, nullptr},
+      {"an edge to a path that is no member", sorted, "p::stray"},
+      {"members out of byte order", paths, nullptr},
+      {"a member listed twice", [&] {
+         std::vector<std::string> twice = sorted;
+         twice.insert(twice.begin() + 5, twice[5]);
+         return twice;
+       }(),
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    CircularDependency r;
+    r.members = c.members;
+    std::vector<SnarvelEdge> ring, back;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      ring.push_back({paths[i], paths[(i + 1) % paths.size()], {}});
+      back.push_back({paths[(i + 7) % paths.size()], paths[i], {}});
+    }
+    if (c.stray) back.push_back({c.stray, paths[3], {}});
+    r.loops = {ring, back, ring};
+    r.representative_edges = {ring[0], ring[1]};
+    std::vector<EdgePair> want;
+    for (const auto& loop : r.loops) {
+      for (const SnarvelEdge& edge : loop) want.emplace_back(edge.from, edge.to);
+    }
+    std::sort(want.begin(), want.end());
+    want.erase(std::unique(want.begin(), want.end()), want.end());
+
+    std::vector<CircularDependency> records = {r};
+    std::vector<EdgePair> tested;
+    mark_rule_breaking_cycle_edges(records, [&](std::string_view from, std::string_view to) {
+      tested.emplace_back(std::string(from), std::string(to));
+      return from.size() != to.size();
+    });
+    EXPECT_EQ(tested, want) << c.name;
+    std::vector<EdgePair> marked;
+    for (const EdgePair& pair : want) {
+      if (pair.first.size() != pair.second.size()) marked.push_back(pair);
+    }
+    EXPECT_EQ(records[0].rule_breaking_edges, marked) << c.name;
   }
 }
 
