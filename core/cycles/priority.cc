@@ -312,10 +312,36 @@ void rank_circular_dependencies(const std::vector<BuildingBlock>& roots, std::ve
     modules.erase(std::unique(modules.begin(), modules.end()), modules.end());
     record.priority = priority_with(index, modules, !record.package.has_value());
   }
-  std::stable_sort(records.begin(), records.end(), [](const CircularDependency& a, const CircularDependency& b) {
-    if (a.priority->band != b.priority->band) return a.priority->band < b.priority->band;
-    return a.priority->lines_inside > b.priority->lines_inside;
+  // The order sorted as small keys, then the records moved once each along
+  // the permutation's cycles rather than through every merge pass.
+  struct Key {
+    Priority band;
+    std::uint64_t lines_inside;
+    std::uint32_t at;
+  };
+  std::vector<Key> keys;
+  keys.reserve(records.size());
+  for (std::uint32_t i = 0; i < records.size(); ++i) {
+    keys.push_back({records[i].priority->band, records[i].priority->lines_inside, i});
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    if (a.band != b.band) return a.band < b.band;
+    return a.lines_inside > b.lines_inside;
   });
+  for (std::uint32_t start = 0; start < keys.size(); ++start) {
+    if (keys[start].at == start) continue;
+    // Position i takes the record at keys[i].at, following the cycle.
+    CircularDependency held = std::move(records[start]);
+    std::uint32_t i = start;
+    while (keys[i].at != start) {
+      const std::uint32_t from = keys[i].at;
+      records[i] = std::move(records[from]);
+      keys[i].at = i;
+      i = from;
+    }
+    records[i] = std::move(held);
+    keys[i].at = i;
+  }
 }
 
 }  // namespace velkor::cycles
