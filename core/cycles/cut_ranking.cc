@@ -638,8 +638,12 @@ struct alignas(64) GroupBits {
   void set(std::size_t i) { words[i / 64] |= std::uint64_t{1} << (i % 64); }
   bool test(std::size_t i) const { return (words[i / 64] >> (i % 64) & 1) != 0; }
   // Asks for the mask's cache lines ahead of a sweep reaching it.
-  void prefetch() const {
-    for (std::size_t w = 0; w < kWords; w += 8) __builtin_prefetch(&words[w]);
+  void prefetch(std::size_t count = kWords) const {
+    for (std::size_t w = 0; w < count; w += 8) __builtin_prefetch(&words[w]);
+  }
+  // ORs in the first `count` words of `a`.
+  void add_first(const GroupBits& a, std::size_t count) {
+    for (std::size_t w = 0; w < count; ++w) words[w] |= a.words[w];
   }
   // The highest bit set here and in `among` but not in `done`; kSize when
   // none.
@@ -782,35 +786,52 @@ void initially_reachable(const ForwardGraph& graph, const std::vector<WeightedEd
     begin.push_back(total);
     for (std::uint32_t b : asked) edges[slot[graph.position(backward[b].from)]++] = b;
   }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> lowest_to;  // (lowest `to`, target in the chunk)
+  std::vector<std::uint32_t> bit(GroupBits::kSize);                 // by target in the chunk: its bit
   // A chunk sweeps from its last target down, so the one chunk that is not
   // full takes the lowest targets, where the sweep is shortest.
   for (std::size_t chunk = 0, end = (targets.size() - 1) % GroupBits::kSize + 1; chunk < targets.size();
        chunk = end, end += GroupBits::kSize) {
     const std::uint32_t last = targets[end - 1];
-    // Only nodes between the chunk's lowest `to` and its last target matter.
-    std::uint32_t lowest = last;
-    for (std::uint32_t i = begin[chunk]; i < begin[end]; ++i) {
-      lowest = std::min(lowest, graph.position(backward[edges[i]].to));
+    // A target's bit is asked for no lower than its lowest `to`, so the bits
+    // go in the order of those: below a place only the bits of the targets
+    // still asked about there are kept, a prefix of the mask that narrows
+    // as the sweep goes down, and the lines past it are neither read nor
+    // written.
+    lowest_to.clear();
+    for (std::size_t target = chunk; target < end; ++target) {
+      std::uint32_t low = targets[target];
+      for (std::uint32_t i = begin[target]; i < begin[target + 1]; ++i) {
+        low = std::min(low, graph.position(backward[edges[i]].to));
+      }
+      lowest_to.emplace_back(low, static_cast<std::uint32_t>(target - chunk));
     }
-    std::size_t mine = end;
+    std::sort(lowest_to.begin(), lowest_to.end());
+    for (std::uint32_t b = 0; b < lowest_to.size(); ++b) bit[lowest_to[b].second] = b;
+    // Only nodes between the chunk's lowest `to` and its last target matter.
+    const std::uint32_t lowest = lowest_to.front().first;
+    std::size_t mine = end, live = lowest_to.size();
     for (std::uint32_t v = last + 1; v-- > lowest;) {
+      while (lowest_to[live - 1].first > v) --live;
+      const std::size_t words = (live + 511) / 512 * 8;  // whole cache lines
       if (v >= lowest + kAhead) {
         for (std::uint32_t t : graph.successors(v - kAhead)) {
-          if (t <= last) mask[t].prefetch();
+          if (t <= last) mask[t].prefetch(words);
         }
       }
       GroupBits m;
       // Targets are distinct positions, ascending: a target's own bit.
-      if (mine > chunk && targets[mine - 1] == v) m.set(--mine - chunk);
-      // Successors placed after `last` reach no target of this chunk.
+      if (mine > chunk && targets[mine - 1] == v) m.set(bit[--mine - chunk]);
+      // Successors placed after `last` reach no target of this chunk; a
+      // successor's mask is at least as wide as this place's.
       for (std::uint32_t t : graph.successors(v)) {
-        if (t <= last) m |= mask[t];
+        if (t <= last) m.add_first(mask[t], words);
       }
-      mask[v] = m;
+      std::copy_n(m.words.begin(), words, mask[v].words.begin());
     }
     for (std::size_t target = chunk; target < end; ++target) {
       for (std::uint32_t i = begin[target]; i < begin[target + 1]; ++i) {
-        reach[edges[i]] = static_cast<char>(mask[graph.position(backward[edges[i]].to)].test(target - chunk));
+        reach[edges[i]] = static_cast<char>(mask[graph.position(backward[edges[i]].to)].test(bit[target - chunk]));
       }
     }
   }
