@@ -508,7 +508,7 @@ void for_each_prefix(std::string_view path, Visit visit) {
 
 std::vector<SymbolMove> collect_symbol_moves(const CircularDependency& snarvel, std::span<const SymbolRecord> records) {
   if (records.empty() || snarvel.members.empty()) return {};
-  return collect_symbol_moves(snarvel, SymbolIndex(std::vector<SymbolRecord>(records.begin(), records.end())));
+  return collect_symbol_moves(snarvel, SymbolIndex(records.size(), [&](std::size_t i) { return records[i]; }));
 }
 
 // A path's entry in path_text_: its id and length (4 bytes each), then its
@@ -519,6 +519,7 @@ constexpr int kOffsetBits = 40;
 constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
 constexpr std::size_t kEntryHead = 8;
 constexpr std::size_t kAhead = 16;  // lookups started before their turn
+constexpr std::size_t kChunk = 2048;  // records asked for at a time
 std::uint64_t slot_tag(std::uint64_t hash) { return hash >> kOffsetBits << kOffsetBits; }
 }  // namespace
 
@@ -583,7 +584,18 @@ std::string_view SymbolIndex::path(std::uint32_t id) const {
 // The records are read once into numbers; only the texts they point at are
 // kept (as views), not the records themselves.
 SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : record_count_(records.size()) {
-  const std::size_t count = records.size();
+  read_records(
+      [](void* source, std::size_t first, std::span<SymbolRecord> out) {
+        const std::vector<SymbolRecord>& all = *static_cast<const std::vector<SymbolRecord>*>(source);
+        std::copy_n(all.begin() + static_cast<std::ptrdiff_t>(first), out.size(), out.begin());
+      },
+      &records);
+  std::vector<SymbolRecord>().swap(records);  // read: their room goes to the lists below
+  list_records_under_prefixes();
+}
+
+void SymbolIndex::read_records(FillRecords fill, void* source) {
+  const std::size_t count = record_count_;
   SymbolNumbers symbols;
   from_id_.resize(count);
   to_id_.resize(count);
@@ -635,38 +647,50 @@ SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : record_count_(reco
     bool same_from;  // the previous record's importer: no lookup
   };
   std::array<Ahead, kAhead> ahead;
-  auto look_ahead = [&](std::size_t r) {
-    Ahead& a = ahead[r % kAhead];
-    const SymbolRecord& record = records[r];
-    a.same_from = r > 0 && record.from == records[r - 1].from;
-    a.to_hash = std::hash<std::string_view>{}(record.to);
-    prefetch_slot(a.to_hash);
-    if (!a.same_from) {
-      a.from_hash = std::hash<std::string_view>{}(record.from);
-      prefetch_slot(a.from_hash);
+  // The records come a chunk at a time; a run of one importer may span two.
+  std::vector<SymbolRecord> chunk(std::min(count, kChunk));
+  std::string_view last_from;
+  for (std::size_t first = 0; first < count; first += kChunk) {
+    const std::size_t size = std::min(kChunk, count - first);
+    const std::span<SymbolRecord> records(chunk.data(), size);
+    fill(source, first, records);
+    auto look_ahead = [&](std::size_t r) {
+      Ahead& a = ahead[r % kAhead];
+      const SymbolRecord& record = records[r];
+      a.same_from = r > 0 ? record.from == records[r - 1].from : first > 0 && record.from == last_from;
+      a.to_hash = std::hash<std::string_view>{}(record.to);
+      prefetch_slot(a.to_hash);
+      if (!a.same_from) {
+        a.from_hash = std::hash<std::string_view>{}(record.from);
+        prefetch_slot(a.from_hash);
+      }
+    };
+    for (std::size_t r = 0; r < std::min(size, kAhead); ++r) look_ahead(r);
+    for (std::size_t r = 0; r < size; ++r) {
+      if (r + kAhead / 2 < size) {
+        const Ahead& half = ahead[(r + kAhead / 2) % kAhead];
+        prefetch_entry(half.to_hash);
+        if (!half.same_from) prefetch_entry(half.from_hash);
+      }
+      const Ahead a = ahead[r % kAhead];
+      if (r + kAhead < size) look_ahead(r + kAhead);
+      const SymbolRecord& record = records[r];
+      const std::size_t at = first + r;
+      from_id_[at] = a.same_from ? from_id_[at - 1] : path_of(record.from, a.from_hash);
+      to_id_[at] = path_of(record.to, a.to_hash);
+      symbol_id_[at] = symbols.intern(record.symbol);
     }
-  };
-  for (std::size_t r = 0; r < std::min(count, kAhead); ++r) look_ahead(r);
-  for (std::size_t r = 0; r < count; ++r) {
-    if (r + kAhead / 2 < count) {
-      const Ahead& half = ahead[(r + kAhead / 2) % kAhead];
-      prefetch_entry(half.to_hash);
-      if (!half.same_from) prefetch_entry(half.from_hash);
-    }
-    const Ahead a = ahead[r % kAhead];
-    if (r + kAhead < count) look_ahead(r + kAhead);
-    const SymbolRecord& record = records[r];
-    from_id_[r] = a.same_from ? from_id_[r - 1] : path_of(record.from, a.from_hash);
-    to_id_[r] = path_of(record.to, a.to_hash);
-    symbol_id_[r] = symbols.intern(record.symbol);
+    last_from = records[size - 1].from;
   }
-  std::vector<SymbolRecord>().swap(records);  // read: their room goes to the lists below
   symbols_ = std::move(symbols.texts());
   no_symbol_.resize(symbols_.size());
   for (std::size_t s = 0; s < symbols_.size(); ++s) no_symbol_[s] = symbols_[s] == "*" || symbols_[s] == "default";
 
   std::vector<std::uint64_t>().swap(path_hashes_);  // the table grows no more (assigning {} would keep the room)
+}
 
+void SymbolIndex::list_records_under_prefixes() {
+  const std::size_t count = record_count_;
   // Records under each prefix of their importing path, in record order,
   // taken a run of records with the same importer at a time.
   auto run_end = [&](std::size_t r) {
