@@ -162,6 +162,37 @@ class ImporterList {
   std::vector<Pair> pairs_;
 };
 
+// A (to member, item) target of one importing member, as a pair or packed
+// into one word that sorts in the same order.
+struct PairTargets {
+  using Target = std::pair<std::uint32_t, std::uint64_t>;
+  static Target make(std::uint32_t to, std::uint64_t item) { return {to, item}; }
+  static std::uint32_t to(const Target& t) { return t.first; }
+  static std::uint64_t item(const Target& t) { return t.second; }
+};
+
+class PackedTargets {
+ public:
+  using Target = std::uint64_t;
+  PackedTargets(std::size_t members, std::size_t paths, std::size_t symbols)
+      : symbol_bits_(std::bit_width(symbols - 1)),
+        item_bits_(std::bit_width(paths - 1) + symbol_bits_),
+        fits_(item_bits_ + std::bit_width(members - 1) <= 64) {}
+  bool fits() const { return fits_; }
+  Target make(std::uint32_t to, std::uint64_t item) const {
+    return std::uint64_t{to} << item_bits_ | (item >> 32) << symbol_bits_ | (item & 0xffffffffu);
+  }
+  std::uint32_t to(Target t) const { return static_cast<std::uint32_t>(t >> item_bits_); }
+  std::uint64_t item(Target t) const {
+    const std::uint64_t key = t & ((std::uint64_t{1} << item_bits_) - 1);
+    return key >> symbol_bits_ << 32 | (key & ((std::uint64_t{1} << symbol_bits_) - 1));
+  }
+
+ private:
+  int symbol_bits_, item_bits_;
+  bool fits_;
+};
+
 // The moves over the index's records below the snarvel's members. Members,
 // paths and (module, symbol) items are numbers here, and the tables are
 // sorted lists of integers rather than maps of texts; only the moves that
@@ -229,23 +260,24 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
   // is read in the list of the member it lifts to, so exactly once.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> sole;  // (from * width + to, item), ascending
   ImporterList importers(index.path_count(), index.symbol_count(), width);
-  using Target = std::pair<std::uint32_t, std::uint64_t>;  // (to member, item)
   std::size_t next_key = 0;  // the member edges come ascending, and so do the loop keys
   // One importing member's targets, in any order.
-  auto add_targets = [&](std::uint32_t from, std::span<Target> targets) {
+  auto add_targets = [&]<typename Targets>(const Targets& as, std::uint32_t from,
+                                           std::span<typename Targets::Target> targets) {
     // An item has one module, so one target: its records end up together.
     std::sort(targets.begin(), targets.end());
     for (std::size_t i = 0; i < targets.size();) {
-      std::size_t j = i;
-      while (j < targets.size() && targets[j].first == targets[i].first) ++j;
-      if (targets[i].second == targets[j - 1].second) {
-        const std::uint64_t key = from * width + targets[i].first;
+      const std::uint32_t to = as.to(targets[i]);
+      std::size_t j = i + 1;
+      while (j < targets.size() && as.to(targets[j]) == to) ++j;
+      if (targets[i] == targets[j - 1]) {
+        const std::uint64_t key = from * width + to;
         while (next_key < loop_keys.size() && loop_keys[next_key] < key) ++next_key;
-        if (next_key < loop_keys.size() && loop_keys[next_key] == key) sole.emplace_back(key, targets[i].second);
+        if (next_key < loop_keys.size() && loop_keys[next_key] == key) sole.emplace_back(key, as.item(targets[i]));
       }
       for (std::size_t k = i; k < j; ++k) {
-        const std::uint64_t item = targets[k].second;
-        if (k > i && item == targets[k - 1].second) continue;
+        if (k > i && targets[k] == targets[k - 1]) continue;
+        const std::uint64_t item = as.item(targets[k]);
         if (!index.names_no_symbol(static_cast<std::uint32_t>(item))) importers.add(item, from);
       }
       i = j;
@@ -277,67 +309,77 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
     for (std::uint32_t root : roots) scan += index.records_below(root).size();
   }
 
-  if (!lifted.empty() && scan <= 2 * reads) {
-    // Most records below the roots lift into the snarvel, and the lifts are
-    // kept: the records are read in record order, which the index lays out
-    // in a row, and sorted into their importing members by counting.
-    // Records with one importing path come together, so the importer is
-    // lifted once per run.
-    auto for_each_run = [&](auto visit) {
-      for (std::uint32_t root : roots) {
-        const std::span<const std::uint32_t> below = index.records_below(root);
-        for (std::size_t k = 0, end = 0; k < below.size(); k = end) {
-          const std::uint32_t from_path = index.from_id(below[k]);
-          for (end = k + 1; end < below.size() && index.from_id(below[end]) == from_path;) ++end;
-          const std::uint32_t from = lift_kept(from_path);
-          if (from != kNo) visit(from, below.subspan(k, end - k));
+  // The targets, as one word each where the member, module and symbol
+  // numbers fit: words sort faster than pairs.
+  auto gather = [&]<typename Targets>(const Targets& as) {
+    if (!lifted.empty() && scan <= 2 * reads) {
+      // Most records below the roots lift into the snarvel, and the lifts are
+      // kept: the records are read in record order, which the index lays out
+      // in a row, and sorted into their importing members by counting.
+      // Records with one importing path come together, so the importer is
+      // lifted once per run.
+      auto for_each_run = [&](auto visit) {
+        for (std::uint32_t root : roots) {
+          const std::span<const std::uint32_t> below = index.records_below(root);
+          for (std::size_t k = 0, end = 0; k < below.size(); k = end) {
+            const std::uint32_t from_path = index.from_id(below[k]);
+            for (end = k + 1; end < below.size() && index.from_id(below[end]) == from_path;) ++end;
+            const std::uint32_t from = lift_kept(from_path);
+            if (from != kNo) visit(from, below.subspan(k, end - k));
+          }
         }
+      };
+      // Each run's targets, the first time counted, the second time placed.
+      auto for_each_target = [&](auto visit) {
+        for_each_run([&](std::uint32_t from, std::span<const std::uint32_t> run) {
+          for (std::size_t k = 0; k < run.size(); ++k) {
+            if (k + kAhead < run.size()) fetch_lift(run[k + kAhead]);
+            const std::uint32_t to = lift_kept(index.to_id(run[k]));
+            if (to != kNo && to != from) visit(from, to, run[k]);
+          }
+        });
+      };
+      std::vector<std::uint32_t> fill(width + 1, 0);  // room per member, then where its next target goes
+      for_each_target([&](std::uint32_t from, std::uint32_t, std::uint32_t) { ++fill[from + 1]; });
+      for (std::size_t m = 0; m < width; ++m) fill[m + 1] += fill[m];
+      std::vector<std::uint32_t> begin(fill.begin(), fill.end());
+      std::vector<typename Targets::Target> grouped(fill.back());
+      for_each_target(
+          [&](std::uint32_t from, std::uint32_t to, std::uint32_t r) { grouped[fill[from]++] = as.make(to, item_of(r)); });
+      for (std::uint32_t from = 0; from < width; ++from) {
+        add_targets(as, from, std::span(grouped.data() + begin[from], fill[from] - begin[from]));
       }
-    };
-    // Each run's targets, the first time counted, the second time placed.
-    auto for_each_target = [&](auto visit) {
-      for_each_run([&](std::uint32_t from, std::span<const std::uint32_t> run) {
-        for (std::size_t k = 0; k < run.size(); ++k) {
-          if (k + kAhead < run.size()) fetch_lift(run[k + kAhead]);
-          const std::uint32_t to = lift_kept(index.to_id(run[k]));
-          if (to != kNo && to != from) visit(from, to, run[k]);
+    } else {
+      // Each member's own records.
+      std::vector<typename Targets::Target> targets;
+      for (std::uint32_t id : member.ids()) {
+        const std::uint32_t from = member[id];
+        if (lift(id) != from) continue;  // below another member: its records lift there
+        targets.clear();
+        std::uint32_t last_path = kNo;  // a module's records usually come together
+        bool lifts_here = false;
+        const std::span<const std::uint32_t> below = index.records_below(id);
+        for (std::size_t k = 0; k < below.size(); ++k) {
+          if (k + kAhead < below.size()) fetch_lift(below[k + kAhead]);
+          const std::uint32_t r = below[k];
+          const std::uint32_t from_path = index.from_id(r);
+          if (from_path != last_path) {
+            last_path = from_path;
+            lifts_here = lift(from_path) == from;
+          }
+          if (!lifts_here) continue;
+          const std::uint32_t to = lift_kept(index.to_id(r));
+          if (to == kNo || to == from) continue;
+          targets.push_back(as.make(to, item_of(r)));
         }
-      });
-    };
-    std::vector<std::uint32_t> fill(width + 1, 0);  // room per member, then where its next target goes
-    for_each_target([&](std::uint32_t from, std::uint32_t, std::uint32_t) { ++fill[from + 1]; });
-    for (std::size_t m = 0; m < width; ++m) fill[m + 1] += fill[m];
-    std::vector<std::uint32_t> begin(fill.begin(), fill.end());
-    std::vector<Target> grouped(fill.back());
-    for_each_target([&](std::uint32_t from, std::uint32_t to, std::uint32_t r) { grouped[fill[from]++] = {to, item_of(r)}; });
-    for (std::uint32_t from = 0; from < width; ++from) {
-      add_targets(from, std::span<Target>(grouped.data() + begin[from], fill[from] - begin[from]));
+        add_targets(as, from, std::span(targets));
+      }
     }
+  };
+  if (const PackedTargets packed(width, index.path_count(), index.symbol_count()); packed.fits()) {
+    gather(packed);
   } else {
-    // Each member's own records.
-    std::vector<Target> targets;
-    for (std::uint32_t id : member.ids()) {
-      const std::uint32_t from = member[id];
-      if (lift(id) != from) continue;  // below another member: its records lift there
-      targets.clear();
-      std::uint32_t last_path = kNo;  // a module's records usually come together
-      bool lifts_here = false;
-      const std::span<const std::uint32_t> below = index.records_below(id);
-      for (std::size_t k = 0; k < below.size(); ++k) {
-        if (k + kAhead < below.size()) fetch_lift(below[k + kAhead]);
-        const std::uint32_t r = below[k];
-        const std::uint32_t from_path = index.from_id(r);
-        if (from_path != last_path) {
-          last_path = from_path;
-          lifts_here = lift(from_path) == from;
-        }
-        if (!lifts_here) continue;
-        const std::uint32_t to = lift_kept(index.to_id(r));
-        if (to == kNo || to == from) continue;
-        targets.emplace_back(to, item_of(r));
-      }
-      add_targets(from, targets);
-    }
+    gather(PairTargets{});
   }
 
   // Items with an importer, by number; their importers in member order,
@@ -466,7 +508,7 @@ void for_each_prefix(std::string_view path, Visit visit) {
 
 std::vector<SymbolMove> collect_symbol_moves(const CircularDependency& snarvel, std::span<const SymbolRecord> records) {
   if (records.empty() || snarvel.members.empty()) return {};
-  return collect_symbol_moves(snarvel, SymbolIndex(std::vector<SymbolRecord>(records.begin(), records.end())));
+  return collect_symbol_moves(snarvel, SymbolIndex(records.size(), [&](std::size_t i) { return records[i]; }));
 }
 
 // A path's entry in path_text_: its id and length (4 bytes each), then its
@@ -477,6 +519,7 @@ constexpr int kOffsetBits = 40;
 constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
 constexpr std::size_t kEntryHead = 8;
 constexpr std::size_t kAhead = 16;  // lookups started before their turn
+constexpr std::size_t kChunk = 2048;  // records asked for at a time
 std::uint64_t slot_tag(std::uint64_t hash) { return hash >> kOffsetBits << kOffsetBits; }
 }  // namespace
 
@@ -541,7 +584,18 @@ std::string_view SymbolIndex::path(std::uint32_t id) const {
 // The records are read once into numbers; only the texts they point at are
 // kept (as views), not the records themselves.
 SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : record_count_(records.size()) {
-  const std::size_t count = records.size();
+  read_records(
+      [](void* source, std::size_t first, std::span<SymbolRecord> out) {
+        const std::vector<SymbolRecord>& all = *static_cast<const std::vector<SymbolRecord>*>(source);
+        std::copy_n(all.begin() + static_cast<std::ptrdiff_t>(first), out.size(), out.begin());
+      },
+      &records);
+  std::vector<SymbolRecord>().swap(records);  // read: their room goes to the lists below
+  list_records_under_prefixes();
+}
+
+void SymbolIndex::read_records(FillRecords fill, void* source) {
+  const std::size_t count = record_count_;
   SymbolNumbers symbols;
   from_id_.resize(count);
   to_id_.resize(count);
@@ -593,38 +647,50 @@ SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : record_count_(reco
     bool same_from;  // the previous record's importer: no lookup
   };
   std::array<Ahead, kAhead> ahead;
-  auto look_ahead = [&](std::size_t r) {
-    Ahead& a = ahead[r % kAhead];
-    const SymbolRecord& record = records[r];
-    a.same_from = r > 0 && record.from == records[r - 1].from;
-    a.to_hash = std::hash<std::string_view>{}(record.to);
-    prefetch_slot(a.to_hash);
-    if (!a.same_from) {
-      a.from_hash = std::hash<std::string_view>{}(record.from);
-      prefetch_slot(a.from_hash);
+  // The records come a chunk at a time; a run of one importer may span two.
+  std::vector<SymbolRecord> chunk(std::min(count, kChunk));
+  std::string_view last_from;
+  for (std::size_t first = 0; first < count; first += kChunk) {
+    const std::size_t size = std::min(kChunk, count - first);
+    const std::span<SymbolRecord> records(chunk.data(), size);
+    fill(source, first, records);
+    auto look_ahead = [&](std::size_t r) {
+      Ahead& a = ahead[r % kAhead];
+      const SymbolRecord& record = records[r];
+      a.same_from = r > 0 ? record.from == records[r - 1].from : first > 0 && record.from == last_from;
+      a.to_hash = std::hash<std::string_view>{}(record.to);
+      prefetch_slot(a.to_hash);
+      if (!a.same_from) {
+        a.from_hash = std::hash<std::string_view>{}(record.from);
+        prefetch_slot(a.from_hash);
+      }
+    };
+    for (std::size_t r = 0; r < std::min(size, kAhead); ++r) look_ahead(r);
+    for (std::size_t r = 0; r < size; ++r) {
+      if (r + kAhead / 2 < size) {
+        const Ahead& half = ahead[(r + kAhead / 2) % kAhead];
+        prefetch_entry(half.to_hash);
+        if (!half.same_from) prefetch_entry(half.from_hash);
+      }
+      const Ahead a = ahead[r % kAhead];
+      if (r + kAhead < size) look_ahead(r + kAhead);
+      const SymbolRecord& record = records[r];
+      const std::size_t at = first + r;
+      from_id_[at] = a.same_from ? from_id_[at - 1] : path_of(record.from, a.from_hash);
+      to_id_[at] = path_of(record.to, a.to_hash);
+      symbol_id_[at] = symbols.intern(record.symbol);
     }
-  };
-  for (std::size_t r = 0; r < std::min(count, kAhead); ++r) look_ahead(r);
-  for (std::size_t r = 0; r < count; ++r) {
-    if (r + kAhead / 2 < count) {
-      const Ahead& half = ahead[(r + kAhead / 2) % kAhead];
-      prefetch_entry(half.to_hash);
-      if (!half.same_from) prefetch_entry(half.from_hash);
-    }
-    const Ahead a = ahead[r % kAhead];
-    if (r + kAhead < count) look_ahead(r + kAhead);
-    const SymbolRecord& record = records[r];
-    from_id_[r] = a.same_from ? from_id_[r - 1] : path_of(record.from, a.from_hash);
-    to_id_[r] = path_of(record.to, a.to_hash);
-    symbol_id_[r] = symbols.intern(record.symbol);
+    last_from = records[size - 1].from;
   }
-  std::vector<SymbolRecord>().swap(records);  // read: their room goes to the lists below
   symbols_ = std::move(symbols.texts());
   no_symbol_.resize(symbols_.size());
   for (std::size_t s = 0; s < symbols_.size(); ++s) no_symbol_[s] = symbols_[s] == "*" || symbols_[s] == "default";
 
   std::vector<std::uint64_t>().swap(path_hashes_);  // the table grows no more (assigning {} would keep the room)
+}
 
+void SymbolIndex::list_records_under_prefixes() {
+  const std::size_t count = record_count_;
   // Records under each prefix of their importing path, in record order,
   // taken a run of records with the same importer at a time.
   auto run_end = [&](std::size_t r) {

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/cycles/graph_core.h"
@@ -40,6 +41,18 @@ std::vector<SymbolMove> collect_symbol_moves(const CircularDependency& snarvel, 
 class SymbolIndex {
  public:
   explicit SymbolIndex(std::vector<SymbolRecord> records);
+  // The records record_at(0), ..., record_at(count - 1), asked for a chunk
+  // at a time: a caller need not lay out a list of them all.
+  template <typename RecordAt>
+    requires std::is_invocable_r_v<SymbolRecord, RecordAt&, std::size_t>
+  SymbolIndex(std::size_t count, RecordAt record_at) : record_count_(count) {
+    read_records(
+        [](void* source, std::size_t first, std::span<SymbolRecord> out) {
+          for (std::size_t k = 0; k < out.size(); ++k) out[k] = (*static_cast<RecordAt*>(source))(first + k);
+        },
+        &record_at);
+    list_records_under_prefixes();
+  }
 
   // Positions of the records whose importing path equals a member or lies
   // below one, ascending.
@@ -88,6 +101,10 @@ class SymbolIndex {
   std::size_t symbol_count() const { return symbols_.size(); }
 
  private:
+  // Fills `out` with the records from `first` on.
+  using FillRecords = void (*)(void* source, std::size_t first, std::span<SymbolRecord> out);
+  void read_records(FillRecords fill, void* source);
+  void list_records_under_prefixes();
   std::uint32_t find_path(std::string_view path, std::uint64_t hash) const;
   std::uint32_t add_path(std::string_view path, std::uint64_t hash);
   void prefetch_slot(std::uint64_t hash) const;

@@ -212,10 +212,10 @@ void render_snarvel_section(std::string& text, const std::vector<CircularDepende
   // One index over the workspace's references serves every snarvel.
   std::optional<cycles::SymbolIndex> index;
   if (!evidence_references.empty()) {
-    std::vector<cycles::SymbolRecord> records;
-    records.reserve(evidence_references.size());
-    for (const EvidenceReference& r : evidence_references) records.push_back({r.from, r.to, r.symbol});
-    index.emplace(std::move(records));
+    index.emplace(evidence_references.size(), [&](std::size_t i) {
+      const EvidenceReference& r = evidence_references[i];
+      return cycles::SymbolRecord{r.from, r.to, r.symbol};
+    });
   }
 
   std::vector<SymbolPairSet> suggested(snarvels.size());

@@ -165,12 +165,9 @@ void BM_FullAnalysis(benchmark::State& state) {
     velkor::cycles::rank_circular_dependencies(ws.roots, records);
     velkor::cycles::mark_rule_breaking_cycle_edges(
         records, [](std::string_view from, std::string_view to) { return from.size() % 7 == 0 && to.size() % 3 == 0; });
-    std::vector<velkor::cycles::SymbolRecord> evidence;
-    evidence.reserve(ws.evidence_from.size());
-    for (std::size_t i = 0; i < ws.evidence_from.size(); ++i) {
-      evidence.push_back({ws.evidence_from[i], ws.evidence_to[i], ws.evidence_symbol[i]});
-    }
-    velkor::cycles::SymbolIndex index(std::move(evidence));
+    const velkor::cycles::SymbolIndex index(ws.evidence_from.size(), [&](std::size_t i) {
+      return velkor::cycles::SymbolRecord{ws.evidence_from[i], ws.evidence_to[i], ws.evidence_symbol[i]};
+    });
     snarvels = records.size();
     cuts = moves = deep = 0;
     for (const velkor::cycles::CircularDependency& record : records) {

@@ -136,6 +136,39 @@ TEST(SymbolIndex, NumbersSymbolsAsTheyFirstCome) {
   }
 }
 
+// Records asked for a chunk at a time, with runs of one importer that
+// cross from one chunk into the next, some only one record long: every
+// record keeps its own paths and symbol, and each path lists the records
+// below it, whichever way the index is handed them.
+TEST(SymbolIndex, ReadsRecordsAChunkAtATime) {
+  std::vector<std::string> paths;
+  for (int k = 0; k < 60; ++k) paths.push_back("q::" + std::to_string(k % 7) + "::m" + std::to_string(k));
+  std::vector<std::string> symbols = {"A", "B", "*"};
+  std::vector<SymbolRecord> records;
+  for (std::size_t run = 0; records.size() < 9000; ++run) {
+    const std::string& from = paths[run * 13 % paths.size()];
+    for (std::size_t k = 0; k < 1 + run % 5; ++k) {
+      records.push_back({from, paths[(run + k * 7) % paths.size()], symbols[(run + k) % symbols.size()]});
+    }
+  }
+  const SymbolIndex given(records.size(), [&](std::size_t i) { return records[i]; });
+  const SymbolIndex listed(records);
+  for (const SymbolIndex* index : {&given, &listed}) {
+    ASSERT_EQ(index->record_count(), records.size());
+    std::vector<std::vector<std::uint32_t>> below(index->path_count());
+    for (std::uint32_t r = 0; r < records.size(); ++r) {
+      ASSERT_EQ(index->path(index->from_id(r)), records[r].from) << r;
+      ASSERT_EQ(index->path(index->to_id(r)), records[r].to) << r;
+      ASSERT_EQ(index->symbol(index->symbol_id(r)), records[r].symbol) << r;
+      for (std::uint32_t prefix : index->prefixes(index->from_id(r))) below[prefix].push_back(r);
+    }
+    for (std::uint32_t id = 0; id < index->path_count(); ++id) {
+      const std::span<const std::uint32_t> got = index->records_below(id);
+      EXPECT_EQ(std::vector<std::uint32_t>(got.begin(), got.end()), below[id]) << index->path(id);
+    }
+  }
+}
+
 TEST(CollectSymbolMoves, EmptyInputs) {
   EXPECT_THAT(moves({}), IsEmpty());
   std::vector<SymbolRecord> records = {{"p::a", "p::b", "X"}};
