@@ -52,6 +52,7 @@ struct CutEdge {
   };
   bool lifted = false;
   bool rule = false;
+  std::uint32_t rank = detail::kNone;  // its place among the suggestions, once picked
 };
 
 // The snarvel's names: members and the ends of its loop edges, numbered in
@@ -1267,8 +1268,11 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   std::vector<char> loop_open(snarvel.loops.size(), 1);
   std::vector<char> pending(c_count, 1);
 
-  std::vector<CutSuggestion> out;
-  out.reserve(c_count);
+  // The picks fill in their counts in order; names and references come
+  // after, in entry order, which reads the names and deep edges front to
+  // back instead of at random.
+  std::vector<CutSuggestion> out(c_count);
+  std::size_t picked = 0;
   while (!pool.empty() || next_fixed < fixed.size()) {
     std::uint32_t pick;
     if (!pool.empty() && (next_fixed == fixed.size() || better(pool.top(), fixed[next_fixed]))) {
@@ -1291,9 +1295,19 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
         pool.worsened(other);
       }
     }
-    const CutEdge& entry = cut[candidates[pick]];
-    out.push_back({std::string(names.name(entry.from)), std::string(names.name(entry.to)), references_of(entry), broken,
-                   entry.count, entry.rule});
+    CutEdge& entry = cut[candidates[pick]];
+    entry.rank = static_cast<std::uint32_t>(picked);
+    CutSuggestion& suggestion = out[picked++];
+    suggestion.loops_broken = broken;
+    suggestion.reference_count = entry.count;
+    suggestion.breaks_rule = entry.rule;
+  }
+  for (const CutEdge& entry : cut) {
+    if (entry.rank == detail::kNone) continue;
+    CutSuggestion& suggestion = out[entry.rank];
+    suggestion.from = names.name(entry.from);
+    suggestion.to = names.name(entry.to);
+    suggestion.references = references_of(entry);
   }
   return out;
 }
