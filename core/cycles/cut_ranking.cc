@@ -96,10 +96,11 @@ class NameTable {
   // (the shortest such prefix); kNone when there is none.
   // Prefixes shorter or longer than every member are not looked up: with
   // members p::a::x and p::b::y, "p::a::x::m" tries only "p::a::x".
-  std::uint32_t lift(std::string_view path) const {
+  // A `guess` that names the prefix spares hashing it.
+  std::uint32_t lift(std::string_view path, std::uint32_t guess = detail::kNone) const {
     auto find = [&](std::string_view prefix) {
       if (prefix.size() < shortest_ || prefix.size() > longest_) return detail::kNone;
-      std::uint32_t id = names_.find(prefix);
+      std::uint32_t id = guess < names_.size() && names_.text(guess) == prefix ? guess : names_.find(prefix);
       return id != detail::kNone && is_member_[id] ? id : detail::kNone;
     };
     for (std::size_t i = path.find("::", shortest_); i != std::string_view::npos && i <= longest_;
@@ -112,16 +113,15 @@ class NameTable {
   // equals that member or extends it by "::" lifts to it as well (a shorter
   // member before a "::" of it would have been the earlier path's lift; a
   // member ending in ':' could meet a "::" across its end, so it is not
-  // reused).
+  // reused). Otherwise the lift is mostly the name after that member.
   std::uint32_t lift_after(std::string_view path, std::uint32_t earlier) const {
-    if (earlier != detail::kNone) {
-      const std::string_view member = name(earlier);
-      if (!member.empty() && member.back() != ':' && path.starts_with(member) &&
-          (path.size() == member.size() || path.substr(member.size(), 2) == "::")) {
-        return earlier;
-      }
+    if (earlier == detail::kNone) return lift(path);
+    const std::string_view member = name(earlier);
+    if (!member.empty() && member.back() != ':' && path.starts_with(member) &&
+        (path.size() == member.size() || path.substr(member.size(), 2) == "::")) {
+      return earlier;
     }
-    return lift(path);
+    return lift(path, earlier + 1);
   }
 
  private:
