@@ -52,6 +52,7 @@ struct CutEdge {
   };
   bool lifted = false;
   bool rule = false;
+  std::uint32_t rank = detail::kNone;  // its place among the suggestions, once picked
 };
 
 // The snarvel's names: members and the ends of its loop edges, numbered in
@@ -95,10 +96,11 @@ class NameTable {
   // (the shortest such prefix); kNone when there is none.
   // Prefixes shorter or longer than every member are not looked up: with
   // members p::a::x and p::b::y, "p::a::x::m" tries only "p::a::x".
-  std::uint32_t lift(std::string_view path) const {
+  // A `guess` that names the prefix spares hashing it.
+  std::uint32_t lift(std::string_view path, std::uint32_t guess = detail::kNone) const {
     auto find = [&](std::string_view prefix) {
       if (prefix.size() < shortest_ || prefix.size() > longest_) return detail::kNone;
-      std::uint32_t id = names_.find(prefix);
+      std::uint32_t id = guess < names_.size() && names_.text(guess) == prefix ? guess : names_.find(prefix);
       return id != detail::kNone && is_member_[id] ? id : detail::kNone;
     };
     for (std::size_t i = path.find("::", shortest_); i != std::string_view::npos && i <= longest_;
@@ -111,16 +113,15 @@ class NameTable {
   // equals that member or extends it by "::" lifts to it as well (a shorter
   // member before a "::" of it would have been the earlier path's lift; a
   // member ending in ':' could meet a "::" across its end, so it is not
-  // reused).
+  // reused). Otherwise the lift is mostly the name after that member.
   std::uint32_t lift_after(std::string_view path, std::uint32_t earlier) const {
-    if (earlier != detail::kNone) {
-      const std::string_view member = name(earlier);
-      if (!member.empty() && member.back() != ':' && path.starts_with(member) &&
-          (path.size() == member.size() || path.substr(member.size(), 2) == "::")) {
-        return earlier;
-      }
+    if (earlier == detail::kNone) return lift(path);
+    const std::string_view member = name(earlier);
+    if (!member.empty() && member.back() != ':' && path.starts_with(member) &&
+        (path.size() == member.size() || path.substr(member.size(), 2) == "::")) {
+      return earlier;
     }
-    return lift(path);
+    return lift(path, earlier + 1);
   }
 
  private:
@@ -1288,8 +1289,11 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   std::vector<char> loop_open(snarvel.loops.size(), 1);
   std::vector<char> pending(c_count, 1);
 
-  std::vector<CutSuggestion> out;
-  out.reserve(c_count);
+  // The picks fill in their counts in order; names and references come
+  // after, in entry order, which reads the names and deep edges front to
+  // back instead of at random.
+  std::vector<CutSuggestion> out(c_count);
+  std::size_t picked = 0;
   while (!pool.empty() || next_fixed < fixed.size()) {
     std::uint32_t pick;
     if (!pool.empty() && (next_fixed == fixed.size() || better(pool.top(), fixed[next_fixed]))) {
@@ -1312,9 +1316,19 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
         pool.worsened(other);
       }
     }
-    const CutEdge& entry = cut[candidates[pick]];
-    out.push_back({std::string(names.name(entry.from)), std::string(names.name(entry.to)), references_of(entry), broken,
-                   entry.count, entry.rule});
+    CutEdge& entry = cut[candidates[pick]];
+    entry.rank = static_cast<std::uint32_t>(picked);
+    CutSuggestion& suggestion = out[picked++];
+    suggestion.loops_broken = broken;
+    suggestion.reference_count = entry.count;
+    suggestion.breaks_rule = entry.rule;
+  }
+  for (const CutEdge& entry : cut) {
+    if (entry.rank == detail::kNone) continue;
+    CutSuggestion& suggestion = out[entry.rank];
+    suggestion.from = names.name(entry.from);
+    suggestion.to = names.name(entry.to);
+    suggestion.references = references_of(entry);
   }
   return out;
 }
