@@ -444,58 +444,6 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
   return moves;
 }
 
-// The symbols of the records, numbered as they first come. They are few
-// and mostly short: a text of up to eight bytes is hashed and compared as
-// one word, without a call.
-class SymbolNumbers {
- public:
-  std::uint32_t intern(std::string_view text) {
-    if ((texts_.size() + 1) * 2 > slots_.size()) grow();
-    const std::uint64_t word = text.size() <= 8 ? word_of(text) : 0;
-    const std::uint64_t hash = text.size() <= 8 ? mix(word, text.size()) : std::hash<std::string_view>{}(text);
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = hash & mask;
-    for (;; i = (i + 1) & mask) {
-      const std::uint32_t id = slots_[i];
-      if (id == kNo) break;
-      if (hashes_[id] != hash) continue;
-      if (text.size() <= 8 ? texts_[id].size() == text.size() && words_[id] == word : texts_[id] == text) return id;
-    }
-    const std::uint32_t id = static_cast<std::uint32_t>(texts_.size());
-    slots_[i] = id;
-    texts_.push_back(text);
-    hashes_.push_back(hash);
-    words_.push_back(word);
-    return id;
-  }
-  std::vector<std::string_view>& texts() { return texts_; }
-
- private:
-  static std::uint64_t word_of(std::string_view text) {
-    std::uint64_t word = 0;
-    for (std::size_t k = 0; k < text.size(); ++k) word |= std::uint64_t{static_cast<unsigned char>(text[k])} << (8 * k);
-    return word;
-  }
-  static std::uint64_t mix(std::uint64_t word, std::size_t size) {
-    std::uint64_t h = (word ^ (size << 56)) * 0x9e3779b97f4a7c15;
-    return h ^ (h >> 29);
-  }
-  void grow() {
-    std::vector<std::uint32_t> slots(std::max<std::size_t>(16, slots_.size() * 2), kNo);
-    const std::size_t mask = slots.size() - 1;
-    for (std::uint32_t id = 0; id < texts_.size(); ++id) {
-      std::size_t i = hashes_[id] & mask;
-      while (slots[i] != kNo) i = (i + 1) & mask;
-      slots[i] = id;
-    }
-    slots_ = std::move(slots);
-  }
-
-  std::vector<std::string_view> texts_;
-  std::vector<std::uint64_t> hashes_, words_;  // by id; words only for texts of up to eight bytes
-  std::vector<std::uint32_t> slots_;           // ids, kNo for an empty slot; size a power of two
-};
-
 // Every "::" prefix of a path (each ending before a "::", found left to
 // right), then the path itself: "a::b::c" gives a, a::b, a::b::c.
 template <typename Visit>
@@ -596,7 +544,7 @@ SymbolIndex::SymbolIndex(std::vector<SymbolRecord> records) : record_count_(reco
 
 void SymbolIndex::read_records(FillRecords fill, void* source) {
   const std::size_t count = record_count_;
-  SymbolNumbers symbols;
+  detail::ViewInterner symbols;
   from_id_.resize(count);
   to_id_.resize(count);
   symbol_id_.resize(count);

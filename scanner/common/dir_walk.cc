@@ -224,7 +224,7 @@ static bool read_entries(const fs::path& dir, std::vector<DirectoryEntry>& out, 
   return true;
 }
 
-std::vector<fs::path> list_subdirectories(const fs::path& dir) {
+std::vector<fs::path> list_subdirectories_unsorted(const fs::path& dir) {
   std::vector<fs::path> out;
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
@@ -235,6 +235,11 @@ std::vector<fs::path> list_subdirectories(const fs::path& dir) {
     std::error_code type_ec;
     if (it->is_directory(type_ec)) out.push_back(it->path());
   }
+  return out;
+}
+
+std::vector<fs::path> list_subdirectories(const fs::path& dir) {
+  std::vector<fs::path> out = list_subdirectories_unsorted(dir);
   sort_paths(out);
   return out;
 }
@@ -257,15 +262,22 @@ Result<std::vector<DirectoryEntry>> list_dir_entries(const fs::path& dir) {
   return entries;
 }
 
-bool dir_has_file_with_extension(const fs::path& dir, std::string_view extension) {
+bool dir_has_file_with_any_extension(const fs::path& dir, std::initializer_list<std::string_view> extensions) {
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
   if (ec) return false;
   for (fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) break;  // the rest of the listing is unreadable
-    if (file_extension(it->path().filename().native()) == extension) return true;
+    const std::string_view extension = file_extension(it->path().filename().native());
+    for (std::string_view wanted : extensions) {
+      if (extension == wanted) return true;
+    }
   }
   return false;
+}
+
+bool dir_has_file_with_extension(const fs::path& dir, std::string_view extension) {
+  return dir_has_file_with_any_extension(dir, {extension});
 }
 
 }  // namespace velkor::scanner

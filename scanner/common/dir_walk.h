@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -112,6 +113,8 @@ std::string_view file_extension(std::string_view file_name);
 // are dropped.
 // Subdirectories in path order; empty when `dir` cannot be opened.
 std::vector<std::filesystem::path> list_subdirectories(const std::filesystem::path& dir);
+// The same in listing order, for a test of them all that no order changes.
+std::vector<std::filesystem::path> list_subdirectories_unsorted(const std::filesystem::path& dir);
 // Entries not ignored by is_ignored_path(entry, root, options' ignore paths),
 // in path order; the failure to open `dir` is returned as its message.
 Result<std::vector<DirectoryEntry>> list_entries_not_ignored(const std::filesystem::path& dir,
@@ -121,6 +124,9 @@ Result<std::vector<DirectoryEntry>> list_entries_not_ignored(const std::filesyst
 Result<std::vector<DirectoryEntry>> list_dir_entries(const std::filesystem::path& dir);
 // Whether an entry of `dir` has exactly `extension` ("sln", not ".sln").
 bool dir_has_file_with_extension(const std::filesystem::path& dir, std::string_view extension);
+// Whether an entry of `dir` has one of the extensions, found in one listing.
+bool dir_has_file_with_any_extension(const std::filesystem::path& dir,
+                                     std::initializer_list<std::string_view> extensions);
 
 // Link-following file tests; unreadable metadata answers false.
 bool is_directory_followed(const std::filesystem::path& path);

@@ -24,27 +24,12 @@ namespace {
 // system call or a listing.
 constexpr std::size_t kPooledSubdirectories = 16;
 
-// The subdirectories of `dir` (links followed) in listing order: only a
-// yes-or-no test of them all is made, which no order changes, so they are
-// not sorted.
-std::vector<fs::path> unsorted_subdirectories(const fs::path& dir) {
-  std::vector<fs::path> out;
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) return out;
-  for (fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) break;
-    std::error_code type_ec;
-    if (it->is_directory(type_ec)) out.push_back(it->path());
-  }
-  return out;
-}
-
 // Whether `test` holds for one of the subdirectories; the answer does not
 // depend on which are tested first.
 template <typename Test>
 bool any_subdirectory(const fs::path& dir, const Test& test) {
-  const std::vector<fs::path> subdirs = unsorted_subdirectories(dir);
+  // Only a yes-or-no test of them all is made, so they need no sorting.
+  const std::vector<fs::path> subdirs = list_subdirectories_unsorted(dir);
   if (subdirs.size() < kPooledSubdirectories) {
     for (const fs::path& sub : subdirs) {
       if (test(sub)) return true;
@@ -67,20 +52,6 @@ bool subdirectory_has_entry(const fs::path& dir, std::string_view name) {
 bool subdirectory_or_below_has_entry(const fs::path& dir, std::string_view name) {
   return any_subdirectory(
       dir, [name](const fs::path& sub) { return entry_exists(sub, name) || subdirectory_has_entry(sub, name); });
-}
-
-bool dir_has_file_with_any_extension(const fs::path& dir, std::initializer_list<std::string_view> extensions) {
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) return false;
-  for (fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) break;  // the rest of the listing is unreadable
-    const std::string_view extension = file_extension(it->path().filename().native());
-    for (std::string_view wanted : extensions) {
-      if (extension == wanted) return true;
-    }
-  }
-  return false;
 }
 
 bool subdirectory_has_extension(const fs::path& dir, std::string_view extension) {

@@ -23,10 +23,6 @@ bool subdirectory_has_entry(const std::filesystem::path& dir, std::string_view n
 // levels down), has an entry `name`.
 bool subdirectory_or_below_has_entry(const std::filesystem::path& dir, std::string_view name);
 
-// Whether `dir` has a file with one of the extensions, found in one listing.
-bool dir_has_file_with_any_extension(const std::filesystem::path& dir,
-                                     std::initializer_list<std::string_view> extensions);
-
 // Whether a subdirectory of `dir` (one level down) has a file with `extension`.
 bool subdirectory_has_extension(const std::filesystem::path& dir, std::string_view extension);
 

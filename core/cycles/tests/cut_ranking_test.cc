@@ -23,6 +23,18 @@ LocationList refs(int count) {
 
 SnarvelEdge e(std::string from, std::string to, int count = 1) { return {std::move(from), std::move(to), refs(count)}; }
 
+// A simple loop through 2 .. 1 + `spread` of `names` in random order, each
+// edge with count() references.
+template <typename Count>
+std::vector<SnarvelEdge> random_loop(std::vector<std::string> names, std::size_t spread, std::mt19937& rng,
+                                     Count count) {
+  std::shuffle(names.begin(), names.end(), rng);
+  names.resize(2 + rng() % spread);
+  std::vector<SnarvelEdge> loop;
+  for (std::size_t i = 0; i < names.size(); ++i) loop.push_back(e(names[i], names[(i + 1) % names.size()], count()));
+  return loop;
+}
+
 struct Cut {
   std::string from, to;
   std::uint64_t loops_broken, reference_count;
@@ -233,14 +245,7 @@ TEST(RankSnarvelCuts, AgreesWithThePlainRankingOnRandomSnarvels) {
     // Random simple loops over the members.
     int loop_count = 1 + static_cast<int>(rng() % 16);
     for (int l = 0; l < loop_count; ++l) {
-      std::vector<std::string> order = s.members;
-      std::shuffle(order.begin(), order.end(), rng);
-      order.resize(2 + rng() % (n - 1));
-      std::vector<SnarvelEdge> loop;
-      for (std::size_t i = 0; i < order.size(); ++i) {
-        loop.push_back(e(order[i], order[(i + 1) % order.size()], static_cast<int>(rng() % 3)));
-      }
-      s.loops.push_back(loop);
+      s.loops.push_back(random_loop(s.members, n - 1, rng, [&] { return static_cast<int>(rng() % 3); }));
     }
     s.representative_edges = s.loops[0];
     int deep = static_cast<int>(rng() % 30);
@@ -267,12 +272,7 @@ TEST(RankSnarvelCuts, LoopNamesBeyondTheMembersLiftNothing) {
     s.members = {"m::b", "m::c", "m::d"};
     const std::vector<std::string> ends = {"m::a", "m::b", "m::c", "m::d", "m::e"};
     for (int l = 0; l < 1 + static_cast<int>(rng() % 4); ++l) {
-      std::vector<std::string> order = ends;
-      std::shuffle(order.begin(), order.end(), rng);
-      order.resize(2 + rng() % 4);
-      std::vector<SnarvelEdge> loop;
-      for (std::size_t i = 0; i < order.size(); ++i) loop.push_back(e(order[i], order[(i + 1) % order.size()], 1));
-      s.loops.push_back(loop);
+      s.loops.push_back(random_loop(ends, 4, rng, [] { return 1; }));
     }
     s.representative_edges = s.loops[0];
     for (int d = 0; d < static_cast<int>(rng() % 10); ++d) {
@@ -306,12 +306,7 @@ TEST(RankSnarvelCuts, AgreesWithThePlainRankingWithFewAndWideWeights) {
       s.members.assign(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(n));
       auto count = [&] { return c.counts[rng() % c.counts.size()]; };
       for (int l = 0; l < 1 + static_cast<int>(rng() % 8); ++l) {
-        std::vector<std::string> order = s.members;
-        std::shuffle(order.begin(), order.end(), rng);
-        order.resize(2 + rng() % (n - 1));
-        std::vector<SnarvelEdge> loop;
-        for (std::size_t i = 0; i < order.size(); ++i) loop.push_back(e(order[i], order[(i + 1) % order.size()], count()));
-        s.loops.push_back(loop);
+        s.loops.push_back(random_loop(s.members, n - 1, rng, count));
       }
       s.representative_edges = s.loops[0];
       for (int d = 0; d < static_cast<int>(rng() % 12); ++d) {
@@ -383,12 +378,7 @@ TEST(RankSnarvelCuts, AgreesWithThePlainRankingOnLargerSnarvels) {
       s.members.push_back(name);
     }
     for (int l = 0; l < 50; ++l) {
-      std::vector<std::string> order = s.members;
-      std::shuffle(order.begin(), order.end(), rng);
-      order.resize(2 + rng() % 6);
-      std::vector<SnarvelEdge> loop;
-      for (std::size_t i = 0; i < order.size(); ++i) loop.push_back(e(order[i], order[(i + 1) % order.size()], 1));
-      s.loops.push_back(loop);
+      s.loops.push_back(random_loop(s.members, 6, rng, [] { return 1; }));
     }
     s.representative_edges = s.loops[0];
     for (int d = 0; d < 700; ++d) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scanner/common/dir_walk.h"
 #include "scanner/testing/temp_tree.h"
 
 namespace velkor::scanner {
@@ -18,14 +19,14 @@ using velkor::scanner::testing::TempTree;
 // still found.
 TEST(MarkerProbes, EachProbeLooksAtItsOwnLevels) {
   using Probe = std::function<bool(const std::filesystem::path&)>;
-  const Probe solution_or_project = [](const std::filesystem::path& dir) {
-    return dir_has_file_with_any_extension(dir, {"sln", "slnx", "csproj"});
+  const Probe any_of_three = [](const std::filesystem::path& dir) {
+    return dir_has_file_with_any_extension(dir, {"one", "onex", "three"});
   };
-  const Probe project_below = [](const std::filesystem::path& dir) {
-    return subdirectory_has_extension(dir, "csproj");
+  const Probe three_below = [](const std::filesystem::path& dir) {
+    return subdirectory_has_extension(dir, "three");
   };
-  const Probe pubspec_below = [](const std::filesystem::path& dir) {
-    return subdirectory_or_below_has_entry(dir, "pubspec.yaml");
+  const Probe marker_below = [](const std::filesystem::path& dir) {
+    return subdirectory_or_below_has_entry(dir, "marker.yaml");
   };
   struct Case {
     const char* what;
@@ -41,22 +42,22 @@ TEST(MarkerProbes, EachProbeLooksAtItsOwnLevels) {
     return files;
   };
   const std::vector<Case> cases = {
-      {"the first extension", &solution_or_project, {"App.sln"}, true},
-      {"the second extension", &solution_or_project, {"App.slnx"}, true},
-      {"the last extension", &solution_or_project, {"App.csproj"}, true},
-      {"another extension after the dot", &solution_or_project, {"App.sln.bak", "App.csproj.user"}, false},
-      {"one level down is not the directory", &solution_or_project, {"src/App.csproj"}, false},
-      {"a missing directory", &solution_or_project, {}, false},
-      {"a project one level down", &project_below, {"src/App.csproj"}, true},
-      {"a project in the directory itself", &project_below, {"App.csproj"}, false},
-      {"a project two levels down", &project_below, {"src/app/App.csproj"}, false},
-      {"a project among many siblings", &project_below, among_siblings("s7/App.csproj"), true},
-      {"many siblings without one", &project_below, many_siblings, false},
-      {"a pubspec one level down", &pubspec_below, {"app/pubspec.yaml"}, true},
-      {"a pubspec two levels down", &pubspec_below, {"packages/app/pubspec.yaml"}, true},
-      {"a pubspec in the directory itself", &pubspec_below, {"pubspec.yaml"}, false},
-      {"a pubspec three levels down", &pubspec_below, {"a/b/c/pubspec.yaml"}, false},
-      {"a pubspec below one of many siblings", &pubspec_below, among_siblings("s19/app/pubspec.yaml"), true},
+      {"the first extension", &any_of_three, {"a.one"}, true},
+      {"the second extension", &any_of_three, {"a.onex"}, true},
+      {"the last extension", &any_of_three, {"a.three"}, true},
+      {"another extension after the dot", &any_of_three, {"a.one.bak", "a.three.user"}, false},
+      {"one level down is not the directory", &any_of_three, {"src/a.three"}, false},
+      {"a missing directory", &any_of_three, {}, false},
+      {"a file one level down", &three_below, {"src/a.three"}, true},
+      {"a file in the directory itself", &three_below, {"a.three"}, false},
+      {"a file two levels down", &three_below, {"src/app/a.three"}, false},
+      {"a file among many siblings", &three_below, among_siblings("s7/a.three"), true},
+      {"many siblings without one", &three_below, many_siblings, false},
+      {"a marker one level down", &marker_below, {"app/marker.yaml"}, true},
+      {"a marker two levels down", &marker_below, {"packages/app/marker.yaml"}, true},
+      {"a marker in the directory itself", &marker_below, {"marker.yaml"}, false},
+      {"a marker three levels down", &marker_below, {"a/b/c/marker.yaml"}, false},
+      {"a marker below one of many siblings", &marker_below, among_siblings("s19/app/marker.yaml"), true},
   };
   for (const Case& c : cases) {
     TempTree tree;
