@@ -15,8 +15,12 @@
 //   maven-10000, maven-50000      the same as a Maven multi-module build
 //   go-10000, go-50000            a go.work workspace of Go modules
 //   dart-10000, dart-50000        a workspace of Dart packages
-// Counters: files/s and bytes/s (MB/s in the output) per iteration.
+// Counters: files/s and bytes/s (MB/s in the output) per iteration, and
+// cpu_s, the CPU seconds of every thread of the process per iteration (user
+// and system), to set the pool's total work against the one-thread run's.
 // VELKOR_SCAN_THREADS sets the pool size for the floor and the load alike.
+
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 #include <tree_sitter/api.h>
@@ -87,7 +91,16 @@ Corpus list_sources(const fs::path& root) {
   return corpus;
 }
 
-void set_counters(benchmark::State& state, const Corpus& corpus) {
+// User and system CPU seconds of all the process's threads so far.
+double process_cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void set_counters(benchmark::State& state, const Corpus& corpus, double cpu_seconds) {
+  state.counters["cpu_s"] = benchmark::Counter(cpu_seconds, benchmark::Counter::kAvgIterations);
   state.counters["files/s"] = benchmark::Counter(static_cast<double>(corpus.files.size()),
                                                  benchmark::Counter::kIsIterationInvariantRate);
   state.counters["MB/s"] = benchmark::Counter(static_cast<double>(corpus.bytes) / 1e6,
@@ -154,7 +167,9 @@ void read_and_parse_floor(benchmark::State& state, std::string_view kind) {
     return;
   }
   Corpus corpus = list_sources(root);
+  double cpu_seconds = 0;
   for (auto _ : state) {
+    const double cpu_start = process_cpu_seconds();
     std::atomic<std::uint64_t> nodes{0};
     velkor::scanner::scan_pool().execute([&] {
       tbb::parallel_for_each(corpus.files.begin(), corpus.files.end(), [&](const fs::path& file) {
@@ -162,8 +177,9 @@ void read_and_parse_floor(benchmark::State& state, std::string_view kind) {
       });
     });
     benchmark::DoNotOptimize(nodes.load());
+    cpu_seconds += process_cpu_seconds() - cpu_start;
   }
-  set_counters(state, corpus);
+  set_counters(state, corpus, cpu_seconds);
 }
 
 // Every language's parses kept by the process, dropped for a cold start.
@@ -185,20 +201,25 @@ void load_workspace(benchmark::State& state, std::string_view kind, bool again =
   Corpus corpus = list_sources(root);
   forget_parsed_sources();
   if (again) (void)velkor::workspace::load_workspace(root, std::nullopt, std::nullopt);
+  double cpu_seconds = 0;
   for (auto _ : state) {
     if (!again) {
       state.PauseTiming();
       forget_parsed_sources();
       state.ResumeTiming();
     }
-    auto loaded = velkor::workspace::load_workspace(root, std::nullopt, std::nullopt);
-    if (!loaded.ok()) {
-      state.SkipWithError(loaded.error().display().c_str());
-      return;
-    }
-    benchmark::DoNotOptimize(loaded->roots.size());
+    const double cpu_start = process_cpu_seconds();
+    {
+      auto loaded = velkor::workspace::load_workspace(root, std::nullopt, std::nullopt);
+      if (!loaded.ok()) {
+        state.SkipWithError(loaded.error().display().c_str());
+        return;
+      }
+      benchmark::DoNotOptimize(loaded->roots.size());
+    }  // the tree is freed within the iteration, on the pool
+    cpu_seconds += process_cpu_seconds() - cpu_start;
   }
-  set_counters(state, corpus);
+  set_counters(state, corpus, cpu_seconds);
 }
 
 void BM_ReadAndParseFloor(benchmark::State& state) { read_and_parse_floor(state, "ws"); }
