@@ -1,6 +1,7 @@
 #include "scanner/common/tree_sitter_support.h"
 
 #include <re2/re2.h>
+#include <tbb/scalable_allocator.h>
 
 #include <algorithm>
 #include <limits>
@@ -13,6 +14,17 @@ namespace velkor::scanner {
 namespace {
 
 constexpr std::string_view kLogTarget = "velkor_scanner::tree_sitter";
+
+// Parses allocate and free many small nodes on every worker at once. The
+// pool's scalable allocator keeps them in per-thread heaps, apart from the
+// blocks the scan keeps, where the process heap spends its time on locks and
+// on merging chunks freed in between. Set during static initialisation,
+// before any parser, query or cursor exists: the runtime must free each
+// object with the allocator that made it.
+[[maybe_unused]] const bool kParsesUseScalableAllocator = [] {
+  ts_set_allocator(scalable_malloc, scalable_calloc, scalable_realloc, scalable_free);
+  return true;
+}();
 
 bool fits_runtime(std::string_view source) { return source.size() <= std::numeric_limits<std::uint32_t>::max(); }
 
