@@ -469,6 +469,29 @@ constexpr std::size_t kEntryHead = 8;
 constexpr std::size_t kAhead = 16;  // lookups started before their turn
 constexpr std::size_t kChunk = 2048;  // records asked for at a time
 std::uint64_t slot_tag(std::uint64_t hash) { return hash >> kOffsetBits << kOffsetBits; }
+
+// Equal texts, compared a word at a time in line: the paths and symbols
+// are short, and a library call costs more than the comparing.
+bool same_text(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (b.size() != n) return false;
+  const char *p = a.data(), *q = b.data();
+  auto word = [](const char* at) {
+    std::uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      if (word(p + i) != word(q + i)) return false;
+    }
+    return word(p + n - 8) == word(q + n - 8);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] != q[i]) return false;
+  }
+  return true;
+}
 }  // namespace
 
 std::uint32_t SymbolIndex::find_path(std::string_view path, std::uint64_t hash) const {
@@ -482,7 +505,7 @@ std::uint32_t SymbolIndex::find_path(std::string_view path, std::uint64_t hash) 
     const char* entry = path_text_.data() + ((slot & kOffsetMask) - 1);
     std::uint32_t head[2];
     std::memcpy(head, entry, sizeof head);
-    if (head[1] == path.size() && std::memcmp(entry + kEntryHead, path.data(), path.size()) == 0) return head[0];
+    if (head[1] == path.size() && same_text({entry + kEntryHead, head[1]}, path)) return head[0];
   }
 }
 
@@ -560,7 +583,7 @@ void SymbolIndex::read_records(FillRecords fill, void* source) {
     // the known one's prefixes and that one, all known already.
     if (const std::size_t cut = path.rfind("::"); cut != std::string_view::npos && cut > 0 && path[cut - 1] != ':') {
       const std::string_view parent = path.substr(0, cut);
-      if (const std::uint32_t known = find_path(parent, std::hash<std::string_view>{}(parent)); known != kNo) {
+      if (const std::uint32_t known = find_path(parent, hash_text(parent)); known != kNo) {
         const std::uint32_t id = add_path(path, hash);
         for (std::uint32_t k = prefix_begin_[known]; k < prefix_begin_[known + 1]; ++k) {
           const std::uint32_t prefix = prefix_ids_[k];
@@ -574,7 +597,7 @@ void SymbolIndex::read_records(FillRecords fill, void* source) {
     met.clear();
     for_each_prefix(path, [&](std::string_view prefix) {
       const bool whole = prefix.size() == path.size();  // the path itself, known to be new
-      const std::uint64_t prefix_hash = whole ? hash : std::hash<std::string_view>{}(prefix);
+      const std::uint64_t prefix_hash = whole ? hash : hash_text(prefix);
       std::uint32_t id = whole ? kNo : find_path(prefix, prefix_hash);
       if (id == kNo) {
         id = add_path(prefix, prefix_hash);
@@ -595,6 +618,18 @@ void SymbolIndex::read_records(FillRecords fill, void* source) {
     bool same_from;  // the previous record's importer: no lookup
   };
   std::array<Ahead, kAhead> ahead;
+  // The symbols met lately, by part of their hash, in front of the
+  // interner: a workspace names few symbols, again and again.
+  struct Seen {
+    std::string_view text;
+    std::uint32_t id = kNo;
+  };
+  std::array<Seen, 256> seen{};
+  auto symbol_of = [&](std::string_view text) {
+    Seen& s = seen[hash_text(text) % seen.size()];
+    if (s.id == kNo || !same_text(s.text, text)) s = {text, symbols.intern(text)};
+    return s.id;
+  };
   // The records come a chunk at a time; a run of one importer may span two.
   std::vector<SymbolRecord> chunk(std::min(count, kChunk));
   std::string_view last_from;
@@ -605,11 +640,11 @@ void SymbolIndex::read_records(FillRecords fill, void* source) {
     auto look_ahead = [&](std::size_t r) {
       Ahead& a = ahead[r % kAhead];
       const SymbolRecord& record = records[r];
-      a.same_from = r > 0 ? record.from == records[r - 1].from : first > 0 && record.from == last_from;
-      a.to_hash = std::hash<std::string_view>{}(record.to);
+      a.same_from = r > 0 ? same_text(record.from, records[r - 1].from) : first > 0 && same_text(record.from, last_from);
+      a.to_hash = hash_text(record.to);
       prefetch_slot(a.to_hash);
       if (!a.same_from) {
-        a.from_hash = std::hash<std::string_view>{}(record.from);
+        a.from_hash = hash_text(record.from);
         prefetch_slot(a.from_hash);
       }
     };
@@ -626,7 +661,7 @@ void SymbolIndex::read_records(FillRecords fill, void* source) {
       const std::size_t at = first + r;
       from_id_[at] = a.same_from ? from_id_[at - 1] : path_of(record.from, a.from_hash);
       to_id_[at] = path_of(record.to, a.to_hash);
-      symbol_id_[at] = symbols.intern(record.symbol);
+      symbol_id_[at] = symbol_of(record.symbol);
     }
     last_from = records[size - 1].from;
   }
@@ -669,7 +704,7 @@ std::span<const std::uint32_t> SymbolIndex::records_below(std::uint32_t path) co
 }
 
 std::uint32_t SymbolIndex::path_id(std::string_view path) const {
-  return find_path(path, std::hash<std::string_view>{}(path));
+  return find_path(path, hash_text(path));
 }
 
 std::vector<std::uint32_t> SymbolIndex::records_under(const std::vector<std::string>& members) const {
