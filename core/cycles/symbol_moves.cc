@@ -93,9 +93,9 @@ void sort_by_key(std::vector<Entry>& list, int bits, Key key) {
   }
 }
 
-// The (item, importing member) pairs of one call, added in member order:
-// packed into one word when the module, symbol and member numbers fit,
-// otherwise kept as pairs.
+// The (item, importing member) pairs of one call, added in member order
+// (a pair may come again before the next member's): packed into one word
+// when the module, symbol and member numbers fit, otherwise kept as pairs.
 class ImporterList {
  public:
   using Pair = std::pair<std::uint64_t, std::uint32_t>;
@@ -106,6 +106,15 @@ class ImporterList {
         member_bits_(std::bit_width(members - 1)),
         packed_(key_bits_ + member_bits_ <= 64) {}
 
+  // Room for `count` pairs.
+  void reserve(std::size_t count) {
+    if (packed_) {
+      words_.reserve(count);
+    } else {
+      pairs_.reserve(count);
+    }
+  }
+
   void add(std::uint64_t item, std::uint32_t member) {
     if (packed_) {
       words_.push_back(key(item) << member_bits_ | member);
@@ -115,7 +124,7 @@ class ImporterList {
   }
 
   // The distinct items ascending, where each one's importers start, then
-  // the importers in that order; the list is given up.
+  // the importers in that order, each once; the list is given up.
   void sort_into(std::vector<std::uint64_t>& items, std::vector<std::uint32_t>& first,
                  std::vector<std::uint32_t>& members) {
     if (packed_) {
@@ -147,13 +156,16 @@ class ImporterList {
     members.reserve(size);
     for (std::size_t i = 0; i < size; ++i) {
       const std::uint64_t item = item_at(i);
+      const std::uint32_t member = member_at(i);
       if (items.empty() || item != items.back()) {
         items.push_back(item);
-        first.push_back(static_cast<std::uint32_t>(i));
+        first.push_back(static_cast<std::uint32_t>(members.size()));
+      } else if (member == members.back()) {
+        continue;  // the same importer again: its repeats come together
       }
-      members.push_back(member_at(i));
+      members.push_back(member);
     }
-    first.push_back(static_cast<std::uint32_t>(size));
+    first.push_back(static_cast<std::uint32_t>(members.size()));
   }
 
   int symbol_bits_, key_bits_, member_bits_;
@@ -260,28 +272,41 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
   // is read in the list of the member it lifts to, so exactly once.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> sole;  // (from * width + to, item), ascending
   ImporterList importers(index.path_count(), index.symbol_count(), width);
-  std::size_t next_key = 0;  // the member edges come ascending, and so do the loop keys
-  // One importing member's targets, in any order.
+  // A member's loop keys are looked up once per importing member, which
+  // come ascending, as do the keys. For each member those keys lead to: the
+  // one item of the targets so far, kNoItem or kMixed, and the importing
+  // member (+ 1) that set it.
+  constexpr std::uint64_t kNoItem = UINT64_MAX, kMixed = UINT64_MAX - 1;
+  struct Carried {
+    std::uint64_t item;
+    std::uint32_t stamp;
+  };
+  std::vector<Carried> carried(loop_keys.empty() ? 0 : width, Carried{kNoItem, 0});
+  std::size_t next_key = 0;
+  // One importing member's targets, in any order; an item may come more
+  // than once, the importer list drops the repeats.
   auto add_targets = [&]<typename Targets>(const Targets& as, std::uint32_t from,
-                                           std::span<typename Targets::Target> targets) {
-    // An item has one module, so one target: its records end up together.
-    std::sort(targets.begin(), targets.end());
-    for (std::size_t i = 0; i < targets.size();) {
-      const std::uint32_t to = as.to(targets[i]);
-      std::size_t j = i + 1;
-      while (j < targets.size() && as.to(targets[j]) == to) ++j;
-      if (targets[i] == targets[j - 1]) {
-        const std::uint64_t key = from * width + to;
-        while (next_key < loop_keys.size() && loop_keys[next_key] < key) ++next_key;
-        if (next_key < loop_keys.size() && loop_keys[next_key] == key) sole.emplace_back(key, as.item(targets[i]));
+                                           std::span<const typename Targets::Target> targets) {
+    const std::uint64_t low = from * width, high = low + width;
+    while (next_key < loop_keys.size() && loop_keys[next_key] < low) ++next_key;
+    std::size_t keys_end = next_key;
+    while (keys_end < loop_keys.size() && loop_keys[keys_end] < high) ++keys_end;
+    for (std::size_t k = next_key; k < keys_end; ++k) carried[loop_keys[k] - low] = {kNoItem, from + 1};
+    const bool on_loop = keys_end > next_key;
+    for (const typename Targets::Target& target : targets) {
+      const std::uint64_t item = as.item(target);
+      if (on_loop) {
+        Carried& c = carried[as.to(target)];
+        if (c.stamp == from + 1 && c.item != item) c.item = c.item == kNoItem ? item : kMixed;
       }
-      for (std::size_t k = i; k < j; ++k) {
-        if (k > i && targets[k] == targets[k - 1]) continue;
-        const std::uint64_t item = as.item(targets[k]);
-        if (!index.names_no_symbol(static_cast<std::uint32_t>(item))) importers.add(item, from);
-      }
-      i = j;
+      if (!index.names_no_symbol(static_cast<std::uint32_t>(item))) importers.add(item, from);
     }
+    // An edge carried by one item alone: all its targets have that item.
+    for (std::size_t k = next_key; k < keys_end; ++k) {
+      const Carried& c = carried[loop_keys[k] - low];
+      if (c.item != kNoItem && c.item != kMixed) sole.emplace_back(loop_keys[k], c.item);
+    }
+    next_key = keys_end;
   };
   auto item_of = [&](std::uint32_t r) { return std::uint64_t{index.to_id(r)} << 32 | index.symbol_id(r); };
 
@@ -329,23 +354,24 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
           }
         }
       };
-      // Each run's targets, the first time counted, the second time placed.
-      auto for_each_target = [&](auto visit) {
-        for_each_run([&](std::uint32_t from, std::span<const std::uint32_t> run) {
-          for (std::size_t k = 0; k < run.size(); ++k) {
-            if (k + kAhead < run.size()) fetch_lift(run[k + kAhead]);
-            const std::uint32_t to = lift_kept(index.to_id(run[k]));
-            if (to != kNo && to != from) visit(from, to, run[k]);
-          }
-        });
-      };
+      // Each member gets room for its runs' records, the targets among them
+      // are placed from the front of it: no lift of the imported paths is
+      // needed to count.
       std::vector<std::uint32_t> fill(width + 1, 0);  // room per member, then where its next target goes
-      for_each_target([&](std::uint32_t from, std::uint32_t, std::uint32_t) { ++fill[from + 1]; });
+      for_each_run([&](std::uint32_t from, std::span<const std::uint32_t> run) {
+        fill[from + 1] += static_cast<std::uint32_t>(run.size());
+      });
       for (std::size_t m = 0; m < width; ++m) fill[m + 1] += fill[m];
       std::vector<std::uint32_t> begin(fill.begin(), fill.end());
       std::vector<typename Targets::Target> grouped(fill.back());
-      for_each_target(
-          [&](std::uint32_t from, std::uint32_t to, std::uint32_t r) { grouped[fill[from]++] = as.make(to, item_of(r)); });
+      for_each_run([&](std::uint32_t from, std::span<const std::uint32_t> run) {
+        for (std::size_t k = 0; k < run.size(); ++k) {
+          if (k + kAhead < run.size()) fetch_lift(run[k + kAhead]);
+          const std::uint32_t to = lift_kept(index.to_id(run[k]));
+          if (to != kNo && to != from) grouped[fill[from]++] = as.make(to, item_of(run[k]));
+        }
+      });
+      importers.reserve(grouped.size());
       for (std::uint32_t from = 0; from < width; ++from) {
         add_targets(as, from, std::span(grouped.data() + begin[from], fill[from] - begin[from]));
       }
