@@ -17,6 +17,50 @@ namespace {
 constexpr std::uint32_t kNo = UINT32_MAX;
 constexpr std::uint32_t kUnknown = UINT32_MAX - 1;  // a lift not taken yet
 
+// Equal texts, compared a word at a time in line: the paths and symbols
+// are short, and a library call costs more than the comparing.
+bool same_text(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (b.size() != n) return false;
+  const char *p = a.data(), *q = b.data();
+  auto word = [](const char* at) {
+    std::uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      if (word(p + i) != word(q + i)) return false;
+    }
+    return word(p + n - 8) == word(q + n - 8);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] != q[i]) return false;
+  }
+  return true;
+}
+
+// Byte order of two texts, as std::string_view::compare gives it, eight
+// bytes at a time.
+int compare_text(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  auto word = [](const char* at) {
+    std::uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    return __builtin_bswap64(w);  // the first byte the highest
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const std::uint64_t x = word(a.data() + i), y = word(b.data() + i);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  for (; i < n; ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 template <typename T>
 void release(std::vector<T>& list) {
   std::vector<T>().swap(list);
@@ -28,6 +72,7 @@ void release(std::vector<T>& list) {
 class MemberTable {
  public:
   MemberTable(std::size_t members, std::size_t paths) {
+    ids_.reserve(members);
     int bits = 4;
     while ((std::size_t{1} << bits) < members * 2) ++bits;
     if (paths <= std::size_t{2} << bits) {  // a slot takes two ids
@@ -212,7 +257,10 @@ class PackedTargets {
 std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const SymbolIndex& index) {
   // Each distinct member name with its first position.
   MemberTable member(snarvel.members.size(), index.path_count());
+  constexpr std::size_t kFew = 8;  // members few enough to be told apart by their texts
+  std::array<std::uint32_t, kFew> few_ids;
   index.for_each_path_id(snarvel.members, [&](std::size_t m, std::uint32_t id) {
+    if (m < kFew) few_ids[m] = id;
     if (id != kNo && member[id] == kNo) member.set(id, static_cast<std::uint32_t>(m));
   });
   // The first member the path equals or extends by "::": its shortest
@@ -249,8 +297,22 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
       }
     }
     std::vector<std::uint32_t> name_member(names.size());
-    index.for_each_path_id(names,
-                           [&](std::size_t i, std::uint32_t id) { name_member[i] = id == kNo ? kNo : member[id]; });
+    if (snarvel.members.size() <= kFew) {
+      // The first member of the name, when the index knows it: no lookup in
+      // the path table, which misses the cache.
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        name_member[i] = kNo;
+        for (std::uint32_t m = 0; m < snarvel.members.size(); ++m) {
+          if (same_text(snarvel.members[m], names[i])) {
+            if (few_ids[m] != kNo) name_member[i] = m;
+            break;
+          }
+        }
+      }
+    } else {
+      index.for_each_path_id(names,
+                             [&](std::size_t i, std::uint32_t id) { name_member[i] = id == kNo ? kNo : member[id]; });
+    }
     std::size_t next_name = 0, next_edge = 0;
     for (const std::vector<SnarvelEdge>& loop : snarvel.loops) {
       std::uint32_t last_member = kNo;
@@ -455,8 +517,8 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
   std::sort(chosen.begin(), chosen.end(), [](const Candidate& a, const Candidate& b) {
     if (a.loops_broken != b.loops_broken) return a.loops_broken > b.loops_broken;
     if (a.importer_count != b.importer_count) return a.importer_count > b.importer_count;
-    if (int c = a.module.compare(b.module); c != 0) return c < 0;
-    return a.symbol < b.symbol;
+    if (int c = compare_text(a.module, b.module); c != 0) return c < 0;
+    return compare_text(a.symbol, b.symbol) < 0;
   });
   std::vector<SymbolMove> moves;
   moves.reserve(chosen.size());
@@ -496,28 +558,6 @@ constexpr std::size_t kAhead = 16;  // lookups started before their turn
 constexpr std::size_t kChunk = 2048;  // records asked for at a time
 std::uint64_t slot_tag(std::uint64_t hash) { return hash >> kOffsetBits << kOffsetBits; }
 
-// Equal texts, compared a word at a time in line: the paths and symbols
-// are short, and a library call costs more than the comparing.
-bool same_text(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size();
-  if (b.size() != n) return false;
-  const char *p = a.data(), *q = b.data();
-  auto word = [](const char* at) {
-    std::uint64_t w;
-    std::memcpy(&w, at, sizeof w);
-    return w;
-  };
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8) {
-      if (word(p + i) != word(q + i)) return false;
-    }
-    return word(p + n - 8) == word(q + n - 8);
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    if (p[i] != q[i]) return false;
-  }
-  return true;
-}
 }  // namespace
 
 std::uint32_t SymbolIndex::find_path(std::string_view path, std::uint64_t hash) const {
