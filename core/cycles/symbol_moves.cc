@@ -721,6 +721,12 @@ void SymbolIndex::read_records(FillRecords fill, void* source) {
         prefetch_entry(half.to_hash);
         if (!half.same_from) prefetch_entry(half.from_hash);
       }
+      if (r + 2 * kAhead < size) {  // the texts the look-ahead will hash
+        const SymbolRecord& later = records[r + 2 * kAhead];
+        __builtin_prefetch(later.from.data());
+        __builtin_prefetch(later.to.data());
+        __builtin_prefetch(later.symbol.data());
+      }
       const Ahead a = ahead[r % kAhead];
       if (r + kAhead < size) look_ahead(r + kAhead);
       const SymbolRecord& record = records[r];
