@@ -198,6 +198,8 @@ class ImporterList {
   template <typename ItemAt, typename MemberAt>
   static void collect(std::size_t size, ItemAt item_at, MemberAt member_at, std::vector<std::uint64_t>& items,
                       std::vector<std::uint32_t>& first, std::vector<std::uint32_t>& members) {
+    items.reserve(size);
+    first.reserve(size + 1);
     members.reserve(size);
     for (std::size_t i = 0; i < size; ++i) {
       const std::uint64_t item = item_at(i);
