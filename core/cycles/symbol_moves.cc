@@ -513,8 +513,16 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
   for (std::uint32_t item = 0; item < items.size(); ++item) {
     const std::uint32_t count = first_importer[item + 1] - first_importer[item];
     if (count < 2 && loops_broken[item] == 0) continue;
-    chosen.push_back({loops_broken[item], count, item, index.path(static_cast<std::uint32_t>(items[item] >> 32)),
-                      index.symbol(static_cast<std::uint32_t>(items[item]))});
+    chosen.push_back({loops_broken[item], count, item, {}, {}});
+  }
+  // The texts, the paths' entries fetched a few candidates ahead.
+  constexpr std::size_t kFetch = 16;
+  auto module_of = [&](std::size_t c) { return static_cast<std::uint32_t>(items[chosen[c].item] >> 32); };
+  for (std::size_t c = 0; c < chosen.size(); ++c) {
+    if (c + kFetch < chosen.size()) index.prefetch_path_place(module_of(c + kFetch));
+    if (c + kFetch / 2 < chosen.size()) index.prefetch_path_entry(module_of(c + kFetch / 2));
+    chosen[c].module = index.path(module_of(c));
+    chosen[c].symbol = index.symbol(static_cast<std::uint32_t>(items[chosen[c].item]));
   }
   std::sort(chosen.begin(), chosen.end(), [](const Candidate& a, const Candidate& b) {
     if (a.loops_broken != b.loops_broken) return a.loops_broken > b.loops_broken;

@@ -97,6 +97,12 @@ class SymbolIndex {
   // "*" and "default" never name a symbol to move.
   bool names_no_symbol(std::uint32_t symbol) const { return no_symbol_[symbol] != 0; }
   std::string_view path(std::uint32_t id) const;
+  // Start fetching where a path's entry lies, then (once that has come) the
+  // entry: a long list of paths misses the cache on each.
+  void prefetch_path_place(std::uint32_t id) const { __builtin_prefetch(path_at_.data() + id); }
+  void prefetch_path_entry(std::uint32_t id) const {
+    __builtin_prefetch(path_text_.data() + (path_at_[id] - 2 * sizeof(std::uint32_t)));  // its id and length first
+  }
   std::string_view symbol(std::uint32_t id) const { return symbols_[id]; }
   std::size_t symbol_count() const { return symbols_.size(); }
 
