@@ -17,6 +17,50 @@ namespace {
 constexpr std::uint32_t kNo = UINT32_MAX;
 constexpr std::uint32_t kUnknown = UINT32_MAX - 1;  // a lift not taken yet
 
+// Equal texts, compared a word at a time in line: the paths and symbols
+// are short, and a library call costs more than the comparing.
+bool same_text(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (b.size() != n) return false;
+  const char *p = a.data(), *q = b.data();
+  auto word = [](const char* at) {
+    std::uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      if (word(p + i) != word(q + i)) return false;
+    }
+    return word(p + n - 8) == word(q + n - 8);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] != q[i]) return false;
+  }
+  return true;
+}
+
+// Byte order of two texts, as std::string_view::compare gives it, eight
+// bytes at a time.
+int compare_text(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  auto word = [](const char* at) {
+    std::uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    return __builtin_bswap64(w);  // the first byte the highest
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const std::uint64_t x = word(a.data() + i), y = word(b.data() + i);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  for (; i < n; ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 template <typename T>
 void release(std::vector<T>& list) {
   std::vector<T>().swap(list);
@@ -28,6 +72,7 @@ void release(std::vector<T>& list) {
 class MemberTable {
  public:
   MemberTable(std::size_t members, std::size_t paths) {
+    ids_.reserve(members);
     int bits = 4;
     while ((std::size_t{1} << bits) < members * 2) ++bits;
     if (paths <= std::size_t{2} << bits) {  // a slot takes two ids
@@ -93,9 +138,9 @@ void sort_by_key(std::vector<Entry>& list, int bits, Key key) {
   }
 }
 
-// The (item, importing member) pairs of one call, added in member order:
-// packed into one word when the module, symbol and member numbers fit,
-// otherwise kept as pairs.
+// The (item, importing member) pairs of one call, added in member order
+// (a pair may come again before the next member's): packed into one word
+// when the module, symbol and member numbers fit, otherwise kept as pairs.
 class ImporterList {
  public:
   using Pair = std::pair<std::uint64_t, std::uint32_t>;
@@ -106,6 +151,15 @@ class ImporterList {
         member_bits_(std::bit_width(members - 1)),
         packed_(key_bits_ + member_bits_ <= 64) {}
 
+  // Room for `count` pairs.
+  void reserve(std::size_t count) {
+    if (packed_) {
+      words_.reserve(count);
+    } else {
+      pairs_.reserve(count);
+    }
+  }
+
   void add(std::uint64_t item, std::uint32_t member) {
     if (packed_) {
       words_.push_back(key(item) << member_bits_ | member);
@@ -115,7 +169,7 @@ class ImporterList {
   }
 
   // The distinct items ascending, where each one's importers start, then
-  // the importers in that order; the list is given up.
+  // the importers in that order, each once; the list is given up.
   void sort_into(std::vector<std::uint64_t>& items, std::vector<std::uint32_t>& first,
                  std::vector<std::uint32_t>& members) {
     if (packed_) {
@@ -144,16 +198,21 @@ class ImporterList {
   template <typename ItemAt, typename MemberAt>
   static void collect(std::size_t size, ItemAt item_at, MemberAt member_at, std::vector<std::uint64_t>& items,
                       std::vector<std::uint32_t>& first, std::vector<std::uint32_t>& members) {
+    items.reserve(size);
+    first.reserve(size + 1);
     members.reserve(size);
     for (std::size_t i = 0; i < size; ++i) {
       const std::uint64_t item = item_at(i);
+      const std::uint32_t member = member_at(i);
       if (items.empty() || item != items.back()) {
         items.push_back(item);
-        first.push_back(static_cast<std::uint32_t>(i));
+        first.push_back(static_cast<std::uint32_t>(members.size()));
+      } else if (member == members.back()) {
+        continue;  // the same importer again: its repeats come together
       }
-      members.push_back(member_at(i));
+      members.push_back(member);
     }
-    first.push_back(static_cast<std::uint32_t>(size));
+    first.push_back(static_cast<std::uint32_t>(members.size()));
   }
 
   int symbol_bits_, key_bits_, member_bits_;
@@ -200,7 +259,10 @@ class PackedTargets {
 std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const SymbolIndex& index) {
   // Each distinct member name with its first position.
   MemberTable member(snarvel.members.size(), index.path_count());
+  constexpr std::size_t kFew = 8;  // members few enough to be told apart by their texts
+  std::array<std::uint32_t, kFew> few_ids;
   index.for_each_path_id(snarvel.members, [&](std::size_t m, std::uint32_t id) {
+    if (m < kFew) few_ids[m] = id;
     if (id != kNo && member[id] == kNo) member.set(id, static_cast<std::uint32_t>(m));
   });
   // The first member the path equals or extends by "::": its shortest
@@ -237,8 +299,22 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
       }
     }
     std::vector<std::uint32_t> name_member(names.size());
-    index.for_each_path_id(names,
-                           [&](std::size_t i, std::uint32_t id) { name_member[i] = id == kNo ? kNo : member[id]; });
+    if (snarvel.members.size() <= kFew) {
+      // The first member of the name, when the index knows it: no lookup in
+      // the path table, which misses the cache.
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        name_member[i] = kNo;
+        for (std::uint32_t m = 0; m < snarvel.members.size(); ++m) {
+          if (same_text(snarvel.members[m], names[i])) {
+            if (few_ids[m] != kNo) name_member[i] = m;
+            break;
+          }
+        }
+      }
+    } else {
+      index.for_each_path_id(names,
+                             [&](std::size_t i, std::uint32_t id) { name_member[i] = id == kNo ? kNo : member[id]; });
+    }
     std::size_t next_name = 0, next_edge = 0;
     for (const std::vector<SnarvelEdge>& loop : snarvel.loops) {
       std::uint32_t last_member = kNo;
@@ -260,28 +336,41 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
   // is read in the list of the member it lifts to, so exactly once.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> sole;  // (from * width + to, item), ascending
   ImporterList importers(index.path_count(), index.symbol_count(), width);
-  std::size_t next_key = 0;  // the member edges come ascending, and so do the loop keys
-  // One importing member's targets, in any order.
+  // A member's loop keys are looked up once per importing member, which
+  // come ascending, as do the keys. For each member those keys lead to: the
+  // one item of the targets so far, kNoItem or kMixed, and the importing
+  // member (+ 1) that set it.
+  constexpr std::uint64_t kNoItem = UINT64_MAX, kMixed = UINT64_MAX - 1;
+  struct Carried {
+    std::uint64_t item;
+    std::uint32_t stamp;
+  };
+  std::vector<Carried> carried(loop_keys.empty() ? 0 : width, Carried{kNoItem, 0});
+  std::size_t next_key = 0;
+  // One importing member's targets, in any order; an item may come more
+  // than once, the importer list drops the repeats.
   auto add_targets = [&]<typename Targets>(const Targets& as, std::uint32_t from,
-                                           std::span<typename Targets::Target> targets) {
-    // An item has one module, so one target: its records end up together.
-    std::sort(targets.begin(), targets.end());
-    for (std::size_t i = 0; i < targets.size();) {
-      const std::uint32_t to = as.to(targets[i]);
-      std::size_t j = i + 1;
-      while (j < targets.size() && as.to(targets[j]) == to) ++j;
-      if (targets[i] == targets[j - 1]) {
-        const std::uint64_t key = from * width + to;
-        while (next_key < loop_keys.size() && loop_keys[next_key] < key) ++next_key;
-        if (next_key < loop_keys.size() && loop_keys[next_key] == key) sole.emplace_back(key, as.item(targets[i]));
+                                           std::span<const typename Targets::Target> targets) {
+    const std::uint64_t low = from * width, high = low + width;
+    while (next_key < loop_keys.size() && loop_keys[next_key] < low) ++next_key;
+    std::size_t keys_end = next_key;
+    while (keys_end < loop_keys.size() && loop_keys[keys_end] < high) ++keys_end;
+    for (std::size_t k = next_key; k < keys_end; ++k) carried[loop_keys[k] - low] = {kNoItem, from + 1};
+    const bool on_loop = keys_end > next_key;
+    for (const typename Targets::Target& target : targets) {
+      const std::uint64_t item = as.item(target);
+      if (on_loop) {
+        Carried& c = carried[as.to(target)];
+        if (c.stamp == from + 1 && c.item != item) c.item = c.item == kNoItem ? item : kMixed;
       }
-      for (std::size_t k = i; k < j; ++k) {
-        if (k > i && targets[k] == targets[k - 1]) continue;
-        const std::uint64_t item = as.item(targets[k]);
-        if (!index.names_no_symbol(static_cast<std::uint32_t>(item))) importers.add(item, from);
-      }
-      i = j;
+      if (!index.names_no_symbol(static_cast<std::uint32_t>(item))) importers.add(item, from);
     }
+    // An edge carried by one item alone: all its targets have that item.
+    for (std::size_t k = next_key; k < keys_end; ++k) {
+      const Carried& c = carried[loop_keys[k] - low];
+      if (c.item != kNoItem && c.item != kMixed) sole.emplace_back(loop_keys[k], c.item);
+    }
+    next_key = keys_end;
   };
   auto item_of = [&](std::uint32_t r) { return std::uint64_t{index.to_id(r)} << 32 | index.symbol_id(r); };
 
@@ -329,23 +418,24 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
           }
         }
       };
-      // Each run's targets, the first time counted, the second time placed.
-      auto for_each_target = [&](auto visit) {
-        for_each_run([&](std::uint32_t from, std::span<const std::uint32_t> run) {
-          for (std::size_t k = 0; k < run.size(); ++k) {
-            if (k + kAhead < run.size()) fetch_lift(run[k + kAhead]);
-            const std::uint32_t to = lift_kept(index.to_id(run[k]));
-            if (to != kNo && to != from) visit(from, to, run[k]);
-          }
-        });
-      };
+      // Each member gets room for its runs' records, the targets among them
+      // are placed from the front of it: no lift of the imported paths is
+      // needed to count.
       std::vector<std::uint32_t> fill(width + 1, 0);  // room per member, then where its next target goes
-      for_each_target([&](std::uint32_t from, std::uint32_t, std::uint32_t) { ++fill[from + 1]; });
+      for_each_run([&](std::uint32_t from, std::span<const std::uint32_t> run) {
+        fill[from + 1] += static_cast<std::uint32_t>(run.size());
+      });
       for (std::size_t m = 0; m < width; ++m) fill[m + 1] += fill[m];
       std::vector<std::uint32_t> begin(fill.begin(), fill.end());
       std::vector<typename Targets::Target> grouped(fill.back());
-      for_each_target(
-          [&](std::uint32_t from, std::uint32_t to, std::uint32_t r) { grouped[fill[from]++] = as.make(to, item_of(r)); });
+      for_each_run([&](std::uint32_t from, std::span<const std::uint32_t> run) {
+        for (std::size_t k = 0; k < run.size(); ++k) {
+          if (k + kAhead < run.size()) fetch_lift(run[k + kAhead]);
+          const std::uint32_t to = lift_kept(index.to_id(run[k]));
+          if (to != kNo && to != from) grouped[fill[from]++] = as.make(to, item_of(run[k]));
+        }
+      });
+      importers.reserve(grouped.size());
       for (std::uint32_t from = 0; from < width; ++from) {
         add_targets(as, from, std::span(grouped.data() + begin[from], fill[from] - begin[from]));
       }
@@ -423,14 +513,22 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
   for (std::uint32_t item = 0; item < items.size(); ++item) {
     const std::uint32_t count = first_importer[item + 1] - first_importer[item];
     if (count < 2 && loops_broken[item] == 0) continue;
-    chosen.push_back({loops_broken[item], count, item, index.path(static_cast<std::uint32_t>(items[item] >> 32)),
-                      index.symbol(static_cast<std::uint32_t>(items[item]))});
+    chosen.push_back({loops_broken[item], count, item, {}, {}});
+  }
+  // The texts, the paths' entries fetched a few candidates ahead.
+  constexpr std::size_t kFetch = 16;
+  auto module_of = [&](std::size_t c) { return static_cast<std::uint32_t>(items[chosen[c].item] >> 32); };
+  for (std::size_t c = 0; c < chosen.size(); ++c) {
+    if (c + kFetch < chosen.size()) index.prefetch_path_place(module_of(c + kFetch));
+    if (c + kFetch / 2 < chosen.size()) index.prefetch_path_entry(module_of(c + kFetch / 2));
+    chosen[c].module = index.path(module_of(c));
+    chosen[c].symbol = index.symbol(static_cast<std::uint32_t>(items[chosen[c].item]));
   }
   std::sort(chosen.begin(), chosen.end(), [](const Candidate& a, const Candidate& b) {
     if (a.loops_broken != b.loops_broken) return a.loops_broken > b.loops_broken;
     if (a.importer_count != b.importer_count) return a.importer_count > b.importer_count;
-    if (int c = a.module.compare(b.module); c != 0) return c < 0;
-    return a.symbol < b.symbol;
+    if (int c = compare_text(a.module, b.module); c != 0) return c < 0;
+    return compare_text(a.symbol, b.symbol) < 0;
   });
   std::vector<SymbolMove> moves;
   moves.reserve(chosen.size());
@@ -469,6 +567,7 @@ constexpr std::size_t kEntryHead = 8;
 constexpr std::size_t kAhead = 16;  // lookups started before their turn
 constexpr std::size_t kChunk = 2048;  // records asked for at a time
 std::uint64_t slot_tag(std::uint64_t hash) { return hash >> kOffsetBits << kOffsetBits; }
+
 }  // namespace
 
 std::uint32_t SymbolIndex::find_path(std::string_view path, std::uint64_t hash) const {
@@ -482,7 +581,7 @@ std::uint32_t SymbolIndex::find_path(std::string_view path, std::uint64_t hash) 
     const char* entry = path_text_.data() + ((slot & kOffsetMask) - 1);
     std::uint32_t head[2];
     std::memcpy(head, entry, sizeof head);
-    if (head[1] == path.size() && std::memcmp(entry + kEntryHead, path.data(), path.size()) == 0) return head[0];
+    if (head[1] == path.size() && same_text({entry + kEntryHead, head[1]}, path)) return head[0];
   }
 }
 
@@ -560,7 +659,7 @@ void SymbolIndex::read_records(FillRecords fill, void* source) {
     // the known one's prefixes and that one, all known already.
     if (const std::size_t cut = path.rfind("::"); cut != std::string_view::npos && cut > 0 && path[cut - 1] != ':') {
       const std::string_view parent = path.substr(0, cut);
-      if (const std::uint32_t known = find_path(parent, std::hash<std::string_view>{}(parent)); known != kNo) {
+      if (const std::uint32_t known = find_path(parent, hash_text(parent)); known != kNo) {
         const std::uint32_t id = add_path(path, hash);
         for (std::uint32_t k = prefix_begin_[known]; k < prefix_begin_[known + 1]; ++k) {
           const std::uint32_t prefix = prefix_ids_[k];
@@ -574,7 +673,7 @@ void SymbolIndex::read_records(FillRecords fill, void* source) {
     met.clear();
     for_each_prefix(path, [&](std::string_view prefix) {
       const bool whole = prefix.size() == path.size();  // the path itself, known to be new
-      const std::uint64_t prefix_hash = whole ? hash : std::hash<std::string_view>{}(prefix);
+      const std::uint64_t prefix_hash = whole ? hash : hash_text(prefix);
       std::uint32_t id = whole ? kNo : find_path(prefix, prefix_hash);
       if (id == kNo) {
         id = add_path(prefix, prefix_hash);
@@ -595,6 +694,18 @@ void SymbolIndex::read_records(FillRecords fill, void* source) {
     bool same_from;  // the previous record's importer: no lookup
   };
   std::array<Ahead, kAhead> ahead;
+  // The symbols met lately, by part of their hash, in front of the
+  // interner: a workspace names few symbols, again and again.
+  struct Seen {
+    std::string_view text;
+    std::uint32_t id = kNo;
+  };
+  std::array<Seen, 256> seen{};
+  auto symbol_of = [&](std::string_view text) {
+    Seen& s = seen[hash_text(text) % seen.size()];
+    if (s.id == kNo || !same_text(s.text, text)) s = {text, symbols.intern(text)};
+    return s.id;
+  };
   // The records come a chunk at a time; a run of one importer may span two.
   std::vector<SymbolRecord> chunk(std::min(count, kChunk));
   std::string_view last_from;
@@ -605,11 +716,11 @@ void SymbolIndex::read_records(FillRecords fill, void* source) {
     auto look_ahead = [&](std::size_t r) {
       Ahead& a = ahead[r % kAhead];
       const SymbolRecord& record = records[r];
-      a.same_from = r > 0 ? record.from == records[r - 1].from : first > 0 && record.from == last_from;
-      a.to_hash = std::hash<std::string_view>{}(record.to);
+      a.same_from = r > 0 ? same_text(record.from, records[r - 1].from) : first > 0 && same_text(record.from, last_from);
+      a.to_hash = hash_text(record.to);
       prefetch_slot(a.to_hash);
       if (!a.same_from) {
-        a.from_hash = std::hash<std::string_view>{}(record.from);
+        a.from_hash = hash_text(record.from);
         prefetch_slot(a.from_hash);
       }
     };
@@ -620,13 +731,19 @@ void SymbolIndex::read_records(FillRecords fill, void* source) {
         prefetch_entry(half.to_hash);
         if (!half.same_from) prefetch_entry(half.from_hash);
       }
+      if (r + 2 * kAhead < size) {  // the texts the look-ahead will hash
+        const SymbolRecord& later = records[r + 2 * kAhead];
+        __builtin_prefetch(later.from.data());
+        __builtin_prefetch(later.to.data());
+        __builtin_prefetch(later.symbol.data());
+      }
       const Ahead a = ahead[r % kAhead];
       if (r + kAhead < size) look_ahead(r + kAhead);
       const SymbolRecord& record = records[r];
       const std::size_t at = first + r;
       from_id_[at] = a.same_from ? from_id_[at - 1] : path_of(record.from, a.from_hash);
       to_id_[at] = path_of(record.to, a.to_hash);
-      symbol_id_[at] = symbols.intern(record.symbol);
+      symbol_id_[at] = symbol_of(record.symbol);
     }
     last_from = records[size - 1].from;
   }
@@ -669,7 +786,7 @@ std::span<const std::uint32_t> SymbolIndex::records_below(std::uint32_t path) co
 }
 
 std::uint32_t SymbolIndex::path_id(std::string_view path) const {
-  return find_path(path, std::hash<std::string_view>{}(path));
+  return find_path(path, hash_text(path));
 }
 
 std::vector<std::uint32_t> SymbolIndex::records_under(const std::vector<std::string>& members) const {

@@ -54,6 +54,19 @@ TEST(CollectSymbolMoves, WhichSymbolsMove) {
        {{"p::b", "p::c::s", "T"}, {"p::c", "p::d::t", "U"}, {"p::d", "p::b::u", "U2"}, {"p::a", "p::c::s", "T"}},
        {{"T", "p::c::s", {"p::a", "p::b"}, 2}, {"U2", "p::b::u", {"p::d"}, 1}, {"U", "p::d::t", {"p::c"}, 1}}},
       {"an empty symbol groups too", {{"p::a", "p::d", ""}, {"p::b", "p::d", ""}}, {{"", "p::d", {"p::a", "p::b"}, 0}}},
+      {"ties in byte order: a prefix first, high bytes last, past the first eight bytes",
+       {{"p::a", "p::d::module_\xc3\xa9", "S"}, {"p::b", "p::d::module_\xc3\xa9", "S"},
+        {"p::a", "p::d::module_b", "S"}, {"p::b", "p::d::module_b", "S"},
+        {"p::a", "p::d::module_ab", "S"}, {"p::b", "p::d::module_ab", "S"},
+        {"p::a", "p::d::module_a", "Sym\xff"}, {"p::b", "p::d::module_a", "Sym\xff"},
+        {"p::a", "p::d::module_a", "Sym_longer_1"}, {"p::b", "p::d::module_a", "Sym_longer_1"},
+        {"p::a", "p::d::module_a", "Sym_longer"}, {"p::b", "p::d::module_a", "Sym_longer"}},
+       {{"Sym_longer", "p::d::module_a", {"p::a", "p::b"}, 0},
+        {"Sym_longer_1", "p::d::module_a", {"p::a", "p::b"}, 0},
+        {"Sym\xff", "p::d::module_a", {"p::a", "p::b"}, 0},
+        {"S", "p::d::module_ab", {"p::a", "p::b"}, 0},
+        {"S", "p::d::module_b", {"p::a", "p::b"}, 0},
+        {"S", "p::d::module_\xc3\xa9", {"p::a", "p::b"}, 0}}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(moves(c.evidence), c.want) << c.name;
