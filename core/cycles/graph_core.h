@@ -69,15 +69,16 @@ class BasicInterner {
   std::uint32_t intern(std::string_view text) {
     if ((texts_.size() + 1) * 2 > slots_.size()) grow();
     const std::uint64_t hash = std::hash<std::string_view>{}(text);
+    const std::uint32_t tag = tag_of(hash);
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
     for (;; i = (i + 1) & mask) {
-      std::uint32_t id = slots_[i];
-      if (id == kNone) break;
-      if (hashes_[id] == hash && std::string_view(texts_[id]) == text) return id;
+      const Slot slot = slots_[i];
+      if (slot.id == kNone) break;
+      if (slot.tag == tag && std::string_view(texts_[slot.id]) == text) return slot.id;
     }
     const std::uint32_t id = static_cast<std::uint32_t>(texts_.size());
-    slots_[i] = id;
+    slots_[i] = {id, tag};
     texts_.emplace_back(text);
     hashes_.push_back(hash);
     return id;
@@ -86,11 +87,12 @@ class BasicInterner {
   std::uint32_t find(std::string_view text) const {
     if (slots_.empty()) return kNone;
     const std::uint64_t hash = std::hash<std::string_view>{}(text);
+    const std::uint32_t tag = tag_of(hash);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      std::uint32_t id = slots_[i];
-      if (id == kNone) return kNone;
-      if (hashes_[id] == hash && std::string_view(texts_[id]) == text) return id;
+      const Slot slot = slots_[i];
+      if (slot.id == kNone) return kNone;
+      if (slot.tag == tag && std::string_view(texts_[slot.id]) == text) return slot.id;
     }
   }
   std::size_t size() const { return texts_.size(); }
@@ -102,7 +104,7 @@ class BasicInterner {
     if (slots_.size() > kKeptSlots) {
       slots_ = {};
     } else {
-      std::fill(slots_.begin(), slots_.end(), kNone);
+      std::fill(slots_.begin(), slots_.end(), Slot{});
     }
   }
   const Text& text(std::uint32_t id) const { return texts_[id]; }
@@ -126,20 +128,28 @@ class BasicInterner {
     }
     texts_ = std::move(texts);
     hashes_ = std::move(hashes);
-    for (std::uint32_t& slot : slots_) {
-      if (slot != kNone) slot = rank[slot];
+    for (Slot& slot : slots_) {
+      if (slot.id != kNone) slot.id = rank[slot.id];
     }
     return rank;
   }
 
  private:
+  // An id with the high half of its text's hash: most probes that miss are
+  // told apart without reading the hash list or the text.
+  struct Slot {
+    std::uint32_t id = kNone;
+    std::uint32_t tag = 0;
+  };
+  static std::uint32_t tag_of(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+
   void grow() {
-    std::vector<std::uint32_t> slots(std::max<std::size_t>(16, slots_.size() * 2), kNone);
+    std::vector<Slot> slots(std::max<std::size_t>(16, slots_.size() * 2));
     const std::size_t mask = slots.size() - 1;
     for (std::uint32_t id = 0; id < texts_.size(); ++id) {
       std::size_t i = hashes_[id] & mask;
-      while (slots[i] != kNone) i = (i + 1) & mask;
-      slots[i] = id;
+      while (slots[i].id != kNone) i = (i + 1) & mask;
+      slots[i] = {id, tag_of(hashes_[id])};
     }
     slots_ = std::move(slots);
   }
@@ -148,7 +158,7 @@ class BasicInterner {
 
   std::vector<Text> texts_;
   std::vector<std::uint64_t> hashes_;  // by id
-  std::vector<std::uint32_t> slots_;   // ids, kNone for an empty slot; size a power of two
+  std::vector<Slot> slots_;            // size a power of two
 };
 
 using PathInterner = BasicInterner<std::string>;
@@ -207,6 +217,14 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set);
 // The same into `scan`, whose lists are emptied first.
 void scan_package(const BuildingBlock& package, const PackageSet& set, ScanScratch& scratch, PackageScan& scan);
 
+// Asks the memory for the first lines of a block's references, which a
+// walk reads next.
+inline void prefetch_references(const BuildingBlock& block) {
+  const char* data = reinterpret_cast<const char*>(block.references.data());
+  const std::size_t bytes = std::min<std::size_t>(block.references.size() * sizeof(DependencyReference), 1024);
+  for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(data + at);
+}
+
 // Calls visit(block, path) for every block below `package`, depth-first in
 // child order, with the block's module path: the package name and the
 // names down to the block, joined with "::".
@@ -229,6 +247,9 @@ void for_each_block_below(const BuildingBlock& package, Visit visit) {
       continue;
     }
     const BuildingBlock& block = (*frame.list)[frame.next++];
+    // The walk waits on memory more than it computes: the next sibling's
+    // references are on their way while this block is visited.
+    if (frame.next < frame.list->size()) prefetch_references((*frame.list)[frame.next]);
     path.resize(frame.parent_length);
     path += "::";
     path += block.name;
