@@ -26,10 +26,11 @@ namespace velkor::cycles::detail {
 
 inline constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-// The positions of `texts` in byte order of the texts. Sorting keys of the
-// first sixteen bytes (read as big-endian numbers, short texts padded with
-// zero bytes) decides most comparisons without touching the texts; equal
-// keys fall back to comparing the texts.
+// The positions of `texts` in byte order of the texts. Sorting keys of
+// sixteen bytes (read as big-endian numbers, short texts padded with zero
+// bytes) decides most comparisons without touching the texts; equal keys
+// fall back to comparing the texts. The keys start past the bytes that all
+// texts share (a package name and "::"), which would only make them equal.
 template <typename Text>
 std::vector<std::uint32_t> byte_order(const std::vector<Text>& texts) {
   struct Key {
@@ -44,15 +45,27 @@ std::vector<std::uint32_t> byte_order(const std::vector<Text>& texts) {
     }
     return value;
   };
+  std::size_t shared = 0;
+  if (!texts.empty()) {
+    const std::string_view first(texts[0]);
+    shared = first.size();
+    for (std::size_t i = 1; i < texts.size() && shared > 0; ++i) {
+      const std::string_view text(texts[i]);
+      const std::size_t limit = std::min(shared, text.size());
+      std::size_t same = 0;
+      while (same < limit && text[same] == first[same]) ++same;
+      shared = same;
+    }
+  }
   std::vector<Key> keys(texts.size());
   for (std::uint32_t i = 0; i < texts.size(); ++i) {
     const std::string_view text(texts[i]);
-    keys[i] = {word(text, 0), word(text, 8), i};
+    keys[i] = {word(text, shared), word(text, shared + 8), i};
   }
   std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
-    return std::string_view(texts[a.id]) < std::string_view(texts[b.id]);
+    return std::string_view(texts[a.id]).substr(shared) < std::string_view(texts[b.id]).substr(shared);
   });
   std::vector<std::uint32_t> order(texts.size());
   for (std::size_t r = 0; r < keys.size(); ++r) order[r] = keys[r].id;
@@ -217,14 +230,6 @@ PackageScan scan_package(const BuildingBlock& package, const PackageSet& set);
 // The same into `scan`, whose lists are emptied first.
 void scan_package(const BuildingBlock& package, const PackageSet& set, ScanScratch& scratch, PackageScan& scan);
 
-// Asks the memory for the first lines of a block's references, which a
-// walk reads next.
-inline void prefetch_references(const BuildingBlock& block) {
-  const char* data = reinterpret_cast<const char*>(block.references.data());
-  const std::size_t bytes = std::min<std::size_t>(block.references.size() * sizeof(DependencyReference), 1024);
-  for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(data + at);
-}
-
 // Calls visit(block, path) for every block below `package`, depth-first in
 // child order, with the block's module path: the package name and the
 // names down to the block, joined with "::".
@@ -247,9 +252,16 @@ void for_each_block_below(const BuildingBlock& package, Visit visit) {
       continue;
     }
     const BuildingBlock& block = (*frame.list)[frame.next++];
-    // The walk waits on memory more than it computes: the next sibling's
-    // references are on their way while this block is visited.
-    if (frame.next < frame.list->size()) prefetch_references((*frame.list)[frame.next]);
+    // The walk waits on memory more than it computes: the first lines of
+    // the next sibling's references are on their way while this block is
+    // visited. (Written out here: a function that only prefetches counts as
+    // free of effects, and its calls may be dropped.)
+    if (frame.next < frame.list->size()) {
+      const std::vector<DependencyReference>& next = (*frame.list)[frame.next].references;
+      const char* data = reinterpret_cast<const char*>(next.data());
+      const std::size_t bytes = std::min<std::size_t>(next.size() * sizeof(DependencyReference), 1024);
+      for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(data + at);
+    }
     path.resize(frame.parent_length);
     path += "::";
     path += block.name;
