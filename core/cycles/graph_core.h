@@ -79,9 +79,10 @@ template <typename Text>
 class BasicInterner {
  public:
   // The id of `text`, added when new.
-  std::uint32_t intern(std::string_view text) {
+  std::uint32_t intern(std::string_view text) { return intern(text, hash_of(text)); }
+  // The same with the text's hash_of, taken ahead for prefetch.
+  std::uint32_t intern(std::string_view text, std::uint64_t hash) {
     if ((texts_.size() + 1) * 2 > slots_.size()) grow();
-    const std::uint64_t hash = std::hash<std::string_view>{}(text);
     const std::uint32_t tag = tag_of(hash);
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
@@ -95,6 +96,12 @@ class BasicInterner {
     texts_.emplace_back(text);
     hashes_.push_back(hash);
     return id;
+  }
+  static std::uint64_t hash_of(std::string_view text) { return std::hash<std::string_view>{}(text); }
+  // Asks the memory for the slot where a lookup of the text with `hash`
+  // starts, so that several lookups wait for their slots at once.
+  void prefetch(std::uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
   }
   // kNone when the text was never added.
   std::uint32_t find(std::string_view text) const {
@@ -216,6 +223,7 @@ struct ScanScratch {
   std::vector<char> node_flag;
   std::vector<std::pair<std::uint32_t, const DependencyReference*>> listed;
   std::vector<std::pair<std::uint32_t, const DependencyReference*>> found;
+  std::vector<std::pair<ReferenceClass, std::uint64_t>> classes;  // a block's references: class, target hash
   std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> groups;
   std::vector<std::uint32_t> walk_parent;
