@@ -179,10 +179,12 @@ void scan_package(const BuildingBlock& package, const PackageSet& set, ScanScrat
   scan.is_node.assign(n, 0);
   out.resize(n, {0, 0});
   node_flag.resize(n, 0);
+  // A parent is a proper prefix, so it ranks before its child; its depth
+  // is one less (it ends at the last separator that the split finds).
   for (std::uint32_t r = 0; r < n; ++r) {
     std::uint32_t w = order[r];
     scan.parent[r] = walk_parent[w] == kNone ? kNone : rank[walk_parent[w]];
-    scan.depth[r] = static_cast<std::uint32_t>(path_piece_depth(walk_paths[w]));
+    scan.depth[r] = scan.parent[r] == kNone ? 0 : scan.depth[scan.parent[r]] + 1;
     scan.is_node[r] = node_flag[w];
     scan.paths[r] = std::move(walk_paths[w]);
   }
