@@ -286,7 +286,28 @@ class GraphAnalysis {
     record.members.reserve(members.size());
     for (std::uint32_t v : members) record.members.push_back(paths_[v]);
     record.deep_edges.reserve(under.size());
-    for (std::uint32_t e : under) {
+    // The copies read references spread over the tree, so memory is asked
+    // ahead for the first reference of an uncopied edge: its symbol and
+    // location kAhead edges on, its line text half as far (the reference
+    // has come in by then). The calls are written out here: a function that
+    // only prefetches counts as free of effects, and its calls are dropped.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < under.size(); ++i) {
+      if (i + kAhead < under.size()) {
+        const std::uint32_t ahead = under[i + kAhead];
+        if (edges_.ref_begin[ahead] < edges_.ref_begin[ahead + 1] && !edge_copied_[ahead]) {
+          const DependencyReference* ref = edges_.refs[edges_.ref_begin[ahead]];
+          __builtin_prefetch(&ref->symbol);
+          __builtin_prefetch(&ref->location->line);
+        }
+      }
+      if (i + kAhead / 2 < under.size()) {
+        const std::uint32_t ahead = under[i + kAhead / 2];
+        if (edges_.ref_begin[ahead] < edges_.ref_begin[ahead + 1] && !edge_copied_[ahead]) {
+          __builtin_prefetch(edges_.refs[edges_.ref_begin[ahead]]->location->line_text.data());
+        }
+      }
+      const std::uint32_t e = under[i];
       record.deep_edges.push_back({PathName(table_, edges_.source[e]), PathName(table_, edges_.target[e]),
                                    edge_locations(e), edge_texts(e)});
     }

@@ -79,10 +79,30 @@ void scan_package(const BuildingBlock& package, const PackageSet& set, ScanScrat
   target += "::";
   const std::size_t target_prefix = target.size();
   std::vector<std::pair<std::uint32_t, const DependencyReference*>>& found = scratch.found;
+  std::vector<std::pair<ReferenceClass, std::uint64_t>>& classes = scratch.classes;
   for_each_block_below(package, [&](const BuildingBlock& block, const std::string& path) {
+    // The hashes of the path and of the references' targets first, with
+    // the interner's slots for them asked for all at once; the lookups
+    // follow, in the same order as ever.
+    const std::uint64_t path_hash = PathInterner::hash_of(path);
+    interner.prefetch(path_hash);
+    classes.clear();
+    for (const DependencyReference& ref : block.references) {
+      // The own name, the common case, is the classification's first test.
+      ReferenceClass cls =
+          ref.target == name ? ReferenceClass::SamePackage : classify_module_reference(ref, name, set);
+      std::uint64_t hash = 0;
+      if (cls == ReferenceClass::SamePackage && ref.module_path) {
+        target.resize(target_prefix);
+        target += *ref.module_path;
+        hash = PathInterner::hash_of(target);
+        interner.prefetch(hash);
+      }
+      classes.emplace_back(cls, hash);
+    }
     const std::size_t parent_length = path.size() - 2 - block.name.size();
     while (!above.empty() && above.back().first > parent_length) above.pop_back();
-    std::uint32_t id = interner.intern(path);
+    std::uint32_t id = interner.intern(path, path_hash);
     // With no ':' in the name and none ending the path above, the last
     // separator that the split finds is the one before the name.
     std::uint32_t parent_id = kUnknown;
@@ -99,14 +119,13 @@ void scan_package(const BuildingBlock& package, const PackageSet& set, ScanScrat
     if (walk_parent.size() <= id) walk_parent.resize(id + 1, kUnknown);
     walk_parent[id] = parent_id;
     found.clear();
-    for (const DependencyReference& ref : block.references) {
-      // The own name, the common case, is the classification's first test.
-      ReferenceClass cls =
-          ref.target == name ? ReferenceClass::SamePackage : classify_module_reference(ref, name, set);
+    for (std::size_t i = 0; i < block.references.size(); ++i) {
+      const DependencyReference& ref = block.references[i];
+      const ReferenceClass cls = classes[i].first;
       if (cls == ReferenceClass::SamePackage && ref.module_path) {
         target.resize(target_prefix);
         target += *ref.module_path;
-        found.emplace_back(interner.intern(target), ref.location ? &ref : nullptr);
+        found.emplace_back(interner.intern(target, classes[i].second), ref.location ? &ref : nullptr);
       } else if (cls == ReferenceClass::Internal) {
         auto [it, inserted] = cross_ids.try_emplace(ref.target, static_cast<std::uint32_t>(scan.cross_targets.size()));
         if (inserted) scan.cross_targets.push_back(ref.target);
@@ -160,10 +179,12 @@ void scan_package(const BuildingBlock& package, const PackageSet& set, ScanScrat
   scan.is_node.assign(n, 0);
   out.resize(n, {0, 0});
   node_flag.resize(n, 0);
+  // A parent is a proper prefix, so it ranks before its child; its depth
+  // is one less (it ends at the last separator that the split finds).
   for (std::uint32_t r = 0; r < n; ++r) {
     std::uint32_t w = order[r];
     scan.parent[r] = walk_parent[w] == kNone ? kNone : rank[walk_parent[w]];
-    scan.depth[r] = static_cast<std::uint32_t>(path_piece_depth(walk_paths[w]));
+    scan.depth[r] = scan.parent[r] == kNone ? 0 : scan.depth[scan.parent[r]] + 1;
     scan.is_node[r] = node_flag[w];
     scan.paths[r] = std::move(walk_paths[w]);
   }

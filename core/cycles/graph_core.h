@@ -26,10 +26,11 @@ namespace velkor::cycles::detail {
 
 inline constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
-// The positions of `texts` in byte order of the texts. Sorting keys of the
-// first sixteen bytes (read as big-endian numbers, short texts padded with
-// zero bytes) decides most comparisons without touching the texts; equal
-// keys fall back to comparing the texts.
+// The positions of `texts` in byte order of the texts. Sorting keys of
+// sixteen bytes (read as big-endian numbers, short texts padded with zero
+// bytes) decides most comparisons without touching the texts; equal keys
+// fall back to comparing the texts. The keys start past the bytes that all
+// texts share (a package name and "::"), which would only make them equal.
 template <typename Text>
 std::vector<std::uint32_t> byte_order(const std::vector<Text>& texts) {
   struct Key {
@@ -44,15 +45,27 @@ std::vector<std::uint32_t> byte_order(const std::vector<Text>& texts) {
     }
     return value;
   };
+  std::size_t shared = 0;
+  if (!texts.empty()) {
+    const std::string_view first(texts[0]);
+    shared = first.size();
+    for (std::size_t i = 1; i < texts.size() && shared > 0; ++i) {
+      const std::string_view text(texts[i]);
+      const std::size_t limit = std::min(shared, text.size());
+      std::size_t same = 0;
+      while (same < limit && text[same] == first[same]) ++same;
+      shared = same;
+    }
+  }
   std::vector<Key> keys(texts.size());
   for (std::uint32_t i = 0; i < texts.size(); ++i) {
     const std::string_view text(texts[i]);
-    keys[i] = {word(text, 0), word(text, 8), i};
+    keys[i] = {word(text, shared), word(text, shared + 8), i};
   }
   std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
-    return std::string_view(texts[a.id]) < std::string_view(texts[b.id]);
+    return std::string_view(texts[a.id]).substr(shared) < std::string_view(texts[b.id]).substr(shared);
   });
   std::vector<std::uint32_t> order(texts.size());
   for (std::size_t r = 0; r < keys.size(); ++r) order[r] = keys[r].id;
@@ -66,31 +79,40 @@ template <typename Text>
 class BasicInterner {
  public:
   // The id of `text`, added when new.
-  std::uint32_t intern(std::string_view text) {
+  std::uint32_t intern(std::string_view text) { return intern(text, hash_of(text)); }
+  // The same with the text's hash_of, taken ahead for prefetch.
+  std::uint32_t intern(std::string_view text, std::uint64_t hash) {
     if ((texts_.size() + 1) * 2 > slots_.size()) grow();
-    const std::uint64_t hash = std::hash<std::string_view>{}(text);
+    const std::uint32_t tag = tag_of(hash);
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
     for (;; i = (i + 1) & mask) {
-      std::uint32_t id = slots_[i];
-      if (id == kNone) break;
-      if (hashes_[id] == hash && std::string_view(texts_[id]) == text) return id;
+      const Slot slot = slots_[i];
+      if (slot.id == kNone) break;
+      if (slot.tag == tag && std::string_view(texts_[slot.id]) == text) return slot.id;
     }
     const std::uint32_t id = static_cast<std::uint32_t>(texts_.size());
-    slots_[i] = id;
+    slots_[i] = {id, tag};
     texts_.emplace_back(text);
     hashes_.push_back(hash);
     return id;
+  }
+  static std::uint64_t hash_of(std::string_view text) { return std::hash<std::string_view>{}(text); }
+  // Asks the memory for the slot where a lookup of the text with `hash`
+  // starts, so that several lookups wait for their slots at once.
+  void prefetch(std::uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
   }
   // kNone when the text was never added.
   std::uint32_t find(std::string_view text) const {
     if (slots_.empty()) return kNone;
     const std::uint64_t hash = std::hash<std::string_view>{}(text);
+    const std::uint32_t tag = tag_of(hash);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      std::uint32_t id = slots_[i];
-      if (id == kNone) return kNone;
-      if (hashes_[id] == hash && std::string_view(texts_[id]) == text) return id;
+      const Slot slot = slots_[i];
+      if (slot.id == kNone) return kNone;
+      if (slot.tag == tag && std::string_view(texts_[slot.id]) == text) return slot.id;
     }
   }
   std::size_t size() const { return texts_.size(); }
@@ -102,7 +124,7 @@ class BasicInterner {
     if (slots_.size() > kKeptSlots) {
       slots_ = {};
     } else {
-      std::fill(slots_.begin(), slots_.end(), kNone);
+      std::fill(slots_.begin(), slots_.end(), Slot{});
     }
   }
   const Text& text(std::uint32_t id) const { return texts_[id]; }
@@ -126,20 +148,28 @@ class BasicInterner {
     }
     texts_ = std::move(texts);
     hashes_ = std::move(hashes);
-    for (std::uint32_t& slot : slots_) {
-      if (slot != kNone) slot = rank[slot];
+    for (Slot& slot : slots_) {
+      if (slot.id != kNone) slot.id = rank[slot.id];
     }
     return rank;
   }
 
  private:
+  // An id with the high half of its text's hash: most probes that miss are
+  // told apart without reading the hash list or the text.
+  struct Slot {
+    std::uint32_t id = kNone;
+    std::uint32_t tag = 0;
+  };
+  static std::uint32_t tag_of(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+
   void grow() {
-    std::vector<std::uint32_t> slots(std::max<std::size_t>(16, slots_.size() * 2), kNone);
+    std::vector<Slot> slots(std::max<std::size_t>(16, slots_.size() * 2));
     const std::size_t mask = slots.size() - 1;
     for (std::uint32_t id = 0; id < texts_.size(); ++id) {
       std::size_t i = hashes_[id] & mask;
-      while (slots[i] != kNone) i = (i + 1) & mask;
-      slots[i] = id;
+      while (slots[i].id != kNone) i = (i + 1) & mask;
+      slots[i] = {id, tag_of(hashes_[id])};
     }
     slots_ = std::move(slots);
   }
@@ -148,7 +178,7 @@ class BasicInterner {
 
   std::vector<Text> texts_;
   std::vector<std::uint64_t> hashes_;  // by id
-  std::vector<std::uint32_t> slots_;   // ids, kNone for an empty slot; size a power of two
+  std::vector<Slot> slots_;            // size a power of two
 };
 
 using PathInterner = BasicInterner<std::string>;
@@ -193,6 +223,7 @@ struct ScanScratch {
   std::vector<char> node_flag;
   std::vector<std::pair<std::uint32_t, const DependencyReference*>> listed;
   std::vector<std::pair<std::uint32_t, const DependencyReference*>> found;
+  std::vector<std::pair<ReferenceClass, std::uint64_t>> classes;  // a block's references: class, target hash
   std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> groups;
   std::vector<std::uint32_t> walk_parent;
@@ -229,6 +260,16 @@ void for_each_block_below(const BuildingBlock& package, Visit visit) {
       continue;
     }
     const BuildingBlock& block = (*frame.list)[frame.next++];
+    // The walk waits on memory more than it computes: the first lines of
+    // the next sibling's references are on their way while this block is
+    // visited. (Written out here: a function that only prefetches counts as
+    // free of effects, and its calls may be dropped.)
+    if (frame.next < frame.list->size()) {
+      const std::vector<DependencyReference>& next = (*frame.list)[frame.next].references;
+      const char* data = reinterpret_cast<const char*>(next.data());
+      const std::size_t bytes = std::min<std::size_t>(next.size() * sizeof(DependencyReference), 1024);
+      for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(data + at);
+    }
     path.resize(frame.parent_length);
     path += "::";
     path += block.name;

@@ -177,6 +177,36 @@ TEST(FindCircularDependencies, ReferencesWithoutLocationStillMakeEdges) {
   EXPECT_TRUE(found[0].deep_edges[0].texts.empty());
 }
 
+// A component of many more edges than the copies read ahead, some without
+// locations and some with two references: each deep edge keeps its own.
+TEST(FindCircularDependencies, DeepEdgesOfALongRingKeepTheirOwnReferences) {
+  TreeBuilder t;
+  const int n = 40;
+  auto name = [](int i) { return "p::m" + std::to_string(100 + i); };
+  for (int i = 0; i < n; ++i) {
+    const std::string symbol = "S" + std::to_string(i);
+    t.edge(name(i), name((i + 1) % n), symbol, i % 3 != 0);
+    if (i % 4 == 1) t.edge(name(i), name((i + 1) % n), symbol + "b");
+  }
+  std::vector<CircularDependency> found = find_circular_dependencies(t.roots());
+  ASSERT_EQ(found.size(), 1u);
+  ASSERT_EQ(found[0].deep_edges.size(), static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const DeepCycleEdge& edge = found[0].deep_edges[i];
+    ASSERT_EQ(edge.from.str(), name(i));
+    const std::string symbol = "S" + std::to_string(i);
+    std::vector<std::string> want;
+    if (i % 3 != 0) want.push_back(symbol);
+    if (i % 4 == 1) want.push_back(symbol + "b");
+    EXPECT_EQ(edge.texts.items(), want) << edge.from;
+    ASSERT_EQ(edge.references.size(), want.size()) << edge.from;
+    for (std::size_t k = 0; k < want.size(); ++k) {
+      EXPECT_EQ(edge.references[k].file, name(i) + ".ts");
+      EXPECT_EQ(edge.references[k].line_text, "import " + want[k]);
+    }
+  }
+}
+
 TEST(FindCircularDependencies, LevelEdgesMergeReferences) {
   TreeBuilder t;
   t.edge("p::a::x", "p::b::y").edge("p::a::z", "p::b::y").edge("p::b::y", "p::a::x");
