@@ -855,6 +855,7 @@ void initially_reachable(const ForwardGraph& graph, const std::vector<WeightedEd
     // Only nodes between the chunk's lowest `to` and its last target matter.
     const std::uint32_t lowest = lowest_to.front().first;
     std::size_t mine = end, live = lowest_to.size();
+    GroupBits m;  // a place's mask, built here; only its live prefix is cleared
     for (std::uint32_t v = last + 1; v-- > lowest;) {
       while (lowest_to[live - 1].first > v) --live;
       const std::size_t words = (live + 511) / 512 * 8;  // whole cache lines
@@ -863,7 +864,7 @@ void initially_reachable(const ForwardGraph& graph, const std::vector<WeightedEd
           if (t <= last) mask[t].prefetch(words);
         }
       }
-      GroupBits m;
+      std::fill_n(m.words.begin(), words, 0);
       // Targets are distinct positions, ascending: a target's own bit.
       if (mine > chunk && targets[mine - 1] == v) m.set(bit[--mine - chunk]);
       // Successors placed after `last` reach no target of this chunk; a
