@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <new>
@@ -683,7 +682,7 @@ struct alignas(64) GroupBits {
 class MaskRoom {
  public:
   explicit MaskRoom(std::size_t n) : size_(n) {
-    const std::size_t bytes = n * sizeof(GroupBits);
+    const std::size_t bytes = std::max<std::size_t>(n, 1) * sizeof(GroupBits);
     std::size_t align = alignof(GroupBits), room = bytes;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (bytes >= kHugeFrom) {
@@ -691,8 +690,8 @@ class MaskRoom {
       room = (bytes + kHuge - 1) / kHuge * kHuge;
     }
 #endif
-    data_.reset(static_cast<GroupBits*>(std::aligned_alloc(align, std::max(room, align))));
-    if (!data_) throw std::bad_alloc();
+    data_ = std::unique_ptr<GroupBits, Free>(static_cast<GroupBits*>(::operator new(room, std::align_val_t{align})),
+                                             Free{align});
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (align == kHuge) madvise(data_.get(), room, MADV_HUGEPAGE);
 #endif
@@ -705,7 +704,8 @@ class MaskRoom {
   static constexpr std::size_t kHuge = std::size_t{2} << 20;
   static constexpr std::size_t kHugeFrom = 4 * kHuge;  // smaller rooms stay in the caches' reach
   struct Free {
-    void operator()(GroupBits* p) const { std::free(p); }
+    std::size_t align;
+    void operator()(GroupBits* p) const { ::operator delete(p, std::align_val_t{align}); }
   };
 
   std::size_t size_;
