@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <new>
 #include <optional>
 #include <queue>
 #include <span>
@@ -15,6 +17,10 @@
 
 #include "core/cycles/graph_core.h"
 #include "model/internal_error.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace velkor::cycles {
 
@@ -669,6 +675,43 @@ struct alignas(64) GroupBits {
   }
 };
 
+// One mask per place, zeroed. The sweeps read the masks of scattered
+// successors, and with small pages nearly every such read of a big snarvel's
+// masks also misses the address cache; so a big room is asked for in huge
+// pages where the system has them (it falls back to small ones).
+class MaskRoom {
+ public:
+  explicit MaskRoom(std::size_t n) : size_(n) {
+    const std::size_t bytes = std::max<std::size_t>(n, 1) * sizeof(GroupBits);
+    std::size_t align = alignof(GroupBits), room = bytes;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (bytes >= kHugeFrom) {
+      align = kHuge;
+      room = (bytes + kHuge - 1) / kHuge * kHuge;
+    }
+#endif
+    data_ = std::unique_ptr<GroupBits, Free>(static_cast<GroupBits*>(::operator new(room, std::align_val_t{align})),
+                                             Free{align});
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (align == kHuge) madvise(data_.get(), room, MADV_HUGEPAGE);
+#endif
+    std::uninitialized_value_construct_n(data_.get(), n);
+  }
+
+  std::span<GroupBits> masks() const { return {data_.get(), size_}; }
+
+ private:
+  static constexpr std::size_t kHuge = std::size_t{2} << 20;
+  static constexpr std::size_t kHugeFrom = 4 * kHuge;  // smaller rooms stay in the caches' reach
+  struct Free {
+    std::size_t align;
+    void operator()(GroupBits* p) const { ::operator delete(p, std::align_val_t{align}); }
+  };
+
+  std::size_t size_;
+  std::unique_ptr<GroupBits, Free> data_;
+};
+
 // How many places ahead a sweep prefetches the masks it will read: the masks
 // lie far beyond the caches, and a place's successors are scattered.
 constexpr std::uint32_t kAhead = 8;
@@ -766,7 +809,7 @@ class ForwardGraph {
 // node's successors' masks, kept in `mask` (one by place, room the caller
 // reuses).
 void initially_reachable(const ForwardGraph& graph, const std::vector<WeightedEdge>& backward,
-                         const std::vector<std::uint32_t>& asked, std::vector<GroupBits>& mask, std::vector<char>& reach) {
+                         const std::vector<std::uint32_t>& asked, std::span<GroupBits> mask, std::vector<char>& reach) {
   // The asked edges grouped by their from node's place (counted by place,
   // as places lie below n), each group in the order asked; the targets are
   // the places that have a group, ascending.
@@ -812,6 +855,7 @@ void initially_reachable(const ForwardGraph& graph, const std::vector<WeightedEd
     // Only nodes between the chunk's lowest `to` and its last target matter.
     const std::uint32_t lowest = lowest_to.front().first;
     std::size_t mine = end, live = lowest_to.size();
+    GroupBits m;  // a place's mask, built here; only its live prefix is cleared
     for (std::uint32_t v = last + 1; v-- > lowest;) {
       while (lowest_to[live - 1].first > v) --live;
       const std::size_t words = (live + 511) / 512 * 8;  // whole cache lines
@@ -820,7 +864,7 @@ void initially_reachable(const ForwardGraph& graph, const std::vector<WeightedEd
           if (t <= last) mask[t].prefetch(words);
         }
       }
-      GroupBits m;
+      std::fill_n(m.words.begin(), words, 0);
       // Targets are distinct positions, ascending: a target's own bit.
       if (mine > chunk && targets[mine - 1] == v) m.set(bit[--mine - chunk]);
       // Successors placed after `last` reach no target of this chunk; a
@@ -848,7 +892,7 @@ class Landmarks {
   static constexpr std::size_t kWords = 1;  // a label's; more landmarks settle few more edges
   static constexpr std::size_t kCount = kWords * 64;
 
-  Landmarks(const ForwardGraph& graph, std::vector<GroupBits>& room) : room_(room) {
+  Landmarks(const ForwardGraph& graph, std::span<GroupBits> room) : room_(room) {
     const std::uint32_t n = static_cast<std::uint32_t>(room.size());
     auto landmark = [&](std::size_t k) { return static_cast<std::uint32_t>((2 * k + 1) * n / (2 * kCount)); };
     std::size_t k = kCount;
@@ -892,7 +936,7 @@ class Landmarks {
   std::uint64_t& reaches(std::uint32_t p, std::size_t w) const { return word(std::size_t{p} * 2 * kWords + w); }
   std::uint64_t& reached(std::uint32_t p, std::size_t w) const { return word(std::size_t{p} * 2 * kWords + kWords + w); }
 
-  std::vector<GroupBits>& room_;
+  std::span<GroupBits> room_;
 };
 
 // Which backward edges (heaviest first) stay cuts: those whose `to` reaches
@@ -910,7 +954,8 @@ std::vector<char> trim_backward(const std::vector<std::uint32_t>& order, std::ve
   const std::uint32_t n = static_cast<std::uint32_t>(order.size());
   ForwardGraph graph(order, forward);
   release(forward);  // the graph holds them now, before the masks take their room
-  std::vector<GroupBits> mask(n);  // by place
+  const MaskRoom room(n);
+  const std::span<GroupBits> mask = room.masks();  // by place
   std::vector<char> cut(backward.size(), 0);
   std::vector<std::uint32_t> open;
   {

@@ -580,5 +580,39 @@ TEST(RankSnarvelCuts, AgreesWithThePlainRankingOverManyPairs) {
   EXPECT_EQ(cuts_of(s), indexed_plain_ranking(s));
 }
 
+// Independent copies of a sparse snarvel, each under its own prefix, make one
+// snarvel of more than 32k places, whose trimming room is taken in huge
+// pages where the system has them: every copy gets the cuts it gets alone
+// (the node order and the trimming keep to each copy), only interleaved.
+TEST(RankSnarvelCuts, IndependentCopiesCutAsTheyDoAlone) {
+  constexpr int kCopies = 9;
+  CircularDependency whole;
+  std::vector<Cut> alone;
+  for (int c = 0; c < kCopies; ++c) {
+    std::mt19937 rng(100 + c);
+    CircularDependency copy = sparse_snarvel(rng, 4000, 14000);
+    const std::string prefix = "c" + std::to_string(c) + "::";
+    for (Cut cut : cuts_of(copy)) {
+      cut.from = prefix + cut.from;
+      cut.to = prefix + cut.to;
+      alone.push_back(cut);
+    }
+    for (const std::string& member : copy.members) whole.members.push_back(prefix + member);
+    for (const auto& loop : copy.loops) {
+      std::vector<SnarvelEdge>& into = whole.loops.emplace_back();
+      for (const SnarvelEdge& edge : loop) into.push_back({prefix + edge.from, prefix + edge.to, edge.references});
+    }
+    for (const DeepCycleEdge& deep : copy.deep_edges) {
+      whole.deep_edges.push_back({prefix + deep.from.str(), prefix + deep.to.str(), deep.references, {}});
+    }
+  }
+  whole.representative_edges = whole.loops[0];
+  std::vector<Cut> cuts = cuts_of(whole);
+  auto by_pair = [](const Cut& a, const Cut& b) { return std::tie(a.from, a.to) < std::tie(b.from, b.to); };
+  std::sort(cuts.begin(), cuts.end(), by_pair);
+  std::sort(alone.begin(), alone.end(), by_pair);
+  EXPECT_EQ(cuts, alone);
+}
+
 }  // namespace
 }  // namespace velkor::cycles
