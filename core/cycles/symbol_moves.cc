@@ -17,50 +17,6 @@ namespace {
 constexpr std::uint32_t kNo = UINT32_MAX;
 constexpr std::uint32_t kUnknown = UINT32_MAX - 1;  // a lift not taken yet
 
-// Equal texts, compared a word at a time in line: the paths and symbols
-// are short, and a library call costs more than the comparing.
-bool same_text(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size();
-  if (b.size() != n) return false;
-  const char *p = a.data(), *q = b.data();
-  auto word = [](const char* at) {
-    std::uint64_t w;
-    std::memcpy(&w, at, sizeof w);
-    return w;
-  };
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8) {
-      if (word(p + i) != word(q + i)) return false;
-    }
-    return word(p + n - 8) == word(q + n - 8);
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    if (p[i] != q[i]) return false;
-  }
-  return true;
-}
-
-// Byte order of two texts, as std::string_view::compare gives it, eight
-// bytes at a time.
-int compare_text(std::string_view a, std::string_view b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  auto word = [](const char* at) {
-    std::uint64_t w;
-    std::memcpy(&w, at, sizeof w);
-    return __builtin_bswap64(w);  // the first byte the highest
-  };
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const std::uint64_t x = word(a.data() + i), y = word(b.data() + i);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  for (; i < n; ++i) {
-    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
-
 template <typename T>
 void release(std::vector<T>& list) {
   std::vector<T>().swap(list);
@@ -305,7 +261,7 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
       for (std::size_t i = 0; i < names.size(); ++i) {
         name_member[i] = kNo;
         for (std::uint32_t m = 0; m < snarvel.members.size(); ++m) {
-          if (same_text(snarvel.members[m], names[i])) {
+          if (std::string_view(snarvel.members[m]) == std::string_view(names[i])) {
             if (few_ids[m] != kNo) name_member[i] = m;
             break;
           }
@@ -527,8 +483,8 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
   std::sort(chosen.begin(), chosen.end(), [](const Candidate& a, const Candidate& b) {
     if (a.loops_broken != b.loops_broken) return a.loops_broken > b.loops_broken;
     if (a.importer_count != b.importer_count) return a.importer_count > b.importer_count;
-    if (int c = compare_text(a.module, b.module); c != 0) return c < 0;
-    return compare_text(a.symbol, b.symbol) < 0;
+    if (int c = a.module.compare(b.module); c != 0) return c < 0;
+    return a.symbol < b.symbol;
   });
   std::vector<SymbolMove> moves;
   moves.reserve(chosen.size());
@@ -581,7 +537,7 @@ std::uint32_t SymbolIndex::find_path(std::string_view path, std::uint64_t hash) 
     const char* entry = path_text_.data() + ((slot & kOffsetMask) - 1);
     std::uint32_t head[2];
     std::memcpy(head, entry, sizeof head);
-    if (head[1] == path.size() && same_text({entry + kEntryHead, head[1]}, path)) return head[0];
+    if (head[1] == path.size() && std::memcmp(entry + kEntryHead, path.data(), path.size()) == 0) return head[0];
   }
 }
 
@@ -703,7 +659,7 @@ void SymbolIndex::read_records(FillRecords fill, void* source) {
   std::array<Seen, 256> seen{};
   auto symbol_of = [&](std::string_view text) {
     Seen& s = seen[hash_text(text) % seen.size()];
-    if (s.id == kNo || !same_text(s.text, text)) s = {text, symbols.intern(text)};
+    if (s.id == kNo || s.text != text) s = {text, symbols.intern(text)};
     return s.id;
   };
   // The records come a chunk at a time; a run of one importer may span two.
@@ -716,7 +672,7 @@ void SymbolIndex::read_records(FillRecords fill, void* source) {
     auto look_ahead = [&](std::size_t r) {
       Ahead& a = ahead[r % kAhead];
       const SymbolRecord& record = records[r];
-      a.same_from = r > 0 ? same_text(record.from, records[r - 1].from) : first > 0 && same_text(record.from, last_from);
+      a.same_from = r > 0 ? record.from == records[r - 1].from : first > 0 && record.from == last_from;
       a.to_hash = hash_text(record.to);
       prefetch_slot(a.to_hash);
       if (!a.same_from) {

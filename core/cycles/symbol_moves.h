@@ -8,7 +8,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <unordered_map>
@@ -111,38 +111,8 @@ class SymbolIndex {
   using FillRecords = void (*)(void* source, std::size_t first, std::span<SymbolRecord> out);
   void read_records(FillRecords fill, void* source);
   void list_records_under_prefixes();
-  // A hash of a path or symbol, inline: most are short, and a call to the
-  // library's hash costs more than the hashing.
-  static std::uint64_t hash_text(std::string_view text) {
-    auto mix = [](std::uint64_t a, std::uint64_t b) {
-      const unsigned __int128 product = static_cast<unsigned __int128>(a ^ 0xa0761d6478bd642full) * (b ^ 0xe7037ed1a0b428dbull);
-      return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
-    };
-    auto load = [](const char* p) {
-      std::uint64_t word;
-      std::memcpy(&word, p, sizeof word);
-      return word;
-    };
-    const char* p = text.data();
-    std::size_t n = text.size();
-    std::uint64_t h = 0x8ebc6af09c88c6e3ull ^ n;
-    for (; n > 16; p += 16, n -= 16) h = mix(load(p) ^ h, load(p + 8));
-    std::uint64_t a = 0, b = 0;
-    if (n >= 8) {
-      a = load(p);
-      b = load(p + n - 8);
-    } else if (n >= 4) {
-      std::uint32_t x, y;
-      std::memcpy(&x, p, sizeof x);
-      std::memcpy(&y, p + n - 4, sizeof y);
-      a = x;
-      b = y;
-    } else if (n > 0) {
-      a = std::uint64_t{static_cast<unsigned char>(p[0])} << 16 | std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
-          static_cast<unsigned char>(p[n - 1]);
-    }
-    return mix(mix(a ^ h, b ^ 0x589965cc75374cc3ull), h ^ 0x1d8e4e27c47d124full);
-  }
+  // The hash the path table and the symbol cache are keyed by.
+  static std::uint64_t hash_text(std::string_view text) { return std::hash<std::string_view>{}(text); }
   std::uint32_t find_path(std::string_view path, std::uint64_t hash) const;
   std::uint32_t add_path(std::string_view path, std::uint64_t hash);
   void prefetch_slot(std::uint64_t hash) const;
