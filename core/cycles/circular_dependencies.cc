@@ -266,10 +266,23 @@ class GraphAnalysis {
     return level_locations_[le];
   }
 
-  std::vector<SnarvelEdge> loop_edges(const LevelGraph& level, const std::vector<std::uint32_t>& loop) {
+  // The level edges along `loop`. The steps it shares from its start with
+  // `before`, whose edges are `before_edges`, are copied from those: the
+  // enumerated loops of one start share most of their path.
+  std::vector<SnarvelEdge> loop_edges(const LevelGraph& level, const std::vector<std::uint32_t>& loop,
+                                      const std::vector<std::uint32_t>& before = {},
+                                      const std::vector<SnarvelEdge>& before_edges = {}) {
     std::vector<SnarvelEdge> out;
     if (loop.size() > 1) out.reserve(loop.size() - 1);
-    for (std::size_t i = 0; i + 1 < loop.size(); ++i) {
+    std::size_t shared = 0;
+    // Only a loop with an edge for every step lines its edges up with its steps.
+    if (before.size() > 1 && before_edges.size() == before.size() - 1) {
+      const std::size_t limit = std::min(loop.size(), before.size());
+      while (shared < limit && loop[shared] == before[shared]) ++shared;
+      shared = shared > 0 ? shared - 1 : 0;
+      out.insert(out.end(), before_edges.begin(), before_edges.begin() + shared);
+    }
+    for (std::size_t i = shared; i + 1 < loop.size(); ++i) {
       std::span<const std::uint32_t> targets = level.csr.of(loop[i]);
       auto it = std::lower_bound(targets.begin(), targets.end(), loop[i + 1]);
       if (it == targets.end() || *it != loop[i + 1]) continue;
@@ -345,9 +358,15 @@ class GraphAnalysis {
     record.loops_truncated = found.truncated;
     record.loops.reserve(std::max<std::size_t>(found.loops.size(), 1));
     if (found.loops.empty()) {
-      record.loops.push_back(loop_edges(level, loop));
+      record.loops.push_back(record.representative_edges);
     } else {
-      for (const auto& l : found.loops) record.loops.push_back(loop_edges(level, global(l)));
+      std::vector<std::uint32_t> before;
+      for (const auto& l : found.loops) {
+        std::vector<std::uint32_t> steps = global(l);
+        record.loops.push_back(record.loops.empty() ? loop_edges(level, steps)
+                                                    : loop_edges(level, steps, before, record.loops.back()));
+        before = std::move(steps);
+      }
     }
     if (options.package) record.package = *options.package;
     return record;

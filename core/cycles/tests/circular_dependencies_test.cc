@@ -207,6 +207,55 @@ TEST(FindCircularDependencies, DeepEdgesOfALongRingKeepTheirOwnReferences) {
   }
 }
 
+// Loops found from one start share the steps up to where they part: every
+// loop keeps the edge of each of its own steps, with that edge's references.
+TEST(FindCircularDependencies, LoopsSharingTheirStartKeepTheirOwnEdges) {
+  TreeBuilder t;
+  auto name = [](int i) { return "p::m" + std::to_string(i); };
+  auto symbol = [](int from, int to) { return "S" + std::to_string(from) + "_" + std::to_string(to); };
+  std::vector<std::pair<int, int>> pairs = {{2, 4}, {3, 0}, {5, 0}, {7, 0}, {9, 0}};
+  for (int i = 0; i < 9; ++i) pairs.emplace_back(i, i + 1);
+  for (auto [from, to] : pairs) t.edge(name(from), name(to), symbol(from, to));
+  t.edge(name(1), name(2), symbol(1, 2) + "b");
+  std::vector<CircularDependency> found = find_circular_dependencies(t.roots());
+  ASSERT_EQ(found.size(), 1u);
+  std::vector<Paths> loops;
+  for (const std::vector<SnarvelEdge>& loop : found[0].loops) {
+    ASSERT_FALSE(loop.empty());
+    Paths steps = {loop.front().from};
+    for (const SnarvelEdge& edge : loop) {
+      EXPECT_EQ(edge.from, steps.back());
+      steps.push_back(edge.to);
+      const int from = std::stoi(edge.from.substr(4));
+      const int to = std::stoi(edge.to.substr(4));
+      std::vector<std::string> want = {"import " + symbol(from, to)};
+      if (from == 1) want.push_back("import " + symbol(from, to) + "b");
+      std::vector<std::string> got;
+      for (const SourceLocation& location : edge.references) got.push_back(location.line_text);
+      EXPECT_EQ(got, want) << edge.from << " -> " << edge.to;
+    }
+    EXPECT_EQ(steps.front(), steps.back());
+    loops.push_back(steps);
+  }
+  auto path = [&](std::vector<int> ids) {
+    Paths out;
+    for (int i : ids) out.push_back(name(i));
+    return out;
+  };
+  std::vector<Paths> want = {
+      path({0, 1, 2, 3, 0}),
+      path({0, 1, 2, 3, 4, 5, 0}),
+      path({0, 1, 2, 4, 5, 0}),
+      path({0, 1, 2, 3, 4, 5, 6, 7, 0}),
+      path({0, 1, 2, 4, 5, 6, 7, 0}),
+      path({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0}),
+      path({0, 1, 2, 4, 5, 6, 7, 8, 9, 0}),
+  };
+  std::sort(loops.begin(), loops.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(loops, want);
+}
+
 TEST(FindCircularDependencies, LevelEdgesMergeReferences) {
   TreeBuilder t;
   t.edge("p::a::x", "p::b::y").edge("p::a::z", "p::b::y").edge("p::b::y", "p::a::x");
