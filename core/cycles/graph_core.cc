@@ -26,6 +26,34 @@ void sort_by_target(std::vector<std::pair<std::uint32_t, const DependencyReferen
   }
 }
 
+// Appends `ids` (distinct, below n) in ascending order. A large set whose
+// ids span not much more than its size is marked and read off in one pass
+// over its span instead of sorted.
+void append_sorted(std::span<const std::uint32_t> ids, std::size_t n, std::vector<char>& mark,
+                   std::vector<std::uint32_t>& out) {
+  const std::size_t begin = out.size();
+  constexpr std::size_t kMarkedFrom = 256;
+  if (ids.size() >= kMarkedFrom) {
+    const auto [low_at, high_at] = std::minmax_element(ids.begin(), ids.end());
+    const std::uint32_t lowest = *low_at;
+    const std::uint32_t highest = *high_at;
+    if (highest - lowest < ids.size() * 8) {
+      if (mark.empty()) mark.assign(n, 0);
+      for (std::uint32_t v : ids) mark[v] = 1;
+      out.reserve(begin + ids.size());
+      for (std::uint32_t v = lowest; v <= highest; ++v) {
+        if (mark[v]) {
+          mark[v] = 0;
+          out.push_back(v);
+        }
+      }
+      return;
+    }
+  }
+  out.insert(out.end(), ids.begin(), ids.end());
+  std::sort(out.begin() + begin, out.end());
+}
+
 }  // namespace
 
 PackageScan scan_package(const BuildingBlock& package, const PackageSet& set) {
@@ -244,6 +272,7 @@ Components strongly_connected(const Csr& graph, const std::vector<char>& is_node
   std::vector<char> on_stack(n, 0);
   std::vector<std::uint32_t> stack;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> calls;  // (node, next successor position)
+  std::vector<char> mark;
   Components components;
   std::uint32_t counter = 0;
 
@@ -279,9 +308,8 @@ Components strongly_connected(const Csr& graph, const std::vector<char>& is_node
           on_stack[stack[bottom]] = 0;
         } while (stack[bottom] != done);
         if (stack.size() - bottom >= min_size) {
-          const std::size_t begin = components.nodes.size();
-          components.nodes.insert(components.nodes.end(), stack.begin() + bottom, stack.end());
-          std::sort(components.nodes.begin() + begin, components.nodes.end());
+          append_sorted(std::span<const std::uint32_t>(stack.data() + bottom, stack.size() - bottom), n, mark,
+                        components.nodes);
           components.offsets.push_back(static_cast<std::uint32_t>(components.nodes.size()));
         }
         stack.resize(bottom);

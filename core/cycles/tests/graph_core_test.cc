@@ -84,5 +84,63 @@ TEST(PathInterner, IdsSurviveGrowthClearAndSort) {
   }
 }
 
+// Rings with no edges between them, each through its nodes in a scrambled
+// order, some of them beside nodes that are no nodes of the graph: each ring
+// is one component with its nodes ascending, the rings in the order of their
+// smallest node. Large rings whose nodes lie close together are read off
+// their span, sparse ones are sorted.
+TEST(StronglyConnected, RingsComeOutSortedWhateverTheirSpread) {
+  struct Case {
+    const char* name;
+    std::uint32_t n;
+    std::vector<std::vector<std::uint32_t>> rings;
+    std::vector<std::uint32_t> not_nodes;
+  };
+  auto spaced = [](std::uint32_t first, std::uint32_t step, std::uint32_t count) {
+    std::vector<std::uint32_t> ids;
+    for (std::uint32_t i = 0; i < count; ++i) ids.push_back(first + i * step);
+    return ids;
+  };
+  const Case cases[] = {
+      {"small rings", 10, {{4, 1, 7}, {0, 9}}, {}},
+      {"a dense ring beside a small one", 1300, {spaced(0, 2, 600), {1, 5, 3}}, {7, 9, 11}},
+      {"a dense ring of every node", 700, {spaced(0, 1, 700)}, {}},
+      {"a sparse ring", 20000, {spaced(5, 50, 300), {6, 8}}, {}},
+      {"two large rings interleaved", 2000, {spaced(1, 2, 900), spaced(0, 2, 900)}, {1999}},
+  };
+  std::mt19937_64 rng(11);
+  for (const Case& c : cases) {
+    std::vector<std::vector<std::uint32_t>> succ(c.n);
+    std::vector<std::vector<std::uint32_t>> want;
+    for (std::vector<std::uint32_t> ring : c.rings) {
+      std::shuffle(ring.begin(), ring.end(), rng);
+      for (std::size_t i = 0; i < ring.size(); ++i) succ[ring[i]].push_back(ring[(i + 1) % ring.size()]);
+      std::sort(ring.begin(), ring.end());
+      want.push_back(ring);
+    }
+    std::sort(want.begin(), want.end());
+    std::vector<char> is_node(c.n, 1);
+    for (std::uint32_t v : c.not_nodes) {
+      is_node[v] = 0;
+      // Edges into a non-node count for nothing.
+      succ[v == 0 ? 1 : v - 1].push_back(v);
+    }
+    Csr csr;
+    csr.offsets.push_back(0);
+    for (std::vector<std::uint32_t>& targets : succ) {
+      std::sort(targets.begin(), targets.end());
+      targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+      csr.targets.insert(csr.targets.end(), targets.begin(), targets.end());
+      csr.offsets.push_back(static_cast<std::uint32_t>(csr.targets.size()));
+    }
+    const Components components = strongly_connected(csr, is_node, 2);
+    std::vector<std::vector<std::uint32_t>> got;
+    for (std::size_t k = 0; k < components.size(); ++k) {
+      got.emplace_back(components.of(k).begin(), components.of(k).end());
+    }
+    EXPECT_EQ(got, want) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace velkor::cycles::detail
