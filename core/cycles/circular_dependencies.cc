@@ -244,7 +244,9 @@ class GraphAnalysis {
     edge_copied_[e] = 1;
   }
 
-  // The merged references of a level edge, copied on first use.
+  // The merged references of a level edge, copied on first use. A merged
+  // list is read from the copies of the edges under it (a record copies
+  // its deep edges before its loops ask for level edges).
   const LocationList& level_locations(const LevelGraph& level, std::uint32_t le) {
     if (!level_copied_[le]) {
       std::uint32_t begin = level.contrib_begin[le];
@@ -254,16 +256,52 @@ class GraphAnalysis {
       } else {
         // Merged lists go to the shared blocks too, not one allocation each.
         std::size_t count = 0;
-        for (std::uint32_t i = begin; i < end; ++i) count += edges_.refs_of(level.contrib[i]).size();
+        for (std::uint32_t i = begin; i < end; ++i) count += edge_locations(level.contrib[i]).size();
         level_locations_[le] = copies_.locations.add(count, [&](std::vector<SourceLocation>& merged) {
           for (std::uint32_t i = begin; i < end; ++i) {
-            for (const DependencyReference* ref : edges_.refs_of(level.contrib[i])) merged.push_back(*ref->location);
+            const LocationList& own = edge_locations_[level.contrib[i]];
+            merged.insert(merged.end(), own.begin(), own.end());
           }
         });
       }
       level_copied_[le] = 1;
     }
     return level_locations_[le];
+  }
+
+  // The level edge from -> to; kNone when there is none.
+  static std::uint32_t level_edge(const LevelGraph& level, std::uint32_t from, std::uint32_t to) {
+    std::span<const std::uint32_t> targets = level.csr.of(from);
+    auto it = std::lower_bound(targets.begin(), targets.end(), to);
+    if (it == targets.end() || *it != to) return kNone;
+    return static_cast<std::uint32_t>(level.csr.offsets[from] + (it - targets.begin()));
+  }
+
+  // The steps that `loop` shares from its start with `before`.
+  static std::size_t shared_steps(const std::vector<std::uint32_t>& loop, const std::vector<std::uint32_t>& before) {
+    const std::size_t limit = std::min(loop.size(), before.size());
+    std::size_t same = 0;
+    while (same < limit && loop[same] == before[same]) ++same;
+    return same > 0 ? same - 1 : 0;
+  }
+
+  // Copies the merged references of the level edges along the loops ahead
+  // of their loop edges, in level-edge order: the edges under consecutive
+  // level edges, and their copies, lie close together, while the steps of
+  // a loop jump all over the level.
+  void copy_loop_level_edges(const LevelGraph& level, const std::vector<std::uint32_t>& loop,
+                             const std::vector<std::vector<std::uint32_t>>& loops) {
+    std::vector<std::uint32_t> wanted;
+    auto want = [&](const std::vector<std::uint32_t>& steps, std::size_t from) {
+      for (std::size_t i = from; i + 1 < steps.size(); ++i) {
+        const std::uint32_t le = level_edge(level, steps[i], steps[i + 1]);
+        if (le != kNone && !level_copied_[le]) wanted.push_back(le);
+      }
+    };
+    want(loop, 0);
+    for (std::size_t k = 0; k < loops.size(); ++k) want(loops[k], k == 0 ? 0 : shared_steps(loops[k], loops[k - 1]));
+    std::sort(wanted.begin(), wanted.end());
+    for (std::uint32_t le : wanted) level_locations(level, le);
   }
 
   // The level edges along `loop`. The steps it shares from its start with
@@ -277,16 +315,12 @@ class GraphAnalysis {
     std::size_t shared = 0;
     // Only a loop with an edge for every step lines its edges up with its steps.
     if (before.size() > 1 && before_edges.size() == before.size() - 1) {
-      const std::size_t limit = std::min(loop.size(), before.size());
-      while (shared < limit && loop[shared] == before[shared]) ++shared;
-      shared = shared > 0 ? shared - 1 : 0;
+      shared = shared_steps(loop, before);
       out.insert(out.end(), before_edges.begin(), before_edges.begin() + shared);
     }
     for (std::size_t i = shared; i + 1 < loop.size(); ++i) {
-      std::span<const std::uint32_t> targets = level.csr.of(loop[i]);
-      auto it = std::lower_bound(targets.begin(), targets.end(), loop[i + 1]);
-      if (it == targets.end() || *it != loop[i + 1]) continue;
-      std::uint32_t le = static_cast<std::uint32_t>(level.csr.offsets[loop[i]] + (it - targets.begin()));
+      const std::uint32_t le = level_edge(level, loop[i], loop[i + 1]);
+      if (le == kNone) continue;
       out.push_back({paths_[loop[i]], paths_[loop[i + 1]], level_locations(level, le)});
     }
     return out;
@@ -347,6 +381,12 @@ class GraphAnalysis {
     };
 
     std::vector<std::uint32_t> loop = global(detail::representative_loop(local));
+    detail::LocalLoops found = detail::enumerate_loops(local);
+    std::vector<std::vector<std::uint32_t>> loops;
+    loops.reserve(found.loops.size());
+    for (const auto& l : found.loops) loops.push_back(global(l));
+    copy_loop_level_edges(level, loop, loops);
+
     record.representative_edges = loop_edges(level, loop);
     if (options.package) {
       record.representative_loop = lifted_loop(loop, *options.package, options.requested_depth);
@@ -354,18 +394,13 @@ class GraphAnalysis {
       for (std::uint32_t v : loop) record.representative_loop.push_back(paths_[v]);
     }
 
-    detail::LocalLoops found = detail::enumerate_loops(local);
     record.loops_truncated = found.truncated;
-    record.loops.reserve(std::max<std::size_t>(found.loops.size(), 1));
-    if (found.loops.empty()) {
+    record.loops.reserve(std::max<std::size_t>(loops.size(), 1));
+    if (loops.empty()) {
       record.loops.push_back(record.representative_edges);
     } else {
-      std::vector<std::uint32_t> before;
-      for (const auto& l : found.loops) {
-        std::vector<std::uint32_t> steps = global(l);
-        record.loops.push_back(record.loops.empty() ? loop_edges(level, steps)
-                                                    : loop_edges(level, steps, before, record.loops.back()));
-        before = std::move(steps);
+      for (std::size_t k = 0; k < loops.size(); ++k) {
+        record.loops.push_back(k == 0 ? loop_edges(level, loops[k]) : loop_edges(level, loops[k], loops[k - 1], record.loops.back()));
       }
     }
     if (options.package) record.package = *options.package;

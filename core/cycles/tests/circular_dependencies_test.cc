@@ -266,6 +266,24 @@ TEST(FindCircularDependencies, LevelEdgesMergeReferences) {
   EXPECT_EQ(found[0].deep_edges.size(), 3u);
 }
 
+// A level edge lists the references of the edges it merges edge by edge in
+// the order of the edges (by from, then to), each edge's in stored order.
+TEST(FindCircularDependencies, MergedLevelEdgeListsReferencesInEdgeOrder) {
+  TreeBuilder t;
+  t.edge("p::a::z", "p::b::y", "S2").edge("p::a::x", "p::b::y", "S1").edge("p::a::z", "p::b::y", "S3");
+  t.edge("p::a::x", "p::b::w", "S4").edge("p::b::y", "p::a::x", "S5");
+  std::vector<CircularDependency> found = find_circular_dependencies(t.roots());
+  ASSERT_EQ(found.size(), 1u);
+  ASSERT_EQ(found[0].members, (Paths{"p::a", "p::b"}));
+  for (const std::vector<SnarvelEdge>* edges : {&found[0].representative_edges, &found[0].loops.at(0)}) {
+    ASSERT_EQ(edges->size(), 2u);
+    std::vector<std::string> texts;
+    for (const SourceLocation& location : (*edges)[0].references) texts.push_back(location.line_text);
+    EXPECT_THAT(texts, ElementsAre("import S4", "import S1", "import S2", "import S3"));
+    EXPECT_EQ((*edges)[1].references.size(), 1u);
+  }
+}
+
 TEST(FindCircularDependenciesAtDepth, LiftsTheRepresentativeLoop) {
   TreeBuilder t;
   t.edge("p::a::x", "p::b::y").edge("p::b::y", "p::a::x").edge("p::a::x", "p::a::w").edge("p::a::w", "p::a::x");
