@@ -106,35 +106,40 @@ LevelGraph build_level_graph(const EdgeTable& edges, const std::vector<std::uint
 }
 
 // Statement-text lists by their items: many edges import the same names,
-// so equal lists share one copy.
+// so equal lists share one copy. A list is asked for by its number, so an
+// edge keeps a number rather than a list of its own.
 class TextLists {
  public:
-  TextList get(std::span<const DependencyReference* const> refs) {
-    if (refs.empty()) return {};
+  TextLists() : lists_(1) {}  // number 0: the empty list
+
+  std::uint32_t get(std::span<const DependencyReference* const> refs) {
+    if (refs.empty()) return 0;
     std::uint64_t hash = refs.size();
     for (const DependencyReference* ref : refs) {
       hash = (hash ^ std::hash<std::string_view>{}(ref->symbol)) * 0x9E3779B97F4A7C15ull;
     }
-    if ((size_ + 1) * 2 > slots_.size()) grow();
+    if (lists_.size() * 2 > slots_.size()) grow();
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
-      if (slot.list.empty()) {
+      if (slot.list == 0) {
         slot.hash = hash;
-        slot.list = arena_.add(refs.size(), [&](std::vector<std::string>& out) {
+        slot.list = static_cast<std::uint32_t>(lists_.size());
+        lists_.push_back(arena_.add(refs.size(), [&](std::vector<std::string>& out) {
           for (const DependencyReference* ref : refs) out.push_back(ref->symbol);
-        });
-        ++size_;
+        }));
         return slot.list;
       }
-      if (slot.hash == hash && holds(slot.list, refs)) return slot.list;
+      if (slot.hash == hash && holds(lists_[slot.list], refs)) return slot.list;
     }
   }
+  // Valid until the next get.
+  const TextList& list(std::uint32_t number) const { return lists_[number]; }
 
  private:
   struct Slot {
     std::uint64_t hash = 0;
-    TextList list;  // empty for a free slot
+    std::uint32_t list = 0;  // 0 for a free slot
   };
 
   static bool holds(const TextList& list, std::span<const DependencyReference* const> refs) {
@@ -149,17 +154,17 @@ class TextLists {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
     const std::size_t mask = slots_.size() - 1;
-    for (Slot& slot : old) {
-      if (slot.list.empty()) continue;
+    for (const Slot& slot : old) {
+      if (slot.list == 0) continue;
       std::size_t i = slot.hash & mask;
-      while (!slots_[i].list.empty()) i = (i + 1) & mask;
-      slots_[i] = std::move(slot);
+      while (slots_[i].list != 0) i = (i + 1) & mask;
+      slots_[i] = slot;
     }
   }
 
   ListArena<std::string> arena_;
-  std::vector<Slot> slots_;  // size a power of two
-  std::size_t size_ = 0;
+  std::vector<TextList> lists_;  // by number
+  std::vector<Slot> slots_;      // size a power of two
 };
 
 // Copies of the edges' locations and texts that records show, many edges to
@@ -231,7 +236,7 @@ class GraphAnalysis {
   }
   const TextList& edge_texts(std::uint32_t e) {
     copy_edge(e);
-    return edge_texts_[e];
+    return copies_.texts.list(edge_texts_[e]);
   }
   void copy_edge(std::uint32_t e) {
     if (edge_copied_[e]) return;
@@ -429,7 +434,7 @@ class GraphAnalysis {
   const std::vector<std::string>& paths_;
   Copies& copies_;
   std::vector<LocationList> edge_locations_;
-  std::vector<TextList> edge_texts_;
+  std::vector<std::uint32_t> edge_texts_;  // numbers of TextLists
   std::vector<char> edge_copied_;
   std::vector<LocationList> level_locations_;
   std::vector<char> level_copied_;
