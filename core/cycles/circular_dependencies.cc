@@ -196,8 +196,8 @@ class GraphAnalysis {
     const std::vector<std::uint32_t>& lift = *options.lift;
     const std::size_t n = paths_.size();
     LevelGraph level = build_level_graph(edges_, lift, n);
-    level_locations_.assign(level.csr.targets.size(), LocationList());
-    level_copied_.assign(level.csr.targets.size(), 0);
+    level_copy_of_.assign(level.csr.targets.size(), kNone);
+    level_copies_.clear();
 
     const detail::Components components = detail::strongly_connected(level.csr, *options.level_nodes, 2);
     if (components.size() == 0) return;
@@ -249,29 +249,30 @@ class GraphAnalysis {
     edge_copied_[e] = 1;
   }
 
-  // The merged references of a level edge, copied on first use. A merged
-  // list is read from the copies of the edges under it (a record copies
-  // its deep edges before its loops ask for level edges).
+  // The merged references of a level edge, copied on first use (valid
+  // until the next copy). A merged list is read from the copies of the
+  // edges under it (a record copies its deep edges before its loops ask
+  // for level edges).
   const LocationList& level_locations(const LevelGraph& level, std::uint32_t le) {
-    if (!level_copied_[le]) {
+    if (level_copy_of_[le] == kNone) {
       std::uint32_t begin = level.contrib_begin[le];
       std::uint32_t end = level.contrib_begin[le + 1];
+      level_copy_of_[le] = static_cast<std::uint32_t>(level_copies_.size());
       if (end - begin == 1) {
-        level_locations_[le] = edge_locations(level.contrib[begin]);
+        level_copies_.push_back(edge_locations(level.contrib[begin]));
       } else {
         // Merged lists go to the shared blocks too, not one allocation each.
         std::size_t count = 0;
         for (std::uint32_t i = begin; i < end; ++i) count += edge_locations(level.contrib[i]).size();
-        level_locations_[le] = copies_.locations.add(count, [&](std::vector<SourceLocation>& merged) {
+        level_copies_.push_back(copies_.locations.add(count, [&](std::vector<SourceLocation>& merged) {
           for (std::uint32_t i = begin; i < end; ++i) {
             const LocationList& own = edge_locations_[level.contrib[i]];
             merged.insert(merged.end(), own.begin(), own.end());
           }
-        });
+        }));
       }
-      level_copied_[le] = 1;
     }
-    return level_locations_[le];
+    return level_copies_[level_copy_of_[le]];
   }
 
   // The level edge from -> to; kNone when there is none.
@@ -300,7 +301,7 @@ class GraphAnalysis {
     auto want = [&](const std::vector<std::uint32_t>& steps, std::size_t from) {
       for (std::size_t i = from; i + 1 < steps.size(); ++i) {
         const std::uint32_t le = level_edge(level, steps[i], steps[i + 1]);
-        if (le != kNone && !level_copied_[le]) wanted.push_back(le);
+        if (le != kNone && level_copy_of_[le] == kNone) wanted.push_back(le);
       }
     };
     want(loop, 0);
@@ -436,8 +437,9 @@ class GraphAnalysis {
   std::vector<LocationList> edge_locations_;
   std::vector<std::uint32_t> edge_texts_;  // numbers of TextLists
   std::vector<char> edge_copied_;
-  std::vector<LocationList> level_locations_;
-  std::vector<char> level_copied_;
+  // The few level edges that loops show keep their lists in a short list.
+  std::vector<std::uint32_t> level_copy_of_;  // by level edge: its place in level_copies_, kNone before
+  std::vector<LocationList> level_copies_;
 };
 
 // `paths` holds the scan's paths (taken out of it to be shared by the records).
