@@ -406,7 +406,8 @@ class GraphAnalysis {
       record.loops.push_back(record.representative_edges);
     } else {
       for (std::size_t k = 0; k < loops.size(); ++k) {
-        record.loops.push_back(k == 0 ? loop_edges(level, loops[k]) : loop_edges(level, loops[k], loops[k - 1], record.loops.back()));
+        record.loops.push_back(k == 0 ? loop_edges(level, loops[k])
+                                      : loop_edges(level, loops[k], loops[k - 1], record.loops.back()));
       }
     }
     if (options.package) record.package = *options.package;
