@@ -719,26 +719,50 @@ void SymbolIndex::list_records_under_prefixes() {
     while (end < count && from_id_[end] == from_id_[r]) ++end;
     return end;
   };
-  under_begin_.assign(path_at_.size() + 1, 0);
-  for (std::size_t r = 0, end = 0; r < count; r = end) {
-    end = run_end(r);
-    for (std::uint32_t prefix : prefixes(from_id_[r])) under_begin_[prefix + 1] += static_cast<std::uint32_t>(end - r);
-  }
-  for (std::size_t id = 0; id < path_at_.size(); ++id) under_begin_[id + 1] += under_begin_[id];
-  under_.resize(under_begin_.back());
-  std::vector<std::uint32_t> fill(under_begin_.begin(), under_begin_.end() - 1);
+  // Per path: its first record, its record count and the end of its last
+  // run. Its records follow one another when they span no more than their
+  // count.
+  struct Span {
+    std::uint32_t first = 0, size = 0, end = 0;
+  };
+  std::vector<Span> spans(path_at_.size());
   for (std::size_t r = 0, end = 0; r < count; r = end) {
     end = run_end(r);
     for (std::uint32_t prefix : prefixes(from_id_[r])) {
-      std::uint32_t* out = under_.data() + fill[prefix];
-      for (std::size_t k = r; k < end; ++k) *out++ = static_cast<std::uint32_t>(k);
-      fill[prefix] += static_cast<std::uint32_t>(end - r);
+      Span& span = spans[prefix];
+      if (span.size == 0) span.first = static_cast<std::uint32_t>(r);
+      span.size += static_cast<std::uint32_t>(end - r);
+      span.end = static_cast<std::uint32_t>(end);
+    }
+  }
+  under_range_.resize(path_at_.size());
+  std::size_t listed = count;
+  for (std::size_t id = 0; id < spans.size(); ++id) {
+    Span& span = spans[id];
+    if (span.end - span.first == span.size) {
+      under_range_[id] = {span.first, span.size};
+      span.end = kNo;  // read from the row
+    } else {
+      under_range_[id] = {static_cast<std::uint32_t>(listed), span.size};
+      span.end = static_cast<std::uint32_t>(listed);  // where its next record goes
+      listed += span.size;
+    }
+  }
+  under_.resize(listed);
+  for (std::size_t r = 0; r < count; ++r) under_[r] = static_cast<std::uint32_t>(r);
+  if (listed == count) return;
+  for (std::size_t r = 0, end = 0; r < count; r = end) {
+    end = run_end(r);
+    for (std::uint32_t prefix : prefixes(from_id_[r])) {
+      std::uint32_t& fill = spans[prefix].end;
+      if (fill == kNo) continue;
+      for (std::size_t k = r; k < end; ++k) under_[fill++] = static_cast<std::uint32_t>(k);
     }
   }
 }
 
 std::span<const std::uint32_t> SymbolIndex::records_below(std::uint32_t path) const {
-  return {under_.data() + under_begin_[path], under_.data() + under_begin_[path + 1]};
+  return {under_.data() + under_range_[path].first, under_range_[path].second};
 }
 
 std::uint32_t SymbolIndex::path_id(std::string_view path) const {
@@ -749,7 +773,10 @@ std::vector<std::uint32_t> SymbolIndex::records_under(const std::vector<std::str
   std::vector<std::uint32_t> out;
   for (const std::string& member : members) {
     std::uint32_t id = path_id(member);
-    if (id != UINT32_MAX) out.insert(out.end(), under_.begin() + under_begin_[id], under_.begin() + under_begin_[id + 1]);
+    if (id != UINT32_MAX) {
+      const std::span<const std::uint32_t> below = records_below(id);
+      out.insert(out.end(), below.begin(), below.end());
+    }
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
