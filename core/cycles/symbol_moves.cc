@@ -124,6 +124,18 @@ class ImporterList {
     }
   }
 
+  // Drops the pairs of the items that come only once and are not kept: one
+  // importer and no loop broken make no move. Two filters of bits by the
+  // item's hash tell them; an item taken for a repeated one by a shared
+  // bit stays too.
+  void drop_single(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& kept) {
+    if (packed_) {
+      drop_single(words_, [&](std::uint64_t word) { return word >> member_bits_; }, kept);
+    } else {
+      drop_single(pairs_, [&](const Pair& pair) { return key(pair.first); }, kept);
+    }
+  }
+
   // The distinct items ascending, where each one's importers start, then
   // the importers in that order, each once; the list is given up.
   void sort_into(std::vector<std::uint64_t>& items, std::vector<std::uint32_t>& first,
@@ -149,6 +161,31 @@ class ImporterList {
   std::uint64_t key(std::uint64_t item) const { return (item >> 32) << symbol_bits_ | (item & 0xffffffffu); }
   std::uint64_t item(std::uint64_t key) const {
     return (key >> symbol_bits_) << 32 | (key & ((std::uint64_t{1} << symbol_bits_) - 1));
+  }
+
+  template <typename Entry, typename KeyOf>
+  void drop_single(std::vector<Entry>& list, KeyOf key_of,
+                   const std::vector<std::pair<std::uint64_t, std::uint64_t>>& kept) const {
+    if (list.size() < 4096) return;
+    const int bits = std::bit_width(list.size()) + 4;  // 16 to 32 bits per entry
+    auto bit = [&](std::uint64_t key) { return (key * std::uint64_t{0x9e3779b97f4a7c15}) >> (64 - bits); };
+    std::vector<std::uint64_t> once(std::size_t{1} << (bits - 6)), again(once.size());
+    for (const Entry& entry : list) {
+      const std::uint64_t b = bit(key_of(entry)), mask = std::uint64_t{1} << (b & 63);
+      if (once[b >> 6] & mask) {
+        again[b >> 6] |= mask;
+      } else {
+        once[b >> 6] |= mask;
+      }
+    }
+    for (const auto& [edge, item] : kept) {
+      const std::uint64_t b = bit(key(item));
+      again[b >> 6] |= std::uint64_t{1} << (b & 63);
+    }
+    std::erase_if(list, [&](const Entry& entry) {
+      const std::uint64_t b = bit(key_of(entry));
+      return (again[b >> 6] >> (b & 63) & 1) == 0;
+    });
   }
 
   template <typename ItemAt, typename MemberAt>
@@ -428,10 +465,11 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
     gather(PairTargets{});
   }
 
-  // Items with an importer, by number; their importers in member order,
-  // which is name order.
+  // Items with an importer, by number, but for the ones met once that break
+  // no loop; their importers in member order, which is name order.
   std::vector<std::uint64_t> items;
   std::vector<std::uint32_t> first_importer, importer_member;
+  importers.drop_single(sole);
   importers.sort_into(items, first_importer, importer_member);
 
   // 2. Loops broken per item: the loops with an edge carried by that item
