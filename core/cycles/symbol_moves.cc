@@ -124,6 +124,18 @@ class ImporterList {
     }
   }
 
+  // Drops the pairs of the items that come only once and are not kept: one
+  // importer and no loop broken make no move. Two filters of bits by the
+  // item's hash tell them; an item taken for a repeated one by a shared
+  // bit stays too.
+  void drop_single(const std::vector<std::pair<std::uint64_t, std::uint64_t>>& kept) {
+    if (packed_) {
+      drop_single(words_, [&](std::uint64_t word) { return word >> member_bits_; }, kept);
+    } else {
+      drop_single(pairs_, [&](const Pair& pair) { return key(pair.first); }, kept);
+    }
+  }
+
   // The distinct items ascending, where each one's importers start, then
   // the importers in that order, each once; the list is given up.
   void sort_into(std::vector<std::uint64_t>& items, std::vector<std::uint32_t>& first,
@@ -149,6 +161,31 @@ class ImporterList {
   std::uint64_t key(std::uint64_t item) const { return (item >> 32) << symbol_bits_ | (item & 0xffffffffu); }
   std::uint64_t item(std::uint64_t key) const {
     return (key >> symbol_bits_) << 32 | (key & ((std::uint64_t{1} << symbol_bits_) - 1));
+  }
+
+  template <typename Entry, typename KeyOf>
+  void drop_single(std::vector<Entry>& list, KeyOf key_of,
+                   const std::vector<std::pair<std::uint64_t, std::uint64_t>>& kept) const {
+    if (list.size() < 4096) return;
+    const int bits = std::bit_width(list.size()) + 4;  // 16 to 32 bits per entry
+    auto bit = [&](std::uint64_t key) { return (key * std::uint64_t{0x9e3779b97f4a7c15}) >> (64 - bits); };
+    std::vector<std::uint64_t> once(std::size_t{1} << (bits - 6)), again(once.size());
+    for (const Entry& entry : list) {
+      const std::uint64_t b = bit(key_of(entry)), mask = std::uint64_t{1} << (b & 63);
+      if (once[b >> 6] & mask) {
+        again[b >> 6] |= mask;
+      } else {
+        once[b >> 6] |= mask;
+      }
+    }
+    for (const auto& [edge, item] : kept) {
+      const std::uint64_t b = bit(key(item));
+      again[b >> 6] |= std::uint64_t{1} << (b & 63);
+    }
+    std::erase_if(list, [&](const Entry& entry) {
+      const std::uint64_t b = bit(key_of(entry));
+      return (again[b >> 6] >> (b & 63) & 1) == 0;
+    });
   }
 
   template <typename ItemAt, typename MemberAt>
@@ -428,10 +465,11 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
     gather(PairTargets{});
   }
 
-  // Items with an importer, by number; their importers in member order,
-  // which is name order.
+  // Items with an importer, by number, but for the ones met once that break
+  // no loop; their importers in member order, which is name order.
   std::vector<std::uint64_t> items;
   std::vector<std::uint32_t> first_importer, importer_member;
+  importers.drop_single(sole);
   importers.sort_into(items, first_importer, importer_member);
 
   // 2. Loops broken per item: the loops with an edge carried by that item
@@ -719,26 +757,50 @@ void SymbolIndex::list_records_under_prefixes() {
     while (end < count && from_id_[end] == from_id_[r]) ++end;
     return end;
   };
-  under_begin_.assign(path_at_.size() + 1, 0);
-  for (std::size_t r = 0, end = 0; r < count; r = end) {
-    end = run_end(r);
-    for (std::uint32_t prefix : prefixes(from_id_[r])) under_begin_[prefix + 1] += static_cast<std::uint32_t>(end - r);
-  }
-  for (std::size_t id = 0; id < path_at_.size(); ++id) under_begin_[id + 1] += under_begin_[id];
-  under_.resize(under_begin_.back());
-  std::vector<std::uint32_t> fill(under_begin_.begin(), under_begin_.end() - 1);
+  // Per path: its first record, its record count and the end of its last
+  // run. Its records follow one another when they span no more than their
+  // count.
+  struct Span {
+    std::uint32_t first = 0, size = 0, end = 0;
+  };
+  std::vector<Span> spans(path_at_.size());
   for (std::size_t r = 0, end = 0; r < count; r = end) {
     end = run_end(r);
     for (std::uint32_t prefix : prefixes(from_id_[r])) {
-      std::uint32_t* out = under_.data() + fill[prefix];
-      for (std::size_t k = r; k < end; ++k) *out++ = static_cast<std::uint32_t>(k);
-      fill[prefix] += static_cast<std::uint32_t>(end - r);
+      Span& span = spans[prefix];
+      if (span.size == 0) span.first = static_cast<std::uint32_t>(r);
+      span.size += static_cast<std::uint32_t>(end - r);
+      span.end = static_cast<std::uint32_t>(end);
+    }
+  }
+  under_range_.resize(path_at_.size());
+  std::size_t listed = count;
+  for (std::size_t id = 0; id < spans.size(); ++id) {
+    Span& span = spans[id];
+    if (span.end - span.first == span.size) {
+      under_range_[id] = {span.first, span.size};
+      span.end = kNo;  // read from the row
+    } else {
+      under_range_[id] = {static_cast<std::uint32_t>(listed), span.size};
+      span.end = static_cast<std::uint32_t>(listed);  // where its next record goes
+      listed += span.size;
+    }
+  }
+  under_.resize(listed);
+  for (std::size_t r = 0; r < count; ++r) under_[r] = static_cast<std::uint32_t>(r);
+  if (listed == count) return;
+  for (std::size_t r = 0, end = 0; r < count; r = end) {
+    end = run_end(r);
+    for (std::uint32_t prefix : prefixes(from_id_[r])) {
+      std::uint32_t& fill = spans[prefix].end;
+      if (fill == kNo) continue;
+      for (std::size_t k = r; k < end; ++k) under_[fill++] = static_cast<std::uint32_t>(k);
     }
   }
 }
 
 std::span<const std::uint32_t> SymbolIndex::records_below(std::uint32_t path) const {
-  return {under_.data() + under_begin_[path], under_.data() + under_begin_[path + 1]};
+  return {under_.data() + under_range_[path].first, under_range_[path].second};
 }
 
 std::uint32_t SymbolIndex::path_id(std::string_view path) const {
@@ -749,7 +811,10 @@ std::vector<std::uint32_t> SymbolIndex::records_under(const std::vector<std::str
   std::vector<std::uint32_t> out;
   for (const std::string& member : members) {
     std::uint32_t id = path_id(member);
-    if (id != UINT32_MAX) out.insert(out.end(), under_.begin() + under_begin_[id], under_.begin() + under_begin_[id + 1]);
+    if (id != UINT32_MAX) {
+      const std::span<const std::uint32_t> below = records_below(id);
+      out.insert(out.end(), below.begin(), below.end());
+    }
   }
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());

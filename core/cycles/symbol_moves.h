@@ -131,8 +131,12 @@ class SymbolIndex {
   std::vector<std::string_view> symbols_;
   std::vector<char> no_symbol_;
   std::vector<std::uint32_t> from_id_, to_id_, symbol_id_;
-  // Records by each prefix of their importing path, ascending.
-  std::vector<std::uint32_t> under_begin_, under_;
+  // Records by each prefix of their importing path, ascending: each path's
+  // (start, count) in under_. under_ starts with the row 0, 1, ...,
+  // count - 1, where a prefix whose records follow one another finds them;
+  // the lists of the other prefixes come after it.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> under_range_;
+  std::vector<std::uint32_t> under_;
 };
 
 // The same result as over the index's whole record list.

@@ -102,6 +102,8 @@ TEST(SymbolIndex, ListsThePrefixesOfEveryPathAndTheRecordsBelowThem) {
       {"colons beside the cut", {{"p::b:::x", "p::b::"}, {"p::b:", "p:::"}, {"a:::b::c", "a:"}, {"a:", "a:::y"}}},
       {"leading and empty", {{"::x", ":::"}, {"", "::"}, {"::x::y", "x"}}},
       {"importer back again", {{"p::a", "q::b"}, {"q::b", "p::a"}, {"p::a", "p::a::z"}}},
+      {"a prefix's runs apart, its other children's together",
+       {{"p::a", "x"}, {"p::a", "y"}, {"p::b", "x"}, {"q", "x"}, {"p::a::c", "x"}, {"p", "x"}}},
   };
   for (const Case& c : cases) {
     std::vector<SymbolRecord> records;
