@@ -689,15 +689,17 @@ void SymbolIndex::read_records(FillRecords fill, void* source) {
   };
   std::array<Ahead, kAhead> ahead;
   // The symbols met lately, by part of their hash, in front of the
-  // interner: a workspace names few symbols, again and again.
+  // interner: a workspace names few symbols, again and again. A miss hands
+  // the interner the hash already taken.
   struct Seen {
     std::string_view text;
     std::uint32_t id = kNo;
   };
   std::array<Seen, 256> seen{};
   auto symbol_of = [&](std::string_view text) {
-    Seen& s = seen[hash_text(text) % seen.size()];
-    if (s.id == kNo || s.text != text) s = {text, symbols.intern(text)};
+    const std::uint64_t hash = detail::ViewInterner::hash_of(text);
+    Seen& s = seen[hash % seen.size()];
+    if (s.id == kNo || s.text != text) s = {text, symbols.intern(text, hash)};
     return s.id;
   };
   // The records come a chunk at a time; a run of one importer may span two.

@@ -111,7 +111,7 @@ class SymbolIndex {
   using FillRecords = void (*)(void* source, std::size_t first, std::span<SymbolRecord> out);
   void read_records(FillRecords fill, void* source);
   void list_records_under_prefixes();
-  // The hash the path table and the symbol cache are keyed by.
+  // The hash the path table is keyed by.
   static std::uint64_t hash_text(std::string_view text) { return std::hash<std::string_view>{}(text); }
   std::uint32_t find_path(std::string_view path, std::uint64_t hash) const;
   std::uint32_t add_path(std::string_view path, std::uint64_t hash);
