@@ -366,4 +366,60 @@ TEST(Stdio, LogFilterAndColours) {
   }
 }
 
+// JavaScript and PHP with only top-level layers and rules: every tool applies
+// them to both languages, the scanning ones (validate, check_import,
+// context) as the configuration-only ones (check_dependency, placement). A
+// `workspaces` section then replaces them for its own language alone.
+TEST(Stdio, TopLevelRulesApplyToEveryLanguageWithoutASectionOfItsOwn) {
+  const std::filesystem::path fixture = std::filesystem::path(VELKOR_FIXTURES) / "config_top_level_two_languages";
+  auto args = [](const std::filesystem::path& dir, const std::string& rest) {
+    return R"({"path":")" + dir.string() + R"(",)" + rest + "}";
+  };
+  const std::string app_to_api = R"("from":"frontend::web::app","to":"frontend::web::api")";
+  const std::string http_to_domain = R"("from":"backend::server::Http","to":"backend::server::Domain")";
+  ServerProcess server;
+  handshake(server);
+
+  const std::string validate = answer_text(server, 1, "validate", path_argument(fixture));
+  EXPECT_NE(std::string::npos, validate.find("Found 1 rule violations across 1 disallowed edge.\n")) << validate;
+  EXPECT_NE(std::string::npos, validate.find("- frontend::web::app → frontend::web::api::get\n")) << validate;
+  const std::string denied = answer_text(server, 2, "check_import", args(fixture, app_to_api));
+  EXPECT_TRUE(denied.starts_with("# DENIED — do not add this import: frontend::web::app → frontend::web::api\n"))
+      << denied;
+  EXPECT_NE(std::string::npos, denied.find("No rule permits pages → client.")) << denied;
+  const std::string dependency = answer_text(server, 3, "check_dependency", args(fixture, app_to_api));
+  EXPECT_TRUE(dependency.starts_with("## Denied: frontend::web::app → frontend::web::api\n")) << dependency;
+  const std::string context = answer_text(server, 4, "context", args(fixture, R"("node":"frontend::web::app")"));
+  EXPECT_NE(std::string::npos, context.find("- Layer: pages\n")) << context;
+  const std::string placement = answer_text(server, 5, "placement", args(fixture, R"("node":"frontend::web::app")"));
+  EXPECT_NE(std::string::npos, placement.find("- Layer: pages\n")) << placement;
+  EXPECT_TRUE(answer_text(server, 6, "check_import", args(fixture, http_to_domain)).starts_with("# ALLOWED: "));
+
+  // A php section that forbids Http -> Domain: PHP answers to it, the
+  // JavaScript side still to the top level.
+  std::string pattern = (std::filesystem::temp_directory_path() / "vk-sections-XXXXXX").string();
+  ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+  const std::filesystem::path copy(pattern);
+  std::filesystem::copy(fixture, copy, std::filesystem::copy_options::recursive);
+  std::ofstream(copy / "velkor.yaml", std::ios::app) << "workspaces:\n"
+                                                        "  php:\n"
+                                                        "    layers:\n"
+                                                        "      - {name: http, workspace_paths: [[backend, server, Http]]}\n"
+                                                        "      - {name: domain, workspace_paths: [[backend, server, Domain]]}\n"
+                                                        "    rules:\n"
+                                                        "      - {from: {layer: domain}, to: {layer: http}}\n";
+  const std::string both = answer_text(server, 7, "validate", path_argument(copy));
+  EXPECT_NE(std::string::npos, both.find("Found 2 rule violations across 2 disallowed edges.\n")) << both;
+  EXPECT_NE(std::string::npos, both.find("- backend::server::Http::OrderController → backend::server::Domain::Order\n"))
+      << both;
+  EXPECT_TRUE(answer_text(server, 8, "check_import", args(copy, http_to_domain)).starts_with("# DENIED"));
+  EXPECT_TRUE(answer_text(server, 9, "check_import", args(copy, app_to_api)).starts_with("# DENIED"));
+  const std::string http = answer_text(server, 10, "context", args(copy, R"("node":"backend::server::Http")"));
+  EXPECT_NE(std::string::npos, http.find("- Layer: http\n")) << http;
+
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+  std::filesystem::remove_all(copy);
+}
+
 }  // namespace
