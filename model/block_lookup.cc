@@ -235,7 +235,8 @@ std::optional<std::string> find_file_block(std::span<const BuildingBlock> blocks
     }
     const BuildingBlock& block = frame.list[frame.next++];
     names.push_back(block.name);
-    if (!block.path.empty() && relative_pieces(block.path, base) == wanted) {
+    if ((!block.path.empty() && relative_pieces(block.path, base) == wanted) ||
+        (!block.source_file.empty() && relative_pieces(block.source_file, base) == wanted)) {
       std::string found = join_names(names);
       names.resize(depth_given);
       return found;

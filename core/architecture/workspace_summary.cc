@@ -75,7 +75,7 @@ Result<WorkspaceSummary, WorkspaceLoadError> multi_language_summary(const std::v
     const std::vector<BuildingBlock>& blocks = root->children;
     const std::vector<SavedView>& configured = file.workspace_views(root->name);
     const std::vector<SavedView> builtins = retain_views_not_named_in(builtin_views(blocks), configured);
-    const EffectiveConfig config = file.workspace_config(root->name);
+    const EffectiveConfig config = config::config_for_language_root(file, root->name);
     auto view = architecture_view_for(blocks, config, configured, builtins, depth, view_name);
     if (!view.ok()) {
       if (view.error().kind() != WorkspaceLoadError::Kind::UnknownView) return Err(std::move(view).error());

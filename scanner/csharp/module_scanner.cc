@@ -57,6 +57,7 @@ struct ParsedFile {
   std::size_t project = 0;
   std::string name;
   std::shared_ptr<const ParsedText> text;
+  fs::path path;
 };
 
 struct FileItem {
@@ -156,6 +157,7 @@ void build_project(BuildingBlock& project, std::vector<ParsedFile*> files, const
   std::map<std::string, std::vector<BuildingBlock>> groups;
   for (ParsedFile* file : files) {
     BuildingBlock block(file->name, file->name, BuildingBlockKind::SourceFile, Language::CSharp);
+    block.source_file = file->path.native();
     block.lines_of_code = file->text->lines;
     block.references = csharp_using_references(file->text->source.usings, owners, keep_external);
     groups[file->text->source.namespace_name].push_back(std::move(block));
@@ -251,7 +253,7 @@ std::vector<BuildingBlock> scan_csharp_packages(std::vector<BuildingBlock> proje
             "cs", text.value(),
             [&] { return ParsedText{parse_csharp_source(text.value()), count_csharp_lines(text.value())}; },
             parsed_text_size);
-        return ParsedFile{item.project, file_stem_or_unknown(item.path), std::move(parsed)};
+        return ParsedFile{item.project, file_stem_or_unknown(item.path), std::move(parsed), item.path};
       });
 
   // The namespaces each project declares, owned by the first project (in

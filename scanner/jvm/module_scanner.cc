@@ -300,6 +300,7 @@ BuildingBlock build_java_project(BuildingBlock project, const fs::path& dir, std
     BuildingBlock file(file_stem_or_unknown(source->path), std::string(), BuildingBlockKind::SourceFile,
                        Language::Java);
     file.path = file.name;
+    file.source_file = source->path.native();
     file.lines_of_code = source->parsed.lines;
     file.references = import_references(source->parsed, tables, Language::Java);
     groups[source->parsed.package_name].push_back(std::move(file));
@@ -377,6 +378,7 @@ void build_kotlin_modules(const std::vector<const SourceFile*>& sources, const I
       BuildingBlock module(file_stem_or_unknown(source->path), std::string(), kKotlinModuleKind,
                            Language::Kotlin);
       module.path = module_dir + module.name;
+      module.source_file = source->path.native();
       module.lines_of_code = source->parsed.lines;
       module.references = import_references(source->parsed, tables, Language::Kotlin);
       block->children.push_back(std::move(module));

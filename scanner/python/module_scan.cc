@@ -126,6 +126,7 @@ class PythonTreePolicy final : public ModuleTreePolicy {
     std::string name = lossy_utf8(file.filename().native());
     if (name.ends_with(".py")) name.resize(name.size() - 3);
     BuildingBlock block = BuildingBlock::group(std::move(name), BuildingBlockKind::Module, Language::Python);
+    block.source_file = file.native();
     std::shared_ptr<const ParsedPython> parsed = parsed_sources().get(
         "py", *text, [&] { return ParsedPython{read_python_imports(*text), count_python_lines(*text)}; },
         [](const ParsedPython& value) { return python_imports_size(value.imports); });

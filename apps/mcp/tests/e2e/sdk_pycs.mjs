@@ -266,6 +266,22 @@ for (const check of smoke) {
   assert.ok(!text.startsWith('# Error') && text.length > 0, describe(check));
 }
 
+// A source file's path, as it stands on disk, names the block it became.
+const filePaths = [
+  ['context', python, 'src/shop/payments/gateway.py', 'shop::payments::gateway'],
+  ['explain_dependency', python, 'src/shop/cart.py', 'shop::cart', 'shop::pricing'],
+  ['context', csharp, 'src/Api/Controllers/OrdersController.cs', 'Api::MyCo::Api::Controllers::OrdersController'],
+  ['check_import', csharp, 'src/Data/OrderStore.cs', 'Data::MyCo::Data::Stores::OrderStore', 'Api'],
+];
+for (const [name, workspace, file, module, to] of filePaths) {
+  const check = { name, args: to === undefined ? { path: workspace, node: file } : { path: workspace, from: file, to } };
+  const { text, isError } = await answer(check);
+  assert.equal(isError, false, `${describe(check)}:\n${text}`);
+  const first = text.split('\n')[0];
+  assert.ok(to === undefined ? first === `# Block context: ${module}` : first.endsWith(`: ${module} → ${to}`),
+    `${describe(check)}:\n${text}`);
+}
+
 // The loops found by the scan reach the validation report too.
 const validated = await answer({ name: 'validate', args: { path: python } });
 for (const line of PYTHON_LOOPS) assert.ok(validated.text.includes(`${line}\n`), line);
@@ -290,4 +306,4 @@ await client.close();
 if (child.exitCode === null) await new Promise((resolve) => child.once('exit', resolve));
 assert.equal(child.exitCode, 0, `exit status ${child.exitCode}; stderr:\n${stderr}`);
 
-console.log(`velkor_mcp end-to-end Python and C#: ok (${exact.length + smoke.length + 1} calls)`);
+console.log(`velkor_mcp end-to-end Python and C#: ok (${exact.length + smoke.length + filePaths.length + 1} calls)`);
