@@ -402,6 +402,61 @@ TEST(Hardening, ParseOverItsBudgetIsReadLineByLineOrLeftOutWithAWarning) {
   }
 }
 
+// ---- Sources over the size cap ------------------------------------------------
+
+TEST(Hardening, SourceOverTheSizeCapIsNamedInAWarningInEveryLanguage) {
+  struct Case {
+    const char* workspace;
+    std::vector<std::pair<const char*, const char*>> files;  // a sound source beside the marker
+    const char* large;                                        // 33 MiB, sparse
+  };
+  const Case cases[] = {
+      {"js", {{"package.json", R"({"name": "app"})"}, {"src/a.ts", "export const a = 1\n"}}, "src/big.ts"},
+      {"php",
+       {{"composer.json", R"({"name": "acme/app", "autoload": {"psr-4": {"App\\": "src/"}}})"},
+        {"src/A.php", "<?php\nnamespace App;\nclass A {}\n"}},
+       "src/Big.php"},
+      {"java",
+       {{"pom.xml", "<project><artifactId>app</artifactId></project>"}, {"src/main/java/app/A.java", "package app;\n"}},
+       "src/main/java/app/Big.java"},
+      {"kotlin",
+       {{"build.gradle.kts", "plugins { kotlin(\"jvm\") }\n"}, {"src/main/kotlin/app/A.kt", "package app\n"}},
+       "src/main/kotlin/app/Big.kt"},
+      {"go", {{"go.mod", "module example.com/app\n"}, {"a.go", "package app\n"}}, "big.go"},
+      {"cs", {{"App.csproj", "<Project Sdk=\"Microsoft.NET.Sdk\"></Project>"}, {"A.cs", "namespace App {}\n"}},
+       "Big.cs"},
+      {"py", {{"pyproject.toml", "[project]\nname = \"app\"\n"}, {"app/__init__.py", ""}}, "app/big.py"},
+      {"dart", {{"pubspec.yaml", "name: app\n"}, {"lib/a.dart", "class A {}\n"}}, "lib/big.dart"},
+  };
+  TempTree dir;
+  for (const Case& c : cases) {
+    for (const auto& [file, text] : c.files) dir.write(std::string(c.workspace) + "/" + file, text);
+    const fs::path large = dir.write(std::string(c.workspace) + "/" + c.large);
+    fs::resize_file(large, std::uintmax_t{33} << 20);
+  }
+  ServerProcess server;
+  handshake(server);
+  int id = 0;
+  for (const Case& c : cases) {
+    const ToolAnswer answer =
+        ask(server, ++id, "architecture", R"({"path":)" + quoted((dir.root() / c.workspace).string()) + "}");
+    EXPECT_FALSE(answer.is_error) << c.workspace << "\n" << answer.text;
+  }
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+  std::vector<std::string> lines;
+  std::istringstream log(server.err());
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
+  for (const Case& c : cases) {
+    const std::string large = (dir.root() / c.workspace / c.large).string();
+    const bool named = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.find("WARN") != std::string::npos && line.find(large) != std::string::npos &&
+             line.find("larger than 32 MiB") != std::string::npos;
+    });
+    EXPECT_TRUE(named) << large << "\n" << server.err();
+  }
+}
+
 // ---- Message length -------------------------------------------------------
 
 TEST(Hardening, OverlongLineIsAParseErrorAndServingGoesOn) {
