@@ -78,7 +78,7 @@ TSParser* thread_parser();
 // Every parse has a budget of processor time that grows with the text:
 // tree-sitter's error recovery takes time that grows faster than the text
 // on some broken inputs (a line of 30,000 unfinished `let x = 1 +`
-// statements, 360 KB, takes seconds per call), while real sources parse at
+// statements, 360 KB, takes over ten seconds), while real sources parse at
 // well under 1.1 microseconds per byte (about 6,500 files of JavaScript,
 // TypeScript, Python, Java, Kotlin, Go, PHP and others, 55 MB; generated
 // 10 MB files of every grammar at under 0.7). The budget leaves about five
