@@ -10,6 +10,7 @@
 #include "model/log.h"
 #include "model/text_split.h"
 #include "model/unicode_text.h"
+#include "scanner/common/bytes_in_flight.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/entry_tasks.h"
 #include "scanner/common/module_tree.h"
@@ -65,6 +66,7 @@ const char* log_target(Language language) {
 // workspace) is left out after a warning; one that does not parse keeps its
 // line count in the package "default".
 std::optional<ParsedSource> parse_file(const ScanContext& context, const fs::path& file) {
+  const SourceFileSlot slot(file);
   Result<std::string> read = read_source_text(file, context.workspace);
   if (!read.ok()) {
     log::warn(log_target(context.language), "Skipping source file " + read.error());

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
-#include <limits>
 #include <utility>
 
 #include "model/log.h"
@@ -288,11 +287,7 @@ std::optional<Tree> parse_php_source(std::string_view text) {
     log::warn(kLogTarget, "Failed to set tree-sitter PHP language");
     return std::nullopt;
   }
-  if (text.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  ts_parser_set_included_ranges(parser, nullptr, 0);  // the thread's parser may carry an earlier parse's ranges
-  TSTree* tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
-  if (tree == nullptr) return std::nullopt;
-  return Tree(TreeHandle(tree));
+  return parse_source(tree_sitter_php(), text);
 }
 
 std::optional<std::string> find_php_namespace(const Tree& tree, std::string_view text) {

@@ -7,6 +7,7 @@
 
 #include "model/log.h"
 #include "model/unicode_text.h"
+#include "scanner/common/bytes_in_flight.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
@@ -239,6 +240,7 @@ Result<BuildingBlock> scan_module_file(const fs::path& path, const fs::path& mod
     }
     std::shared_ptr<const RustFileFacts> facts = read_file_facts(file, context);
     if (!facts) {
+      const SourceFileSlot slot(file);
       Result<std::string> text = read_rust_source(file, context);
       if (!text.ok()) return Result<BuildingBlock>(Err(std::move(text).error()));
       facts = rust_file_facts(*text);

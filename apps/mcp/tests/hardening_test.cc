@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -342,6 +343,118 @@ TEST(Hardening, SilentAnalyticsEndpointChangesNoAnswerUnderABurst) {
   EXPECT_EQ(same, kCalls);
   server.close_stdin();
   EXPECT_EQ(server.wait_exit(), 0);
+}
+
+// ---- Parses that run out of their budget -------------------------------------
+
+TEST(Hardening, ParseOverItsBudgetIsReadLineByLineOrLeftOutWithAWarning) {
+  // Tree-sitter's error recovery on these one-line files takes time that
+  // grows with the square of their length: over a minute for the Dart file
+  // and 16 s for the TypeScript file, on every call. Their parses stop at
+  // their budgets (1.6 s and 2.8 s of processor time); Dart reads the file
+  // line by line instead, TypeScript has no line reader and leaves the
+  // file's imports out. The sound files beside them keep theirs.
+  TempTree dir;
+  std::string dart = "import 'b.dart'; ";
+  for (int i = 0; i < 10000; ++i) dart += "var x = 1 + ";
+  dir.write("dart/pubspec.yaml", "name: app\n");
+  dir.write("dart/lib/a.dart", dart);
+  dir.write("dart/lib/b.dart", "class B {}\n");
+  dir.write("dart/lib/c.dart", "import 'b.dart';\n");
+  std::string ts = "import { b } from \"./b\"; ";
+  for (int i = 0; i < 30000; ++i) ts += "let x = 1 + ";
+  dir.write("ts/package.json", R"({"name": "app"})");
+  dir.write("ts/src/a.ts", ts);
+  dir.write("ts/src/b.ts", "export const b = 1\n");
+  dir.write("ts/src/c.ts", "import { b } from \"./b\"\n");
+
+  ServerProcess server;
+  handshake(server);
+  struct Case {
+    const char* workspace;
+    const char* from;
+    const char* to;
+    const char* evidence;
+  };
+  const Case cases[] = {
+      {"dart", "app::lib::a", "app::lib::b", "1 reference(s) from 1 file(s).\n\n- lib/a.dart:1 → app::lib::b: `b`\n"},
+      {"dart", "app::lib::c", "app::lib::b", "1 reference(s) from 1 file(s).\n\n- lib/c.dart:1 → app::lib::b: `b`\n"},
+      {"ts", "app::a", "app::b", "No references found."},
+      {"ts", "app::c", "app::b", "1 reference(s) from 1 file(s).\n\n- src/c.ts:1 → app::b: `b`\n"},
+  };
+  int id = 0;
+  for (const Case& c : cases) {
+    const ToolAnswer answer =
+        ask(server, ++id, "explain_dependency",
+            R"({"path":)" + quoted((dir.root() / c.workspace).string()) + R"(,"from":")" + c.from + R"(","to":")" +
+                c.to + R"("})");
+    EXPECT_FALSE(answer.is_error) << answer.text;
+    EXPECT_NE(answer.text.find(c.evidence), std::string::npos) << c.from << " -> " << c.to << "\n" << answer.text;
+  }
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+  const std::string log = server.err();
+  for (const auto& [file, bytes, budget] : {std::tuple{"dart/lib/a.dart", dart.size(), 1600},
+                                            std::tuple{"ts/src/a.ts", ts.size(), 2800}}) {
+    const std::string warning = "Stopped parsing " + (dir.root() / file).string() + " (" + std::to_string(bytes) +
+                                " bytes): over its budget of " + std::to_string(budget) + " ms of processor time";
+    EXPECT_NE(log.find(warning), std::string::npos) << warning << "\n" << log;
+  }
+}
+
+// ---- Sources over the size cap ------------------------------------------------
+
+TEST(Hardening, SourceOverTheSizeCapIsNamedInAWarningInEveryLanguage) {
+  struct Case {
+    const char* workspace;
+    std::vector<std::pair<const char*, const char*>> files;  // a sound source beside the marker
+    const char* large;                                        // 33 MiB, sparse
+  };
+  const Case cases[] = {
+      {"js", {{"package.json", R"({"name": "app"})"}, {"src/a.ts", "export const a = 1\n"}}, "src/big.ts"},
+      {"php",
+       {{"composer.json", R"({"name": "acme/app", "autoload": {"psr-4": {"App\\": "src/"}}})"},
+        {"src/A.php", "<?php\nnamespace App;\nclass A {}\n"}},
+       "src/Big.php"},
+      {"java",
+       {{"pom.xml", "<project><artifactId>app</artifactId></project>"}, {"src/main/java/app/A.java", "package app;\n"}},
+       "src/main/java/app/Big.java"},
+      {"kotlin",
+       {{"build.gradle.kts", "plugins { kotlin(\"jvm\") }\n"}, {"src/main/kotlin/app/A.kt", "package app\n"}},
+       "src/main/kotlin/app/Big.kt"},
+      {"go", {{"go.mod", "module example.com/app\n"}, {"a.go", "package app\n"}}, "big.go"},
+      {"cs", {{"App.csproj", "<Project Sdk=\"Microsoft.NET.Sdk\"></Project>"}, {"A.cs", "namespace App {}\n"}},
+       "Big.cs"},
+      {"py", {{"pyproject.toml", "[project]\nname = \"app\"\n"}, {"app/__init__.py", ""}}, "app/big.py"},
+      {"dart", {{"pubspec.yaml", "name: app\n"}, {"lib/a.dart", "class A {}\n"}}, "lib/big.dart"},
+  };
+  TempTree dir;
+  for (const Case& c : cases) {
+    for (const auto& [file, text] : c.files) dir.write(std::string(c.workspace) + "/" + file, text);
+    const fs::path large = dir.write(std::string(c.workspace) + "/" + c.large);
+    fs::resize_file(large, std::uintmax_t{33} << 20);
+  }
+  ServerProcess server;
+  handshake(server);
+  int id = 0;
+  for (const Case& c : cases) {
+    const ToolAnswer answer =
+        ask(server, ++id, "architecture", R"({"path":)" + quoted((dir.root() / c.workspace).string()) + "}");
+    EXPECT_FALSE(answer.is_error) << c.workspace << "\n" << answer.text;
+  }
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+  std::vector<std::string> lines;
+  std::istringstream log(server.err());
+  for (std::string line; std::getline(log, line);) lines.push_back(line);
+  for (const Case& c : cases) {
+    const std::string large = (dir.root() / c.workspace / c.large).string();
+    const bool named = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.find("WARN") != std::string::npos && line.find(large) != std::string::npos &&
+             line.find("larger than 32 MiB") != std::string::npos;
+    });
+    EXPECT_TRUE(named) << large << "\n" << server.err();
+  }
 }
 
 // ---- Message length -------------------------------------------------------
