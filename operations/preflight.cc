@@ -119,7 +119,7 @@ Result<ImportVerdict, WorkspaceLoadError> run_check_import(const WorkspaceQuery&
   if (verdict.allowed) word = verdict.rule_verdict ? "ALLOWED" : "ALLOWED (no dependency rules configured; cycle check only)";
   const std::string rule_part = verdict.rule_verdict ? render_rule_verdict(*verdict.rule_verdict, verdict.from, verdict.to)
                                                      : concat({kNoRulesNote, "\n"});
-  verdict.text = concat({"# ", word, ": ", verdict.from, " → ", verdict.to, "\n\n", rule_part, "\n",
+  verdict.text = concat({"# ", word, ": ", escape_control_characters(verdict.from), " → ", escape_control_characters(verdict.to), "\n\n", rule_part, "\n",
                          render_cycle_check(verdict.cycle, verdict.from, verdict.to)});
   return verdict;
 }
@@ -214,8 +214,11 @@ Result<DeclarationOutcome, WorkspaceLoadError> run_declare_dependency(const Work
   const std::vector<RejectedDeclaration> refused = config::apply_declared_dependencies(ws.roots, {declaration}, "");
   if (!refused.empty()) return Err(WorkspaceLoadError::other("Not declared: " + refused.front().reason));
 
-  const std::string label = concat({"`", join_segments(declaration.from), "` → `", join_segments(declaration.to),
-                                    "`", via ? concat({" via ", *via}) : std::string()});
+  // The names and the `via` text come from the arguments: shown escaped, so
+  // none of them starts a line of the answer.
+  const std::string label =
+      concat({"`", escape_control_characters(join_segments(declaration.from)), "` → `", escape_control_characters(join_segments(declaration.to)), "`",
+              via ? concat({" via ", escape_control_characters(*via)}) : std::string()});
 
   // A workspace path that is not a directory would have the new file
   // written over it; only a directory gets a configuration file.
