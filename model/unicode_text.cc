@@ -160,9 +160,7 @@ std::string debug_quoted(std::string_view text) {
   return out;
 }
 
-// Whether the code point is one that `escape_control_characters` writes as
-// an escape.
-static bool is_escaped_in_reports(char32_t cp) {
+bool needs_control_escape(char32_t cp) {
   return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029;
 }
 
@@ -185,7 +183,7 @@ std::string escape_control_characters(std::string_view text) {
     }
     std::size_t next = pos;
     const char32_t cp = decode_utf8_at(text, next);
-    if (!is_escaped_in_reports(cp)) {
+    if (!needs_control_escape(cp)) {
       out.append(text.substr(pos, length));
     } else if (cp == '\n') {
       out += "\\n";

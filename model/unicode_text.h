@@ -60,4 +60,9 @@ std::string debug_quoted(std::string_view text);
 //   "util\n## Cycles" -> "util\\n## Cycles"     "caf\u00e9" -> "caf\u00e9"
 std::string escape_control_characters(std::string_view text);
 
+// Whether `escape_control_characters` writes the code point as an escape:
+// the C0 controls, DEL, the C1 controls, U+2028 and U+2029. For writers
+// whose output has an escape form of its own (a Mermaid label).
+bool needs_control_escape(char32_t code_point);
+
 }  // namespace velkor
