@@ -83,12 +83,12 @@ Result<ModulePath, WorkspaceLoadError> resolve_rule_endpoint(const std::vector<L
       return layer.workspace_paths.front();
     }
     return Err(WorkspaceLoadError::other(
-        concat({"Layer `", text, "` has no workspace paths, so it cannot be resolved."})));
+        concat({"Layer `", escape_control_characters(text), "` has no workspace paths, so it cannot be resolved."})));
   }
   ModulePath segments = split_segments(text);
   if (segments.empty()) {
     return Err(WorkspaceLoadError::other(
-        concat({"`", text, "` is not a valid workspace path (expected something like `apps::web`)."})));
+        concat({"`", escape_control_characters(text), "` is not a valid workspace path (expected something like `apps::web`)."})));
   }
   return segments;
 }
@@ -212,7 +212,9 @@ Result<DeclarationOutcome, WorkspaceLoadError> run_declare_dependency(const Work
   // Prove that it resolves on the tree just scanned; the tree is thrown
   // away with the call.
   const std::vector<RejectedDeclaration> refused = config::apply_declared_dependencies(ws.roots, {declaration}, "");
-  if (!refused.empty()) return Err(WorkspaceLoadError::other("Not declared: " + refused.front().reason));
+  if (!refused.empty()) {
+    return Err(WorkspaceLoadError::other("Not declared: " + escape_control_characters(refused.front().reason)));
+  }
 
   // The names and the `via` text come from the arguments: shown escaped, so
   // none of them starts a line of the answer.
@@ -224,7 +226,7 @@ Result<DeclarationOutcome, WorkspaceLoadError> run_declare_dependency(const Work
   // written over it; only a directory gets a configuration file.
   std::error_code ec;
   if (!std::filesystem::is_directory(query.path, ec)) {
-    return Err(config_save_error(concat({query.path.string(), ": ", std::strerror(ENOTDIR)})));
+    return Err(config_save_error(concat({escape_control_characters(query.path.string()), ": ", std::strerror(ENOTDIR)})));
   }
 
   // The configuration library holds the workspace's write lock (between

@@ -5,10 +5,8 @@
 namespace velkor::mcp {
 
 ToolResult tool_error_result(std::string_view message) {
-  // Error texts echo arguments and names from the workspace; escaped, none
-  // of them can start a line of its own below the heading.
   std::string text = "# Error\n\n";
-  text += escape_control_characters(message);
+  text += message;
   text += '\n';
   return ToolResult::error(std::move(text));
 }

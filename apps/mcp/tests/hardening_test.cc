@@ -48,6 +48,9 @@ std::string read_text(const fs::path& path) {
   return text.str();
 }
 
+// Runs a shell command line; the paths in it are scratch paths without quotes.
+int shell(const std::string& line) { return std::system(line.c_str()); }
+
 // The pid of a process that has ended.
 pid_t ended_process() {
   const pid_t pid = ::fork();
@@ -434,6 +437,8 @@ TEST(Hardening, NamesFromTheWorkspaceAndArgumentsStartNoLineOfTheirOwn) {
     ask_checked("context", py + R"(,"node":)" + quoted("nope" + tail) + "}", true);
     ask_checked("architecture", py + R"(,"view":)" + quoted("v" + tail) + "}", true);
     ask_checked("context", py + R"(,"node":"core","direction":)" + quoted("up" + tail) + "}", true);
+    ask_checked("architecture", py + R"(,"language":)" + quoted("py" + tail) + "}", true);
+    ask_checked("architecture", R"({"path":)" + quoted((dir.root() / ("none" + tail)).string()) + "}", true);
 
     // Layer names and descriptions from the configuration, and the `via`
     // text of a declared dependency, echoed and then shown as evidence.
@@ -454,6 +459,15 @@ TEST(Hardening, NamesFromTheWorkspaceAndArgumentsStartNoLineOfTheirOwn) {
     EXPECT_NE(evidence.text.find("`v" + shown_tail + "`"), std::string::npos) << evidence.text;
     ask_checked("context", js + R"(,"node":"app::m"})");
     ask_checked("validate", js + "}");
+    // A revision with a line break is refused before git could echo it.
+    const std::string git = "git -C '" + (dir.root() / "js").string() + "' ";
+    ASSERT_EQ(shell(git + "init -q && " + git + "config user.email t@example.com && " + git + "config user.name t && " +
+                    git + "add -A && " + git + "commit -qm one"),
+              0);
+    ask_checked("validate", js + R"(,"since":"HEAD"})");
+    const ToolAnswer since = ask_checked("validate", js + R"(,"since":)" + quoted("HEAD" + tail) + "}", true);
+    EXPECT_EQ(since.text, "# Error\n\nFailed to scan workspace: git error: refusing a revision that holds a control "
+                          "character: HEAD" + shown_tail + "\n");
   }
   server.close_stdin();
   EXPECT_EQ(server.wait_exit(), 0);
@@ -559,9 +573,6 @@ TEST(Hardening, OverlongLineIsAParseErrorAndServingGoesOn) {
 }
 
 // ---- Temporary worktrees ----------------------------------------------------
-
-// Runs a shell command line; the paths in it are scratch paths without quotes.
-int shell(const std::string& line) { return std::system(line.c_str()); }
 
 int count_worktrees(const fs::path& repo) {
   const fs::path list = repo.parent_path() / "worktrees.txt";
