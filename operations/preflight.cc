@@ -87,8 +87,9 @@ Result<ModulePath, WorkspaceLoadError> resolve_rule_endpoint(const std::vector<L
   }
   ModulePath segments = split_segments(text);
   if (segments.empty()) {
-    return Err(WorkspaceLoadError::other(
-        concat({"`", escape_control_characters(text), "` is not a valid workspace path (expected something like `apps::web`)."})));
+    return Err(
+        WorkspaceLoadError::other(concat({"`", escape_control_characters(text),
+                                          "` is not a valid workspace path (expected something like `apps::web`)."})));
   }
   return segments;
 }
@@ -119,8 +120,9 @@ Result<ImportVerdict, WorkspaceLoadError> run_check_import(const WorkspaceQuery&
   if (verdict.allowed) word = verdict.rule_verdict ? "ALLOWED" : "ALLOWED (no dependency rules configured; cycle check only)";
   const std::string rule_part = verdict.rule_verdict ? render_rule_verdict(*verdict.rule_verdict, verdict.from, verdict.to)
                                                      : concat({kNoRulesNote, "\n"});
-  verdict.text = concat({"# ", word, ": ", escape_control_characters(verdict.from), " → ", escape_control_characters(verdict.to), "\n\n", rule_part, "\n",
-                         render_cycle_check(verdict.cycle, verdict.from, verdict.to)});
+  verdict.text =
+      concat({"# ", word, ": ", escape_control_characters(verdict.from), " → ", escape_control_characters(verdict.to),
+              "\n\n", rule_part, "\n", render_cycle_check(verdict.cycle, verdict.from, verdict.to)});
   return verdict;
 }
 
@@ -218,15 +220,16 @@ Result<DeclarationOutcome, WorkspaceLoadError> run_declare_dependency(const Work
 
   // The names and the `via` text come from the arguments: shown escaped, so
   // none of them starts a line of the answer.
-  const std::string label =
-      concat({"`", escape_control_characters(join_segments(declaration.from)), "` → `", escape_control_characters(join_segments(declaration.to)), "`",
-              via ? concat({" via ", escape_control_characters(*via)}) : std::string()});
+  const std::string label = concat({"`", escape_control_characters(join_segments(declaration.from)), "` → `",
+                                    escape_control_characters(join_segments(declaration.to)), "`",
+                                    via ? concat({" via ", escape_control_characters(*via)}) : std::string()});
 
   // A workspace path that is not a directory would have the new file
   // written over it; only a directory gets a configuration file.
   std::error_code ec;
   if (!std::filesystem::is_directory(query.path, ec)) {
-    return Err(config_save_error(concat({escape_control_characters(query.path.string()), ": ", std::strerror(ENOTDIR)})));
+    return Err(
+        config_save_error(concat({escape_control_characters(query.path.string()), ": ", std::strerror(ENOTDIR)})));
   }
 
   // The configuration library holds the workspace's write lock (between

@@ -229,8 +229,8 @@ Result<TempWorktree, GitError> TempWorktree::create(const fs::path& directory, s
   // into its error output as it stands, line breaks and all.
   const std::string readable = decode_utf8_lossy(revision);
   if (escape_control_characters(readable) != readable) {
-    return Err(GitError::failed("refusing a revision that holds a control character: " +
-                                escape_control_characters(readable)));
+    return Err(
+        GitError::failed("refusing a revision that holds a control character: " + escape_control_characters(readable)));
   }
 
   std::string template_text = (*temp / (name + "-XXXXXX")).string();

@@ -238,7 +238,8 @@ std::string render_packages_section(const ArchitectureView& view) {
     for (const PackageSummary& package : view.packages) {
       out += "- " + escape_control_characters(package.name);
       if (package.layer && package.lines_of_code) {
-        out += " (" + escape_control_characters(*package.layer) + ", " + std::to_string(*package.lines_of_code) + " LOC)";
+        out +=
+            " (" + escape_control_characters(*package.layer) + ", " + std::to_string(*package.lines_of_code) + " LOC)";
       } else if (package.layer) {
         out += " (" + escape_control_characters(*package.layer) + ")";
       } else if (package.lines_of_code) {
@@ -271,7 +272,8 @@ std::string render_packages_section(const ArchitectureView& view) {
     out += "\n## Module dependencies\n";
     for (const PackageSummary& package : view.packages) {
       if (package.module_edges.empty()) continue;
-      append_grouped_edges(out, package.module_edges, with_edges >= 2 ? escape_control_characters(package.name) + ": " : std::string());
+      append_grouped_edges(out, package.module_edges,
+                           with_edges >= 2 ? escape_control_characters(package.name) + ": " : std::string());
     }
   }
   return out;

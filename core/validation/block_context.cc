@@ -113,8 +113,8 @@ void render_edge_counts(std::string& text, std::string_view title, const std::ve
   if (entries.empty()) return;
   text += "\n";
   for (const CountedItem& entry : entries) {
-    text += concat({"- ", escape_control_characters(entry.name), " (", std::to_string(entry.count), " reference", entry.count == 1 ? "" : "s",
-                    ")\n"});
+    text += concat({"- ", escape_control_characters(entry.name), " (", std::to_string(entry.count), " reference",
+                    entry.count == 1 ? "" : "s", ")\n"});
   }
 }
 
@@ -140,7 +140,9 @@ std::string render_block_context(const BlockContext& context, ContextDirection d
     return text;
   }
   text += "\n";
-  for (const std::string& module : context.blast_radius) text += concat({"- ", escape_control_characters(module), "\n"});
+  for (const std::string& module : context.blast_radius) {
+    text += concat({"- ", escape_control_characters(module), "\n"});
+  }
   return text;
 }
 
@@ -148,7 +150,8 @@ Result<ContextDirection> parse_context_direction(std::string_view text) {
   if (text == "both") return ContextDirection::Both;
   if (text == "incoming") return ContextDirection::Incoming;
   if (text == "outgoing") return ContextDirection::Outgoing;
-  return Err(concat({"unknown direction `", escape_control_characters(text), "` (expected incoming, outgoing or both)"}));
+  return Err(
+      concat({"unknown direction `", escape_control_characters(text), "` (expected incoming, outgoing or both)"}));
 }
 
 }  // namespace velkor::validation

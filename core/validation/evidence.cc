@@ -122,7 +122,8 @@ std::vector<std::string_view> collect_present_pairs(const std::vector<EvidenceRe
 // with their control characters escaped: they come from the workspace and
 // the arguments, and must not break the line they stand on.
 std::string render_dependency_evidence(const DependencyEvidence& evidence) {
-  std::string text = concat({"# Dependency evidence: ", escape_control_characters(evidence.from), " → ", escape_control_characters(evidence.to), "\n"});
+  std::string text = concat({"# Dependency evidence: ", escape_control_characters(evidence.from), " → ",
+                             escape_control_characters(evidence.to), "\n"});
   const std::vector<EvidenceReference>& references = evidence.references;
   if (references.empty()) {
     text +=
@@ -154,10 +155,11 @@ std::string render_dependency_evidence(const DependencyEvidence& evidence) {
       symbols += concat({"`", escape_control_characters(references[k].symbol), "`"});
     }
     if (!first.location) {
-      text += concat({"- ", escape_control_characters(first.from), " → ", escape_control_characters(first.to), ": ", symbols, "\n"});
+      text += concat({"- ", escape_control_characters(first.from), " → ", escape_control_characters(first.to), ": ",
+                      symbols, "\n"});
     } else {
-      text += concat({"- ", escape_control_characters(first.location->file), ":", std::to_string(first.location->line), " → ",
-                      escape_control_characters(first.to), ": ", symbols, "\n"});
+      text += concat({"- ", escape_control_characters(first.location->file), ":", std::to_string(first.location->line),
+                      " → ", escape_control_characters(first.to), ": ", symbols, "\n"});
       if (!first.location->line_text.empty()) {
         text += concat({"  `", escape_control_characters(collapse_whitespace(*first.location)), "`\n"});
       }

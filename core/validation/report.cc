@@ -79,15 +79,16 @@ void render_rules_section(std::string& text, const RuleCheckResult& check) {
              " disallowed ", groups.size() == 1 ? "edge" : "edges", ".\n"});
   text += "\n### Disallowed edges\n";
   for (const CountedEdge& group : groups) {
-    put(text, {"- ", escape_control_characters(group.from), " → ", escape_control_characters(group.to), " (", number(group.count), " ",
-               group.count == 1 ? "violation" : "violations", ")\n"});
+    put(text, {"- ", escape_control_characters(group.from), " → ", escape_control_characters(group.to), " (",
+               number(group.count), " ", group.count == 1 ? "violation" : "violations", ")\n"});
   }
   text += "\n### Violations\n";
   for (const RuleViolation& violation : check.violations) {
     put(text, {"- ", describe_violation_endpoint(violation.from), " → ", describe_violation_endpoint(violation.to),
                "\n"});
     if (violation.location) {
-      put(text, {"  - ", escape_control_characters(violation.location->file), ":", number(violation.location->line), "\n"});
+      put(text,
+          {"  - ", escape_control_characters(violation.location->file), ":", number(violation.location->line), "\n"});
     }
   }
 }
@@ -156,8 +157,8 @@ static void render_cuts(std::string& text, const CircularDependency& snarvel, bo
     std::string references =
         cut.reference_count == 1 ? std::string("1 reference") : number(cut.reference_count) + " references";
     if (cut.breaks_rule) references += ", breaks a dependency rule";
-    put(text, {"    - cut ", escape_control_characters(cut.from), " → ", escape_control_characters(cut.to), " — breaks ", number(cut.loops_broken), " of ", loop_count,
-               " loops, ", references});
+    put(text, {"    - cut ", escape_control_characters(cut.from), " → ", escape_control_characters(cut.to),
+               " — breaks ", number(cut.loops_broken), " of ", loop_count, " loops, ", references});
     if (!evidence) {
       text += " (run check-circles for the exact statements)\n";
       continue;
@@ -188,7 +189,8 @@ static SymbolPairSet render_symbol_moves(std::string& text, const CircularDepend
   SymbolPairSet printed;
   for (std::size_t i = 0; i < moves.size() && i < kPrintedMoves; ++i) {
     const cycles::SymbolMove& move = moves[i];
-    put(text, {"    - `", escape_control_characters(move.symbol), "` from ", escape_control_characters(move.module), ", imported by ", join(move.importers, ", ")});
+    put(text, {"    - `", escape_control_characters(move.symbol), "` from ", escape_control_characters(move.module),
+               ", imported by ", join(move.importers, ", ")});
     if (move.loops_broken >= 1) put(text, {" — breaks ", number(move.loops_broken), " of ", loop_count, " loops"});
     text += "\n";
     printed.emplace(move.module, move.symbol);
@@ -241,8 +243,8 @@ void render_snarvel_section(std::string& text, const std::vector<CircularDepende
                  describe_nesting_depth(*snarvel.priority), ")\n"});
     }
     for (const cycles::EdgePair& edge : snarvel.rule_breaking_edges) {
-      put(text, {"  - breaks a dependency rule: ", escape_control_characters(edge.first), " → ", escape_control_characters(edge.second),
-                 " (your rules don't allow it, so cut it first)\n"});
+      put(text, {"  - breaks a dependency rule: ", escape_control_characters(edge.first), " → ",
+                 escape_control_characters(edge.second), " (your rules don't allow it, so cut it first)\n"});
     }
     std::set<FileLine> printed;
     for (const cycles::DeepCycleEdge& edge : snarvel.deep_edges) {

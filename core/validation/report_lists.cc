@@ -13,7 +13,9 @@ namespace velkor::validation {
 std::vector<std::string> format_target_rule_pairs(std::span<const TextPair> pairs) {
   std::vector<std::string> out;
   out.reserve(pairs.size());
-  for (const TextPair& pair : pairs) out.push_back(concat({escape_control_characters(pair.first), " (", escape_control_characters(pair.second), ")"}));
+  for (const TextPair& pair : pairs) {
+    out.push_back(concat({escape_control_characters(pair.first), " (", escape_control_characters(pair.second), ")"}));
+  }
   return out;
 }
 

@@ -57,7 +57,9 @@ std::string render_placement_list(std::string_view title, const std::vector<Plac
     return text;
   }
   text += ":\n";
-  for (const PlacementEntry& entry : entries) text += "  - " + escape_control_characters(entry.endpoint) + " (" + escape_control_characters(entry.rule) + ")\n";
+  for (const PlacementEntry& entry : entries) {
+    text += "  - " + escape_control_characters(entry.endpoint) + " (" + escape_control_characters(entry.rule) + ")\n";
+  }
   return text;
 }
 

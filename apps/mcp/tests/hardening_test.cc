@@ -300,9 +300,9 @@ const LineBreaker kLineBreakers[] = {
     {"\t", "\\t", "\\t"},
     {"\x0b", "\\u000B", "\\u{b}"},
     {"\x1b", "\\u001B", "\\u{1b}"},
-    {"\xC2\x85", "\\u0085", "\\u{85}"},          // NEL
-    {"\xE2\x80\xA8", "\\u2028", "\\u{2028}"},    // LINE SEPARATOR
-    {"\xE2\x80\xA9", "\\u2029", "\\u{2029}"},    // PARAGRAPH SEPARATOR
+    {"\xC2\x85", "\\u0085", "\\u{85}"},        // NEL
+    {"\xE2\x80\xA8", "\\u2028", "\\u{2028}"},  // LINE SEPARATOR
+    {"\xE2\x80\xA9", "\\u2029", "\\u{2029}"},  // PARAGRAPH SEPARATOR
 };
 
 // What a hostile name carries after its ordinary part: a heading and a line
@@ -385,7 +385,9 @@ void write_hostile_workspaces(const TempTree& dir, const LineBreaker& breaker) {
   dir.write("js/src/m.ts", "import { x } from './x'\n");
   const json config = {
       {"layers",
-       {{{"name", "L" + tail}, {"description", "d" + tail}, {"workspace_paths", json::array({json::array({"app", "m"})})}},
+       {{{"name", "L" + tail},
+         {"description", "d" + tail},
+         {"workspace_paths", json::array({json::array({"app", "m"})})}},
         {{"name", "core"}, {"workspace_paths", json::array({json::array({"app", "x"})})}}}},
       {"rules", {{{"from", {{"layer", "core"}}}, {"to", {{"layer", "L" + tail}}}, {"description", "r" + tail}}}},
   };
@@ -466,8 +468,10 @@ TEST(Hardening, NamesFromTheWorkspaceAndArgumentsStartNoLineOfTheirOwn) {
               0);
     ask_checked("validate", js + R"(,"since":"HEAD"})");
     const ToolAnswer since = ask_checked("validate", js + R"(,"since":)" + quoted("HEAD" + tail) + "}", true);
-    EXPECT_EQ(since.text, "# Error\n\nFailed to scan workspace: git error: refusing a revision that holds a control "
-                          "character: HEAD" + shown_tail + "\n");
+    EXPECT_EQ(since.text,
+              "# Error\n\nFailed to scan workspace: git error: refusing a revision that holds a control "
+              "character: HEAD" +
+                  shown_tail + "\n");
   }
   server.close_stdin();
   EXPECT_EQ(server.wait_exit(), 0);
