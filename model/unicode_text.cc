@@ -176,15 +176,10 @@ std::string escape_control_characters(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
   for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t length = utf8_sequence_length_at(text, pos);
-    if (length == 0) {  // not UTF-8: the byte as it is
-      out += text[pos++];
-      continue;
-    }
-    std::size_t next = pos;
-    const char32_t cp = decode_utf8_at(text, next);
+    const std::size_t start = pos;
+    const char32_t cp = decode_utf8_at(text, pos);  // a byte that is not UTF-8 reads as U+FFFD
     if (!needs_control_escape(cp)) {
-      out.append(text.substr(pos, length));
+      out.append(text, start, pos - start);
     } else if (cp == '\n') {
       out += "\\n";
     } else if (cp == '\r') {
@@ -198,7 +193,6 @@ std::string escape_control_characters(std::string_view text) {
       std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(cp));
       out += buffer;
     }
-    pos += length;
   }
   return out;
 }

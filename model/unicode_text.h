@@ -57,7 +57,7 @@ std::string debug_quoted(std::string_view text);
 // NEL among them) and U+2028/U+2029. Everything else, the backslash and
 // bytes that are not UTF-8 included, is copied unchanged, so an ordinary
 // name comes back byte for byte.
-//   "util\n## Cycles" -> "util\\n## Cycles"     "caf\u00e9" -> "caf\u00e9"
+//   "util\n## Cycles" -> "util\\n## Cycles"     U+2028 -> "\\u{2028}"
 std::string escape_control_characters(std::string_view text);
 
 // Whether `escape_control_characters` writes the code point as an escape:
