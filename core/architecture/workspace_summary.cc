@@ -7,6 +7,7 @@
 #include "core/cycles/circular_dependencies.h"
 #include "core/cycles/priority.h"
 #include "model/block_lookup.h"
+#include "model/unicode_text.h"
 #include "core/validation/hotspots.h"
 
 namespace velkor::architecture {
@@ -166,7 +167,7 @@ std::string render_views_list(const std::vector<SavedView>& configured, const st
     std::vector<std::string_view> tags;
     if (builtin) tags.push_back("built-in");
     if (view && view_names_equal(saved.name, *view)) tags.push_back("shown");
-    out += "- " + saved.name;
+    out += "- " + escape_control_characters(saved.name);
     if (!tags.empty()) {
       out += " (";
       for (std::size_t i = 0; i < tags.size(); ++i) {

@@ -49,6 +49,9 @@ std::string read_text(const fs::path& path) {
   return text.str();
 }
 
+// Runs a shell command line; the paths in it are scratch paths without quotes.
+int shell(const std::string& line) { return std::system(line.c_str()); }
+
 // The pid of a process that has ended.
 pid_t ended_process() {
   const pid_t pid = ::fork();
@@ -281,6 +284,200 @@ TEST(Hardening, ScopedPackageNamesAreModulePaths) {
   EXPECT_EQ(server.wait_exit(), 0);
 }
 
+// ---- Names that hold line breaks ------------------------------------------------
+
+// A character that could start a line of its own: as it stands in a name, as
+// a TOML or YAML double-quoted string writes it, and as the reports show it.
+struct LineBreaker {
+  std::string raw;
+  std::string manifest;
+  std::string shown;
+};
+
+const LineBreaker kLineBreakers[] = {
+    {"\n", "\\n", "\\n"},
+    {"\r", "\\r", "\\r"},
+    {"\r\n", "\\r\\n", "\\r\\n"},
+    {"\t", "\\t", "\\t"},
+    {"\x0b", "\\u000B", "\\u{b}"},
+    {"\x1b", "\\u001B", "\\u{1b}"},
+    {"\xC2\x85", "\\u0085", "\\u{85}"},        // NEL
+    {"\xE2\x80\xA8", "\\u2028", "\\u{2028}"},  // LINE SEPARATOR
+    {"\xE2\x80\xA9", "\\u2029", "\\u{2029}"},  // PARAGRAPH SEPARATOR
+};
+
+// What a hostile name carries after its ordinary part: a heading and a line
+// of text, each set off by two of the breaker.
+std::string injected_tail(const std::string& breaker) {
+  return breaker + breaker + "## Injected heading" + breaker + breaker + "Injected line.";
+}
+
+// Splits at every character a reader may take for the end of a line.
+std::vector<std::string> reader_lines(const std::string& text) {
+  static const std::string kBreaks[] = {"\r\n", "\n", "\r", "\x0b", "\x0c", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"};
+  std::vector<std::string> lines(1);
+  for (std::size_t at = 0; at < text.size();) {
+    bool broke = false;
+    for (const std::string& b : kBreaks) {
+      if (text.compare(at, b.size(), b) == 0) {
+        lines.emplace_back();
+        at += b.size();
+        broke = true;
+        break;
+      }
+    }
+    if (!broke) lines.back() += text[at++];
+  }
+  return lines;
+}
+
+void expect_no_injected_line(const ToolAnswer& answer, const std::string& label) {
+  for (const std::string& line : reader_lines(answer.text)) {
+    EXPECT_FALSE(line.starts_with("## Injected") || line.starts_with("Injected line"))
+        << label << ": a line begins with the injected text\n"
+        << answer.text;
+  }
+  // Nothing but the report's own line feeds: no control character survives.
+  for (char ch : answer.text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    EXPECT_TRUE(c >= 0x20 || c == '\n') << label << ": raw control " << int(c) << "\n" << answer.text;
+    if (c < 0x20 && c != '\n') break;
+  }
+}
+
+// One workspace per ecosystem, each with a hostile name: a Python folder,
+// a Cargo package name, a pubspec name, a Go folder; and a JavaScript
+// workspace whose configuration holds a hostile layer name, layer and rule
+// descriptions, and which gets a declared dependency with a hostile `via`.
+void write_hostile_workspaces(const TempTree& dir, const LineBreaker& breaker) {
+  const std::string tail = injected_tail(breaker.raw);
+  std::string manifest_tail;
+  for (int i = 0; i < 2; ++i) manifest_tail += breaker.manifest;
+  manifest_tail += "## Injected heading" + breaker.manifest + breaker.manifest + "Injected line.";
+
+  dir.write("py/requirements.txt");
+  dir.write("py/app/__init__.py");
+  dir.write("py/app/main.py", "import core.x\n");
+  dir.write("py/core/__init__.py");
+  dir.write("py/core/x.py", "import app.main\n");
+  dir.write("py/util" + tail + "/__init__.py");
+  dir.write("py/util" + tail + "/a.py", "import core.x\n");
+
+  dir.write("rs/Cargo.toml", "[workspace]\nmembers = [\"a\", \"b\"]\n");
+  dir.write("rs/a/Cargo.toml", "[package]\nname = \"a" + manifest_tail +
+                                   "\"\nversion = \"0.1.0\"\n\n[dependencies]\nb = { path = \"../b\" }\n");
+  dir.write("rs/a/src/lib.rs", "use b::x;\n");
+  dir.write("rs/b/Cargo.toml", "[package]\nname = \"b\"\nversion = \"0.1.0\"\n");
+  dir.write("rs/b/src/lib.rs", "pub mod x;\n");
+  dir.write("rs/b/src/x.rs", "pub fn f() {}\n");
+
+  dir.write("dart/app/pubspec.yaml", "name: \"app" + manifest_tail + "\"\ndependencies:\n  core:\n    path: ../core\n");
+  dir.write("dart/app/lib/main.dart", "import 'package:core/core.dart';\n");
+  dir.write("dart/core/pubspec.yaml", "name: core\n");
+  dir.write("dart/core/lib/core.dart", "class C {}\n");
+
+  dir.write("go/go.mod", "module example.com/m\n\ngo 1.21\n");
+  dir.write("go/main.go", "package main\n\nimport \"example.com/m/core\"\n");
+  dir.write("go/core/c.go", "package core\n");
+  dir.write("go/util" + tail + "/u.go", "package util\n\nimport \"example.com/m/core\"\n");
+
+  dir.write("js/package.json", R"({"name": "app"})");
+  dir.write("js/src/x.ts", "export const x = 1\n");
+  dir.write("js/src/m.ts", "import { x } from './x'\n");
+  const json config = {
+      {"layers",
+       {{{"name", "L" + tail},
+         {"description", "d" + tail},
+         {"workspace_paths", json::array({json::array({"app", "m"})})}},
+        {{"name", "core"}, {"workspace_paths", json::array({json::array({"app", "x"})})}}}},
+      {"rules", {{{"from", {{"layer", "core"}}}, {"to", {{"layer", "L" + tail}}}, {"description", "r" + tail}}}},
+  };
+  dir.write("js/velkor.json", config.dump());
+}
+
+TEST(Hardening, NamesFromTheWorkspaceAndArgumentsStartNoLineOfTheirOwn) {
+  ServerProcess server;
+  handshake(server);
+  int id = 0;
+  for (const LineBreaker& breaker : kLineBreakers) {
+    SCOPED_TRACE(::testing::PrintToString(breaker.raw));
+    TempTree dir;
+    write_hostile_workspaces(dir, breaker);
+    const std::string tail = injected_tail(breaker.raw);
+    const std::string shown_tail = injected_tail(breaker.shown);
+    auto path_of = [&](const char* workspace) { return R"({"path":)" + quoted((dir.root() / workspace).string()); };
+    auto ask_checked = [&](const char* tool, const std::string& arguments, bool error = false) {
+      const ToolAnswer answer = ask(server, ++id, tool, arguments);
+      EXPECT_EQ(answer.is_error, error) << tool << " " << arguments << "\n" << answer.text;
+      expect_no_injected_line(answer, std::string(tool) + " " + arguments);
+      return answer;
+    };
+
+    // The hostile name reaches the report, escaped, in every ecosystem.
+    const std::pair<const char*, std::string> packages[] = {
+        {"py", "util"}, {"rs", "a"}, {"dart", "app"}, {"go", "util"}};
+    for (const auto& [workspace, stem] : packages) {
+      const std::string path = path_of(workspace);
+      const ToolAnswer summary = ask_checked("architecture", path + R"(,"depth":2})");
+      EXPECT_NE(summary.text.find(stem + shown_tail), std::string::npos) << summary.text;
+      ask_checked("suggest_layers", path + "}");
+      ask_checked("validate", path + "}");
+      ask_checked("find_circular_dependencies", path + R"(,"evidence":true})");
+    }
+
+    // The Python folder as a tool argument, and in verdicts and evidence.
+    const std::string py = path_of("py");
+    const std::string folder = quoted("util" + tail);
+    const ToolAnswer context = ask_checked("context", py + R"(,"node":)" + folder + "}");
+    EXPECT_EQ(context.text.rfind("# Block context: util" + shown_tail + "\n", 0), 0u) << context.text;
+    ask_checked("context", py + R"(,"node":"core"})");
+    ask_checked("check_import", py + R"(,"from":"app::main","to":)" + folder + "}");
+    ask_checked("would_create_cycle", py + R"(,"from":"app::main","to":)" + folder + "}");
+    ask_checked("explain_dependency", py + R"(,"from":)" + folder + R"(,"to":"core"})");
+    ask_checked("placement", py + R"(,"node":)" + folder + "}");
+    ask_checked("check_dependency", py + R"(,"from":"app::main","to":)" + folder + "}");
+    // Error texts that echo an argument.
+    ask_checked("context", py + R"(,"node":)" + quoted("nope" + tail) + "}", true);
+    ask_checked("architecture", py + R"(,"view":)" + quoted("v" + tail) + "}", true);
+    ask_checked("context", py + R"(,"node":"core","direction":)" + quoted("up" + tail) + "}", true);
+    ask_checked("architecture", py + R"(,"language":)" + quoted("py" + tail) + "}", true);
+    ask_checked("architecture", R"({"path":)" + quoted((dir.root() / ("none" + tail)).string()) + "}", true);
+
+    // Layer names and descriptions from the configuration, and the `via`
+    // text of a declared dependency, echoed and then shown as evidence.
+    const std::string js = path_of("js");
+    const ToolAnswer layers = ask_checked("architecture", js + "}");
+    EXPECT_NE(layers.text.find("- **L" + shown_tail + "** — d" + shown_tail + "\n"), std::string::npos) << layers.text;
+    ask_checked("check_import", js + R"(,"from":"app::x","to":"app::m"})");
+    ask_checked("check_dependency", js + R"(,"from":"app::m","to":"app::x"})");
+    ask_checked("placement", js + R"(,"node":"app::m"})");
+    ask_checked("validate", js + "}");
+    const std::string declare = js + R"(,"from":"app::m","to":"app::x","via":)" + quoted("v" + tail) + "}";
+    const ToolAnswer declared = ask_checked("declare_dependency", declare);
+    EXPECT_EQ(declared.text.rfind("# Dependency declared\n\n`app::m` → `app::x` via v" + shown_tail + ", saved in", 0),
+              0u)
+        << declared.text;
+    ask_checked("declare_dependency", declare);  // "Already declared"
+    const ToolAnswer evidence = ask_checked("explain_dependency", js + R"(,"from":"app::m","to":"app::x"})");
+    EXPECT_NE(evidence.text.find("`v" + shown_tail + "`"), std::string::npos) << evidence.text;
+    ask_checked("context", js + R"(,"node":"app::m"})");
+    ask_checked("validate", js + "}");
+    // A revision with a line break is refused before git could echo it.
+    const std::string git = "git -C '" + (dir.root() / "js").string() + "' ";
+    ASSERT_EQ(shell(git + "init -q && " + git + "config user.email t@example.com && " + git + "config user.name t && " +
+                    git + "add -A && " + git + "commit -qm one"),
+              0);
+    ask_checked("validate", js + R"(,"since":"HEAD"})");
+    const ToolAnswer since = ask_checked("validate", js + R"(,"since":)" + quoted("HEAD" + tail) + "}", true);
+    EXPECT_EQ(since.text,
+              "# Error\n\nFailed to scan workspace: git error: refusing a revision that holds a control "
+              "character: HEAD" +
+                  shown_tail + "\n");
+  }
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+}
+
 // ---- Arguments ---------------------------------------------------------------------
 
 TEST(Hardening, PathHoldingANulByteIsRefusedByEveryTool) {
@@ -493,9 +690,6 @@ TEST(Hardening, OverlongLineIsAParseErrorAndServingGoesOn) {
 }
 
 // ---- Temporary worktrees ----------------------------------------------------
-
-// Runs a shell command line; the paths in it are scratch paths without quotes.
-int shell(const std::string& line) { return std::system(line.c_str()); }
 
 int count_worktrees(const fs::path& repo) {
   const fs::path list = repo.parent_path() / "worktrees.txt";
