@@ -128,7 +128,7 @@ struct PackageIndex {
 };
 
 std::optional<PackageIndex> reexport_task(const ReexportTask& task, const std::pair<std::string, fs::path>& package) {
-  ReexportResolutionContext context{task.lib_names, *task.package_names, package.first, task.external_roots};
+  ReexportResolutionContext context{task.lib_names, task.package_names, package.first, task.external_roots};
   PackageIndex indexed;
   ReadFiles* read_files = task.crate_names->contains(package.first) ? &indexed.read_files : nullptr;
   indexed.index =
