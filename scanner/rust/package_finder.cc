@@ -3,12 +3,14 @@
 #include <map>
 #include <utility>
 
+#include "model/log.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/parallel.h"
 #include "scanner/common/path_helpers.h"
 #include "scanner/common/skip_rules.h"
 #include "scanner/common/sort_orders.h"
 #include "scanner/rust/crate_references.h"
+#include "scanner/rust/manifest_nesting.h"
 #include "scanner/rust/manifests.h"
 #include "scanner/rust/module_files.h"
 #include "scanner/rust/reexport_index.h"
@@ -18,6 +20,7 @@ namespace velkor::scanner::rust {
 namespace fs = std::filesystem;
 namespace {
 
+constexpr std::string_view kLogTarget = "velkor_scanner::rust::module_scanner";
 // Manifests this deep below the root are still packages of the workspace.
 constexpr std::size_t kPackageSearchDepth = 15;
 
@@ -61,7 +64,9 @@ struct ManifestContext {
 
 // The package name of one manifest, nothing for one that is not TOML, names
 // no package or is no workspace file (a link out of the root, a directory);
-// the failure for one the system refuses to read.
+// the failure for one the system refuses to read. Every manifest below the
+// root passes here once a scan, so a manifest nested too deep to read is
+// named in a warning here.
 Result<std::optional<std::string>> manifest_package(const ManifestContext& context, const fs::path& manifest) {
   Result<std::string, files::ReadError> text =
       files::read_workspace_file(manifest, context.workspace_root, files::kManifestSizeCap);
@@ -71,6 +76,10 @@ Result<std::optional<std::string>> manifest_package(const ManifestContext& conte
       return std::optional<std::string>();
     }
     return Err(text.error().describe(manifest));
+  }
+  if (std::optional<std::string> fault = manifest_nesting_fault(text.value(), manifest)) {
+    log::warn(kLogTarget, "Skipped " + *fault);
+    return std::optional<std::string>();
   }
   try {
     return manifest_package_name(toml::parse(text.value()));

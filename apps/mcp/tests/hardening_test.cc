@@ -280,6 +280,74 @@ TEST(Hardening, ScopedPackageNamesAreModulePaths) {
   EXPECT_EQ(server.wait_exit(), 0);
 }
 
+// ---- TOML nested without end ------------------------------------------------------
+
+// Every call reads the configuration; a velkor.toml of arrays four million
+// deep cost each call gigabytes, a pyproject.toml of nested inline tables
+// hundreds of megabytes, and a Cargo.toml header of fifty thousand dotted
+// parts ended the process in toml++. The first is refused at the bracket
+// one level too deep, eight calls at once; the manifests are skipped with a
+// warning naming them; memory stays small.
+TEST(Hardening, TomlNestedTooDeepIsRefusedOrSkippedCheaply) {
+  TempTree dir;
+  write_app(dir, "config", 1);
+  std::string arrays = "x = [\n";
+  for (int i = 0; i < 4000000; ++i) arrays += "[\n";
+  dir.write("config/velkor.toml", arrays);
+  std::string tables = "[project]\nname = \"deep\"\nx = ";
+  for (int i = 0; i < 2000000; ++i) tables += "{a = ";
+  tables += "1" + std::string(2000000, '}') + "\n";
+  dir.write("python/pyproject.toml", tables);
+  dir.write("python/requirements.txt", "flask\n");
+  dir.write("python/tool.py", "import flask\n");
+  std::string header = "[package]\nname = \"deep\"\n[a";
+  for (int i = 0; i < 50000; ++i) header += ".a";
+  dir.write("cargo/Cargo.toml", "[workspace]\nmembers = [\"crates/*\"]\n");
+  dir.write("cargo/crates/api/Cargo.toml", "[package]\nname = \"api\"\n");
+  dir.write("cargo/crates/api/src/lib.rs", "pub fn f() {}\n");
+  dir.write("cargo/crates/deep/Cargo.toml", header + "]\n");
+  dir.write("cargo/crates/deep/src/lib.rs", "pub fn f() {}\n");
+
+  ServerProcess server;
+  handshake(server);
+  std::string batch;
+  for (int id = 1; id <= 8; ++id) {
+    batch += call(id, "architecture", R"({"path":)" + quoted((dir.root() / "config").string()) + "}") + "\n";
+  }
+  server.send(batch);
+  for (int i = 0; i < 8; ++i) {
+    const std::optional<std::string> line = server.read_line(std::chrono::seconds(60));
+    ASSERT_TRUE(line.has_value()) << "answer " << i << " missing";
+    const ToolAnswer answer = tool_answer(*line);
+    EXPECT_TRUE(answer.is_error);
+    EXPECT_NE(answer.text.find("Failed to load configuration: TOML parse error at line 128, column 1\n"
+                               "    |\n"
+                               "128 | [\n"
+                               "    | ^\n"
+                               "recursion limit exceeded"),
+              std::string::npos)
+        << answer.text.substr(0, 400);
+  }
+  const ToolAnswer python = ask(server, 9, "architecture", R"({"path":)" + quoted((dir.root() / "python").string()) + "}");
+  EXPECT_FALSE(python.is_error) << python.text;
+  EXPECT_EQ(python.text.find("- deep"), std::string::npos) << python.text;
+  const ToolAnswer cargo = ask(server, 10, "architecture", R"({"path":)" + quoted((dir.root() / "cargo").string()) + "}");
+  EXPECT_FALSE(cargo.is_error) << cargo.text;
+  EXPECT_NE(cargo.text.find("## Packages\n- api (1 LOC)\n\n"), std::string::npos) << cargo.text;
+  EXPECT_LT(server.peak_memory_kib(), 256u * 1024u);
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+  const std::string log = server.err();
+  EXPECT_NE(log.find("Skipped " + (dir.root() / "python/pyproject.toml").string() +
+                     ": recursion limit exceeded at line 3 column 635"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Skipped " + (dir.root() / "cargo/crates/deep/Cargo.toml").string() +
+                     ": recursion limit exceeded at line 3 column 258"),
+            std::string::npos)
+      << log;
+}
+
 // ---- Arguments ---------------------------------------------------------------------
 
 TEST(Hardening, PathHoldingANulByteIsRefusedByEveryTool) {
