@@ -1,5 +1,6 @@
 #include "scanner/rust/package_finder.h"
 
+#include <cerrno>
 #include <map>
 #include <utility>
 
@@ -73,6 +74,12 @@ Result<std::optional<std::string>> manifest_package(const ManifestContext& conte
   if (!text.ok()) {
     files::ReadFailure failure = text.error().failure;
     if (failure == files::ReadFailure::kOutsideRoot || failure == files::ReadFailure::kNotRegular) {
+      return std::optional<std::string>();
+    }
+    // Removed since the directory was listed (or a link to nothing): the
+    // package is gone, the rest of the workspace is still there to scan.
+    if (failure == files::ReadFailure::kSystem && text.error().error_number == ENOENT) {
+      log::warn(kLogTarget, "Skipped " + text.error().describe(manifest));
       return std::optional<std::string>();
     }
     return Err(text.error().describe(manifest));

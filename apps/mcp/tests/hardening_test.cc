@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -346,6 +347,44 @@ TEST(Hardening, TomlNestedTooDeepIsRefusedOrSkippedCheaply) {
                      ": recursion limit exceeded at line 3 column 258"),
             std::string::npos)
       << log;
+}
+
+// ---- Rust files the scan cannot use ---------------------------------------------
+
+// Each is left out and named on standard error, and the call answers: a
+// source too large or not UTF-8, a [lib] path out of the workspace (not
+// even opened), a manifest gone by the time it is read (a link to nothing
+// here), which once failed the whole call.
+TEST(Hardening, RustFilesTheScanCannotUseAreNamedAndTheCallAnswers) {
+  TempTree dir;
+  const fs::path secret = dir.write("secret/key.rs", "pub struct Key;\n");
+  dir.write("ws/Cargo.toml", "[workspace]\nmembers = [\"crates/*\"]\n");
+  dir.write("ws/crates/api/Cargo.toml", "[package]\nname = \"api\"\n");
+  dir.write("ws/crates/api/src/lib.rs", "pub fn f() {}\n");
+  fs::resize_file(dir.write("ws/crates/api/src/big.rs"), (std::uintmax_t{32} << 20) + 1);
+  dir.write("ws/crates/api/src/bad.rs", "fn \xff() {}\n");
+  dir.write("ws/crates/far/Cargo.toml", "[package]\nname = \"far\"\n[lib]\npath = \"../../../secret/key.rs\"\n");
+  dir.mkdir("ws/crates/gone/src");
+  fs::create_symlink(dir.root() / "ws/crates/gone/removed.toml", dir.root() / "ws/crates/gone/Cargo.toml");
+
+  ServerProcess server;
+  handshake(server);
+  const ToolAnswer answer = ask(server, 1, "architecture", R"({"path":)" + quoted((dir.root() / "ws").string()) + "}");
+  EXPECT_FALSE(answer.is_error) << answer.text;
+  EXPECT_NE(answer.text.find("## Packages\n- api (1 LOC)\n- far\n"), std::string::npos) << answer.text;
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+  const std::string log = server.err();
+  const fs::path src = dir.root() / "ws/crates/api/src";
+  for (const std::string& warning : {
+           "Skipped Rust file " + (src / "big.rs").string() + ": larger than 32 MiB",
+           "Skipped Rust file " + (src / "bad.rs").string() + ": stream did not contain valid UTF-8",
+           std::string("Skipping target path outside the workspace root: ../../../secret/key.rs"),
+           "Skipped " + (dir.root() / "ws/crates/gone/Cargo.toml").string() + ": No such file or directory",
+       }) {
+    EXPECT_NE(log.find(" WARN velkor_scanner::rust::module_scanner: " + warning + "\n"), std::string::npos)
+        << warning << "\n" << log;
+  }
 }
 
 // ---- Arguments ---------------------------------------------------------------------

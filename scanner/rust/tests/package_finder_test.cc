@@ -91,6 +91,24 @@ TEST(RustPackageFinder, ManifestsNestedTooDeepAreSkippedWithAWarning) {
   EXPECT_EQ(scanned.error(), root.path("Cargo.toml").string() + ": recursion limit exceeded at line 3 column 257");
 }
 
+// A manifest that is gone when it is read (removed since its directory was
+// listed, as a link to nothing is) is skipped and named; the scan goes on.
+TEST(RustPackageFinder, AManifestGoneWhenReadIsSkippedWithAWarning) {
+  TempTree tree;
+  tree.write("Cargo.toml", "[workspace]\nmembers = [\"crates/*\"]\n");
+  tree.write("crates/api/Cargo.toml", package("api"));
+  tree.write("crates/api/src/lib.rs", "pub fn f() {}\n");
+  tree.mkdir("crates/gone/src");
+  fs::create_symlink(tree.path("crates/gone/removed.toml"), tree.path("crates/gone/Cargo.toml"));
+  LogCapture log("velkor_scanner::rust::module_scanner");
+  ScanResult scanned = RustPackageFinder().find_packages(tree.root(), ScanOptions{});
+  ASSERT_TRUE(scanned.ok()) << scanned.error();
+  ASSERT_EQ(scanned->size(), 1u);
+  EXPECT_EQ((*scanned)[0].name, "api");
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"WARN Skipped " + tree.path("crates/gone/Cargo.toml").string() +
+                                                   ": No such file or directory"}));
+}
+
 TEST(RustPackageFinder, ManifestsThatAreNoWorkspaceFilesArePassedOver) {
   TempTree tree;
   TempTree outside;
