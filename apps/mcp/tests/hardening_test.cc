@@ -566,6 +566,84 @@ TEST(Hardening, StoppedDuringValidateSinceLeavesNoWorktree) {
   }
 }
 
+// The processes below `root`, by their parent ids in /proc.
+std::vector<pid_t> descendants(pid_t root) {
+  std::vector<std::pair<pid_t, pid_t>> parents;  // (pid, parent)
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    const std::string stat = read_text(entry.path() / "stat");
+    const std::size_t close = stat.rfind(')');  // the command name may hold anything
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    pid_t parent = 0;
+    if (rest >> state >> parent) parents.emplace_back(static_cast<pid_t>(std::stol(name)), parent);
+  }
+  std::vector<pid_t> found{root};
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    for (const auto& [pid, parent] : parents) {
+      if (parent == found[k]) found.push_back(pid);
+    }
+  }
+  found.erase(found.begin());
+  return found;
+}
+
+// SIGKILL leaves the server no chance to clean up. Killed alone, its
+// `git worktree add` runs on and, when its output pipe is gone, removes its
+// own checkout: an empty folder under the dead server's pid is left. A host
+// that kills the server's children with it (here: all stopped, then all
+// killed, so none cleans up) leaves a locked worktree record and a
+// half-written checkout in that folder. The next server's start removes
+// either.
+TEST(Hardening, KilledDuringValidateSinceIsCleanedUpByTheNextStart) {
+  for (const bool with_children : {false, true}) {
+    SCOPED_TRACE(with_children ? "killed with its children" : "killed alone");
+    TempTree dir;
+    const fs::path repo = slow_repository(dir, 2);
+    const fs::path temp = dir.root() / "tmp";
+    fs::create_directory(temp);
+    const std::string locked = "git -C '" + repo.string() + "' worktree list --porcelain | grep -q '^locked'";
+    {
+      ServerProcess server({"TMPDIR=" + temp.string()});
+      handshake(server);
+      server.send_line(call(1, "validate", R"({"path":)" + quoted(repo.string()) + R"(,"since":"HEAD"})"));
+      ASSERT_TRUE(
+          wait_until([&] { return !names_in(temp).empty() && count_worktrees(repo) == 2 && shell(locked) == 0; }));
+      std::set<pid_t> tree{server.pid()};
+      if (with_children) {
+        // Stopped until no new process appears, so none is missed.
+        ::kill(server.pid(), SIGSTOP);
+        for (std::size_t before = 0; before != tree.size();) {
+          before = tree.size();
+          for (pid_t pid : descendants(server.pid())) {
+            if (tree.insert(pid).second) ::kill(pid, SIGSTOP);
+          }
+        }
+      }
+      for (pid_t pid : tree) ::kill(pid, SIGKILL);
+      EXPECT_EQ(server.wait_exit(), 128 + SIGKILL);
+    }
+    if (with_children) {
+      ASSERT_EQ(count_worktrees(repo), 2);
+      ASSERT_EQ(shell(locked), 0);
+    } else {
+      // The orphaned add is over once it holds the worktree no longer.
+      ASSERT_TRUE(wait_until([&] { return shell(locked) != 0; }));
+    }
+    ASSERT_EQ(names_in(temp).size(), 1u);
+
+    ServerProcess next({"TMPDIR=" + temp.string()});
+    handshake(next);
+    EXPECT_TRUE(wait_until([&] { return count_worktrees(repo) == 1 && names_in(temp).empty(); }))
+        << count_worktrees(repo) << " worktrees";
+    next.close_stdin();
+    EXPECT_EQ(next.wait_exit(), 0);
+  }
+}
+
 TEST(Hardening, StartUpRemovesWhatEndedServersLeft) {
   TempTree dir;
   write_app(dir, "repo", 1);
