@@ -5,7 +5,6 @@
 #include <memory>
 #include <utility>
 
-#include "files/workspace_file.h"
 #include "model/log.h"
 #include "model/unicode_text.h"
 #include "scanner/common/dir_walk.h"
@@ -318,10 +317,16 @@ CrateFiles list_crate_module_files(const fs::path& crate_dir, const CrateScanCon
         const std::string& written = target_path->as_string()->get();
         fs::path file = crate_dir / written;
         // A path that leads out of the workspace, written so or through a
-        // link, is refused before the file is opened.
-        if (context.workspace_root && path_exists(file) && !files::resolves_inside(file, *context.workspace_root)) {
-          log::warn(kLogTarget, "Skipping target path outside the workspace root: " + lossy_utf8(written));
-          continue;
+        // link, is refused before the file is opened; one that leads
+        // nowhere is passed over.
+        if (context.workspace_root) {
+          std::error_code ec;
+          const fs::path resolved = fs::canonical(file, ec);
+          if (ec) continue;
+          if (!context.workspace_root->contains(resolved)) {
+            log::warn(kLogTarget, "Skipping target path outside the workspace root: " + lossy_utf8(written));
+            continue;
+          }
         }
         if (!is_regular(file)) continue;
         bool listed = false;

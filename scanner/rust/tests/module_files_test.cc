@@ -168,8 +168,10 @@ TEST(CrateModules, TargetPathsOutOfTheRootAreNotOpened) {
   TempTree tree;
   const fs::path secret = tree.write("secret/key.rs", "use crate::leak::Secret;\n");
   tree.write("ws/far/Cargo.toml", "[package]\nname = \"far\"\n[lib]\npath = \"../../secret/key.rs\"\n"
-                                  "[[bin]]\npath = \"" + secret.string() + "\"\n[[bin]]\npath = \"linked.rs\"\n");
+                                  "[[bin]]\npath = \"" + secret.string() + "\"\n[[bin]]\npath = \"linked.rs\"\n"
+                                  "[[bin]]\npath = \"dangling.rs\"\n");
   fs::create_symlink(secret, tree.path("ws/far/linked.rs"));
+  fs::create_symlink(tree.path("ws/far/none.rs"), tree.path("ws/far/dangling.rs"));  // leads nowhere: no word
   const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(watch, 0);
   ASSERT_GE(::inotify_add_watch(watch, secret.c_str(), IN_OPEN), 0);
