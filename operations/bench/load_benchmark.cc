@@ -8,6 +8,8 @@
 //   mono-10000, mono-50000        a pnpm monorepo of .ts, .tsx, .js, .vue and
 //                                 .svelte files with workspace imports
 //   cargo-10000, cargo-50000      a Cargo workspace of crates of .rs files
+//   members-10000 to members-40000  a Cargo workspace of one-file crates, for
+//                                 the cost per package rather than per file
 //   py-10000, py-50000            one Python package in the src/ layout
 //   cs-10000, cs-50000            a .NET solution of C# projects
 //   gradle-10000, gradle-50000    a Gradle multi-project build (settings.gradle.kts),
@@ -230,6 +232,7 @@ void BM_LoadMonorepo(benchmark::State& state) { load_workspace(state, "mono"); }
 void BM_CargoFloor(benchmark::State& state) { read_and_parse_floor(state, "cargo"); }
 void BM_LoadCargo(benchmark::State& state) { load_workspace(state, "cargo"); }
 void BM_LoadCargoAgain(benchmark::State& state) { load_workspace(state, "cargo", true); }
+void BM_LoadCargoMembers(benchmark::State& state) { load_workspace(state, "members"); }
 void BM_PythonFloor(benchmark::State& state) { read_and_parse_floor(state, "py"); }
 void BM_LoadPython(benchmark::State& state) { load_workspace(state, "py"); }
 void BM_LoadPythonAgain(benchmark::State& state) { load_workspace(state, "py", true); }
@@ -312,6 +315,7 @@ BENCHMARK(BM_LoadMonorepo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_CargoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCargo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCargoAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadCargoMembers)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PythonFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadPython)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadPythonAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();

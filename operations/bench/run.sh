@@ -4,7 +4,8 @@
 # e.g. run.sh --benchmark_filter=Monorepo, or VELKOR_SCAN_THREADS=4 run.sh.
 # Workspaces of 1k, 10k and 50k TypeScript files, and monorepos, go.work
 # workspaces, Dart workspaces, Python packages, C# solutions, Cargo workspaces
-# and Gradle and Maven builds (Java and Kotlin) of 10k and 50k files, and a git
+# and Gradle and Maven builds (Java and Kotlin) of 10k and 50k files, Cargo
+# workspaces of 10k, 20k and 40k one-file member crates, and a git
 # repository of 20k files with 20 commits (for `validate` with `since`) are
 # generated once under
 # $VELKOR_BENCH_WORKSPACES (default /tmp/velkor-bench).
@@ -27,6 +28,9 @@ for n in 10000 50000; do
   for kind in gradle maven; do
     [ -d "$work/$kind-$n" ] || python3 "$repo/operations/bench/make_workspace.py" --$kind "$n" "$work/$kind-$n"
   done
+done
+for n in 10000 20000 40000; do
+  [ -d "$work/members-$n" ] || python3 "$repo/operations/bench/make_workspace.py" --cargo-members "$n" "$work/members-$n"
 done
 [ -d "$work/repo-20000" ] || python3 "$repo/operations/bench/make_history.py" 20000 "$work/repo-20000"
 VELKOR_BENCH_WORKSPACES="$work" exec "$build/operations/bench/velkor_load_benchmark" "$@"

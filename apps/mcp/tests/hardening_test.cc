@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -478,6 +479,112 @@ TEST(Hardening, NamesFromTheWorkspaceAndArgumentsStartNoLineOfTheirOwn) {
   EXPECT_EQ(server.wait_exit(), 0);
 }
 
+// ---- TOML nested without end ------------------------------------------------------
+
+// Every call reads the configuration; a velkor.toml of arrays four million
+// deep cost each call gigabytes, a pyproject.toml of nested inline tables
+// hundreds of megabytes, and a Cargo.toml header of fifty thousand dotted
+// parts ended the process in toml++. The first is refused at the bracket
+// one level too deep, eight calls at once; the manifests are skipped with a
+// warning naming them; memory stays small.
+TEST(Hardening, TomlNestedTooDeepIsRefusedOrSkippedCheaply) {
+  TempTree dir;
+  write_app(dir, "config", 1);
+  std::string arrays = "x = [\n";
+  for (int i = 0; i < 4000000; ++i) arrays += "[\n";
+  dir.write("config/velkor.toml", arrays);
+  std::string tables = "[project]\nname = \"deep\"\nx = ";
+  for (int i = 0; i < 2000000; ++i) tables += "{a = ";
+  tables += "1" + std::string(2000000, '}') + "\n";
+  dir.write("python/pyproject.toml", tables);
+  dir.write("python/requirements.txt", "flask\n");
+  dir.write("python/tool.py", "import flask\n");
+  std::string header = "[package]\nname = \"deep\"\n[a";
+  for (int i = 0; i < 50000; ++i) header += ".a";
+  dir.write("cargo/Cargo.toml", "[workspace]\nmembers = [\"crates/*\"]\n");
+  dir.write("cargo/crates/api/Cargo.toml", "[package]\nname = \"api\"\n");
+  dir.write("cargo/crates/api/src/lib.rs", "pub fn f() {}\n");
+  dir.write("cargo/crates/deep/Cargo.toml", header + "]\n");
+  dir.write("cargo/crates/deep/src/lib.rs", "pub fn f() {}\n");
+
+  ServerProcess server;
+  handshake(server);
+  std::string batch;
+  for (int id = 1; id <= 8; ++id) {
+    batch += call(id, "architecture", R"({"path":)" + quoted((dir.root() / "config").string()) + "}") + "\n";
+  }
+  server.send(batch);
+  for (int i = 0; i < 8; ++i) {
+    const std::optional<std::string> line = server.read_line(std::chrono::seconds(60));
+    ASSERT_TRUE(line.has_value()) << "answer " << i << " missing";
+    const ToolAnswer answer = tool_answer(*line);
+    EXPECT_TRUE(answer.is_error);
+    EXPECT_NE(answer.text.find("Failed to load configuration: TOML parse error at line 128, column 1\n"
+                               "    |\n"
+                               "128 | [\n"
+                               "    | ^\n"
+                               "recursion limit exceeded"),
+              std::string::npos)
+        << answer.text.substr(0, 400);
+  }
+  const ToolAnswer python = ask(server, 9, "architecture", R"({"path":)" + quoted((dir.root() / "python").string()) + "}");
+  EXPECT_FALSE(python.is_error) << python.text;
+  EXPECT_EQ(python.text.find("- deep"), std::string::npos) << python.text;
+  const ToolAnswer cargo = ask(server, 10, "architecture", R"({"path":)" + quoted((dir.root() / "cargo").string()) + "}");
+  EXPECT_FALSE(cargo.is_error) << cargo.text;
+  EXPECT_NE(cargo.text.find("## Packages\n- api (1 LOC)\n\n"), std::string::npos) << cargo.text;
+  EXPECT_LT(server.peak_memory_kib(), 256u * 1024u);
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+  const std::string log = server.err();
+  EXPECT_NE(log.find("Skipped " + (dir.root() / "python/pyproject.toml").string() +
+                     ": recursion limit exceeded at line 3 column 635"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Skipped " + (dir.root() / "cargo/crates/deep/Cargo.toml").string() +
+                     ": recursion limit exceeded at line 3 column 258"),
+            std::string::npos)
+      << log;
+}
+
+// ---- Rust files the scan cannot use ---------------------------------------------
+
+// Each is left out and named on standard error, and the call answers: a
+// source too large or not UTF-8, a [lib] path out of the workspace (not
+// even opened), a manifest gone by the time it is read (a link to nothing
+// here), which once failed the whole call.
+TEST(Hardening, RustFilesTheScanCannotUseAreNamedAndTheCallAnswers) {
+  TempTree dir;
+  const fs::path secret = dir.write("secret/key.rs", "pub struct Key;\n");
+  dir.write("ws/Cargo.toml", "[workspace]\nmembers = [\"crates/*\"]\n");
+  dir.write("ws/crates/api/Cargo.toml", "[package]\nname = \"api\"\n");
+  dir.write("ws/crates/api/src/lib.rs", "pub fn f() {}\n");
+  fs::resize_file(dir.write("ws/crates/api/src/big.rs"), (std::uintmax_t{32} << 20) + 1);
+  dir.write("ws/crates/api/src/bad.rs", "fn \xff() {}\n");
+  dir.write("ws/crates/far/Cargo.toml", "[package]\nname = \"far\"\n[lib]\npath = \"../../../secret/key.rs\"\n");
+  dir.mkdir("ws/crates/gone/src");
+  fs::create_symlink(dir.root() / "ws/crates/gone/removed.toml", dir.root() / "ws/crates/gone/Cargo.toml");
+
+  ServerProcess server;
+  handshake(server);
+  const ToolAnswer answer = ask(server, 1, "architecture", R"({"path":)" + quoted((dir.root() / "ws").string()) + "}");
+  EXPECT_FALSE(answer.is_error) << answer.text;
+  EXPECT_NE(answer.text.find("## Packages\n- api (1 LOC)\n- far\n"), std::string::npos) << answer.text;
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+  const std::string log = server.err();
+  const fs::path src = dir.root() / "ws/crates/api/src";
+  for (const std::string& warning : {
+           "Skipped Rust file " + (src / "big.rs").string() + ": larger than 32 MiB",
+           "Skipped Rust file " + (src / "bad.rs").string() + ": stream did not contain valid UTF-8",
+           std::string("Skipping target path outside the workspace root: ../../../secret/key.rs"),
+           "Skipped " + (dir.root() / "ws/crates/gone/Cargo.toml").string() + ": No such file or directory",
+       }) {
+    EXPECT_NE(log.find(" WARN velkor_scanner::rust::module_scanner: " + warning + "\n"), std::string::npos)
+        << warning << "\n" << log;
+  }
+}
+
 // ---- Arguments ---------------------------------------------------------------------
 
 TEST(Hardening, PathHoldingANulByteIsRefusedByEveryTool) {
@@ -763,6 +870,84 @@ TEST(Hardening, StoppedDuringValidateSinceLeavesNoWorktree) {
     }
     EXPECT_EQ(count_worktrees(repo), 1) << c.how;
     EXPECT_EQ(names_in(temp), std::vector<std::string>{}) << c.how;
+  }
+}
+
+// The processes below `root`, by their parent ids in /proc.
+std::vector<pid_t> descendants(pid_t root) {
+  std::vector<std::pair<pid_t, pid_t>> parents;  // (pid, parent)
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    const std::string stat = read_text(entry.path() / "stat");
+    const std::size_t close = stat.rfind(')');  // the command name may hold anything
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    pid_t parent = 0;
+    if (rest >> state >> parent) parents.emplace_back(static_cast<pid_t>(std::stol(name)), parent);
+  }
+  std::vector<pid_t> found{root};
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    for (const auto& [pid, parent] : parents) {
+      if (parent == found[k]) found.push_back(pid);
+    }
+  }
+  found.erase(found.begin());
+  return found;
+}
+
+// SIGKILL leaves the server no chance to clean up. Killed alone, its
+// `git worktree add` runs on and, when its output pipe is gone, removes its
+// own checkout: an empty folder under the dead server's pid is left. A host
+// that kills the server's children with it (here: all stopped, then all
+// killed, so none cleans up) leaves a locked worktree record and a
+// half-written checkout in that folder. The next server's start removes
+// either.
+TEST(Hardening, KilledDuringValidateSinceIsCleanedUpByTheNextStart) {
+  for (const bool with_children : {false, true}) {
+    SCOPED_TRACE(with_children ? "killed with its children" : "killed alone");
+    TempTree dir;
+    const fs::path repo = slow_repository(dir, 2);
+    const fs::path temp = dir.root() / "tmp";
+    fs::create_directory(temp);
+    const std::string locked = "git -C '" + repo.string() + "' worktree list --porcelain | grep -q '^locked'";
+    {
+      ServerProcess server({"TMPDIR=" + temp.string()});
+      handshake(server);
+      server.send_line(call(1, "validate", R"({"path":)" + quoted(repo.string()) + R"(,"since":"HEAD"})"));
+      ASSERT_TRUE(
+          wait_until([&] { return !names_in(temp).empty() && count_worktrees(repo) == 2 && shell(locked) == 0; }));
+      std::set<pid_t> tree{server.pid()};
+      if (with_children) {
+        // Stopped until no new process appears, so none is missed.
+        ::kill(server.pid(), SIGSTOP);
+        for (std::size_t before = 0; before != tree.size();) {
+          before = tree.size();
+          for (pid_t pid : descendants(server.pid())) {
+            if (tree.insert(pid).second) ::kill(pid, SIGSTOP);
+          }
+        }
+      }
+      for (pid_t pid : tree) ::kill(pid, SIGKILL);
+      EXPECT_EQ(server.wait_exit(), 128 + SIGKILL);
+    }
+    if (with_children) {
+      ASSERT_EQ(count_worktrees(repo), 2);
+      ASSERT_EQ(shell(locked), 0);
+    } else {
+      // The orphaned add is over once it holds the worktree no longer.
+      ASSERT_TRUE(wait_until([&] { return shell(locked) != 0; }));
+    }
+    ASSERT_EQ(names_in(temp).size(), 1u);
+
+    ServerProcess next({"TMPDIR=" + temp.string()});
+    handshake(next);
+    EXPECT_TRUE(wait_until([&] { return count_worktrees(repo) == 1 && names_in(temp).empty(); }))
+        << count_worktrees(repo) << " worktrees";
+    next.close_stdin();
+    EXPECT_EQ(next.wait_exit(), 0);
   }
 }
 
