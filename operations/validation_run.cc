@@ -10,7 +10,10 @@
 #include "core/cycles/circular_dependencies.h"
 #include "core/cycles/priority.h"
 #include "core/cycles/rule_breaking.h"
+#include "core/cycles/snarvel_fixes.h"
+#include "core/cycles/symbol_moves.h"
 #include "model/block_lookup.h"
+#include "model/unicode_text.h"
 #include "core/validation/evidence.h"
 #include "core/validation/report.h"
 #include "operations/workspace_loading.h"
@@ -69,7 +72,8 @@ ValidationReport validate_rules_core(const std::vector<BuildingBlock>& roots, co
   report.rule_check = load_rule_snapshot(roots, config, language);
   report.snarvels = ranked_snarvels(roots);
   mark_rule_breaking_edges(report.snarvels, report.rule_check);
-  report.text = render_validation_report(report.rule_check, report.snarvels);
+  report.text = render_validation_report(report.rule_check, report.snarvels,
+                                         cycles::rank_snarvel_fixes(report.snarvels, nullptr));
   report.configured = config != nullptr;
   return report;
 }
@@ -84,7 +88,7 @@ Result<ValidationReport, WorkspaceLoadError> run_validate_rules(const WorkspaceQ
 }
 
 Result<Answer<std::vector<CircularDependency>>, WorkspaceLoadError> run_find_circular_dependencies(
-    const WorkspaceQuery& query) {
+    const WorkspaceQuery& query, bool evidence) {
   auto loaded = workspace::load_workspace(query.path, query.language, query.ignore_paths);
   if (!loaded.ok()) return Err(std::move(loaded).error());
   const ConfigFile* config = loaded->config ? &*loaded->config : nullptr;
@@ -92,8 +96,18 @@ Result<Answer<std::vector<CircularDependency>>, WorkspaceLoadError> run_find_cir
   std::vector<CircularDependency> snarvels = ranked_snarvels(loaded->roots);
   mark_rule_breaking_edges(snarvels, load_rule_snapshot(loaded->roots, config, query.language));
   // Every reference of the workspace: the symbol moves are read from them.
-  const DependencyEvidence evidence = collect_dependency_evidence(loaded->roots, {}, {});
-  std::string text = render_circular_dependencies_report(snarvels, evidence.references);
+  const DependencyEvidence references = collect_dependency_evidence(loaded->roots, {}, {});
+  // One index over the workspace's references serves every snarvel.
+  std::optional<cycles::SymbolIndex> index;
+  if (!references.references.empty()) {
+    index.emplace(references.references.size(), [&](std::size_t i) {
+      const EvidenceReference& r = references.references[i];
+      return cycles::SymbolRecord{r.from, r.to, r.symbol};
+    });
+  }
+  const std::vector<cycles::SnarvelFixes> fixes = cycles::rank_snarvel_fixes(snarvels, index ? &*index : nullptr);
+  std::string text = render_circular_dependencies_report(snarvels, fixes);
+  if (evidence) text += render_snarvel_edge_evidence(snarvels);
   return Answer<std::vector<CircularDependency>>{std::move(snarvels), std::move(text)};
 }
 
@@ -157,6 +171,19 @@ Result<ValidationDiff, WorkspaceLoadError> run_validate_since_ref(const Workspac
   (void)config::apply_config_declared_dependencies(*working, query.path, config);
 
   return validate_both_snapshots(*base, config, *working, config, query.language);
+}
+
+Result<Answer<ValidationDiff>, WorkspaceLoadError> run_validate_since(const WorkspaceQuery& query,
+                                                                     std::string_view since) {
+  Result<ValidationDiff, WorkspaceLoadError> diff = run_validate_since_ref(query, since);
+  if (!diff.ok()) return Err(std::move(diff).error());
+  std::string text;
+  if (diff->new_violations.empty() && diff->new_snarvels.empty()) {
+    text = "# No new architecture issues since `" + escape_control_characters(since) + "`\n";
+  } else {
+    text = render_new_issues_since(*diff, cycles::rank_snarvel_fixes(diff->new_snarvels, nullptr), since);
+  }
+  return Answer<ValidationDiff>{std::move(diff).value(), std::move(text)};
 }
 
 }  // namespace velkor::validation

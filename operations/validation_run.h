@@ -67,14 +67,20 @@ ValidationReport validate_rules_core(const std::vector<BuildingBlock>& roots, co
 Result<ValidationReport, WorkspaceLoadError> run_validate_rules(const WorkspaceQuery& query);
 
 // The ranked snarvels with their rule-breaking edges, and the
-// "# Circular Dependencies" report with its cuts and symbol moves.
+// "# Circular Dependencies" report with its cuts and symbol moves; with
+// `evidence` it ends with every edge inside each snarvel and its statements.
 Result<Answer<std::vector<cycles::CircularDependency>>, WorkspaceLoadError> run_find_circular_dependencies(
-    const WorkspaceQuery& query);
+    const WorkspaceQuery& query, bool evidence = false);
 
 // What the working tree adds on top of `since` (any revision git accepts,
 // passed to it unchanged). Two such runs may overlap.
 Result<ValidationDiff, WorkspaceLoadError> run_validate_since_ref(const WorkspaceQuery& query,
                                                                   std::string_view since);
+
+// run_validate_since_ref with its answer: "# New architecture issues
+// since `{since}`", or the one line that there are none.
+Result<Answer<ValidationDiff>, WorkspaceLoadError> run_validate_since(const WorkspaceQuery& query,
+                                                                     std::string_view since);
 
 // Validates both trees, each with its configuration (either may be null),
 // and compares their violations and snarvels.

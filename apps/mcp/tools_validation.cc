@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "core/validation/report.h"
-#include "model/unicode_text.h"
 #include "operations/validation_run.h"
 
 namespace velkor::mcp {
@@ -39,13 +38,10 @@ VELKOR_FIELDS(FindCircularDepsParams,
 // `since` absent runs the plain validation.
 static ToolResult validate_tool(const ValidateParams& p, const WorkspaceArgs& args) {
   if (p.since) {
-    Result<validation::ValidationDiff, WorkspaceLoadError> diff =
-        validation::run_validate_since_ref(workspace_query(args), *p.since);
+    Result<validation::Answer<validation::ValidationDiff>, WorkspaceLoadError> diff =
+        validation::run_validate_since(workspace_query(args), *p.since);
     if (!diff.ok()) return tool_error_result(diff.error());
-    if (diff->new_violations.empty() && diff->new_snarvels.empty()) {
-      return ToolResult::success("# No new architecture issues since `" + escape_control_characters(*p.since) + "`\n");
-    }
-    return ToolResult::success(validation::render_new_issues_since(diff.value(), *p.since));
+    return ToolResult::success(std::move(diff->text));
   }
   Result<validation::ValidationReport, WorkspaceLoadError> report = validation::run_validate_rules(workspace_query(args));
   if (!report.ok()) return tool_error_result(report.error());
@@ -63,14 +59,11 @@ static ToolResult validate_rules_tool(const ValidateRulesParams&, const Workspac
 }
 constinit const ToolMethod kValidateRulesTool = tool_method<ValidateRulesParams, &validate_rules_tool>();
 
-// `evidence` appends the edge evidence.
 static ToolResult find_circular_dependencies_tool(const FindCircularDepsParams& p, const WorkspaceArgs& args) {
   Result<validation::Answer<std::vector<cycles::CircularDependency>>, WorkspaceLoadError> found =
-      validation::run_find_circular_dependencies(workspace_query(args));
+      validation::run_find_circular_dependencies(workspace_query(args), p.evidence);
   if (!found.ok()) return tool_error_result(found.error());
-  std::string text = std::move(found->text);
-  if (p.evidence) text += validation::render_snarvel_edge_evidence(found->value);
-  return ToolResult::success(std::move(text));
+  return ToolResult::success(std::move(found->text));
 }
 constinit const ToolMethod kFindCircularDependenciesTool =
     tool_method<FindCircularDepsParams, &find_circular_dependencies_tool>();
