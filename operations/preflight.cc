@@ -16,11 +16,24 @@
 #include "core/validation/verdict_text.h"
 #include "operations/workspace_loading.h"
 
-namespace velkor::validation {
+namespace velkor::operations {
+
+using validation::BlockContext;
+using validation::build_block_context;
+using validation::check_dependency_rule;
+using validation::collect_dependency_evidence;
+using validation::concat;
+using validation::DependencyEvidence;
+using validation::DependencyVerdict;
+using validation::find_block_placement;
+using validation::LayerPlacement;
+using validation::render_cycle_check;
+using validation::render_dependency_evidence;
+using validation::render_placement_report;
+using validation::render_rule_verdict;
 
 namespace {
 
-using workspace::LoadedWorkspace;
 
 std::string join_segments(const ModulePath& path) {
   std::string text;
@@ -34,7 +47,7 @@ std::string join_segments(const ModulePath& path) {
 ModulePath split_segments(std::string_view text) { return collect_trimmed_parts(text, "::"); }
 
 Result<LoadedWorkspace, WorkspaceLoadError> load(const WorkspaceQuery& query) {
-  return workspace::load_workspace(query.path, query.language, query.ignore_paths);
+  return load_workspace(query.path, query.language, query.ignore_paths);
 }
 
 Result<std::string, WorkspaceLoadError> resolve(const LoadedWorkspace& loaded, const WorkspaceQuery& query,
@@ -267,4 +280,4 @@ Result<DeclarationOutcome, WorkspaceLoadError> run_declare_dependency(const Work
   return outcome;
 }
 
-}  // namespace velkor::validation
+}  // namespace velkor::operations

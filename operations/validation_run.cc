@@ -18,7 +18,22 @@
 #include "core/validation/report.h"
 #include "operations/workspace_loading.h"
 
-namespace velkor::validation {
+namespace velkor::operations {
+
+using validation::collect_dependency_evidence;
+using validation::DependencyEvidence;
+using validation::EvidenceReference;
+using validation::is_violating_edge;
+using validation::new_circular_dependencies_since;
+using validation::render_circular_dependencies_report;
+using validation::render_new_issues_since;
+using validation::render_snarvel_edge_evidence;
+using validation::render_validation_report;
+using validation::RuleCheckResult;
+using validation::RuleViolation;
+using validation::validate_workspace_rules;
+using validation::ValidationDiff;
+using validation::ValidationOutput;
 
 namespace fs = std::filesystem;
 using cycles::CircularDependency;
@@ -79,7 +94,7 @@ ValidationReport validate_rules_core(const std::vector<BuildingBlock>& roots, co
 }
 
 Result<ValidationReport, WorkspaceLoadError> run_validate_rules(const WorkspaceQuery& query) {
-  auto loaded = workspace::load_workspace(query.path, query.language, query.ignore_paths);
+  auto loaded = load_workspace(query.path, query.language, query.ignore_paths);
   if (!loaded.ok()) return Err(std::move(loaded).error());
   const ConfigFile* config = loaded->config ? &*loaded->config : nullptr;
   ValidationReport report = validate_rules_core(loaded->roots, config, query.language);
@@ -89,7 +104,7 @@ Result<ValidationReport, WorkspaceLoadError> run_validate_rules(const WorkspaceQ
 
 Result<Answer<std::vector<CircularDependency>>, WorkspaceLoadError> run_find_circular_dependencies(
     const WorkspaceQuery& query, bool evidence) {
-  auto loaded = workspace::load_workspace(query.path, query.language, query.ignore_paths);
+  auto loaded = load_workspace(query.path, query.language, query.ignore_paths);
   if (!loaded.ok()) return Err(std::move(loaded).error());
   const ConfigFile* config = loaded->config ? &*loaded->config : nullptr;
 
@@ -158,11 +173,11 @@ Result<ValidationDiff, WorkspaceLoadError> run_validate_since_ref(const Workspac
   if (!worktree.ok()) return Err(git_error_to_load_error(worktree.error()));
 
   const fs::path base_dir = worktree_scan_directory(worktree->path(), *prefix);
-  auto base = workspace::scan_workspace(base_dir, query.language, ignore_paths);
+  auto base = scan_workspace(base_dir, query.language, ignore_paths);
   // The checkout has served: it goes while the answer is made and sent.
   std::move(worktree.value()).release_in_background();
   if (!base.ok()) return Err(std::move(base).error());
-  auto working = workspace::scan_workspace(query.path, query.language, ignore_paths);
+  auto working = scan_workspace(query.path, query.language, ignore_paths);
   if (!working.ok()) return Err(std::move(working).error());
 
   // Both sides get today's declared dependencies; refusals do not matter
@@ -186,4 +201,4 @@ Result<Answer<ValidationDiff>, WorkspaceLoadError> run_validate_since(const Work
   return Answer<ValidationDiff>{std::move(diff).value(), std::move(text)};
 }
 
-}  // namespace velkor::validation
+}  // namespace velkor::operations

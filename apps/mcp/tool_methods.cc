@@ -7,8 +7,8 @@ std::optional<Language> language_of(const WorkspaceArgs& args) {
   return static_cast<Language>(args.language);
 }
 
-validation::WorkspaceQuery workspace_query(const WorkspaceArgs& args) {
-  return validation::WorkspaceQuery{args.path, language_of(args), args.ignore_paths};
+operations::WorkspaceQuery workspace_query(const WorkspaceArgs& args) {
+  return operations::WorkspaceQuery{args.path, language_of(args), args.ignore_paths};
 }
 
 }  // namespace velkor::mcp

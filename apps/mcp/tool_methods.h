@@ -20,7 +20,7 @@
 #include "apps/mcp/params.h"
 #include "apps/mcp/tool_prelude.h"
 #include "apps/mcp/tool_result.h"
-#include "operations/preflight.h"
+#include "operations/workspace_query.h"
 
 namespace velkor::mcp {
 
@@ -54,6 +54,6 @@ constexpr ToolMethod tool_method() {
 
 // The workspace arguments as the core takes them: 255 becomes "detect".
 std::optional<Language> language_of(const WorkspaceArgs& args);
-validation::WorkspaceQuery workspace_query(const WorkspaceArgs& args);
+operations::WorkspaceQuery workspace_query(const WorkspaceArgs& args);
 
 }  // namespace velkor::mcp

@@ -29,14 +29,14 @@ VELKOR_FIELDS(SuggestLayersParams,
               {"ignore_paths", kIgnorePathsDescription, &SuggestLayersParams::ignore_paths})
 
 static ToolResult architecture_tool(const ArchitectureParams& p, const WorkspaceArgs& args) {
-  auto summary = architecture::workspace_summary(args.path, language_of(args), args.ignore_paths, p.depth, p.view);
+  auto summary = operations::workspace_summary(args.path, language_of(args), args.ignore_paths, p.depth, p.view);
   if (!summary.ok()) return tool_error_result(summary.error());
   return ToolResult::success(std::move(summary->text));
 }
 constinit const ToolMethod kArchitectureTool = tool_method<ArchitectureParams, &architecture_tool>();
 
 static ToolResult suggest_layers_tool(const SuggestLayersParams&, const WorkspaceArgs& args) {
-  auto report = architecture::suggest_layers_report(args.path, language_of(args), args.ignore_paths);
+  auto report = operations::suggest_layers_report(args.path, language_of(args), args.ignore_paths);
   if (!report.ok()) return tool_error_result(report.error());
   return ToolResult::success(std::move(report->text));
 }

@@ -90,7 +90,7 @@ VELKOR_FIELDS(WouldCreateCycleParams,
               {"ignore_paths", kIgnorePathsDescription, &WouldCreateCycleParams::ignore_paths})
 
 static ToolResult declare_dependency_tool(const DeclareDependencyParams& p, const WorkspaceArgs& args) {
-  return answer_text(validation::run_declare_dependency(workspace_query(args), p.from, p.to, p.via, p.description));
+  return answer_text(operations::run_declare_dependency(workspace_query(args), p.from, p.to, p.via, p.description));
 }
 constinit const ToolMethod kDeclareDependencyTool = tool_method<DeclareDependencyParams, &declare_dependency_tool>();
 
@@ -102,7 +102,7 @@ static ToolResult context_tool(const ContextParams& p) {
   const ContextDirection chosen = std::get<ContextDirection>(direction);
   return with_workspace_args(p, [&](const WorkspaceArgs& args) {
     Result<validation::BlockContext, WorkspaceLoadError> context =
-        validation::run_block_context(workspace_query(args), p.node);
+        operations::run_block_context(workspace_query(args), p.node);
     if (!context.ok()) return tool_error_result(context.error());
     return ToolResult::success(validation::render_block_context(context.value(), chosen));
   });
@@ -110,31 +110,31 @@ static ToolResult context_tool(const ContextParams& p) {
 constinit const ToolMethod kContextTool = tool_method<ContextParams, &context_tool>();
 
 static ToolResult check_import_tool(const CheckImportParams& p, const WorkspaceArgs& args) {
-  return answer_text(validation::run_check_import(workspace_query(args), p.from, p.to));
+  return answer_text(operations::run_check_import(workspace_query(args), p.from, p.to));
 }
 constinit const ToolMethod kCheckImportTool = tool_method<CheckImportParams, &check_import_tool>();
 
 // Reads only the configuration: no prelude, only the path is checked.
 static ToolResult check_dependency_tool(const CheckDependencyParams& p) {
   if (std::optional<ToolResult> error = path_argument_error(p.path)) return std::move(*error);
-  return answer_text(validation::run_check_dependency(p.path, p.from, p.to));
+  return answer_text(operations::run_check_dependency(p.path, p.from, p.to));
 }
 constinit const ToolMethod kCheckDependencyTool = tool_method<CheckDependencyParams, &check_dependency_tool>();
 
 // Reads only the configuration: no prelude, only the path is checked.
 static ToolResult placement_tool(const PlacementParams& p) {
   if (std::optional<ToolResult> error = path_argument_error(p.path)) return std::move(*error);
-  return answer_text(validation::run_placement(p.path, p.node));
+  return answer_text(operations::run_placement(p.path, p.node));
 }
 constinit const ToolMethod kPlacementTool = tool_method<PlacementParams, &placement_tool>();
 
 static ToolResult explain_dependency_tool(const ExplainDependencyParams& p, const WorkspaceArgs& args) {
-  return answer_text(validation::run_explain_dependency(workspace_query(args), p.from, p.to));
+  return answer_text(operations::run_explain_dependency(workspace_query(args), p.from, p.to));
 }
 constinit const ToolMethod kExplainDependencyTool = tool_method<ExplainDependencyParams, &explain_dependency_tool>();
 
 static ToolResult would_create_cycle_tool(const WouldCreateCycleParams& p, const WorkspaceArgs& args) {
-  return answer_text(validation::run_would_create_cycle(workspace_query(args), p.from, p.to));
+  return answer_text(operations::run_would_create_cycle(workspace_query(args), p.from, p.to));
 }
 constinit const ToolMethod kWouldCreateCycleTool = tool_method<WouldCreateCycleParams, &would_create_cycle_tool>();
 

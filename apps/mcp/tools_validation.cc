@@ -38,12 +38,13 @@ VELKOR_FIELDS(FindCircularDepsParams,
 // `since` absent runs the plain validation.
 static ToolResult validate_tool(const ValidateParams& p, const WorkspaceArgs& args) {
   if (p.since) {
-    Result<validation::Answer<validation::ValidationDiff>, WorkspaceLoadError> diff =
-        validation::run_validate_since(workspace_query(args), *p.since);
+    Result<operations::Answer<validation::ValidationDiff>, WorkspaceLoadError> diff =
+        operations::run_validate_since(workspace_query(args), *p.since);
     if (!diff.ok()) return tool_error_result(diff.error());
     return ToolResult::success(std::move(diff->text));
   }
-  Result<validation::ValidationReport, WorkspaceLoadError> report = validation::run_validate_rules(workspace_query(args));
+  Result<operations::ValidationReport, WorkspaceLoadError> report =
+      operations::run_validate_rules(workspace_query(args));
   if (!report.ok()) return tool_error_result(report.error());
   if (report->configured) return ToolResult::success(std::move(report->text));
   return ToolResult::success("> No velkor.json found: rule check skipped, only cycles were checked.\n\n" +
@@ -52,7 +53,8 @@ static ToolResult validate_tool(const ValidateParams& p, const WorkspaceArgs& ar
 constinit const ToolMethod kValidateTool = tool_method<ValidateParams, &validate_tool>();
 
 static ToolResult validate_rules_tool(const ValidateRulesParams&, const WorkspaceArgs& args) {
-  Result<validation::ValidationReport, WorkspaceLoadError> report = validation::run_validate_rules(workspace_query(args));
+  Result<operations::ValidationReport, WorkspaceLoadError> report =
+      operations::run_validate_rules(workspace_query(args));
   if (!report.ok()) return tool_error_result(report.error());
   if (!report->configured) return tool_error_result("No velkor.json configuration found. Create one to define rules.");
   return ToolResult::success(validation::render_rule_validation_report(report->rule_check));
@@ -60,8 +62,8 @@ static ToolResult validate_rules_tool(const ValidateRulesParams&, const Workspac
 constinit const ToolMethod kValidateRulesTool = tool_method<ValidateRulesParams, &validate_rules_tool>();
 
 static ToolResult find_circular_dependencies_tool(const FindCircularDepsParams& p, const WorkspaceArgs& args) {
-  Result<validation::Answer<std::vector<cycles::CircularDependency>>, WorkspaceLoadError> found =
-      validation::run_find_circular_dependencies(workspace_query(args), p.evidence);
+  Result<operations::Answer<std::vector<cycles::CircularDependency>>, WorkspaceLoadError> found =
+      operations::run_find_circular_dependencies(workspace_query(args), p.evidence);
   if (!found.ok()) return tool_error_result(found.error());
   return ToolResult::success(std::move(found->text));
 }

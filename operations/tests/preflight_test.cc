@@ -10,8 +10,11 @@
 
 #include "config/config_load.h"
 
-namespace velkor::validation {
+namespace velkor::operations {
 namespace {
+
+// The records these operations hand back.
+using namespace velkor::validation;
 
 namespace fs = std::filesystem;
 
@@ -350,4 +353,4 @@ TEST(ConfigFileDisplayName, LastComponentLossy) {
 }
 
 }  // namespace
-}  // namespace velkor::validation
+}  // namespace velkor::operations

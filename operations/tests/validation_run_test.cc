@@ -10,8 +10,11 @@
 
 #include "analysis/git/tests/git_test_support.h"
 
-namespace velkor::validation {
+namespace velkor::operations {
 namespace {
+
+// The records these operations hand back.
+using namespace velkor::validation;
 
 namespace fs = std::filesystem;
 using cycles::CircularDependency;
@@ -439,4 +442,4 @@ TEST_F(SinceRefTest, OverlappingRunsLeaveNothingBehind) {
 }
 
 }  // namespace
-}  // namespace velkor::validation
+}  // namespace velkor::operations
