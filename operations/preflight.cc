@@ -206,6 +206,14 @@ Result<BlockContext, WorkspaceLoadError> run_block_context(const WorkspaceQuery&
   return build_block_context(ws.roots, config, *resolved);
 }
 
+Result<Answer<BlockContext>, WorkspaceLoadError> run_context(const WorkspaceQuery& query, std::string_view node,
+                                                             validation::ContextDirection direction) {
+  Result<BlockContext, WorkspaceLoadError> context = run_block_context(query, node);
+  if (!context.ok()) return Err(std::move(context).error());
+  std::string text = validation::render_block_context(context.value(), direction);
+  return Answer<BlockContext>{std::move(context).value(), std::move(text)};
+}
+
 Result<DeclarationOutcome, WorkspaceLoadError> run_declare_dependency(const WorkspaceQuery& query,
                                                                       std::string_view from, std::string_view to,
                                                                       const std::optional<std::string>& via,

@@ -75,10 +75,14 @@ Result<Answer<validation::LayerPlacement>, WorkspaceLoadError> run_placement(con
                                                                              std::string_view node);
 
 // The context of `node` (a module path or a file path of a scanned block);
-// a node that names no block is an error. The caller renders it for the
-// direction asked for.
+// a node that names no block is an error.
 Result<validation::BlockContext, WorkspaceLoadError> run_block_context(const WorkspaceQuery& query,
                                                                        std::string_view node);
+
+// run_block_context with its answer for the direction asked for.
+Result<Answer<validation::BlockContext>, WorkspaceLoadError> run_context(const WorkspaceQuery& query,
+                                                                         std::string_view node,
+                                                                         validation::ContextDirection direction);
 
 // Records from -> to (optionally via a channel) under `dependencies` of the
 // workspace's configuration file, creating velkor.yaml when there is none.

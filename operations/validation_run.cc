@@ -102,6 +102,15 @@ Result<ValidationReport, WorkspaceLoadError> run_validate_rules(const WorkspaceQ
   return report;
 }
 
+Result<std::optional<Answer<RuleCheckResult>>, WorkspaceLoadError> run_rule_validation(const WorkspaceQuery& query) {
+  auto loaded = load_workspace(query.path, query.language, query.ignore_paths);
+  if (!loaded.ok()) return Err(std::move(loaded).error());
+  if (!loaded->config) return std::optional<Answer<RuleCheckResult>>();
+  RuleCheckResult check = load_rule_snapshot(loaded->roots, &*loaded->config, query.language);
+  std::string text = validation::render_rule_validation_report(check);
+  return std::optional<Answer<RuleCheckResult>>(Answer<RuleCheckResult>{std::move(check), std::move(text)});
+}
+
 Result<Answer<std::vector<CircularDependency>>, WorkspaceLoadError> run_find_circular_dependencies(
     const WorkspaceQuery& query, bool evidence) {
   auto loaded = load_workspace(query.path, query.language, query.ignore_paths);

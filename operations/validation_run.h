@@ -66,6 +66,11 @@ ValidationReport validate_rules_core(const std::vector<BuildingBlock>& roots, co
 // declared dependencies that could not be added, when there are any.
 Result<ValidationReport, WorkspaceLoadError> run_validate_rules(const WorkspaceQuery& query);
 
+// The rule check alone and "# Rule Validation" with its rules section;
+// nothing without a configuration file.
+Result<std::optional<Answer<validation::RuleCheckResult>>, WorkspaceLoadError> run_rule_validation(
+    const WorkspaceQuery& query);
+
 // The ranked snarvels with their rule-breaking edges, and the
 // "# Circular Dependencies" report with its cuts and symbol moves; with
 // `evidence` it ends with every edge inside each snarvel and its statements.

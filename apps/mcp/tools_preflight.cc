@@ -6,7 +6,6 @@
 
 #include <utility>
 
-#include "core/validation/block_context.h"
 #include "operations/preflight.h"
 
 namespace velkor::mcp {
@@ -101,10 +100,7 @@ static ToolResult context_tool(const ContextParams& p) {
   if (ToolResult* error = std::get_if<ToolResult>(&direction)) return std::move(*error);
   const ContextDirection chosen = std::get<ContextDirection>(direction);
   return with_workspace_args(p, [&](const WorkspaceArgs& args) {
-    Result<validation::BlockContext, WorkspaceLoadError> context =
-        operations::run_block_context(workspace_query(args), p.node);
-    if (!context.ok()) return tool_error_result(context.error());
-    return ToolResult::success(validation::render_block_context(context.value(), chosen));
+    return answer_text(operations::run_context(workspace_query(args), p.node, chosen));
   });
 }
 constinit const ToolMethod kContextTool = tool_method<ContextParams, &context_tool>();

@@ -7,7 +7,6 @@
 
 #include <utility>
 
-#include "core/validation/report.h"
 #include "operations/validation_run.h"
 
 namespace velkor::mcp {
@@ -53,11 +52,10 @@ static ToolResult validate_tool(const ValidateParams& p, const WorkspaceArgs& ar
 constinit const ToolMethod kValidateTool = tool_method<ValidateParams, &validate_tool>();
 
 static ToolResult validate_rules_tool(const ValidateRulesParams&, const WorkspaceArgs& args) {
-  Result<operations::ValidationReport, WorkspaceLoadError> report =
-      operations::run_validate_rules(workspace_query(args));
+  auto report = operations::run_rule_validation(workspace_query(args));
   if (!report.ok()) return tool_error_result(report.error());
-  if (!report->configured) return tool_error_result("No velkor.json configuration found. Create one to define rules.");
-  return ToolResult::success(validation::render_rule_validation_report(report->rule_check));
+  if (!report.value()) return tool_error_result("No velkor.json configuration found. Create one to define rules.");
+  return ToolResult::success(std::move(report.value()->text));
 }
 constinit const ToolMethod kValidateRulesTool = tool_method<ValidateRulesParams, &validate_rules_tool>();
 
