@@ -6,6 +6,7 @@
 #include "model/unicode_text.h"
 #include "scanner/common/text_helpers.h"
 #include "scanner/common/tree_sitter_support.h"
+#include "scanner/python/line_reader.h"
 
 extern "C" const TSLanguage* tree_sitter_python(void);
 
@@ -76,6 +77,22 @@ std::optional<TSNode> field(TSNode node, const char* name) {
   return child;
 }
 
+// Visits the children of `node` in order (only the named ones when
+// `named_only`) through a tree cursor: ts_node_child(node, i) walks from the
+// first child on every call, so an index loop over a file's 40,000
+// statements would be quadratic.
+template <typename Visit>
+void for_each_child(TSNode node, bool named_only, const Visit& visit) {
+  TSTreeCursor cursor = ts_tree_cursor_new(node);
+  if (ts_tree_cursor_goto_first_child(&cursor)) {
+    do {
+      TSNode child = ts_tree_cursor_current_node(&cursor);
+      if (!named_only || ts_node_is_named(child)) visit(child);
+    } while (ts_tree_cursor_goto_next_sibling(&cursor));
+  }
+  ts_tree_cursor_delete(&cursor);
+}
+
 // (name, alias) of one imported name of a from-import.
 std::optional<std::pair<std::string_view, std::string_view>> imported_name(TSNode node, std::string_view source) {
   std::string_view kind = node_kind(node);
@@ -133,22 +150,20 @@ struct Collector {
   // import a.b as ab, c: each dotted name is a target; an alias changes
   // only the local name.
   void import_statement(TSNode node) {
-    std::uint32_t count = ts_node_child_count(node);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      TSNode child = ts_node_child(node, i);
+    for_each_child(node, false, [&](TSNode child) {
       std::string_view kind = node_kind(child);
       std::string_view text;
       if (kind == "aliased_import") {
         std::optional<TSNode> name = field(child, "name");
-        if (!name) continue;
+        if (!name) return;
         text = node_text(*name, source);
       } else if (kind == "dotted_name") {
         text = node_text(child, source);
       } else {
-        continue;
+        return;
       }
       if (!text.empty()) out.statements.push_back(PythonImport{std::string(text), 0, {}});
-    }
+    });
   }
 
   // from <module> import <names>: the module is the target, except for
@@ -161,11 +176,9 @@ struct Collector {
     if (relative) {
       std::string_view text = node_text(*module, source);
       while (import.level < text.size() && text[import.level] == '.') ++import.level;
-      std::uint32_t count = ts_node_named_child_count(*module);
-      for (std::uint32_t i = 0; i < count; ++i) {
-        TSNode part = ts_node_named_child(*module, i);
+      for_each_child(*module, true, [&](TSNode part) {
         if (node_kind(part) == "dotted_name") import.module = std::string(node_text(part, source));
-      }
+      });
     } else {
       import.module = std::string(node_text(*module, source));
     }
@@ -173,16 +186,14 @@ struct Collector {
     // The imported names follow the "import" keyword.
     std::vector<TSNode> names;
     bool after_import = false;
-    std::uint32_t count = ts_node_child_count(node);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      TSNode child = ts_node_child(node, i);
+    for_each_child(node, false, [&](TSNode child) {
       std::string_view kind = node_kind(child);
       if (!after_import) {
         after_import = kind == "import" && !ts_node_is_named(child);
-        continue;
+        return;
       }
       if (kind == "wildcard_import" || kind == "aliased_import" || kind == "dotted_name") names.push_back(child);
-    }
+    });
 
     // import_module under a local name. Only the absolute form counts: a
     // relative import that resolved to a top-level "importlib" would need a
@@ -217,23 +228,21 @@ struct Collector {
     bool is_import_module = (kind == "attribute" && text == "importlib.import_module") ||
                             (kind == "identifier" && aliases.contains(std::string(text)));
     if (!is_import_module) return;
-    std::uint32_t count = ts_node_child_count(*arguments);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      TSNode argument = ts_node_child(*arguments, i);
+    // The first argument decides.
+    std::optional<TSNode> first;
+    for_each_child(*arguments, false, [&](TSNode argument) {
       std::string_view argument_kind = node_kind(argument);
-      if (argument_kind == "(" || argument_kind == ",") continue;
-      if (argument_kind != "string") return;
-      std::string joined;
-      std::uint32_t parts = ts_node_child_count(argument);
-      for (std::uint32_t j = 0; j < parts; ++j) {
-        TSNode part = ts_node_child(argument, j);
-        std::string_view part_kind = node_kind(part);
-        if (part_kind == "interpolation") return;  // a formatted name is not a literal
-        if (part_kind == "string_content") joined += node_text(part, source);
-      }
-      if (!joined.empty() && joined.front() != '.') out.dynamic.push_back(std::move(joined));
-      return;
-    }
+      if (!first && argument_kind != "(" && argument_kind != ",") first = argument;
+    });
+    if (!first || node_kind(*first) != "string") return;
+    std::string joined;
+    bool formatted = false;
+    for_each_child(*first, false, [&](TSNode part) {
+      std::string_view part_kind = node_kind(part);
+      if (part_kind == "interpolation") formatted = true;  // a formatted name is not a literal
+      if (part_kind == "string_content") joined += node_text(part, source);
+    });
+    if (!formatted && !joined.empty() && joined.front() != '.') out.dynamic.push_back(std::move(joined));
   }
 };
 
@@ -281,10 +290,14 @@ std::optional<std::string> resolve_relative_module(std::size_t level, std::strin
   return out;
 }
 
-PythonImports read_python_imports(std::string_view source) {
-  PythonImports out;
+PythonImports read_python_imports(std::string_view text) {
+  // Comment lines blanked: the grammar's lexer reads a run of them in
+  // quadratic time; the imports and every offset stay the same.
+  const std::string blanked = blank_python_comment_lines(text);
+  const std::string_view source = blanked;
   std::optional<Tree> tree = parse_source(tree_sitter_python(), source);
-  if (!tree) return out;
+  if (!tree) return read_python_imports_by_lines(text);
+  PythonImports out;
   const PythonQueries& queries = python_queries();
   std::unordered_set<std::string> aliases;
   Collector collector{source, out, aliases};
@@ -296,26 +309,24 @@ PythonImports read_python_imports(std::string_view source) {
   const TSNode root = tree->root();
   const bool broken = tree->has_error();
   const std::vector<std::size_t> imports = word_offsets(source, "import");
-  const std::uint32_t count = ts_node_named_child_count(root);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    TSNode statement = ts_node_named_child(root, i);
-    if (!spans_any(statement, imports)) continue;
+  for_each_child(root, true, [&](TSNode statement) {
+    if (!spans_any(statement, imports)) return;
     if (is_import_kind(node_kind(statement))) {
       collector.statement(statement);
-      continue;
+      return;
     }
     if (broken) {
       walk_nodes_in_text_order(statement, [&](TSNode node) {
         if (is_import_kind(node_kind(node))) collector.statement(node);
         return true;
       });
-      continue;
+      return;
     }
     QueryMatches matches(queries.imports, statement, source);
     while (const QueryMatch* match = matches.next()) {
       for (const TSQueryCapture& capture : match->captures) collector.statement(capture.node);
     }
-  }
+  });
   // Calls of import_module, under its own name or a local one.
   std::vector<std::size_t> dynamic = word_offsets(source, "import_module");
   if (dynamic.empty()) return out;
@@ -324,21 +335,20 @@ PythonImports read_python_imports(std::string_view source) {
     dynamic.insert(dynamic.end(), more.begin(), more.end());
   }
   std::sort(dynamic.begin(), dynamic.end());
-  for (std::uint32_t i = 0; i < count; ++i) {
-    TSNode statement = ts_node_named_child(root, i);
-    if (!spans_any(statement, dynamic)) continue;
+  for_each_child(root, true, [&](TSNode statement) {
+    if (!spans_any(statement, dynamic)) return;
     if (broken) {
       walk_nodes_in_text_order(statement, [&](TSNode node) {
         if (node_kind(node) == "call") collector.call(node);
         return true;
       });
-      continue;
+      return;
     }
     QueryMatches calls(queries.calls, statement, source);
     while (const QueryMatch* match = calls.next()) {
       if (std::optional<TSNode> node = match->first(queries.call_capture)) collector.call(*node);
     }
-  }
+  });
   return out;
 }
 
