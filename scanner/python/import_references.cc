@@ -166,8 +166,8 @@ struct Collector {
     });
   }
 
-  // from <module> import <names>: the module is the target, except for
-  // "from . import a, b", where each name is a module of the package.
+  // from <module> import <names>: the module and the names as written;
+  // which of them are modules is decided once the scan knows its modules.
   void from_statement(TSNode node) {
     std::optional<TSNode> module = field(node, "module_name");
     if (!module) return;
@@ -184,7 +184,6 @@ struct Collector {
     }
 
     // The imported names follow the "import" keyword.
-    std::vector<TSNode> names;
     bool after_import = false;
     for_each_child(node, false, [&](TSNode child) {
       std::string_view kind = node_kind(child);
@@ -192,28 +191,17 @@ struct Collector {
         after_import = kind == "import" && !ts_node_is_named(child);
         return;
       }
-      if (kind == "wildcard_import" || kind == "aliased_import" || kind == "dotted_name") names.push_back(child);
+      if (kind != "wildcard_import" && kind != "aliased_import" && kind != "dotted_name") return;
+      auto pair = imported_name(child, source);
+      if (!pair || pair->first.empty()) return;
+      // import_module under a local name. Only the absolute form counts: a
+      // relative import that resolved to a top-level "importlib" would need
+      // a workspace package shadowing the standard library's.
+      if (!relative && import.module == "importlib" && pair->first == "import_module") {
+        aliases.emplace(pair->second);
+      }
+      import.names.emplace_back(pair->first);
     });
-
-    // import_module under a local name. Only the absolute form counts: a
-    // relative import that resolved to a top-level "importlib" would need a
-    // workspace package shadowing the standard library's.
-    if (!relative && import.module == "importlib") {
-      for (TSNode name : names) {
-        auto pair = imported_name(name, source);
-        if (pair && pair->first == "import_module") aliases.emplace(pair->second);
-      }
-    }
-
-    // from . import a, b: each name is a module of the package.
-    if (relative && ts_node_child_count(*module) == 1) {
-      for (TSNode name : names) {
-        auto pair = imported_name(name, source);
-        if (!pair || pair->first.empty() || pair->first == "*") continue;
-        import.names.emplace_back(pair->first);
-      }
-      if (import.names.empty()) return;  // from . import *
-    }
     out.statements.push_back(std::move(import));
   }
 
@@ -353,29 +341,54 @@ PythonImports read_python_imports(std::string_view text) {
 }
 
 std::vector<std::string> python_import_targets(const PythonImports& imports,
-                                               const std::vector<std::string>& file_package) {
+                                               const std::vector<std::string>& file_package,
+                                               const ModuleIsScanned& is_scanned) {
+  auto scanned = [&](const std::string& dotted) { return is_scanned && is_scanned(dotted); };
   std::vector<std::string> targets;
   for (const PythonImport& import : imports.statements) {
-    if (import.level == 0) {
-      targets.push_back(import.module);
+    std::string module = import.module;
+    if (import.level > 0) {
+      // Climbing above the top-level package names no module at all.
+      std::optional<std::string> resolved = resolve_relative_module(import.level, import.module, file_package);
+      if (!resolved) continue;
+      module = std::move(*resolved);
+    }
+    if (import.names.empty()) {  // import P.Q
+      targets.push_back(std::move(module));
       continue;
     }
-    // Climbing above the top-level package names no module at all.
-    std::optional<std::string> resolved = resolve_relative_module(import.level, import.module, file_package);
-    if (!resolved) continue;
-    if (import.names.empty()) {
-      targets.push_back(std::move(*resolved));
-      continue;
+    // from P import n: the submodule P.n where the scan has it; any other
+    // name lives in P's __init__, else in P itself, once per statement.
+    // From bare dots, P is the file's own package folder: without an
+    // __init__ it holds no name to import.
+    const bool bare_dots = import.level > 0 && import.module.empty();
+    bool package_named = false;
+    for (const std::string& name : import.names) {
+      if (name != "*") {
+        std::string submodule = module + "." + name;
+        if (scanned(submodule)) {
+          targets.push_back(std::move(submodule));
+          continue;
+        }
+      }
+      if (package_named) continue;
+      package_named = true;
+      std::string init = module + ".__init__";
+      if (scanned(init)) {
+        targets.push_back(std::move(init));
+      } else if (!bare_dots || name != "*") {
+        targets.push_back(module);
+      }
     }
-    for (const std::string& name : import.names) targets.push_back(*resolved + "." + name);
   }
   targets.insert(targets.end(), imports.dynamic.begin(), imports.dynamic.end());
   return targets;
 }
 
 std::vector<std::string> collect_python_import_targets(std::string_view source,
-                                                       const std::vector<std::string>& file_package) {
-  return python_import_targets(read_python_imports(source), file_package);
+                                                       const std::vector<std::string>& file_package,
+                                                       const ModuleIsScanned& is_scanned) {
+  return python_import_targets(read_python_imports(source), file_package, is_scanned);
 }
 
 std::size_t python_imports_size(const PythonImports& imports) {
@@ -425,10 +438,23 @@ std::vector<DependencyReference> python_file_references(std::string_view source,
   return python_file_references(read_python_imports(source), context);
 }
 
+std::string qualified_module_path(const DependencyReference& reference) {
+  return reference.module_path ? reference.target + "::" + *reference.module_path : reference.target;
+}
+
 std::vector<DependencyReference> python_file_references(const PythonImports& imports,
                                                         const PythonFileContext& context) {
+  // A dotted module is scanned when it names a block of its own, deeper
+  // than the package block its reference names.
+  ModuleIsScanned is_scanned;
+  if (context.scanned_modules != nullptr) {
+    is_scanned = [&](std::string_view dotted) {
+      DependencyReference reference = python_import_reference(dotted, context);
+      return reference.module_path.has_value() && context.scanned_modules->contains(qualified_module_path(reference));
+    };
+  }
   std::vector<DependencyReference> references;
-  for (const std::string& target : python_import_targets(imports, context.file_package)) {
+  for (const std::string& target : python_import_targets(imports, context.file_package, is_scanned)) {
     references.push_back(python_import_reference(target, context));
   }
   return references;

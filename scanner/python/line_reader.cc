@@ -247,40 +247,29 @@ class StatementReader {
     ++at;
     if (at < end && is(tokens_[at], "(")) ++at;
 
-    // (name, alias) of each imported name.
-    std::vector<std::pair<std::string, std::string>> names;
+    if (import.level == 0 && import.module == "__future__") {
+      out_.statements.push_back(std::move(import));
+      return;
+    }
     while (at < end) {
       if (is(tokens_[at], "*")) {
-        names.emplace_back("*", "*");
+        import.names.emplace_back("*");
         break;
       }
       std::string name = dotted(at, end);
       if (name.empty()) break;
-      std::string alias = name;
+      std::string_view alias = name;
       if (at + 1 < end && is(tokens_[at], "as") && tokens_[at + 1].kind == TokenKind::kName) {
-        alias = std::string(tokens_[at + 1].text);
+        alias = tokens_[at + 1].text;
         at += 2;
       }
-      names.emplace_back(std::move(name), std::move(alias));
+      // import_module under a local name, from the absolute form only.
+      if (import.level == 0 && import.module == "importlib" && name == "import_module") {
+        aliases_.emplace(alias);
+      }
+      import.names.push_back(std::move(name));
       if (at >= end || !is(tokens_[at], ",")) break;
       ++at;
-    }
-
-    if (import.module == "__future__" && import.level == 0) {
-      out_.statements.push_back(PythonImport{"__future__", 0, {}});
-      return;
-    }
-    if (import.level == 0 && import.module == "importlib") {
-      for (const auto& [name, alias] : names) {
-        if (name == "import_module") aliases_.insert(alias);
-      }
-    }
-    // from . import a, b: each name is a module of the package.
-    if (import.level > 0 && import.module.empty()) {
-      for (const auto& [name, alias] : names) {
-        if (!name.empty() && name != "*") import.names.push_back(name);
-      }
-      if (import.names.empty()) return;  // from . import *
     }
     out_.statements.push_back(std::move(import));
   }

@@ -35,19 +35,19 @@ TEST(PythonLineReader, AgreesWithTheGrammarOnEveryStatementForm) {
   const Case cases[] = {
       {"plain and aliased", "import os\nimport a.b as ab, c\n", "os|0|\na.b|0|\nc|0|\n"},
       {"future", "from __future__ import annotations\n", "__future__|0|\n"},
-      {"absolute from", "from shop.orders import Order, Cart as C\n", "shop.orders|0|\n"},
+      {"absolute from", "from shop.orders import Order, Cart as C\n", "shop.orders|0|Order,Cart\n"},
       {"relative dots", "from .models import User\nfrom ..core import x\nfrom ... import y\n",
-       "models|1|\ncore|2|\n|3|y\n"},
+       "models|1|User\ncore|2|x\n|3|y\n"},
       {"bare dots name the modules", "from . import forms, admin as adm\n", "|1|forms,admin\n"},
-      {"wildcards", "from . import *\nfrom .x import *\nfrom os import *\n", "x|1|\nos|0|\n"},
+      {"wildcards", "from . import *\nfrom .x import *\nfrom os import *\n", "|1|*\nx|1|*\nos|0|*\n"},
       {"parenthesised over lines", "from . import (\n    a,  # first\n    b as bee,\n)\nimport z\n",
        "|1|a,b\nz|0|\n"},
-      {"backslash continuation", "import a, \\\n    b\nfrom x \\\n  import y\n", "a|0|\nb|0|\nx|0|\n"},
+      {"backslash continuation", "import a, \\\n    b\nfrom x \\\n  import y\n", "a|0|\nb|0|\nx|0|y\n"},
       {"semicolons and compound headers",
        "import a; import b\ntry: import c\nexcept ImportError: import d\nif x: from e import f\n",
-       "a|0|\nb|0|\nc|0|\nd|0|\ne|0|\n"},
+       "a|0|\nb|0|\nc|0|\nd|0|\ne|0|f\n"},
       {"nested blocks", "def f():\n    import inner\nclass A:\n    def g(self):\n        from .late import h\n",
-       "inner|0|\nlate|1|\n"},
+       "inner|0|\nlate|1|h\n"},
       {"strings and comments yield nothing",
        "# import no1\nx = 'import no2'\ny = \"\"\"\nimport no3\nfrom no4 import z\n\"\"\"\n"
        "z = r'\\' import no5'\nw = f\"{a} import no6\"\nimport yes  # import no7\n",
@@ -60,7 +60,7 @@ TEST(PythonLineReader, AgreesWithTheGrammarOnEveryStatementForm) {
        "importlib.import_module('shop.cart')\nload(\"shop.plugins\")\n"
        "importlib.import_module(f'shop.{n}')\nimportlib.import_module('.rel')\nload(name)\n"
        "other.load('no')\nimportlib.import_module('a' 'b')\n",
-       "importlib|0|\nimportlib|0|\ndyn:shop.cart\ndyn:shop.plugins\n"},
+       "importlib|0|\nimportlib|0|import_module\ndyn:shop.cart\ndyn:shop.plugins\n"},
       {"comment lines between imports", "import a\n# one\n    # two\n#\nimport b\n", "a|0|\nb|0|\n"},
   };
   for (const Case& c : cases) {
@@ -85,8 +85,8 @@ TEST(PythonLineReader, LongCommentRunKeepsItsImports) {
   std::string source = "import first\n";
   for (int i = 0; i < 2000; ++i) source += "# comment line " + std::to_string(i) + "\n";
   source += "from .last import x\n";
-  EXPECT_EQ(describe(read_python_imports(source)), "first|0|\nlast|1|\n");
-  EXPECT_EQ(describe(read_python_imports_by_lines(source)), "first|0|\nlast|1|\n");
+  EXPECT_EQ(describe(read_python_imports(source)), "first|0|\nlast|1|x\n");
+  EXPECT_EQ(describe(read_python_imports_by_lines(source)), "first|0|\nlast|1|x\n");
 }
 
 }  // namespace
