@@ -45,6 +45,11 @@ const loose = path.join(fixtures, 'cs_loose_project');
 const cycles = path.join(fixtures, 'py_import_cycles');
 
 const lines = (...texts) => texts.map((t) => `${t}\n`).join('');
+const NO_RULES_NOTE =
+  'No dependency rules are configured in `velkor.json`, so rule enforcement is off and only the structural ' +
+  'cycle check ran. Define layers and rules in `velkor.json` to enable enforcement — `suggest-layers` proposes ' +
+  'a ready-made, violation-free layering derived from the actual dependency graph, and the `architecture` tool ' +
+  'shows the current structure.';
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velkor-e2e-pycs-'));
 process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
@@ -157,6 +162,17 @@ const exact = [
       '    - cut fmt::lib2::pygram → fmt::lib2::pgen::driver — breaks 1 of 1 loops, 0 references',
       '- fmt::fmt::__init__ → fmt::fmt::concurrency → fmt::fmt::__init__ (within `fmt`)',
       '  - priority: High (deeper inside · 8 lines, 30% of the code)'),
+  },
+  {
+    // The three tools agree: the loop is found, the module is in it, and its
+    // existing import is no new cycle.
+    name: 'check_import', args: { path: cycles, from: 'fmt::fmt::concurrency', to: 'fmt::fmt::__init__' },
+    text: lines(
+      '# DENIED — do not add this import: fmt::fmt::concurrency → fmt::fmt::__init__', '',
+      NO_RULES_NOTE, '',
+      '## Already in a cycle: fmt::fmt::concurrency → fmt::fmt::__init__', '',
+      'This dependency exists already and lies on the loop:',
+      'fmt::fmt::concurrency → fmt::fmt::__init__ → fmt::fmt::concurrency'),
   },
   {
     // A name of the package itself comes from its __init__, a submodule from its own file.
@@ -317,6 +333,10 @@ const validated = await answer({ name: 'validate', args: { path: python } });
 for (const line of PYTHON_LOOPS) {
   assert.ok(validated.text.includes(line.startsWith('    - cut ') ? `${line} (` : `${line}\n`), line);
 }
+
+// context agrees with find_circular_dependencies on a module of the loop.
+const inLoop = await answer({ name: 'context', args: { path: cycles, node: 'fmt::fmt::concurrency' } });
+assert.ok(inLoop.text.includes('- Cycle: participates in a circular dependency\n'), inLoop.text);
 
 // What declare_dependency wrote, in the copies only.
 const declarations = [
