@@ -358,4 +358,4 @@ await client.close();
 if (child.exitCode === null) await new Promise((resolve) => child.once('exit', resolve));
 assert.equal(child.exitCode, 0, `exit status ${child.exitCode}; stderr:\n${stderr}`);
 
-console.log(`velkor_mcp end-to-end Python and C#: ok (${exact.length + smoke.length + 1} calls)`);
+console.log(`velkor_mcp end-to-end Python and C#: ok (${exact.length + smoke.length + 2} calls)`);
