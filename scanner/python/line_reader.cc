@@ -104,7 +104,7 @@ class Tokenizer {
     std::size_t next = at_ + 1;
     if (next < source_.size() && source_[next] == '\r') ++next;
     if (next < source_.size() && source_[next] != '\n') return false;
-    at_ = next + 1;
+    at_ = std::min(next + 1, source_.size());
     return true;
   }
 

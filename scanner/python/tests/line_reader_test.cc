@@ -66,6 +66,13 @@ TEST(PythonLineReader, AgreesWithTheGrammarOnEveryStatementForm) {
   for (const Case& c : cases) {
     EXPECT_EQ(describe(read_python_imports_by_lines(c.source)), c.want) << c.what;
     EXPECT_EQ(describe(read_python_imports(c.source)), c.want) << c.what;
+    // Every cut of the text (an open string, a backslash or a bracket at the
+    // very end) is read without running past it, and blanking keeps its size.
+    const std::string_view whole = c.source;
+    for (std::size_t n = 0; n <= whole.size(); ++n) {
+      (void)read_python_imports_by_lines(whole.substr(0, n));
+      EXPECT_EQ(blank_python_comment_lines(whole.substr(0, n)).size(), n) << c.what;
+    }
   }
 }
 
