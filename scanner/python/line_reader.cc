@@ -201,6 +201,11 @@ class StatementReader {
       }
       return;
     }
+    // `lazy import x`, `lazy from x import y`: the soft keyword of a lazy
+    // import changes when, not what, it imports.
+    if (is(tokens_[at], "lazy") && at + 1 < end && (is(tokens_[at + 1], "import") || is(tokens_[at + 1], "from"))) {
+      ++at;
+    }
     if (is(tokens_[at], "import")) import_statement(at + 1, end);
     if (is(tokens_[at], "from")) from_statement(at + 1, end);
   }

@@ -61,6 +61,7 @@ TEST(PythonLineReader, AgreesWithTheGrammarOnEveryStatementForm) {
        "importlib.import_module(f'shop.{n}')\nimportlib.import_module('.rel')\nload(name)\n"
        "other.load('no')\nimportlib.import_module('a' 'b')\n",
        "importlib|0|\nimportlib|0|import_module\ndyn:shop.cart\ndyn:shop.plugins\n"},
+      {"lazy imports", "lazy import json\nlazy from pkg.sub import (\n    a,\n)\nlazy = 1\n", "json|0|\npkg.sub|0|a\n"},
       {"comment lines between imports", "import a\n# one\n    # two\n#\nimport b\n", "a|0|\nb|0|\n"},
   };
   for (const Case& c : cases) {
