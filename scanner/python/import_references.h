@@ -69,6 +69,8 @@ struct PythonImports {
   std::vector<PythonImport> statements;  // in document order
   std::vector<std::string> dynamic;      // import_module literals, in document order
 };
+// By the grammar; a text the parser gives no tree for is read by the line
+// reader (line_reader.h) instead.
 PythonImports read_python_imports(std::string_view source);
 // Their estimated size in memory, for the cache's budget.
 std::size_t python_imports_size(const PythonImports& imports);
@@ -103,8 +105,8 @@ std::string qualified_module_path(const DependencyReference& reference);
 // The reference one target gives. Its symbol is always "*".
 DependencyReference python_import_reference(std::string_view target, const PythonFileContext& context);
 
-// collect_python_import_targets traced through python_import_reference; a
-// file that does not parse has no references.
+// collect_python_import_targets traced through python_import_reference,
+// with the context's scanned modules.
 std::vector<DependencyReference> python_file_references(std::string_view source, const PythonFileContext& context);
 std::vector<DependencyReference> python_file_references(const PythonImports& imports,
                                                         const PythonFileContext& context);
