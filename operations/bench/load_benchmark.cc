@@ -45,6 +45,7 @@
 #include "scanner/javascript/module_scanner.h"
 #include "scanner/common/parallel.h"
 #include "scanner/csharp/module_scanner.h"
+#include "scanner/python/line_reader.h"
 #include "scanner/python/module_scan.h"
 #include "scanner/rust/file_facts.h"
 #include "scanner/pipeline/language_detection.h"
@@ -233,6 +234,33 @@ void BM_CargoFloor(benchmark::State& state) { read_and_parse_floor(state, "cargo
 void BM_LoadCargo(benchmark::State& state) { load_workspace(state, "cargo"); }
 void BM_LoadCargoAgain(benchmark::State& state) { load_workspace(state, "cargo", true); }
 void BM_LoadCargoMembers(benchmark::State& state) { load_workspace(state, "members"); }
+// One Python file of an import, N comment lines and an import: the grammar's
+// lexer reads a run of comment lines in quadratic time, so the scan hands
+// it the text with them blanked; and the line reader that stands in for a
+// parse that fails. Both must grow linearly with N (lines/s stays flat).
+std::string python_comment_run(std::int64_t lines) {
+  std::string source = "import os\n";
+  for (std::int64_t i = 0; i < lines; ++i) source += "# comment line " + std::to_string(i) + "\n";
+  source += "from .late import name\n";
+  return source;
+}
+void python_comment_run_bench(benchmark::State& state, velkor::scanner::python::PythonImports (*read)(std::string_view)) {
+  const std::string source = python_comment_run(state.range(0));
+  for (auto _ : state) {
+    velkor::scanner::python::PythonImports imports = read(source);
+    if (imports.statements.size() != 2) state.SkipWithError("the imports around the comment run were lost");
+    benchmark::DoNotOptimize(imports);
+  }
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(state.range(0)) * state.iterations(),
+                                                 benchmark::Counter::kIsRate);
+}
+void BM_PythonCommentRun(benchmark::State& state) {
+  python_comment_run_bench(state, &velkor::scanner::python::read_python_imports);
+}
+void BM_PythonCommentRunByLines(benchmark::State& state) {
+  python_comment_run_bench(state, &velkor::scanner::python::read_python_imports_by_lines);
+}
+
 void BM_PythonFloor(benchmark::State& state) { read_and_parse_floor(state, "py"); }
 void BM_LoadPython(benchmark::State& state) { load_workspace(state, "py"); }
 void BM_LoadPythonAgain(benchmark::State& state) { load_workspace(state, "py", true); }
@@ -316,6 +344,8 @@ BENCHMARK(BM_CargoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_LoadCargo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCargoAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCargoMembers)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PythonCommentRun)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PythonCommentRunByLines)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PythonFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadPython)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadPythonAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
