@@ -159,6 +159,45 @@ TEST(Hardening, PnpmWorkspaceLinkedOutsideTheRootIsRefusedUnquoted) {
   EXPECT_EQ(server.wait_exit(), 0);
 }
 
+// ---- Workspace layouts ---------------------------------------------------------
+
+// A project or solution file in the root whose name is too long to sit inside
+// the path object itself (the marker probes once kept a view into a freed
+// name): the workspace is C#, asked with or without the language.
+TEST(Hardening, RootProjectFilesWithLongNamesAreCSharp) {
+  const char* const kSolution =
+      "Microsoft Visual Studio Solution File, Format Version 12.00\n"
+      "Project(\"{FAE04EC0-301F-11D3-BF4B-00C04F79EFBC}\") = \"App\", \"src\\App\\App.csproj\", "
+      "\"{11111111-1111-1111-1111-111111111111}\"\nEndProject\n";
+  struct Case {
+    const char* root_file;
+    const char* text;
+    const char* package;  // in the answer's package list
+  };
+  const Case cases[] = {
+      {"MyCompany.App.csproj", "<Project/>", "- MyCompany.App ("},
+      {"abcdefghij.csproj", "<Project/>", "- abcdefghij ("},
+      {"MyProductAll.sln", kSolution, "- App ("},
+  };
+  ServerProcess server;
+  handshake(server);
+  int id = 0;
+  for (const Case& c : cases) {
+    TempTree dir;
+    dir.write(c.root_file, c.text);
+    dir.write("src/App/App.csproj", "<Project/>");
+    dir.write("src/P.cs", "namespace P;\nclass A {}\n");
+    for (const char* language : {"", R"(,"language":"csharp")"}) {
+      const ToolAnswer answer =
+          ask(server, ++id, "architecture", R"({"path":)" + quoted(dir.root().string()) + language + "}");
+      EXPECT_FALSE(answer.is_error) << c.root_file << language << "\n" << answer.text;
+      EXPECT_NE(answer.text.find(c.package), std::string::npos) << c.root_file << language << "\n" << answer.text;
+    }
+  }
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+}
+
 // ---- Several servers declaring into one workspace ---------------------------
 
 TEST(Hardening, DeclarationsFromTwoServersAtOnceAreAllKept) {
