@@ -7,7 +7,9 @@
 # and Gradle and Maven builds (Java and Kotlin) of 10k and 50k files, and a git
 # repository of 20k files with 20 commits (for `validate` with `since`) are
 # generated once under
-# $VELKOR_BENCH_WORKSPACES (default /tmp/velkor-bench).
+# $VELKOR_BENCH_WORKSPACES (default /tmp/velkor-bench). The one-file C#, Go
+# and Dart workspaces of 10k to 40k comment lines (--benchmark_filter=CommentLines)
+# are written there by the benchmark itself.
 set -eu
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 build="${VELKOR_BENCH_BUILD:-$repo/build/bench}"
