@@ -94,21 +94,24 @@ Result<std::vector<BuildingBlock>> discover_go_packages(const fs::path& root) {
       return packages;
     }
     const files::WorkspaceRoot workspace(root);
-    // One module per folder, however it is written (a, ./a/., a/../a): the
-    // first entry for it is the one kept.
-    std::set<std::string> taken;
+    // One module per folder, however it is written (a, ./a/., a/../a) or
+    // reached: the first entry that may be read is the one kept. The folders
+    // are compared with their links resolved, as the reads resolve them.
+    std::set<fs::path> taken;
     for (const std::string& entry : uses) {
       if (is_absolute_entry(entry)) {
         log::warn(kLogTarget, "go.work entry is an absolute path, skipping: " + entry);
         continue;
       }
-      if (!taken.insert(lexically_normal_path_text(entry)).second) continue;
       const fs::path dir = entry.empty() ? root : root / entry;
       if (!metadata_readable(dir)) {
         log::warn(kLogTarget, "go.work references directory that does not exist: " + display(dir));
         continue;
       }
       if (relative_path_stays_inside(entry) && leads_outside_through_link(dir, workspace)) continue;
+      std::error_code ec;
+      const fs::path folder = fs::canonical(dir, ec);
+      if (!taken.insert(ec ? fs::path(lexically_normal_path_text(dir.native())) : folder).second) continue;
       Result<BuildingBlock> package = parse_go_module(dir, root);
       if (!package.ok()) {
         log::warn(kLogTarget, "Failed to read Go module at " + display(dir) + ": " + package.error());

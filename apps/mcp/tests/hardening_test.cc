@@ -248,8 +248,8 @@ TEST(Hardening, GoModuleBehindALinkOutOfTheRootIsNotRead) {
   EXPECT_EQ(server.wait_exit(), 0);
 }
 
-// Members that name one folder, however written or however often, are one
-// package: the first entry for it is kept.
+// Members that name one folder, however written, reached or however often,
+// are one package: the first entry for it is kept.
 TEST(Hardening, RepeatedGoWorkAndMavenMembersAreOnePackage) {
   TempTree dir;
   std::string go_work = "go 1.21\n";
@@ -258,7 +258,7 @@ TEST(Hardening, RepeatedGoWorkAndMavenMembersAreOnePackage) {
     go_work += "use ./a\n";
     modules += "<module>a</module>";
   }
-  go_work += "use m1\nuse m1/../m1\nuse ./m1/.\n";
+  go_work += "use m1\nuse m1/../m1\nuse ./m1/.\nuse ./same\n";  // same -> a
   modules += "<module>m1</module><module>m1/../m1</module><module>./m1/.</module>";
   dir.write("go/go.work", go_work);
   for (const char* name : {"a", "m1"}) {
@@ -268,6 +268,7 @@ TEST(Hardening, RepeatedGoWorkAndMavenMembersAreOnePackage) {
     dir.write("maven/" + std::string(name) + "/src/main/java/p/X.java", "package p;\nclass X {}\n");
   }
   dir.write("maven/pom.xml", "<project><artifactId>root</artifactId><modules>" + modules + "</modules></project>");
+  fs::create_directory_symlink("a", dir.root() / "go" / "same");
   ServerProcess server;
   handshake(server);
   int id = 0;
