@@ -48,6 +48,15 @@ bool leads_outside_through_link(const fs::path& dir, const files::WorkspaceRoot&
   return true;
 }
 
+// Whether no module was taken from `dir` yet; it is taken from then on.
+// Folders are compared with their links resolved, as the reads resolve
+// them, so a, ./a/., a/../a and a link to a are one folder.
+bool take_folder(std::set<fs::path>& taken, const fs::path& dir) {
+  std::error_code ec;
+  fs::path folder = fs::canonical(dir, ec);
+  return taken.insert(ec ? fs::path(lexically_normal_path_text(dir.native())) : std::move(folder)).second;
+}
+
 }  // namespace
 
 const PackageFinder& go_package_finder() {
@@ -94,9 +103,8 @@ Result<std::vector<BuildingBlock>> discover_go_packages(const fs::path& root) {
       return packages;
     }
     const files::WorkspaceRoot workspace(root);
-    // One module per folder, however it is written (a, ./a/., a/../a) or
-    // reached: the first entry that may be read is the one kept. The folders
-    // are compared with their links resolved, as the reads resolve them.
+    // One module per folder, however it is written or reached: the first
+    // entry that may be read is the one kept.
     std::set<fs::path> taken;
     for (const std::string& entry : uses) {
       if (is_absolute_entry(entry)) {
@@ -109,9 +117,7 @@ Result<std::vector<BuildingBlock>> discover_go_packages(const fs::path& root) {
         continue;
       }
       if (relative_path_stays_inside(entry) && leads_outside_through_link(dir, workspace)) continue;
-      std::error_code ec;
-      const fs::path folder = fs::canonical(dir, ec);
-      if (!taken.insert(ec ? fs::path(lexically_normal_path_text(dir.native())) : folder).second) continue;
+      if (!take_folder(taken, dir)) continue;
       Result<BuildingBlock> package = parse_go_module(dir, root);
       if (!package.ok()) {
         log::warn(kLogTarget, "Failed to read Go module at " + display(dir) + ": " + package.error());
@@ -136,9 +142,11 @@ Result<std::vector<BuildingBlock>> discover_go_packages(const fs::path& root) {
   if (entries.ok()) {
     sort_dir_entries_by_path(*entries);
     const files::WorkspaceRoot workspace(root);
+    std::set<fs::path> taken;
     for (const DirectoryEntry& entry : *entries) {
       if (!is_directory_followed(entry.path) || is_ignored_path(entry.path, root, std::nullopt) ||
-          !entry_exists(entry.path, "go.mod") || leads_outside_through_link(entry.path, workspace)) {
+          !entry_exists(entry.path, "go.mod") || leads_outside_through_link(entry.path, workspace) ||
+          !take_folder(taken, entry.path)) {
         continue;
       }
       Result<BuildingBlock> package = parse_go_module(entry.path, root);

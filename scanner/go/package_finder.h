@@ -13,8 +13,8 @@
 // root (`use ../shared`, as go allows), and that module is then read within
 // its own directory. A folder named below the root that a link leads out of
 // it (`use ./o` with `o -> ../private`, or such a link one level down) is
-// skipped with a warning. Entries that name one folder (a, ./a/., a/../a)
-// give one module, the first. Warnings go to
+// skipped with a warning. Entries or links that name one folder (a, ./a/.,
+// a/../a, a link to a) give one module, the first. Warnings go to
 // velkor_scanner::go::package_finder.
 
 #include <filesystem>

@@ -238,14 +238,15 @@ TEST(Hardening, GoModuleBehindALinkOutOfTheRootIsNotRead) {
       EXPECT_NE(answer.text.find(listed), std::string::npos) << c.workspace << "\n" << answer.text;
     }
   }
+  // The log is whole once the server has ended.
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
   const std::string log = server.err();
   for (const char* link : {"dartws/vendorlink", "gows/o"}) {
     EXPECT_NE(log.find("Skipped " + (dir.root() / link).string() + ": a link that leads outside the workspace"),
               std::string::npos)
         << log;
   }
-  server.close_stdin();
-  EXPECT_EQ(server.wait_exit(), 0);
 }
 
 // Members that name one folder, however written, reached or however often,
@@ -317,12 +318,12 @@ TEST(Hardening, UnusableManifestsAreNamed) {
         ask(server, ++id, "architecture", R"({"path":)" + quoted((dir.root() / c.workspace).string()) + "}");
     EXPECT_NE(answer.text.find(c.answer), std::string::npos) << c.workspace << "\n" << answer.text;
   }
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
   const std::string log = server.err();
   EXPECT_NE(log.find((dir.root() / "maven" / "pom.xml").string() + ": elements nested deeper than 256 levels"),
             std::string::npos)
       << log;
-  server.close_stdin();
-  EXPECT_EQ(server.wait_exit(), 0);
 }
 
 // A source file that is not valid UTF-8 is left out of the tree and named
@@ -356,21 +357,26 @@ TEST(Hardening, SourceFilesThatAreNotUtf8AreNamed) {
   int id = 0;
   for (const Case& c : cases) {
     for (const auto& [name, text] : c.files) dir.write(std::string(c.workspace) + "/" + name, text);
-    const fs::path bad_file = dir.write(std::string(c.workspace) + "/" + c.bad_file, bad);
+    dir.write(std::string(c.workspace) + "/" + c.bad_file, bad);
     const ToolAnswer answer =
         ask(server, ++id, "architecture", R"({"path":)" + quoted((dir.root() / c.workspace).string()) + "}");
     EXPECT_FALSE(answer.is_error) << c.workspace << "\n" << answer.text;
-    // One warning line names the file and says why.
-    std::istringstream log(server.err());
-    bool named = false;
-    for (std::string line; std::getline(log, line);) {
-      named = named || (line.find(" WARN ") != std::string::npos && line.find(bad_file.string()) != std::string::npos &&
-                        line.find("did not contain valid UTF-8") != std::string::npos);
-    }
-    EXPECT_TRUE(named) << c.workspace << "\n" << server.err();
   }
+  // The log is whole once the server has ended; one warning line names each
+  // file and says why.
   server.close_stdin();
   EXPECT_EQ(server.wait_exit(), 0);
+  const std::string whole_log = server.err();
+  for (const Case& c : cases) {
+    const std::string bad_file = (dir.root() / c.workspace / c.bad_file).string();
+    std::istringstream log(whole_log);
+    bool named = false;
+    for (std::string line; std::getline(log, line);) {
+      named = named || (line.find(" WARN ") != std::string::npos && line.find(bad_file) != std::string::npos &&
+                        line.find("did not contain valid UTF-8") != std::string::npos);
+    }
+    EXPECT_TRUE(named) << c.workspace << "\n" << whole_log;
+  }
 }
 
 // ---- Several servers declaring into one workspace ---------------------------
