@@ -17,6 +17,8 @@
 //   maven-10000, maven-50000      the same as a Maven multi-module build
 //   go-10000, go-50000            a go.work workspace of Go modules
 //   dart-10000, dart-50000        a workspace of Dart packages
+//   comments-<language>-<lines>   one C#, Go or Dart file: an import and that
+//                                 many comment lines (made by the benchmark)
 // Counters: files/s and bytes/s (MB/s in the output) per iteration, and
 // cpu_s, the CPU seconds of every thread of the process per iteration (user
 // and system), to set the pool's total work against the one-thread run's.
@@ -275,6 +277,47 @@ void BM_GoWorkFloor(benchmark::State& state) { read_and_parse_floor(state, "go")
 void BM_LoadGoWork(benchmark::State& state) { load_workspace(state, "go"); }
 void BM_DartFloor(benchmark::State& state) { read_and_parse_floor(state, "dart"); }
 void BM_LoadDart(benchmark::State& state) { load_workspace(state, "dart"); }
+
+// One source file whose import is followed by `state.range(0)` comment
+// lines: each comment is a child of the file's top node, so a walk over the
+// top level that costs the square of their number shows here as time that
+// grows fourfold from one size to the next (10k, 20k, 40k lines) instead of
+// twofold.
+struct CommentedFile {
+  std::string_view kind;
+  std::string_view manifest;  // name and text of the one manifest
+  std::string_view manifest_text;
+  std::string_view source;    // the source file's name
+  std::string_view head;      // the text before the comments
+};
+
+constexpr CommentedFile kCommentedFiles[] = {
+    {"csharp", "App.csproj", "<Project/>\n", "P.cs", "using System.Text;\n"},
+    {"go", "go.mod", "module example.com/app\n", "main.go", "package main\n\nimport \"example.com/app/x\"\n"},
+    {"dart", "pubspec.yaml", "name: app\n", "lib/app.dart", "import 'package:app/x.dart';\n"},
+};
+
+void load_commented_file(benchmark::State& state, std::string_view kind) {
+  const CommentedFile& file =
+      *std::find_if(std::begin(kCommentedFiles), std::end(kCommentedFiles),
+                    [&](const CommentedFile& f) { return f.kind == kind; });
+  const fs::path root = workspace(std::string("comments-") + std::string(kind), state.range(0));
+  if (!fs::exists(root / file.source)) {
+    fs::create_directories((root / file.source).parent_path());
+    std::ofstream(root / file.manifest) << file.manifest_text;
+    std::ofstream out(root / file.source);
+    out << file.head;
+    for (std::int64_t i = 0; i < state.range(0); ++i) out << "// comment line " << i << "\n";
+  }
+  load_workspace(state, std::string("comments-") + std::string(kind));
+}
+
+void BM_LoadCSharpCommentLines(benchmark::State& state) { load_commented_file(state, "csharp"); }
+void BM_LoadGoCommentLines(benchmark::State& state) { load_commented_file(state, "go"); }
+void BM_LoadDartCommentLines(benchmark::State& state) { load_commented_file(state, "dart"); }
+BENCHMARK(BM_LoadCSharpCommentLines)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadGoCommentLines)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadDartCommentLines)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // `validate` with `since` against the first of 20 commits, and what it
 // cannot do without: `git worktree add` of that commit and the two scans.
