@@ -8,8 +8,8 @@
 # workspaces of 10k, 20k and 40k one-file member crates, and a git
 # repository of 20k files with 20 commits (for `validate` with `since`) are
 # generated once under
-# $VELKOR_BENCH_WORKSPACES (default /tmp/velkor-bench). The one-file C#, Go
-# and Dart workspaces of 10k to 40k comment lines (--benchmark_filter=CommentLines)
+# $VELKOR_BENCH_WORKSPACES (default /tmp/velkor-bench). The one-file C#, Go,
+# Dart and TypeScript workspaces of 10k to 40k comment lines (--benchmark_filter=CommentLines)
 # are written there by the benchmark itself.
 set -eu
 repo=$(cd "$(dirname "$0")/../.." && pwd)
