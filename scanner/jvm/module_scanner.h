@@ -35,6 +35,10 @@
 
 namespace velkor::scanner::jvm {
 
+// Drops what the process keeps of the Java and Kotlin texts it has read (a
+// benchmark's cold start).
+void forget_parsed_jvm_sources();
+
 // Fills each project's block with its module tree, line count and
 // project-level references; the blocks come back in the order given.
 std::vector<BuildingBlock> scan_java_projects(std::vector<DiscoveredProject> projects,
