@@ -31,8 +31,9 @@ struct ParsedDart {
   UriOccurrences uris;
 };
 
-// What the process keeps of Dart texts it has read, at most this much.
-constexpr std::size_t kParsedSourceBudget = std::size_t{128} << 20;
+// What the process keeps of Dart texts it has read, at most this much: the
+// texts and URIs of a workspace of 50,000 files.
+constexpr std::size_t kParsedSourceBudget = std::size_t{256} << 20;
 
 ContentCache<ParsedDart>& parsed_sources() {
   static ContentCache<ParsedDart> cache(kParsedSourceBudget);

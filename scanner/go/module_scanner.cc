@@ -34,8 +34,9 @@ struct ParsedGo {
   ImportMap imports;
 };
 
-// What the process keeps of Go texts it has read, at most this much.
-constexpr std::size_t kParsedSourceBudget = std::size_t{128} << 20;
+// What the process keeps of Go texts it has read, at most this much: the
+// texts and imports of a workspace of 50,000 files.
+constexpr std::size_t kParsedSourceBudget = std::size_t{256} << 20;
 
 ContentCache<ParsedGo>& parsed_sources() {
   static ContentCache<ParsedGo> cache(kParsedSourceBudget);
