@@ -9,6 +9,7 @@
 #include "config/config_load.h"
 #include "model/block_lookup.h"
 #include "model/language.h"
+#include "model/unicode_text.h"
 
 namespace velkor::config {
 
@@ -259,7 +260,10 @@ std::string render_declared_dependency_problems(const std::vector<RejectedDeclar
   if (rejected.empty()) return {};
   std::string out = "\n## Declared dependencies not added\n";
   for (const RejectedDeclaration& r : rejected) {
-    out += "- " + join(r.declaration.from, "::") + " → " + join(r.declaration.to, "::") + ": " + r.reason + "\n";
+    // The names and the reason quote the configuration: shown escaped, so
+    // none of them starts a line of the report.
+    out += "- " + escape_control_characters(join(r.declaration.from, "::")) + " → " +
+           escape_control_characters(join(r.declaration.to, "::")) + ": " + escape_control_characters(r.reason) + "\n";
   }
   return out;
 }

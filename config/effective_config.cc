@@ -40,13 +40,18 @@ EffectiveConfig effective_config_for_language(const ConfigFile& config, std::opt
   return config.workspace_config(config_key(*language));
 }
 
+EffectiveConfig config_for_language_root(const ConfigFile& config, std::string_view root_name) {
+  if (config.workspaces.contains(std::string(root_name))) return config.workspace_config(root_name);
+  return config.root_config();
+}
+
 EffectiveConfig config_for_module(const std::vector<BuildingBlock>& roots, const ConfigFile* config,
                                   std::optional<Language> language, std::string_view module) {
   if (config == nullptr) return EffectiveConfig{};
   if (language_roots(roots).empty()) return effective_config_for_language(*config, language);
   const std::string first_segment(module.substr(0, module.find("::")));
   for (const BuildingBlock& root : roots) {
-    if (module_path_set(root.children).contains(first_segment)) return config->workspace_config(root.name);
+    if (module_path_set(root.children).contains(first_segment)) return config_for_language_root(*config, root.name);
   }
   return EffectiveConfig{};
 }

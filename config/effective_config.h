@@ -2,11 +2,13 @@
 // Which layers, rules and layout apply: to one language, to one module, or
 // to the whole workspace; and the ignore paths of a scan.
 //
-// A file declares its architecture either once at the top level or once per
-// language under `workspaces`; the two are never merged for a language. As
-// soon as the top level has any layer or rule, it applies to every language
-// and the sections are ignored. In a workspace of several languages, each
-// module gets the section of the language root that holds its package.
+// A file declares its architecture once at the top level, once per language
+// under `workspaces`, or both; the two are never merged for a language. In a
+// workspace of one language, as soon as the top level has any layer or rule
+// it applies and the sections are ignored. In a workspace of several
+// languages, each module gets the configuration of the language root that
+// holds its package: that language's section where the file has one, else
+// the top level.
 
 #include <optional>
 #include <string>
@@ -24,12 +26,18 @@ namespace velkor::config {
 // language, the top level (no layers or rules, its layout if any).
 EffectiveConfig effective_config_for_language(const ConfigFile& config, std::optional<Language> language);
 
+// The configuration of one language root in a workspace of several
+// languages: the `workspaces` section keyed by the root's name (the
+// language's configuration key) when the file has one, even an empty one;
+// else the top-level layers, rules and layout.
+EffectiveConfig config_for_language_root(const ConfigFile& config, std::string_view root_name);
+
 // The configuration of the module `module` ("pkg::module"). `config` may be
 // null (no configuration file: the empty configuration). In a workspace of
 // several language roots the module's first segment picks the root whose
-// packages hold it ('-' in a package name also matches '_'), and that
-// root's section applies; a segment no root holds gets the empty
-// configuration. Otherwise effective_config_for_language.
+// packages hold it ('-' in a package name also matches '_'), and
+// config_for_language_root of that root applies; a segment no root holds
+// gets the empty configuration. Otherwise effective_config_for_language.
 EffectiveConfig config_for_module(const std::vector<BuildingBlock>& roots, const ConfigFile* config,
                                   std::optional<Language> language, std::string_view module);
 

@@ -180,6 +180,11 @@ class Parser {
     return false;
   }
   bool fail_here(std::string message) { return fail(std::move(message), Span{i_, std::min(i_ + 1, s_.size())}); }
+  // `span` opens a container beyond kMaxNesting.
+  bool too_deep(Span span) {
+    if (!error_) error_ = ParseError{"recursion limit exceeded", span, true};
+    return false;
+  }
 
   void skip_ws() {
     while (!eof() && (peek() == ' ' || peek() == '\t')) ++i_;
@@ -247,11 +252,14 @@ class Parser {
     return true;
   }
 
+  // A key of more parts than kMaxNesting is refused as it is read: it would
+  // nest too deep wherever it stands.
   bool dotted_key(std::vector<Key>& parts) {
     for (;;) {
       skip_ws();
       Key key;
       if (!simple_key(key)) return false;
+      if (parts.size() == kMaxNesting) return too_deep(key.span);
       parts.push_back(std::move(key));
       skip_ws();
       if (peek() != '.') return true;
@@ -266,9 +274,13 @@ class Parser {
   // ---- tables ----
 
   // One step of a header's prefix: [a.b.c] passes through a and b, creating
-  // them when absent and entering the last element of an array of tables.
-  bool header_step(Value*& table, const Key& key, Span header) {
+  // them when absent and entering the last element of an array of tables
+  // (two levels: the array and its element). `depth` is that of `table`.
+  bool header_step(Value*& table, std::size_t& depth, const Key& key, Span header) {
     auto it = table->table.find(key.text);
+    const bool into_array = it != table->table.end() && it->second.kind == Kind::Array;
+    depth += into_array ? 2 : 1;
+    if (depth > kMaxNesting) return too_deep(key.span);
     if (it == table->table.end()) {
       Value t(Kind::Table);
       t.origin = TableOrigin::Implicit;
@@ -300,10 +312,14 @@ class Parser {
     i_ += array ? 2 : 1;
     const Span span{start, i_};
     Value* table = &root;
+    std::size_t depth = 1;
     for (std::size_t k = 0; k + 1 < parts.size(); ++k) {
-      if (!header_step(table, parts[k], span)) return false;
+      if (!header_step(table, depth, parts[k], span)) return false;
     }
     const Key& last = parts.back();
+    depth += array ? 2 : 1;
+    if (depth > kMaxNesting) return too_deep(last.span);
+    section_depth_ = depth;
     auto it = table->table.find(last.text);
     if (array) {
       if (it == table->table.end()) {
@@ -338,7 +354,9 @@ class Parser {
 
   // Parses `key = ` and returns the empty slot the value goes into: a.b = 1
   // creates the table a (dotted) unless this section made it already.
-  bool key_slot(Value& table, Value*& slot) {
+  // `slot_depth` is the depth a container in the slot would have, given
+  // `depth`, that of `table`.
+  bool key_slot(Value& table, std::size_t depth, Value*& slot, std::size_t& slot_depth) {
     std::vector<Key> parts;
     if (!dotted_key(parts)) return false;
     skip_ws();
@@ -348,6 +366,7 @@ class Parser {
     Value* target = &table;
     for (std::size_t k = 0; k + 1 < parts.size(); ++k) {
       const Key& key = parts[k];
+      if (++depth > kMaxNesting) return too_deep(key.span);
       auto it = target->table.find(key.text);
       if (it == target->table.end()) {
         Value t(Kind::Table);
@@ -364,38 +383,44 @@ class Parser {
     const auto [it, inserted] = target->table.try_emplace(last.text);
     if (!inserted) return duplicate(last);
     slot = &it->second;
+    slot_depth = depth + 1;
     return true;
   }
 
   bool key_value(Value& table) {
     Value* slot = nullptr;
-    return key_slot(table, slot) && value(*slot);
+    std::size_t slot_depth = 0;
+    return key_slot(table, section_depth_, slot, slot_depth) && value(*slot, slot_depth);
   }
 
   // ---- values ----
 
-  // One value of any depth. Arrays and inline tables are kept on an explicit
-  // stack of open containers; `slot` is where the next value goes.
-  bool value(Value& first) {
+  // One value, up to kMaxNesting deep. Arrays and inline tables are kept on
+  // an explicit stack of open containers; `slot` is where the next value
+  // goes, and a container there would stand `slot_depth` deep.
+  bool value(Value& first, std::size_t first_depth) {
     struct Open {
       Value* container;
+      std::size_t depth;
       bool expects_separator;  // an element was read; a ',' or the end follows
     };
     std::vector<Open> open;
     Value* slot = &first;
+    std::size_t slot_depth = first_depth;
     for (;;) {
       const std::size_t start = i_;
+      if ((peek() == '[' || peek() == '{') && slot_depth > kMaxNesting) return too_deep(Span{start, start + 1});
       if (peek() == '[') {
         ++i_;
         slot->kind = Kind::Array;
         slot->span.begin = start;
-        open.push_back(Open{slot, false});
+        open.push_back(Open{slot, slot_depth, false});
       } else if (peek() == '{') {
         ++i_;
         slot->kind = Kind::Table;
         slot->origin = TableOrigin::Inline;
         slot->span.begin = start;
-        open.push_back(Open{slot, false});
+        open.push_back(Open{slot, slot_depth, false});
       } else if (!scalar(*slot)) {
         return false;
       }
@@ -424,7 +449,8 @@ class Parser {
         if (is_array) {
           container->array.emplace_back();
           slot = &container->array.back();
-        } else if (!key_slot(*container, slot)) {
+          slot_depth = open.back().depth + 1;
+        } else if (!key_slot(*container, open.back().depth, slot, slot_depth)) {
           return false;
         }
       }
@@ -835,6 +861,7 @@ class Parser {
 
   std::string_view s_;
   std::size_t i_ = 0;
+  std::size_t section_depth_ = 1;  // of the table the current section fills
   std::optional<ParseError> error_;
 };
 

@@ -14,8 +14,13 @@
 // (a key defined twice, a table header repeated, a bad escape) is a
 // ParseError with the span of the offending text.
 //
-// Nesting depth is unbounded and nothing recurses on it: parsing, walking
-// and destroying use explicit stacks.
+// Nothing recurses on the nesting depth: parsing, walking and destroying use
+// explicit stacks. The depth is still bounded: a value more than
+// kMaxNesting containers deep (the root table counts as one, every table of
+// a header or dotted key, array and inline table as one more) is a
+// ParseError "recursion limit exceeded" at the text that opens it, marked
+// `too_deep`. Without the bound a 16 MiB text of "[" would build sixteen
+// million values; no configuration or manifest nests anywhere near it.
 
 #include <cstdint>
 #include <map>
@@ -26,6 +31,9 @@
 #include "model/result.h"
 
 namespace velkor::toml {
+
+// The deepest nesting a document may have, as the YAML reader allows.
+inline constexpr std::size_t kMaxNesting = 128;
 
 struct Span {
   std::size_t begin = 0;
@@ -92,6 +100,7 @@ class Value {
 struct ParseError {
   std::string message;
   Span span;
+  bool too_deep = false;  // the document nests deeper than kMaxNesting
 
   bool operator==(const ParseError&) const = default;
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "model/text_split.h"
+#include "model/unicode_text.h"
 
 namespace velkor {
 
@@ -158,13 +159,15 @@ Status<WorkspaceLoadError> find_block_by_path(const std::vector<BuildingBlock>& 
   names.reserve(packages.size());
   for (const BuildingBlock* package : packages) names.push_back(package->name);
   std::stable_sort(names.begin(), names.end());
+  // The name asked for and the package names are shown escaped: neither
+  // may start a line of the error text.
   std::string listed;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) listed += ", ";
-    listed += names[i];
+    listed += escape_control_characters(names[i]);
   }
   std::string text = "No building block named `";
-  text += module_path;
+  text += escape_control_characters(module_path);
   text += "`. Pass a `pkg::module` name or a file path relative to the workspace root. Packages: ";
   text += listed;
   return Err(WorkspaceLoadError::other(std::move(text)));
@@ -193,7 +196,7 @@ Result<std::string, WorkspaceLoadError> resolve_block_name(const std::vector<Bui
     }
   }
   std::string text = "`";
-  text += argument;
+  text += escape_control_characters(argument);
   text +=
       "` looks like a file path, but no scanned building block has that path. Pass a path relative to the "
       "workspace root, or a `pkg::module` name.";
@@ -235,7 +238,8 @@ std::optional<std::string> find_file_block(std::span<const BuildingBlock> blocks
     }
     const BuildingBlock& block = frame.list[frame.next++];
     names.push_back(block.name);
-    if (!block.path.empty() && relative_pieces(block.path, base) == wanted) {
+    if ((!block.path.empty() && relative_pieces(block.path, base) == wanted) ||
+        (!block.source_file.empty() && relative_pieces(block.source_file, base) == wanted)) {
       std::string found = join_names(names);
       names.resize(depth_given);
       return found;

@@ -65,7 +65,8 @@ Status<WorkspaceLoadError> find_block_by_path(const std::vector<BuildingBlock>& 
 
 // Turns a tool argument into a module path. A file path (relative to the
 // workspace root, or starting with the workspace directory) gives the module
-// path of the block scanned for it; an argument without '/' that matches no
+// path of the block scanned for it: the block whose path it is, or the one
+// read from that source file; an argument without '/' that matches no
 // block's path passes through unchanged as a module path, and so does one
 // with '/' whose first "::" segment names a package ('-' and '_' alike), as
 // npm scoped names do; any other argument fails with
@@ -78,7 +79,8 @@ Result<std::string, WorkspaceLoadError> resolve_block_name(const std::vector<Bui
                                                            std::string_view argument);
 
 // The module path of the first block (package first, then depth first)
-// whose path equals `rel_path` once `workspace_dir` is removed from its front.
+// whose path or source file equals `rel_path` once `workspace_dir` is
+// removed from its front.
 std::optional<std::string> find_file_block_in_packages(const std::vector<const BuildingBlock*>& packages,
                                                        std::string_view workspace_dir, std::string_view rel_path);
 

@@ -74,6 +74,11 @@ struct BuildingBlock {
   std::optional<std::uint64_t> lines_of_code;
   std::string name;
   std::string path;  // directory or source file; empty for a language root
+  // The source file the block was read from, relative to the workspace
+  // root, where `path` does not name it: Java, Kotlin and C# blocks are
+  // placed by their package or namespace, Python modules carry their
+  // package's path. Empty otherwise.
+  std::string source_file;
   std::vector<DependencyReference> references;
   std::vector<BuildingBlock> children;
   BuildingBlockKind kind = BuildingBlockKind::Group;

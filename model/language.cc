@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "model/unicode_text.h"
+
 namespace velkor {
 
 namespace {
@@ -86,7 +88,7 @@ Result<Language> parse_language(std::string_view text) {
   for (const Name& n : kAccepted) {
     if (lowered == n.name) return n.language;
   }
-  return Err("Unknown language: " + std::string(text) +
+  return Err("Unknown language: " + escape_control_characters(text) +
              ". Supported: rust, javascript (also typescript), php, python, kotlin, java, go, csharp, dart");
 }
 

@@ -1,5 +1,7 @@
 #include "model/workspace_load_error.h"
 
+#include "model/unicode_text.h"
+
 namespace velkor {
 
 WorkspaceLoadError WorkspaceLoadError::config_load(std::string text) {
@@ -27,10 +29,12 @@ std::string WorkspaceLoadError::display() const {
     case Kind::Other:
       return text_;
     case Kind::UnknownView: {
-      std::string out = "No view named \"" + text_ + "\". Available views: ";
+      // The view asked for and the configured names, escaped: none may
+      // start a line of the error text.
+      std::string out = "No view named \"" + escape_control_characters(text_) + "\". Available views: ";
       for (std::size_t i = 0; i < available_.size(); ++i) {
         if (i > 0) out += ", ";
-        out += available_[i];
+        out += escape_control_characters(available_[i]);
       }
       return out;
     }

@@ -83,12 +83,13 @@ Result<ModulePath, WorkspaceLoadError> resolve_rule_endpoint(const std::vector<L
       return layer.workspace_paths.front();
     }
     return Err(WorkspaceLoadError::other(
-        concat({"Layer `", text, "` has no workspace paths, so it cannot be resolved."})));
+        concat({"Layer `", escape_control_characters(text), "` has no workspace paths, so it cannot be resolved."})));
   }
   ModulePath segments = split_segments(text);
   if (segments.empty()) {
-    return Err(WorkspaceLoadError::other(
-        concat({"`", text, "` is not a valid workspace path (expected something like `apps::web`)."})));
+    return Err(
+        WorkspaceLoadError::other(concat({"`", escape_control_characters(text),
+                                          "` is not a valid workspace path (expected something like `apps::web`)."})));
   }
   return segments;
 }
@@ -119,8 +120,9 @@ Result<ImportVerdict, WorkspaceLoadError> run_check_import(const WorkspaceQuery&
   if (verdict.allowed) word = verdict.rule_verdict ? "ALLOWED" : "ALLOWED (no dependency rules configured; cycle check only)";
   const std::string rule_part = verdict.rule_verdict ? render_rule_verdict(*verdict.rule_verdict, verdict.from, verdict.to)
                                                      : concat({kNoRulesNote, "\n"});
-  verdict.text = concat({"# ", word, ": ", verdict.from, " → ", verdict.to, "\n\n", rule_part, "\n",
-                         render_cycle_check(verdict.cycle, verdict.from, verdict.to)});
+  verdict.text =
+      concat({"# ", word, ": ", escape_control_characters(verdict.from), " → ", escape_control_characters(verdict.to),
+              "\n\n", rule_part, "\n", render_cycle_check(verdict.cycle, verdict.from, verdict.to)});
   return verdict;
 }
 
@@ -212,16 +214,22 @@ Result<DeclarationOutcome, WorkspaceLoadError> run_declare_dependency(const Work
   // Prove that it resolves on the tree just scanned; the tree is thrown
   // away with the call.
   const std::vector<RejectedDeclaration> refused = config::apply_declared_dependencies(ws.roots, {declaration}, "");
-  if (!refused.empty()) return Err(WorkspaceLoadError::other("Not declared: " + refused.front().reason));
+  if (!refused.empty()) {
+    return Err(WorkspaceLoadError::other("Not declared: " + escape_control_characters(refused.front().reason)));
+  }
 
-  const std::string label = concat({"`", join_segments(declaration.from), "` → `", join_segments(declaration.to),
-                                    "`", via ? concat({" via ", *via}) : std::string()});
+  // The names and the `via` text come from the arguments: shown escaped, so
+  // none of them starts a line of the answer.
+  const std::string label = concat({"`", escape_control_characters(join_segments(declaration.from)), "` → `",
+                                    escape_control_characters(join_segments(declaration.to)), "`",
+                                    via ? concat({" via ", escape_control_characters(*via)}) : std::string()});
 
   // A workspace path that is not a directory would have the new file
   // written over it; only a directory gets a configuration file.
   std::error_code ec;
   if (!std::filesystem::is_directory(query.path, ec)) {
-    return Err(config_save_error(concat({query.path.string(), ": ", std::strerror(ENOTDIR)})));
+    return Err(
+        config_save_error(concat({escape_control_characters(query.path.string()), ": ", std::strerror(ENOTDIR)})));
   }
 
   // The configuration library holds the workspace's write lock (between

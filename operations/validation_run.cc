@@ -50,10 +50,11 @@ RuleCheckResult load_rule_snapshot(const std::vector<BuildingBlock>& roots, cons
   const std::vector<const BuildingBlock*> languages = language_roots(roots);
   if (languages.empty()) return validate_workspace_rules(roots, config::effective_config_for_language(*config, language));
 
-  // Each language root answers to its own `workspaces` entry only; the
-  // top-level layers and rules do not reach into it.
+  // Each language root answers to its own `workspaces` entry, or to the top
+  // level when it has none.
   for (const BuildingBlock* root : languages) {
-    RuleCheckResult part = validate_workspace_rules(root->children, config->workspace_config(root->name));
+    RuleCheckResult part =
+        validate_workspace_rules(root->children, config::config_for_language_root(*config, root->name));
     result.violations.insert(result.violations.end(), std::make_move_iterator(part.violations.begin()),
                              std::make_move_iterator(part.violations.end()));
     result.checked_references += part.checked_references;

@@ -223,7 +223,14 @@ Result<TempWorktree, GitError> TempWorktree::create(const fs::path& directory, s
   // option. --end-of-options below guards the same door a second time.
   if (!revision.empty() && revision.front() == '-') {
     return Err(GitError::failed("refusing a revision that begins with '-': " +
-                                decode_utf8_lossy(revision)));
+                                escape_control_characters(decode_utf8_lossy(revision))));
+  }
+  // Nor does any hold a control character; git would echo such a text
+  // into its error output as it stands, line breaks and all.
+  const std::string readable = decode_utf8_lossy(revision);
+  if (escape_control_characters(readable) != readable) {
+    return Err(
+        GitError::failed("refusing a revision that holds a control character: " + escape_control_characters(readable)));
   }
 
   std::string template_text = (*temp / (name + "-XXXXXX")).string();

@@ -6,6 +6,7 @@
 
 #include "apps/mcp/tool_methods.h"
 #include "core/validation/report.h"
+#include "model/unicode_text.h"
 #include "operations/validation_run.h"
 
 namespace velkor::mcp {
@@ -16,7 +17,7 @@ ToolResult validate_tool_body(const WorkspaceArgs& args, const std::optional<std
         validation::run_validate_since_ref(workspace_query(args), *since);
     if (!diff.ok()) return tool_error_result(diff.error());
     if (diff->new_violations.empty() && diff->new_snarvels.empty()) {
-      return ToolResult::success("# No new architecture issues since `" + *since + "`\n");
+      return ToolResult::success("# No new architecture issues since `" + escape_control_characters(*since) + "`\n");
     }
     return ToolResult::success(validation::render_new_issues_since(diff.value(), *since));
   }

@@ -53,7 +53,7 @@ std::vector<BuildingBlock> two_language_roots() {
 
 TEST(ConfigForModule, SeveralLanguagesPickTheSectionOfTheModulesRoot) {
   ConfigFile c;
-  c.rules = {rule("top", "level")};  // plays no part with several roots
+  c.rules = {rule("top", "level")};  // every root has a section: the top level plays no part
   c.workspaces["javascript"].layers = {layer("js")};
   c.workspaces["rust"].layers = {layer("rs")};
   const std::vector<BuildingBlock> roots = two_language_roots();
@@ -75,6 +75,25 @@ TEST(ConfigForModule, SeveralLanguagesPickTheSectionOfTheModulesRoot) {
     EXPECT_EQ(e.layers, k.want) << k.module;
     EXPECT_TRUE(e.rules.empty()) << k.module;
   }
+}
+
+// A root without a section of its own takes the top level (layers, rules
+// and layout); a section, even one without layers or rules, replaces it.
+TEST(ConfigForModule, SeveralLanguagesFallBackToTheTopLevelWithoutASection) {
+  ConfigFile c;
+  c.layers = {layer("top")};
+  c.rules = {rule("top", "top")};
+  c.layout = layout_with("top");
+  c.workspaces["rust"].layers = {layer("rs")};
+  const std::vector<BuildingBlock> roots = two_language_roots();
+
+  EXPECT_EQ(config_for_module(roots, &c, std::nullopt, "web::ui"), c.root_config());
+  EXPECT_EQ(config_for_module(roots, &c, std::nullopt, "my_crate::lib"), (EffectiveConfig{{layer("rs")}, {}, {}}));
+  EXPECT_EQ(config_for_module(roots, &c, std::nullopt, "nowhere::x"), EffectiveConfig{});
+
+  c.workspaces["javascript"].views = {SavedView{"v", ViewConfig{}}};
+  EXPECT_EQ(config_for_module(roots, &c, std::nullopt, "web::ui"), EffectiveConfig{});
+  EXPECT_EQ(config_for_language_root(c, "go"), c.root_config());
 }
 
 TEST(ConfigForModule, OneLanguageOrNoFile) {

@@ -149,6 +149,7 @@ TEST(ReadConfigToml, RefusalsNameTheOffendingValue) {
        "1979-05-27"},
       {"[layout]\nnodes = [1]\n", "invalid type: sequence, expected a map", "[1]"},
       {"a = 1\na = 2\n", "duplicate key `a`", "a"},
+      {"color = " + std::string(200, '[') + std::string(200, ']') + "\n", "recursion limit exceeded", "["},
   };
   for (const Case& c : cases) {
     const Refusal r = refusal(c.text);
@@ -175,6 +176,17 @@ TEST(ReadConfigToml, ErrorDisplayQuotesTheLine) {
             "2 | a = 2\n"
             "  | ^\n"
             "duplicate key `a`\n");
+  // Nesting beyond the limit: at the bracket that opens one level too many.
+  std::string deep = "x = [\n";
+  for (int i = 0; i < 200; ++i) deep += "[\n";
+  auto too_deep = read_config_toml(deep);
+  ASSERT_FALSE(too_deep.ok());
+  EXPECT_EQ(too_deep.error().display(),
+            "TOML parse error at line 128, column 1\n"
+            "    |\n"
+            "128 | [\n"
+            "    | ^\n"
+            "recursion limit exceeded\n");
 }
 
 ConfigFile sample() {

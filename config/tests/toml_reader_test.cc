@@ -180,18 +180,60 @@ TEST(TomlParse, RefusesBrokenDocuments) {
   }
 }
 
-TEST(TomlParse, DeepNestingNeedsNoStack) {
-  const std::size_t depth = 1000000;
-  const std::string text = "v = " + std::string(depth, '[') + std::string(depth, ']') + "\n";
-  Value root = parse_ok(text);
-  const Value* v = &v_of(root);
-  std::size_t levels = 0;
-  while (v->kind == Kind::Array && !v->array.empty()) v = &v->array[0], ++levels;
-  EXPECT_EQ(levels, depth - 1);
-  // Dotted keys nest tables as deeply.
-  std::string dotted = "k";
-  for (int i = 0; i < 200000; ++i) dotted += ".k";
-  EXPECT_TRUE(parse(dotted + " = 1").ok());
+// `count` copies of `unit` with `dot` between them.
+std::string repeated(std::string_view unit, std::size_t count, std::string_view dot = "") {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i != 0) out += dot;
+    out += unit;
+  }
+  return out;
+}
+
+// The root table is one level, each table of a header or dotted key, each
+// array and inline table one more, an element of [[...]] two; 128 levels
+// read, the first container beyond is refused where it opens.
+TEST(TomlParse, NestingStopsAtTheLimit) {
+  struct Case {
+    std::string text;
+    std::size_t refused_at;  // npos: the text reads
+  };
+  const std::size_t kReads = std::string::npos;
+  const auto arrays = [](std::size_t n) { return "v = " + std::string(n, '[') + std::string(n, ']') + "\n"; };
+  const auto inline_tables = [](std::size_t n) { return "v = " + repeated("{a = ", n) + "1" + std::string(n, '}'); };
+  const Case cases[] = {
+      {arrays(127), kReads},
+      {arrays(128), 4 + 127},
+      {arrays(1000000), 4 + 127},
+      {inline_tables(127), kReads},
+      {inline_tables(128), 4 + 127 * 5},
+      {"[" + repeated("k", 127, ".") + "]\n", kReads},
+      {"[" + repeated("k", 128, ".") + "]\n", 1 + 127 * 2},
+      {"[" + repeated("k", 1000000, ".") + "]\n", 1 + 128 * 2},
+      {repeated("k", 128, ".") + " = 1\n", kReads},
+      {repeated("k", 129, ".") + " = 1\n", 128 * 2},
+      {"[t]\n" + repeated("k", 126, ".") + " = [1]\n", kReads},
+      {"[t]\n" + repeated("k", 126, ".") + " = [[1]]\n", 4 + 251 + 3 + 1},
+      {"[[a]]\nv = " + std::string(125, '[') + std::string(125, ']'), kReads},
+      {"[[a]]\nv = " + std::string(126, '[') + std::string(126, ']'), 10 + 125},
+      {"v = [" + repeated("{k = [", 63) + "]" + repeated("}]", 63), kReads},
+      {"v = [" + repeated("{k.k.k = [", 31) + "1" + repeated("]}", 31) + "]", kReads},
+      {"v = [" + repeated("{k.k.k = [", 32) + "1" + repeated("]}", 32) + "]", 5 + 31 * 10 + 3},
+  };
+  for (const Case& c : cases) {
+    auto r = parse(c.text);
+    const std::string shown = c.text.substr(0, 40) + "... (" + std::to_string(c.text.size()) + " bytes)";
+    if (c.refused_at == kReads) {
+      EXPECT_TRUE(r.ok()) << shown << " -> " << (r.ok() ? "" : r.error().message);
+      continue;
+    }
+    ASSERT_FALSE(r.ok()) << shown;
+    EXPECT_EQ(r.error().message, "recursion limit exceeded") << shown;
+    EXPECT_TRUE(r.error().too_deep) << shown;
+    EXPECT_EQ(r.error().span.begin, c.refused_at) << shown;
+  }
+  // Any other fault is no nesting fault.
+  EXPECT_FALSE(parse("a = [1,").error().too_deep);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "model/unicode_text.h"
+
 namespace velkor::architecture {
 
 namespace {
@@ -91,7 +93,8 @@ bool drops_node(const ViewFilter& filter, std::string_view id) {
 }
 
 // "- from → a, b\n" per run of edges with one from, runs in the order their
-// from first occurs; `label` goes in front of the from.
+// from first occurs; `label` goes in front of the from. The names come from
+// the workspace and are shown with their control characters escaped.
 template <typename Edge>
 void append_grouped_edges(std::string& out, const std::vector<Edge>& edges, std::string_view label) {
   std::vector<std::string_view> order;
@@ -108,11 +111,11 @@ void append_grouped_edges(std::string& out, const std::vector<Edge>& edges, std:
   for (std::size_t i = 0; i < order.size(); ++i) {
     out += "- ";
     out += label;
-    out += order[i];
+    out += escape_control_characters(order[i]);
     out += " → ";
     for (std::size_t t = 0; t < targets[i].size(); ++t) {
       if (t > 0) out += ", ";
-      out += targets[i][t];
+      out += escape_control_characters(targets[i][t]);
     }
     out += "\n";
   }
@@ -204,14 +207,14 @@ std::string render_layers_section(const ArchitectureView& view) {
   if (!view.layers.empty()) {
     out += "\n## Layers\n";
     for (const LayerView& layer : view.layers) {
-      out += "- **" + layer.name + "**";
-      if (layer.description) out += " — " + *layer.description;
+      out += "- **" + escape_control_characters(layer.name) + "**";
+      if (layer.description) out += " — " + escape_control_characters(*layer.description);
       out += "\n";
       if (!layer.paths.empty()) {
         out += "  - ";
         for (std::size_t i = 0; i < layer.paths.size(); ++i) {
           if (i > 0) out += ", ";
-          out += layer.paths[i];
+          out += escape_control_characters(layer.paths[i]);
         }
         out += "\n";
       }
@@ -220,8 +223,8 @@ std::string render_layers_section(const ArchitectureView& view) {
   if (!view.rules.empty()) {
     out += "\n## Allowed dependencies\n";
     for (const RuleView& rule : view.rules) {
-      out += "- " + rule.from + " → " + rule.to;
-      if (rule.description) out += " — " + *rule.description;
+      out += "- " + escape_control_characters(rule.from) + " → " + escape_control_characters(rule.to);
+      if (rule.description) out += " — " + escape_control_characters(*rule.description);
       out += "\n";
     }
   }
@@ -233,11 +236,12 @@ std::string render_packages_section(const ArchitectureView& view) {
   if (!view.packages.empty()) {
     out += "\n## Packages\n";
     for (const PackageSummary& package : view.packages) {
-      out += "- " + package.name;
+      out += "- " + escape_control_characters(package.name);
       if (package.layer && package.lines_of_code) {
-        out += " (" + *package.layer + ", " + std::to_string(*package.lines_of_code) + " LOC)";
+        out +=
+            " (" + escape_control_characters(*package.layer) + ", " + std::to_string(*package.lines_of_code) + " LOC)";
       } else if (package.layer) {
-        out += " (" + *package.layer + ")";
+        out += " (" + escape_control_characters(*package.layer) + ")";
       } else if (package.lines_of_code) {
         out += " (" + std::to_string(*package.lines_of_code) + " LOC)";
       }
@@ -252,7 +256,7 @@ std::string render_packages_section(const ArchitectureView& view) {
         }
         out.append(2 * segments, ' ');
         out += "- ";
-        out.append(module.path, last, std::string::npos);
+        out += escape_control_characters(std::string_view(module.path).substr(last));
         if (module.lines_of_code) out += " (" + std::to_string(*module.lines_of_code) + " LOC)";
         out += "\n";
       }
@@ -268,7 +272,8 @@ std::string render_packages_section(const ArchitectureView& view) {
     out += "\n## Module dependencies\n";
     for (const PackageSummary& package : view.packages) {
       if (package.module_edges.empty()) continue;
-      append_grouped_edges(out, package.module_edges, with_edges >= 2 ? package.name + ": " : std::string());
+      append_grouped_edges(out, package.module_edges,
+                           with_edges >= 2 ? escape_control_characters(package.name) + ": " : std::string());
     }
   }
   return out;

@@ -1,6 +1,7 @@
 #include "core/architecture/suggested_layers.h"
 
 #include "core/architecture/name_indexes.h"
+#include "model/unicode_text.h"
 
 namespace velkor::architecture {
 
@@ -20,7 +21,7 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
 std::string render_suggested_layers(const InferenceOutcome& outcome) {
   std::string out = "# Suggested layers\n\n";
   if (const LayerRefusal* refusal = std::get_if<LayerRefusal>(&outcome)) {
-    out += "Not enough structure to suggest layers: " + refusal->reason + "\n";
+    out += "Not enough structure to suggest layers: " + escape_control_characters(refusal->reason) + "\n";
     return out;
   }
   const LayerSuggestion& suggestion = std::get<LayerSuggestion>(outcome);
@@ -31,10 +32,11 @@ std::string render_suggested_layers(const InferenceOutcome& outcome) {
   out += "## Layers (top → bottom)\n\n";
   const auto rows = str_map_from_iter_suggest(suggestion.evidence);
   for (const Layer& layer : suggestion.layers) {
-    out += "- **" + layer.name + "**\n";
+    out += "- **" + escape_control_characters(layer.name) + "**\n";
     for (const ModulePath& segments : layer.workspace_paths) {
-      const std::string path = join(segments, "::");
-      auto row = rows.find(path);
+      const std::string name = join(segments, "::");
+      const std::string path = escape_control_characters(name);
+      auto row = rows.find(name);
       if (row == rows.end()) {
         out += "  - " + path + "\n";
         continue;
@@ -49,13 +51,13 @@ std::string render_suggested_layers(const InferenceOutcome& outcome) {
 
   out += "\n## Implied rules (observed dependencies only)\n\n";
   for (const DependencyRule& rule : suggestion.rules) {
-    if (rule.description) out += "- " + *rule.description + "\n";
+    if (rule.description) out += "- " + escape_control_characters(*rule.description) + "\n";
   }
 
   if (!suggestion.shared_layer_groups.empty()) {
     out += "\n## Cycles sharing a layer\n\n";
     for (const std::vector<std::string>& group : suggestion.shared_layer_groups) {
-      out += "- " + join(group, " ↔ ") +
+      out += "- " + escape_control_characters(join(group, " ↔ ")) +
              " — mutually dependent, placed in one layer. Unsnarvel first (`check-circles`).\n";
     }
   }

@@ -7,6 +7,7 @@
 #include "core/cycles/circular_dependencies.h"
 #include "core/cycles/priority.h"
 #include "model/block_lookup.h"
+#include "model/unicode_text.h"
 #include "core/validation/hotspots.h"
 
 namespace velkor::architecture {
@@ -75,7 +76,7 @@ Result<WorkspaceSummary, WorkspaceLoadError> multi_language_summary(const std::v
     const std::vector<BuildingBlock>& blocks = root->children;
     const std::vector<SavedView>& configured = file.workspace_views(root->name);
     const std::vector<SavedView> builtins = retain_views_not_named_in(builtin_views(blocks), configured);
-    const EffectiveConfig config = file.workspace_config(root->name);
+    const EffectiveConfig config = config::config_for_language_root(file, root->name);
     auto view = architecture_view_for(blocks, config, configured, builtins, depth, view_name);
     if (!view.ok()) {
       if (view.error().kind() != WorkspaceLoadError::Kind::UnknownView) return Err(std::move(view).error());
@@ -166,7 +167,7 @@ std::string render_views_list(const std::vector<SavedView>& configured, const st
     std::vector<std::string_view> tags;
     if (builtin) tags.push_back("built-in");
     if (view && view_names_equal(saved.name, *view)) tags.push_back("shown");
-    out += "- " + saved.name;
+    out += "- " + escape_control_characters(saved.name);
     if (!tags.empty()) {
       out += " (";
       for (std::size_t i = 0; i < tags.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "model/block_lookup.h"
+#include "model/unicode_text.h"
 
 namespace velkor::comparison {
 
@@ -66,7 +67,7 @@ void render_change_section(std::string& out, std::string_view title, std::option
   }
   for (std::size_t i = 0; i < lines.size() && i < kMaxSectionLines; ++i) {
     out += "- ";
-    out += lines[i];
+    out += escape_control_characters(lines[i]);  // the names of the workspace, kept to their line
     out += '\n';
   }
   if (lines.size() > kMaxSectionLines) {
@@ -136,7 +137,7 @@ std::string render_structural_changes(const WorkspaceDiff& diff, std::string_vie
                    [](const ChangedComponent& a, const ChangedComponent& b) { return a.status < b.status; });
   const std::vector<std::string> component_lines = format_diff_paths(components);
 
-  std::string header = std::string(before_label) + " → " + std::string(after_label);
+  std::string header = escape_control_characters(before_label) + " → " + escape_control_characters(after_label);
   if (package_lines.empty() && module_lines.empty() && component_lines.empty()) {
     return "No structural changes: " + header + ".\n";
   }

@@ -8,6 +8,7 @@
 #include "core/cycles/module_path.h"
 #include "core/validation/concat.h"
 #include "core/validation/verdict_text.h"
+#include "model/unicode_text.h"
 
 namespace velkor::validation {
 
@@ -105,20 +106,22 @@ std::vector<CountedItem> sort_edge_counts(std::unordered_map<std::string, std::u
   return entries;
 }
 
+// The node, layer and module names are shown with their control characters
+// escaped, so a name from the workspace or the arguments keeps to its line.
 void render_edge_counts(std::string& text, std::string_view title, const std::vector<CountedItem>& entries) {
   text += concat({"\n## ", title, " (", std::to_string(entries.size()), ")\n"});
   if (entries.empty()) return;
   text += "\n";
   for (const CountedItem& entry : entries) {
-    text += concat({"- ", entry.name, " (", std::to_string(entry.count), " reference", entry.count == 1 ? "" : "s",
-                    ")\n"});
+    text += concat({"- ", escape_control_characters(entry.name), " (", std::to_string(entry.count), " reference",
+                    entry.count == 1 ? "" : "s", ")\n"});
   }
 }
 
 std::string render_block_context(const BlockContext& context, ContextDirection direction) {
-  std::string text = concat({"# Block context: ", context.node, "\n\n"});
+  std::string text = concat({"# Block context: ", escape_control_characters(context.node), "\n\n"});
   if (context.layer) {
-    text += concat({"- Layer: ", *context.layer, "\n"});
+    text += concat({"- Layer: ", escape_control_characters(*context.layer), "\n"});
   } else {
     text += "- Layer: none (not in any declared layer)\n";
   }
@@ -137,7 +140,9 @@ std::string render_block_context(const BlockContext& context, ContextDirection d
     return text;
   }
   text += "\n";
-  for (const std::string& module : context.blast_radius) text += concat({"- ", module, "\n"});
+  for (const std::string& module : context.blast_radius) {
+    text += concat({"- ", escape_control_characters(module), "\n"});
+  }
   return text;
 }
 
@@ -145,7 +150,8 @@ Result<ContextDirection> parse_context_direction(std::string_view text) {
   if (text == "both") return ContextDirection::Both;
   if (text == "incoming") return ContextDirection::Incoming;
   if (text == "outgoing") return ContextDirection::Outgoing;
-  return Err(concat({"unknown direction `", text, "` (expected incoming, outgoing or both)"}));
+  return Err(
+      concat({"unknown direction `", escape_control_characters(text), "` (expected incoming, outgoing or both)"}));
 }
 
 }  // namespace velkor::validation

@@ -6,6 +6,7 @@
 
 #include "model/block_lookup.h"
 #include "model/text_split.h"
+#include "model/unicode_text.h"
 #include "core/validation/name_sets.h"
 
 #include "core/validation/concat.h"
@@ -117,8 +118,12 @@ std::vector<std::string_view> collect_present_pairs(const std::vector<EvidenceRe
   return files;
 }
 
+// The endpoints, module paths, symbols, file paths and statements are shown
+// with their control characters escaped: they come from the workspace and
+// the arguments, and must not break the line they stand on.
 std::string render_dependency_evidence(const DependencyEvidence& evidence) {
-  std::string text = concat({"# Dependency evidence: ", evidence.from, " → ", evidence.to, "\n"});
+  std::string text = concat({"# Dependency evidence: ", escape_control_characters(evidence.from), " → ",
+                             escape_control_characters(evidence.to), "\n"});
   const std::vector<EvidenceReference>& references = evidence.references;
   if (references.empty()) {
     text +=
@@ -147,14 +152,17 @@ std::string render_dependency_evidence(const DependencyEvidence& evidence) {
     std::string symbols;
     for (std::size_t k = i; k < end; ++k) {
       if (k > i) symbols += ", ";
-      symbols += concat({"`", references[k].symbol, "`"});
+      symbols += concat({"`", escape_control_characters(references[k].symbol), "`"});
     }
     if (!first.location) {
-      text += concat({"- ", first.from, " → ", first.to, ": ", symbols, "\n"});
-    } else {
-      text += concat({"- ", first.location->file, ":", std::to_string(first.location->line), " → ", first.to, ": ",
+      text += concat({"- ", escape_control_characters(first.from), " → ", escape_control_characters(first.to), ": ",
                       symbols, "\n"});
-      if (!first.location->line_text.empty()) text += concat({"  `", collapse_whitespace(*first.location), "`\n"});
+    } else {
+      text += concat({"- ", escape_control_characters(first.location->file), ":", std::to_string(first.location->line),
+                      " → ", escape_control_characters(first.to), ": ", symbols, "\n"});
+      if (!first.location->line_text.empty()) {
+        text += concat({"  `", escape_control_characters(collapse_whitespace(*first.location)), "`\n"});
+      }
     }
     i = end;
   }

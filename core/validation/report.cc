@@ -11,6 +11,7 @@
 
 #include "core/cycles/cut_ranking.h"
 #include "core/cycles/symbol_moves.h"
+#include "model/unicode_text.h"
 
 namespace velkor::validation {
 
@@ -23,11 +24,16 @@ static void put(std::string& text, std::initializer_list<std::string_view> piece
   for (std::string_view piece : pieces) text += piece;
 }
 
+// The names, module paths, file paths and statements in these reports come
+// from the workspace; each is shown with its control characters escaped
+// (escape_control_characters), so none can break the line it stands on.
+
+// The items joined, each shown escaped.
 static std::string join(const std::vector<std::string>& items, std::string_view separator) {
   std::string out;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out += separator;
-    out += items[i];
+    out += escape_control_characters(items[i]);
   }
   return out;
 }
@@ -49,8 +55,8 @@ std::string describe_violation_endpoint(const ViolationLocation& location) {
     put(label, {"::", *location.symbol});
     has_part = true;
   }
-  if (has_part) return label;
-  if (location.file) return *location.file;
+  if (has_part) return escape_control_characters(label);
+  if (location.file) return escape_control_characters(*location.file);
   return "<unknown>";
 }
 
@@ -73,15 +79,16 @@ void render_rules_section(std::string& text, const RuleCheckResult& check) {
              " disallowed ", groups.size() == 1 ? "edge" : "edges", ".\n"});
   text += "\n### Disallowed edges\n";
   for (const CountedEdge& group : groups) {
-    put(text, {"- ", group.from, " → ", group.to, " (", number(group.count), " ",
-               group.count == 1 ? "violation" : "violations", ")\n"});
+    put(text, {"- ", escape_control_characters(group.from), " → ", escape_control_characters(group.to), " (",
+               number(group.count), " ", group.count == 1 ? "violation" : "violations", ")\n"});
   }
   text += "\n### Violations\n";
   for (const RuleViolation& violation : check.violations) {
     put(text, {"- ", describe_violation_endpoint(violation.from), " → ", describe_violation_endpoint(violation.to),
                "\n"});
     if (violation.location) {
-      put(text, {"  - ", violation.location->file, ":", number(violation.location->line), "\n"});
+      put(text,
+          {"  - ", escape_control_characters(violation.location->file), ":", number(violation.location->line), "\n"});
     }
   }
 }
@@ -130,7 +137,7 @@ static std::string scope_text(const CircularDependency& snarvel, const std::vect
   if (!finer_of.empty()) tag = ", finer view of snarvel " + number(finer_of.back() + 1);
   std::string out;
   if (snarvel.package) {
-    put(out, {" (within `", *snarvel.package, "`", tag, ")"});
+    put(out, {" (within `", escape_control_characters(*snarvel.package), "`", tag, ")"});
   } else {
     put(out, {" (cross-package", tag, ")"});
   }
@@ -150,8 +157,8 @@ static void render_cuts(std::string& text, const CircularDependency& snarvel, bo
     std::string references =
         cut.reference_count == 1 ? std::string("1 reference") : number(cut.reference_count) + " references";
     if (cut.breaks_rule) references += ", breaks a dependency rule";
-    put(text, {"    - cut ", cut.from, " → ", cut.to, " — breaks ", number(cut.loops_broken), " of ", loop_count,
-               " loops, ", references});
+    put(text, {"    - cut ", escape_control_characters(cut.from), " → ", escape_control_characters(cut.to),
+               " — breaks ", number(cut.loops_broken), " of ", loop_count, " loops, ", references});
     if (!evidence) {
       text += " (run check-circles for the exact statements)\n";
       continue;
@@ -160,8 +167,8 @@ static void render_cuts(std::string& text, const CircularDependency& snarvel, bo
     std::set<FileLine> printed;
     for (const SourceLocation& location : cut.references) {
       if (!printed.emplace(location.file, location.line).second) continue;
-      const std::string statement = collapse_whitespace(location);
-      put(text, {"      - ", location.file, ":", number(location.line)});
+      const std::string statement = escape_control_characters(collapse_whitespace(location));
+      put(text, {"      - ", escape_control_characters(location.file), ":", number(location.line)});
       if (!statement.empty()) put(text, {" `", statement, "`"});
       text += "\n";
     }
@@ -182,7 +189,8 @@ static SymbolPairSet render_symbol_moves(std::string& text, const CircularDepend
   SymbolPairSet printed;
   for (std::size_t i = 0; i < moves.size() && i < kPrintedMoves; ++i) {
     const cycles::SymbolMove& move = moves[i];
-    put(text, {"    - `", move.symbol, "` from ", move.module, ", imported by ", join(move.importers, ", ")});
+    put(text, {"    - `", escape_control_characters(move.symbol), "` from ", escape_control_characters(move.module),
+               ", imported by ", join(move.importers, ", ")});
     if (move.loops_broken >= 1) put(text, {" — breaks ", number(move.loops_broken), " of ", loop_count, " loops"});
     text += "\n";
     printed.emplace(move.module, move.symbol);
@@ -235,14 +243,14 @@ void render_snarvel_section(std::string& text, const std::vector<CircularDepende
                  describe_nesting_depth(*snarvel.priority), ")\n"});
     }
     for (const cycles::EdgePair& edge : snarvel.rule_breaking_edges) {
-      put(text, {"  - breaks a dependency rule: ", edge.first, " → ", edge.second,
-                 " (your rules don't allow it, so cut it first)\n"});
+      put(text, {"  - breaks a dependency rule: ", escape_control_characters(edge.first), " → ",
+                 escape_control_characters(edge.second), " (your rules don't allow it, so cut it first)\n"});
     }
     std::set<FileLine> printed;
     for (const cycles::DeepCycleEdge& edge : snarvel.deep_edges) {
       for (const SourceLocation& location : edge.references) {
         if (printed.emplace(location.file, location.line).second) {
-          put(text, {"  - ", location.file, ":", number(location.line), "\n"});
+          put(text, {"  - ", escape_control_characters(location.file), ":", number(location.line), "\n"});
         }
       }
     }
@@ -278,7 +286,7 @@ std::string render_circular_dependencies_report(const std::vector<CircularDepend
 std::string render_new_issues_since(const std::vector<RuleViolation>& new_violations,
                                     const std::vector<CircularDependency>& new_snarvels, std::string_view since) {
   std::string text;
-  put(text, {"# New architecture issues since `", since, "`\n"});
+  put(text, {"# New architecture issues since `", escape_control_characters(since), "`\n"});
   if (!new_violations.empty()) {
     text += "\n## Rules\n\n";
     RuleCheckResult check;
@@ -334,7 +342,8 @@ std::string render_snarvel_edge_evidence(const std::vector<CircularDependency>& 
       references.erase(std::unique(references.begin(), references.end(), same_place), references.end());
       reference_total += references.size();
     }
-    const std::string scope = snarvel.package ? "within `" + *snarvel.package + "`" : std::string("cross-package");
+    const std::string scope =
+        snarvel.package ? "within `" + escape_control_characters(*snarvel.package) + "`" : std::string("cross-package");
     if (finer[i].empty()) {
       put(text, {"\n### Snarvel ", number(i + 1), " (", scope, "): ", number(groups.size()), " edges, ",
                  number(reference_total), " references\n"});
@@ -343,10 +352,10 @@ std::string render_snarvel_edge_evidence(const std::vector<CircularDependency>& 
                  "): ", number(groups.size()), " more edges, ", number(reference_total), " references\n"});
     }
     for (const auto& [pair, references] : groups) {
-      put(text, {"- ", pair.first, " → ", pair.second, "\n"});
+      put(text, {"- ", escape_control_characters(pair.first), " → ", escape_control_characters(pair.second), "\n"});
       for (const SourceLocation* location : references) {
-        const std::string statement = collapse_whitespace(*location);
-        put(text, {"  - ", location->file, ":", number(location->line)});
+        const std::string statement = escape_control_characters(collapse_whitespace(*location));
+        put(text, {"  - ", escape_control_characters(location->file), ":", number(location->line)});
         if (!statement.empty()) put(text, {" `", statement, "`"});
         text += "\n";
       }

@@ -34,6 +34,7 @@ namespace velkor::validation {
 // Package, "::" and the module, "::" and the symbol, leaving out empty
 // modules and symbols; with none of them the file, else "<unknown>".
 //   {package core, module "", symbol Repo} -> "core::Repo"
+// Shown with its control characters escaped, as every name in the reports.
 std::string describe_violation_endpoint(const ViolationLocation& location);
 
 // Appends the violations grouped by (from package, to package), then each

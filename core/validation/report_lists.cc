@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "model/internal_error.h"
+#include "model/unicode_text.h"
 #include "core/validation/concat.h"
 
 namespace velkor::validation {
@@ -12,14 +13,16 @@ namespace velkor::validation {
 std::vector<std::string> format_target_rule_pairs(std::span<const TextPair> pairs) {
   std::vector<std::string> out;
   out.reserve(pairs.size());
-  for (const TextPair& pair : pairs) out.push_back(concat({pair.first, " (", pair.second, ")"}));
+  for (const TextPair& pair : pairs) {
+    out.push_back(concat({escape_control_characters(pair.first), " (", escape_control_characters(pair.second), ")"}));
+  }
   return out;
 }
 
 std::vector<std::string> format_backquoted_texts(std::span<const std::string_view> texts) {
   std::vector<std::string> out;
   out.reserve(texts.size());
-  for (std::string_view text : texts) out.push_back(concat({"`", text, "`"}));
+  for (std::string_view text : texts) out.push_back(concat({"`", escape_control_characters(text), "`"}));
   return out;
 }
 
@@ -27,7 +30,7 @@ std::vector<std::string> format_counted_items(std::span<const CountedItem> items
   std::vector<std::string> out;
   out.reserve(items.size());
   for (const CountedItem& item : items) {
-    out.push_back(concat({item.name, " (", std::to_string(item.count), suffix, ")"}));
+    out.push_back(concat({escape_control_characters(item.name), " (", std::to_string(item.count), suffix, ")"}));
   }
   return out;
 }

@@ -55,10 +55,15 @@ struct LayerRow {
   bool operator==(const LayerRow&) const = default;
 };
 
+// The three formatters below show names from the workspace with their
+// control characters escaped (escape_control_characters), so no name
+// breaks the report line it stands on.
+
 // "{first} ({second})" for each pair.
 std::vector<std::string> format_target_rule_pairs(std::span<const TextPair> pairs);
 
-// "`{text}`" for each text, its own characters kept as they are.
+// "`{text}`" for each text, its own characters kept as they are but for the
+// control characters.
 std::vector<std::string> format_backquoted_texts(std::span<const std::string_view> texts);
 
 // "{name} ({count}{suffix})" for each item: ("src/lib.rs", 120) with " LOC"

@@ -6,6 +6,7 @@
 
 #include "model/block_lookup.h"
 #include "model/text_split.h"
+#include "model/unicode_text.h"
 #include "core/validation/name_sets.h"
 
 #include "core/validation/concat.h"
@@ -107,9 +108,16 @@ std::vector<PlacementEntry> allowed_targets_from(const ModulePath& path, const s
   return first_per_endpoint(std::move(entries));
 }
 
+// The explanation of a verdict is display text: the paths, layer names,
+// rules and descriptions it quotes are shown with their control characters
+// escaped, so none of them starts a line of the answer.
+
 std::string describe_layer_membership(const ModulePath& path, const std::optional<std::string>& layer) {
-  if (layer) return concat({"`", join_segments(path), "` is in layer `", *layer, "`"});
-  return concat({"`", join_segments(path), "` is in no layer"});
+  if (layer) {
+    return concat({"`", escape_control_characters(join_segments(path)), "` is in layer `",
+                   escape_control_characters(*layer), "`"});
+  }
+  return concat({"`", escape_control_characters(join_segments(path)), "` is in no layer"});
 }
 
 DependencyVerdict check_dependency_rule(const EffectiveConfig& config, const ModulePath& from, const ModulePath& to) {
@@ -128,16 +136,18 @@ DependencyVerdict check_dependency_rule(const EffectiveConfig& config, const Mod
     verdict.allowed = true;
     verdict.matched_rule = rule;
     if (rule.description) {
-      verdict.explanation = concat({"Allowed by rule ", rule_selectors_text(rule), " (\"", *rule.description, "\")."});
+      verdict.explanation = concat({"Allowed by rule ", escape_control_characters(rule_selectors_text(rule)), " (\"",
+                                    escape_control_characters(*rule.description), "\")."});
     } else {
-      verdict.explanation = concat({"Allowed by rule ", rule_selectors_text(rule), "."});
+      verdict.explanation = concat({"Allowed by rule ", escape_control_characters(rule_selectors_text(rule)), "."});
     }
     return verdict;
   }
 
   std::string reason;
   if (verdict.from_layer && verdict.to_layer) {
-    reason = concat({"No rule permits ", *verdict.from_layer, " → ", *verdict.to_layer, "."});
+    reason = concat({"No rule permits ", escape_control_characters(*verdict.from_layer), " → ",
+                     escape_control_characters(*verdict.to_layer), "."});
   } else {
     reason = "Dependencies to or from unlayered code need an explicit rule or a layer assignment.";
   }
@@ -145,12 +155,14 @@ DependencyVerdict check_dependency_rule(const EffectiveConfig& config, const Mod
   const std::vector<PlacementEntry> targets = allowed_targets_from(from, config.rules, config.layers);
   std::string allowed;
   if (targets.empty()) {
-    allowed = concat({"`", join_segments(from), "` may not depend on anything under the current rules."});
+    allowed = concat(
+        {"`", escape_control_characters(join_segments(from)), "` may not depend on anything under the current rules."});
   } else {
-    allowed = concat({"Allowed targets from `", join_segments(from), "`: "});
+    allowed = concat({"Allowed targets from `", escape_control_characters(join_segments(from)), "`: "});
     for (std::size_t i = 0; i < targets.size(); ++i) {
       if (i > 0) allowed += ", ";
-      allowed += targets[i].endpoint + " (" + targets[i].rule + ")";
+      allowed +=
+          escape_control_characters(targets[i].endpoint) + " (" + escape_control_characters(targets[i].rule) + ")";
     }
     allowed += ".";
   }

@@ -1,14 +1,20 @@
 #include "core/validation/verdict_text.h"
 
+#include "model/unicode_text.h"
+
 namespace velkor::validation {
+
+// The endpoints, loop steps, layers and rule texts below name modules and
+// layers of the workspace or come from the arguments; each is shown with its
+// control characters escaped, so it keeps to the line it stands on.
 
 std::string render_rule_verdict(const DependencyVerdict& verdict, std::string_view from, std::string_view to) {
   std::string text = "## ";
   text += verdict.allowed ? "Allowed" : "Denied";
   text += ": ";
-  text += from;
+  text += escape_control_characters(from);
   text += " → ";
-  text += to;
+  text += escape_control_characters(to);
   text += "\n\n";
   text += verdict.explanation;
   text += "\n";
@@ -18,27 +24,30 @@ std::string render_rule_verdict(const DependencyVerdict& verdict, std::string_vi
 std::string render_cycle_check(const cycles::CycleVerdict& verdict, std::string_view from, std::string_view to) {
   std::string text;
   if (verdict.closes_loop) {
-    text += "## Would create a cycle: ";
-    text += from;
+    // A dependency the workspace already has lies on a loop that exists:
+    // it is not the edge that would create it.
+    text += verdict.already_exists ? "## Already in a cycle: " : "## Would create a cycle: ";
+    text += escape_control_characters(from);
     text += " → ";
-    text += to;
-    text += "\n\nAdding this edge closes the loop:\n";
-    text += from;
+    text += escape_control_characters(to);
+    text += verdict.already_exists ? "\n\nThis dependency exists already and lies on the loop:\n"
+                                   : "\n\nAdding this edge closes the loop:\n";
+    text += escape_control_characters(from);
     for (const std::string& step : verdict.path) {
       text += " → ";
-      text += step;
+      text += escape_control_characters(step);
     }
     text += "\n";
     return text;
   }
   text += "## No cycle: ";
-  text += from;
+  text += escape_control_characters(from);
   text += " → ";
-  text += to;
+  text += escape_control_characters(to);
   text += " is safe to add\n\n`";
-  text += from;
+  text += escape_control_characters(from);
   text += "` is not reachable from `";
-  text += to;
+  text += escape_control_characters(to);
   text += "`, so this dependency would not close a loop.\n";
   return text;
 }
@@ -51,16 +60,18 @@ std::string render_placement_list(std::string_view title, const std::vector<Plac
     return text;
   }
   text += ":\n";
-  for (const PlacementEntry& entry : entries) text += "  - " + entry.endpoint + " (" + entry.rule + ")\n";
+  for (const PlacementEntry& entry : entries) {
+    text += "  - " + escape_control_characters(entry.endpoint) + " (" + escape_control_characters(entry.rule) + ")\n";
+  }
   return text;
 }
 
 std::string render_placement_report(const LayerPlacement& placement, std::string_view node) {
   std::string text = "## Placement: ";
-  text += node;
+  text += escape_control_characters(node);
   text += "\n\n";
   if (placement.layer) {
-    text += "- Layer: " + *placement.layer + "\n";
+    text += "- Layer: " + escape_control_characters(*placement.layer) + "\n";
   } else {
     text += "- Layer: none (not in any declared layer)\n";
   }

@@ -13,6 +13,10 @@
 
 namespace velkor::validation {
 
+// The texts below show the endpoints, steps and layers with their control
+// characters escaped; the explanation of a verdict is escaped where it is
+// written (check_dependency_rule) and copied as it is.
+
 // "## Allowed: a → b\n\n{explanation}\n" (or "Denied").
 std::string render_rule_verdict(const DependencyVerdict& verdict, std::string_view from, std::string_view to);
 

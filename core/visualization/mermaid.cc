@@ -11,6 +11,7 @@
 #include "core/visualization/block_paths.h"
 #include "core/visualization/layer_lookup.h"
 #include "model/block_lookup.h"
+#include "model/unicode_text.h"
 
 namespace velkor::visualization {
 
@@ -20,17 +21,18 @@ static constexpr std::string_view kRedStyle = "stroke:#d32f2f,stroke-width:2px";
 std::string escape_mermaid_label(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    const char32_t c = decode_utf8_at(text, pos);
     if (c == '"') {
       out += "#quot;";
-    } else if (c == '\n') {
+    } else if (needs_control_escape(c)) {
       // A name from a manifest must not end the line and start a statement
-      // (or the closing fence) of its own.
-      out += "#10;";
-    } else if (c == '\r') {
-      out += "#13;";
+      // (or the closing fence) of its own, nor carry any other control
+      // character into the diagram: Mermaid's numeric entity stands for it.
+      out += "#" + std::to_string(static_cast<std::uint32_t>(c)) + ";";
     } else {
-      out += c;
+      out.append(text, start, pos - start);
     }
   }
   return out;
@@ -140,7 +142,7 @@ Result<std::string> render_mermaid_diagram(const std::vector<BuildingBlock>& wor
     std::string list;
     for (std::size_t i = 0; i < unmatched.size(); ++i) {
       if (i > 0) list += ", ";
-      list += unmatched[i];
+      list += escape_control_characters(unmatched[i]);
     }
     return Err("No scanned block named " + list + ". Use `pkg::module` names as `architecture` lists them.");
   }

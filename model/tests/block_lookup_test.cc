@@ -157,6 +157,32 @@ TEST(ResolveBlockName, FilePathsModulePathsAndFailures) {
   EXPECT_FALSE(resolve_block_name(roots, "/ws", "app/src/lib").ok());
 }
 
+// Blocks placed by their package (Java, Kotlin, C#, Python) keep the file
+// they were read from beside their path: either names the block.
+TEST(ResolveBlockName, TheSourceFileOfABlockNamesItBesideItsPath) {
+  BuildingBlock account = module("Account", "core/src/main/java/com/bank/Account");
+  account.source_file = "core/src/main/java/com/bank/Account.java";
+  BuildingBlock cart = module("cart", "");
+  cart.source_file = "src/shop/cart.py";
+  const std::vector<BuildingBlock> roots = {group("java", {package("core", "core", {account})}),
+                                            group("python", {package("shop", "", {cart})})};
+  struct Case {
+    const char* argument;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"core/src/main/java/com/bank/Account.java", "core::Account"},
+      {"core/src/main/java/com/bank/Account", "core::Account"},
+      {"/ws/src/shop/cart.py", "shop::cart"},
+  };
+  for (const Case& c : cases) {
+    Result<std::string, WorkspaceLoadError> got = resolve_block_name(roots, "/ws", c.argument);
+    ASSERT_TRUE(got.ok()) << c.argument << ": " << got.error();
+    EXPECT_EQ(c.want, *got) << c.argument;
+  }
+  EXPECT_FALSE(resolve_block_name(roots, "/ws", "src/shop/cart").ok());
+}
+
 TEST(ResolveBlockName, ScopedPackageNamesAreModulePaths) {
   std::vector<BuildingBlock> roots = {group("javascript", {
       package("@sveltejs/kit", "/ws/packages/kit", {module("runtime", "/ws/packages/kit/src/runtime.ts")}),

@@ -8,6 +8,8 @@
 //   mono-10000, mono-50000        a pnpm monorepo of .ts, .tsx, .js, .vue and
 //                                 .svelte files with workspace imports
 //   cargo-10000, cargo-50000      a Cargo workspace of crates of .rs files
+//   members-10000 to members-40000  a Cargo workspace of one-file crates, for
+//                                 the cost per package rather than per file
 //   py-10000, py-50000            one Python package in the src/ layout
 //   cs-10000, cs-50000            a .NET solution of C# projects
 //   gradle-10000, gradle-50000    a Gradle multi-project build (settings.gradle.kts),
@@ -20,6 +22,8 @@
 // (an assistant's repeat call), against the same load from a cold start.
 // BM_GoList runs `go list -e` over the go.work workspace (when `go` is on
 // the PATH): its wall time and the CPU seconds of the child.
+//   comments-<language>-<lines>   one C#, Go or Dart file: an import and that
+//                                 many comment lines (made by the benchmark)
 // Counters: files/s and bytes/s (MB/s in the output) per iteration, and
 // cpu_s, the CPU seconds of every thread of the process per iteration (user
 // and system), to set the pool's total work against the one-thread run's.
@@ -56,6 +60,7 @@
 #include "scanner/go/module_scanner.h"
 #include "scanner/jvm/module_scanner.h"
 #include "scanner/php/module_scanner.h"
+#include "scanner/python/line_reader.h"
 #include "scanner/python/module_scan.h"
 #include "scanner/rust/file_facts.h"
 #include "scanner/pipeline/language_detection.h"
@@ -250,6 +255,34 @@ void BM_LoadMonorepoAgain(benchmark::State& state) { load_workspace(state, "mono
 void BM_CargoFloor(benchmark::State& state) { read_and_parse_floor(state, "cargo"); }
 void BM_LoadCargo(benchmark::State& state) { load_workspace(state, "cargo"); }
 void BM_LoadCargoAgain(benchmark::State& state) { load_workspace(state, "cargo", true); }
+void BM_LoadCargoMembers(benchmark::State& state) { load_workspace(state, "members"); }
+// One Python file of an import, N comment lines and an import: the grammar's
+// lexer reads a run of comment lines in quadratic time, so the scan hands
+// it the text with them blanked; and the line reader that stands in for a
+// parse that fails. Both must grow linearly with N (lines/s stays flat).
+std::string python_comment_run(std::int64_t lines) {
+  std::string source = "import os\n";
+  for (std::int64_t i = 0; i < lines; ++i) source += "# comment line " + std::to_string(i) + "\n";
+  source += "from .late import name\n";
+  return source;
+}
+void python_comment_run_bench(benchmark::State& state, velkor::scanner::python::PythonImports (*read)(std::string_view)) {
+  const std::string source = python_comment_run(state.range(0));
+  for (auto _ : state) {
+    velkor::scanner::python::PythonImports imports = read(source);
+    if (imports.statements.size() != 2) state.SkipWithError("the imports around the comment run were lost");
+    benchmark::DoNotOptimize(imports);
+  }
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(state.range(0)) * state.iterations(),
+                                                 benchmark::Counter::kIsRate);
+}
+void BM_PythonCommentRun(benchmark::State& state) {
+  python_comment_run_bench(state, &velkor::scanner::python::read_python_imports);
+}
+void BM_PythonCommentRunByLines(benchmark::State& state) {
+  python_comment_run_bench(state, &velkor::scanner::python::read_python_imports_by_lines);
+}
+
 void BM_PythonFloor(benchmark::State& state) { read_and_parse_floor(state, "py"); }
 void BM_LoadPython(benchmark::State& state) { load_workspace(state, "py"); }
 void BM_LoadPythonAgain(benchmark::State& state) { load_workspace(state, "py", true); }
@@ -310,6 +343,47 @@ void BM_GoList(benchmark::State& state) {
   }
   set_counters(state, list_sources(root), cpu_seconds);
 }
+
+// One source file whose import is followed by `state.range(0)` comment
+// lines: each comment is a child of the file's top node, so a walk over the
+// top level that costs the square of their number shows here as time that
+// grows fourfold from one size to the next (10k, 20k, 40k lines) instead of
+// twofold.
+struct CommentedFile {
+  std::string_view kind;
+  std::string_view manifest;  // name and text of the one manifest
+  std::string_view manifest_text;
+  std::string_view source;    // the source file's name
+  std::string_view head;      // the text before the comments
+};
+
+constexpr CommentedFile kCommentedFiles[] = {
+    {"csharp", "App.csproj", "<Project/>\n", "P.cs", "using System.Text;\n"},
+    {"go", "go.mod", "module example.com/app\n", "main.go", "package main\n\nimport \"example.com/app/x\"\n"},
+    {"dart", "pubspec.yaml", "name: app\n", "lib/app.dart", "import 'package:app/x.dart';\n"},
+};
+
+void load_commented_file(benchmark::State& state, std::string_view kind) {
+  const CommentedFile& file =
+      *std::find_if(std::begin(kCommentedFiles), std::end(kCommentedFiles),
+                    [&](const CommentedFile& f) { return f.kind == kind; });
+  const fs::path root = workspace(std::string("comments-") + std::string(kind), state.range(0));
+  if (!fs::exists(root / file.source)) {
+    fs::create_directories((root / file.source).parent_path());
+    std::ofstream(root / file.manifest) << file.manifest_text;
+    std::ofstream out(root / file.source);
+    out << file.head;
+    for (std::int64_t i = 0; i < state.range(0); ++i) out << "// comment line " << i << "\n";
+  }
+  load_workspace(state, std::string("comments-") + std::string(kind));
+}
+
+void BM_LoadCSharpCommentLines(benchmark::State& state) { load_commented_file(state, "csharp"); }
+void BM_LoadGoCommentLines(benchmark::State& state) { load_commented_file(state, "go"); }
+void BM_LoadDartCommentLines(benchmark::State& state) { load_commented_file(state, "dart"); }
+BENCHMARK(BM_LoadCSharpCommentLines)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadGoCommentLines)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadDartCommentLines)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // `validate` with `since` against the first of 20 commits, and what it
 // cannot do without: `git worktree add` of that commit and the two scans.
@@ -379,6 +453,9 @@ BENCHMARK(BM_LoadMonorepoAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillis
 BENCHMARK(BM_CargoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCargo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCargoAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadCargoMembers)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PythonCommentRun)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PythonCommentRunByLines)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PythonFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadPython)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadPythonAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();

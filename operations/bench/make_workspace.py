@@ -11,6 +11,7 @@
     make_workspace.py --csharp N OUT_DIR      a .NET solution of C# projects
     make_workspace.py --cargo N OUT_DIR       a Cargo workspace of Rust crates
     make_workspace.py --php N OUT_DIR         a Composer package mapped by PSR-4
+    make_workspace.py --cargo-members N OUT_DIR  a Cargo workspace of N one-file crates
 
 Plain: about 100 files per package under packages/pkg-<i>/src, two directory
 levels deep. Each file imports 2 to 4 siblings of its package (always an
@@ -67,6 +68,11 @@ PHP: composer.json maps App\\ to src/ (PSR-4); files src/Mod<d>/File<i>.php,
 100 to a directory, each in the namespace App\\Mod<d> with one class. Each
 file uses 2 to 4 classes of earlier directories, now and then a group use of
 two, and outside Illuminate\\ classes, then carries 30 to 90 lines of code.
+
+Cargo members: a virtual workspace of N crates member-<i> under members/,
+each a manifest naming up to two earlier members as dependencies and a
+src/lib.rs that re-exports an item of one of them and uses another; the
+number of packages, not of files, is what grows.
 
 The output is the same for the same arguments on every run.
 """
@@ -670,6 +676,26 @@ def php(count, out_dir):
     print(f"{count} files under {out_dir}")
 
 
+def cargo_members(count, out_dir):
+    rng = random.Random(count * 17 + 3)
+    os.makedirs(out_dir, exist_ok=True)
+    with open(os.path.join(out_dir, "Cargo.toml"), "w") as f:
+        f.write('[workspace]\nmembers = ["members/*"]\n')
+    for p in range(count):
+        crate_dir = os.path.join(out_dir, "members", f"member-{p}")
+        deps = sorted({rng.randrange(p) for _ in range(2)}) if p > 0 else []
+        os.makedirs(crate_dir, exist_ok=True)
+        with open(os.path.join(crate_dir, "Cargo.toml"), "w") as f:
+            f.write(f'[package]\nname = "member-{p}"\nversion = "0.1.0"\nedition = "2021"\n\n[dependencies]\n')
+            for d in deps:
+                f.write(f'member-{d} = {{ path = "../member-{d}" }}\n')
+        lines = [f"pub use member_{d}::Item{d};" for d in deps[:1]]
+        lines += [f"use member_{d}::run{d};" for d in deps[1:]]
+        lines += ["", f"pub struct Item{p};", "", f"pub fn run{p}() -> usize {{ {p} }}"]
+        write(os.path.join(crate_dir, "src", "lib.rs"), lines)
+    print(f"{count} crates under {out_dir}")
+
+
 def main():
     args = sys.argv[1:]
     if args and args[0] == "--monorepo":
@@ -678,6 +704,8 @@ def main():
         jvm_build(int(args[1]), args[2], args[0] == "--gradle")
     elif args and args[0] == "--cargo":
         cargo(int(args[1]), args[2])
+    elif args and args[0] == "--cargo-members":
+        cargo_members(int(args[1]), args[2])
     elif args and args[0] == "--go":
         go_workspace(int(args[1]), args[2])
     elif args and args[0] == "--python":

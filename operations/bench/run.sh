@@ -5,10 +5,13 @@
 # Workspaces of 1k, 10k and 50k TypeScript files, and monorepos, go.work
 # workspaces, Dart workspaces, Python packages, C# solutions, Cargo workspaces,
 # Gradle and Maven builds (Java and Kotlin) and Composer packages (PHP) of 10k
-# and 50k files, and a git
+# and 50k files, Cargo workspaces of 10k, 20k and 40k one-file member crates,
+# and a git
 # repository of 20k files with 20 commits (for `validate` with `since`) are
 # generated once under
-# $VELKOR_BENCH_WORKSPACES (default /tmp/velkor-bench).
+# $VELKOR_BENCH_WORKSPACES (default /tmp/velkor-bench). The one-file C#, Go
+# and Dart workspaces of 10k to 40k comment lines (--benchmark_filter=CommentLines)
+# are written there by the benchmark itself.
 set -eu
 # BM_GoList sets the load against the Go tool's own `go list -e`.
 command -v go >/dev/null 2>&1 || { apt-get install -y golang-go >/dev/null || echo "no go: BM_GoList is skipped" >&2; }
@@ -31,6 +34,9 @@ for n in 10000 50000; do
   for kind in gradle maven; do
     [ -d "$work/$kind-$n" ] || python3 "$repo/operations/bench/make_workspace.py" --$kind "$n" "$work/$kind-$n"
   done
+done
+for n in 10000 20000 40000; do
+  [ -d "$work/members-$n" ] || python3 "$repo/operations/bench/make_workspace.py" --cargo-members "$n" "$work/members-$n"
 done
 [ -d "$work/repo-20000" ] || python3 "$repo/operations/bench/make_history.py" 20000 "$work/repo-20000"
 VELKOR_BENCH_WORKSPACES="$work" exec "$build/operations/bench/velkor_load_benchmark" "$@"

@@ -109,13 +109,21 @@ TEST(LoadRuleSnapshot, EachLanguageRootAnswersToItsOwnSection) {
       language_root(Language::Php, {package("a", Language::Php, {to_b}), package("b", Language::Php, {to_a})}),
   };
 
-  // Only the php section has the rule: the JavaScript root is not checked,
-  // and the top level does not reach into either root.
-  const ConfigFile php_only = a_may_use_b(true, {Language::Php});
+  // Only the php section has the rule and the top level has none: the
+  // JavaScript root is not checked.
+  const ConfigFile php_only = a_may_use_b(false, {Language::Php});
   const RuleCheckResult php = load_rule_snapshot(roots, &php_only, std::nullopt);
   EXPECT_EQ((Texts{"Disallowed dependency: b::main -> a::main::a"}), violation_texts(php.violations));
   EXPECT_EQ(2u, php.checked_references);
   EXPECT_EQ(1u, php.allowed_references);
+
+  // The root without a section takes the top level; the php section still
+  // replaces it for PHP (an empty one: nothing checked there).
+  ConfigFile top_and_php = a_may_use_b(true, {});
+  top_and_php.workspaces["php"] = WorkspaceConfig{};
+  const RuleCheckResult top = load_rule_snapshot(roots, &top_and_php, std::nullopt);
+  EXPECT_EQ((Texts{"Disallowed dependency: b::main -> a::main::a"}), violation_texts(top.violations));
+  EXPECT_EQ(2u, top.checked_references);
 
   const ConfigFile both = a_may_use_b(false, {Language::JavaScript, Language::Php});
   const RuleCheckResult all = load_rule_snapshot(roots, &both, std::nullopt);

@@ -281,6 +281,18 @@ TEST(SummarizeWorkspace, OneSectionPerLanguageWithItsOwnConfiguration) {
   EXPECT_EQ(summary->view.packages.size(), 2u);
 }
 
+TEST(SummarizeWorkspace, ALanguageWithoutASectionShowsTheTopLevel) {
+  ConfigFile config = two_language_config();
+  config.workspaces.erase("javascript");
+  auto summary = summarize_workspace(two_language_roots(), config, std::nullopt, 1, std::nullopt);
+  ASSERT_TRUE(summary.ok()) << summary.error().display();
+  EXPECT_NE(summary->text.find("# Workspace: JavaScript\n\n## Layers\n- **top-level only**\n  - frontend\n"),
+            std::string::npos)
+      << summary->text;
+  EXPECT_NE(summary->text.find("# Workspace: PHP\n\n## Layers\n- **server**\n  - backend\n"), std::string::npos)
+      << summary->text;
+}
+
 TEST(SummarizeWorkspace, AViewOfOneLanguageShowsThatSectionAlone) {
   auto summary = summarize_workspace(two_language_roots(), two_language_config(), std::nullopt, std::nullopt,
                                      "Backend");

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "model/unicode_text.h"
+
 namespace velkor::scanner {
 
 ScanError ScanError::unsupported_workspace(std::string text) {
@@ -25,7 +27,7 @@ ScanError ScanError::io_error(std::error_code io) {
 std::string ScanError::display() const {
   switch (kind_) {
     case Kind::UnsupportedWorkspace:
-      return "No supported language detected in workspace: " + text_;
+      return "No supported language detected in workspace: " + escape_control_characters(text_);  // the path argument
     case Kind::AmbiguousWorkspace: {
       std::string out = "Multiple languages detected in workspace: ";
       for (std::size_t i = 0; i < languages_.size(); ++i) {

@@ -3,11 +3,14 @@
 #include <re2/re2.h>
 #include <tbb/scalable_allocator.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <limits>
 
 #include "model/internal_error.h"
 #include "model/log.h"
+#include "model/unicode_text.h"
 
 namespace velkor::scanner {
 
@@ -32,9 +35,65 @@ void set_language(TSParser* parser, const TSLanguage* language) {
   expect_invariant(ts_parser_set_language(parser, language), "grammar ABI accepted by the runtime");
 }
 
+// The file that the parses of this thread belong to, while a
+// ParseFileScope is alive.
+thread_local const std::filesystem::path* scoped_file = nullptr;
+
+std::int64_t thread_cpu_nanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// What the progress callback of one parse reads and counts.
+struct ParseProgress {
+  std::int64_t deadline = 0;  // thread CPU time, in nanoseconds
+  unsigned calls = 0;
+  bool stopped = false;
+};
+
+// The runtime calls this every hundred parse operations; the clock is read
+// on every eighth call only, which keeps its cost out of the parse (a
+// pathological parse still calls it every few milliseconds).
+bool stop_when_over_budget(TSParseState* state) {
+  auto* progress = static_cast<ParseProgress*>(state->payload);
+  if (++progress->calls % 8 != 0) return false;
+  progress->stopped = thread_cpu_nanoseconds() > progress->deadline;
+  return progress->stopped;
+}
+
+const char* read_whole_text(void* payload, std::uint32_t byte, TSPoint /*position*/, std::uint32_t* bytes_read) {
+  const auto* source = static_cast<const std::string_view*>(payload);
+  if (byte >= source->size()) {
+    *bytes_read = 0;
+    return "";
+  }
+  *bytes_read = static_cast<std::uint32_t>(source->size() - byte);
+  return source->data() + byte;
+}
+
+void warn_parse_stopped(std::size_t bytes, std::chrono::milliseconds budget) {
+  const std::string subject = scoped_file != nullptr ? lossy_utf8(scoped_file->native()) : std::string("a text");
+  log::warn(kLogTarget, "Stopped parsing " + subject + " (" + std::to_string(bytes) + " bytes): over its budget of " +
+                            std::to_string(budget.count()) +
+                            " ms of processor time; its imports are read line by line where the language has a "
+                            "line reader, else left out");
+}
+
 std::optional<Tree> parse_with_parser(TSParser* parser, std::string_view source) {
-  TSTree* tree = ts_parser_parse_string(parser, nullptr, source.data(), static_cast<std::uint32_t>(source.size()));
-  if (tree == nullptr) return std::nullopt;
+  const std::chrono::milliseconds budget = parse_budget(source.size());
+  ParseProgress progress;
+  progress.deadline =
+      thread_cpu_nanoseconds() + std::chrono::duration_cast<std::chrono::nanoseconds>(budget).count();
+  const TSInput input{&source, read_whole_text, TSInputEncodingUTF8, nullptr};
+  TSTree* tree = ts_parser_parse_with_options(parser, nullptr, input, TSParseOptions{&progress, stop_when_over_budget});
+  if (tree == nullptr) {
+    // A stopped parse stays pending in the parser, and the next parse would
+    // resume it.
+    ts_parser_reset(parser);
+    if (progress.stopped) warn_parse_stopped(source.size(), budget);
+    return std::nullopt;
+  }
   return Tree(TreeHandle(tree));
 }
 
@@ -69,6 +128,14 @@ ThreadCursors& thread_cursors() {
 }
 
 }  // namespace
+
+std::chrono::milliseconds parse_budget(std::size_t bytes) {
+  return kParseBudgetFloor + std::chrono::milliseconds(bytes * kParseBudgetMicrosecondsPerByte / 1000);
+}
+
+ParseFileScope::ParseFileScope(const std::filesystem::path& file) : outer_(scoped_file) { scoped_file = &file; }
+
+ParseFileScope::~ParseFileScope() { scoped_file = outer_; }
 
 TSParser* thread_parser() {
   thread_local ParserHandle parser(ts_parser_new());

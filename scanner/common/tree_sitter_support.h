@@ -20,7 +20,9 @@
 // Languages come from the caller (each language folder declares its own
 // grammar entry point). Parsers and cursors never cross threads.
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -73,15 +75,44 @@ class Tree {
 // thread.
 TSParser* thread_parser();
 
+// Every parse has a budget of processor time that grows with the text:
+// tree-sitter's error recovery takes time that grows faster than the text
+// on some broken inputs (a line of 30,000 unfinished `let x = 1 +`
+// statements, 360 KB, takes over ten seconds), while real sources parse at
+// well under 1.1 microseconds per byte (about 6,500 files of JavaScript,
+// TypeScript, Python, Java, Kotlin, Go, PHP and others, 55 MB; generated
+// 10 MB files of every grammar at under 0.7). The budget leaves about five
+// times that. It counts the parsing thread's own processor time, so a
+// loaded machine does not cut a parse short.
+inline constexpr std::chrono::milliseconds kParseBudgetFloor{1000};
+inline constexpr std::uint64_t kParseBudgetMicrosecondsPerByte = 5;
+std::chrono::milliseconds parse_budget(std::size_t bytes);
+
+// While alive, a parse on this thread that runs out of its budget is logged
+// with `file` (which must outlive the scope) as the text's name. Scopes
+// nest; the innermost names the file.
+class ParseFileScope {
+ public:
+  explicit ParseFileScope(const std::filesystem::path& file);
+  ~ParseFileScope();
+  ParseFileScope(const ParseFileScope&) = delete;
+  ParseFileScope& operator=(const ParseFileScope&) = delete;
+
+ private:
+  const std::filesystem::path* outer_;
+};
+
 // Parses the whole text. Nothing when the text is too large for the runtime
-// (4 GiB) or the parser gives up. Throws InternalError when the grammar's
-// ABI is one the runtime does not accept.
+// (4 GiB), the parse runs out of its budget (after a warning) or the parser
+// gives up. Throws InternalError when the grammar's ABI is one the runtime
+// does not accept.
 std::optional<Tree> parse_source(const TSLanguage* language, std::string_view source);
 
 // Parses only the given byte ranges of the text, as one document, so that
 // positions stay those of the whole text (the scripts of a component keep
 // the component's line numbers). The ranges are put in order first; nothing
-// when they overlap, fall outside the text or are empty as a list.
+// when they overlap, fall outside the text or are empty as a list. The
+// budget is that of the whole text.
 std::optional<Tree> parse_source_ranges(const TSLanguage* language, std::string_view source,
                                         std::vector<TSRange> ranges);
 
@@ -187,6 +218,23 @@ void walk_nodes_in_text_order(TSNode root, const Visit& visit) {
         break;
       }
     }
+  }
+  ts_tree_cursor_delete(&cursor);
+}
+
+// Visits the named children of `parent` in order, the ones
+// ts_node_named_child(parent, i) gives, with a tree cursor. That call walks
+// the children from the first on every time, so a loop over `i` costs the
+// square of their number, and a file of 40,000 comment lines has that many
+// top-level children. `visit(child)` returns false to stop.
+template <typename Visit>
+void for_each_named_child(TSNode parent, const Visit& visit) {
+  TSTreeCursor cursor = ts_tree_cursor_new(parent);
+  if (ts_tree_cursor_goto_first_child(&cursor)) {
+    do {
+      const TSNode child = ts_tree_cursor_current_node(&cursor);
+      if (ts_node_is_named(child) && !visit(child)) break;
+    } while (ts_tree_cursor_goto_next_sibling(&cursor));
   }
   ts_tree_cursor_delete(&cursor);
 }

@@ -9,6 +9,7 @@
 #include "model/log.h"
 #include "model/text_split.h"
 #include "model/unicode_text.h"
+#include "scanner/common/bytes_in_flight.h"
 #include "scanner/common/content_cache.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/entry_tasks.h"
@@ -57,6 +58,7 @@ struct ParsedFile {
   std::size_t project = 0;
   std::string name;
   std::shared_ptr<const ParsedText> text;
+  fs::path path;
 };
 
 struct FileItem {
@@ -156,6 +158,7 @@ void build_project(BuildingBlock& project, std::vector<ParsedFile*> files, const
   std::map<std::string, std::vector<BuildingBlock>> groups;
   for (ParsedFile* file : files) {
     BuildingBlock block(file->name, file->name, BuildingBlockKind::SourceFile, Language::CSharp);
+    block.source_file = file->path.native();
     block.lines_of_code = file->text->lines;
     block.references = csharp_using_references(file->text->source.usings, owners, keep_external);
     groups[file->text->source.namespace_name].push_back(std::move(block));
@@ -242,6 +245,7 @@ std::vector<BuildingBlock> scan_csharp_packages(std::vector<BuildingBlock> proje
   // Every file is read and parsed once, on the pool.
   std::vector<ParsedFile> parsed = map_entries_in_parallel(
       items, workspace_root, [](const files::WorkspaceRoot& wr, const FileItem& item) -> std::optional<ParsedFile> {
+        const SourceFileSlot slot(item.path);
         Result<std::string> text = read_source_text(item.path, &wr);
         if (!text.ok()) {
           log::warn(kLogTarget, "Skipped C# file " + text.error());
@@ -251,7 +255,7 @@ std::vector<BuildingBlock> scan_csharp_packages(std::vector<BuildingBlock> proje
             "cs", text.value(),
             [&] { return ParsedText{parse_csharp_source(text.value()), count_csharp_lines(text.value())}; },
             parsed_text_size);
-        return ParsedFile{item.project, file_stem_or_unknown(item.path), std::move(parsed)};
+        return ParsedFile{item.project, file_stem_or_unknown(item.path), std::move(parsed), item.path};
       });
 
   // The namespaces each project declares, owned by the first project (in

@@ -10,6 +10,7 @@
 #include "model/log.h"
 #include "model/text_split.h"
 #include "model/unicode_text.h"
+#include "scanner/common/bytes_in_flight.h"
 #include "scanner/common/content_cache.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/entry_tasks.h"
@@ -103,6 +104,7 @@ const char* log_target(Language language) {
 // workspace) is left out after a warning; one that does not parse keeps its
 // line count in the package "default".
 std::optional<ParsedSource> parse_file(const ScanContext& context, const fs::path& file) {
+  const SourceFileSlot slot(file);
   Result<std::string> read = read_source_text(file, context.workspace);
   if (!read.ok()) {
     log::warn(log_target(context.language), "Skipping source file " + read.error());
@@ -327,6 +329,7 @@ BuildingBlock build_java_project(BuildingBlock project, const fs::path& dir, std
     BuildingBlock file(file_stem_or_unknown(source->path), std::string(), BuildingBlockKind::SourceFile,
                        Language::Java);
     file.path = file.name;
+    file.source_file = source->path.native();
     file.lines_of_code = source->parsed.lines;
     file.references = import_references(source->parsed, tables, Language::Java);
     groups[source->parsed.package_name].push_back(std::move(file));
@@ -404,6 +407,7 @@ void build_kotlin_modules(const std::vector<const SourceFile*>& sources, const I
       BuildingBlock module(file_stem_or_unknown(source->path), std::string(), kKotlinModuleKind,
                            Language::Kotlin);
       module.path = module_dir + module.name;
+      module.source_file = source->path.native();
       module.lines_of_code = source->parsed.lines;
       module.references = import_references(source->parsed, tables, Language::Kotlin);
       block->children.push_back(std::move(module));

@@ -46,6 +46,17 @@ Result<std::string> read_manifest(const fs::path& path, const fs::path& root) {
   return text;
 }
 
+// A pom read as far as the reader follows it; a pom nested deeper than
+// that is named in a warning, as what it holds past that point is missed.
+Pom read_pom_file(std::string_view text, const fs::path& file, const Flavor& flavor) {
+  Pom pom = read_pom(text);
+  if (pom.too_deep) {
+    log::warn(flavor.log_target, lossy_utf8(file.native()) + ": elements nested deeper than " +
+                                     std::to_string(kPomMaxDepth) + " levels; the rest of the pom was not read");
+  }
+  return pom;
+}
+
 bool path_exists(const fs::path& path) {
   std::error_code ec;
   return fs::exists(path, ec);
@@ -153,7 +164,7 @@ Result<DiscoveredProject> maven_project(const fs::path& root, const std::string&
   if (!entry_exists(dir, "pom.xml")) return Err("No pom.xml found at " + lossy_utf8(dir.native()));
   Result<std::string> text = read_manifest(dir / "pom.xml", root);
   if (!text.ok()) return Err(std::move(text).error());
-  Pom pom = read_pom(*text);
+  Pom pom = read_pom_file(*text, dir / "pom.xml", flavor);
   std::optional<std::string> root_name;
   if (pom.artifact_id && !pom.artifact_id->empty()) root_name = pom.artifact_id;
   auto [name, path] = project_name_and_path(root, relative, root_name);
@@ -223,7 +234,7 @@ Result<std::vector<DiscoveredProject>> discover_gradle(const fs::path& root, con
 Result<std::vector<DiscoveredProject>> discover_maven(const fs::path& root, const Flavor& flavor) {
   Result<std::string> text = read_manifest(root / "pom.xml", root);
   if (!text.ok()) return Err(std::move(text).error());
-  Pom pom = read_pom(*text);
+  Pom pom = read_pom_file(*text, root / "pom.xml", flavor);
   std::vector<DiscoveredProject> projects;
   if (pom.modules.empty()) {
     if (!has_source_root(root, flavor)) return projects;

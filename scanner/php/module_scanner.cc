@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
-#include <limits>
 #include <utility>
 
 #include "model/log.h"
@@ -302,28 +301,23 @@ struct GroupEntry {
 std::optional<std::vector<std::string>> grouped_use_names(TSNode declaration, std::string_view text) {
   std::optional<TSNode> prefix;
   std::optional<TSNode> group;
-  const std::uint32_t count = ts_node_named_child_count(declaration);
-  for (std::uint32_t i = 0; i < count && !group; ++i) {
-    TSNode child = ts_node_named_child(declaration, i);
+  for_each_named_child(declaration, [&](TSNode child) {
     std::string_view kind = node_kind(child);
     if (kind == "namespace_name") prefix = child;
     if (kind == "namespace_use_group") group = child;
-  }
+    return !group;
+  });
   if (!group) return std::nullopt;
 
   std::vector<std::string> names;
   std::string_view prefix_text = prefix ? node_text(*prefix, text) : std::string_view();
   if (prefix_text.empty()) return names;
-  const std::uint32_t members = ts_node_named_child_count(*group);
-  for (std::uint32_t i = 0; i < members; ++i) {
-    TSNode clause = ts_node_named_child(*group, i);
-    if (node_kind(clause) != "namespace_use_clause") continue;
+  for_each_named_child(*group, [&](TSNode clause) {
+    if (node_kind(clause) != "namespace_use_clause") return true;
     // The imported name comes before any alias (`Post as P`: Post).
-    const std::uint32_t parts = ts_node_named_child_count(clause);
-    for (std::uint32_t j = 0; j < parts; ++j) {
-      TSNode member = ts_node_named_child(clause, j);
+    for_each_named_child(clause, [&](TSNode member) {
       std::string_view kind = node_kind(member);
-      if (kind != "name" && kind != "qualified_name") continue;
+      if (kind != "name" && kind != "qualified_name") return true;
       std::string_view member_text = node_text(member, text);
       // A member is always relative to the prefix; PHP refuses
       // `use App\{\Models\User};`, so such a member imports nothing.
@@ -333,9 +327,10 @@ std::optional<std::vector<std::string>> grouped_use_names(TSNode declaration, st
         name += member_text;
         names.push_back(std::move(name));
       }
-      break;
-    }
-  }
+      return false;
+    });
+    return true;
+  });
   return names;
 }
 
@@ -376,11 +371,7 @@ std::optional<Tree> parse_php_source(std::string_view text) {
     log::warn(kLogTarget, "Failed to set tree-sitter PHP language");
     return std::nullopt;
   }
-  if (text.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-  ts_parser_set_included_ranges(parser, nullptr, 0);  // the thread's parser may carry an earlier parse's ranges
-  TSTree* tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
-  if (tree == nullptr) return std::nullopt;
-  return Tree(TreeHandle(tree));
+  return parse_source(tree_sitter_php(), text);
 }
 
 std::optional<std::string> find_php_namespace(const Tree& tree, std::string_view text) {

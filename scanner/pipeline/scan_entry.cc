@@ -116,6 +116,15 @@ void normalize_reference_locations(BuildingBlock& block, const fs::path& base) {
   });
 }
 
+void normalize_block_source_files(BuildingBlock& block, const fs::path& root) {
+  const std::string root_text = root.native();
+  std::string rest;
+  for_each_block(block, [&](BuildingBlock& b) {
+    if (b.source_file.empty()) return;
+    b.source_file = lossy_utf8(strip_path_prefix_text(b.source_file, root_text, rest) ? rest : b.source_file);
+  });
+}
+
 // The root's parent by component rules: "/work/repo/" -> "/work", "repo" ->
 // "" (every relative file lies below it), "/" -> "/" (it has no parent).
 static fs::path location_base(const fs::path& root) {
@@ -190,11 +199,16 @@ ScanResult scan_with_language(const fs::path& root, Language language, const Sca
   log::info(kTarget, "Workspace scan completed in " +
                          format_elapsed(std::chrono::steady_clock::now() - start) + " total");
   if (result.ok()) {
-    fs::path base = location_base(root);
-    // A walk of every reference of the tree, one root block per task.
-    (void)fill_packages_in_parallel(result.value(), base,
-                                    [](const fs::path& b, BuildingBlock& block) -> Status<std::string> {
-                                      normalize_reference_locations(block, b);
+    struct Bases {
+      fs::path locations;
+      const fs::path& root;
+    };
+    // A walk of every block and reference of the tree, one root block per
+    // task.
+    (void)fill_packages_in_parallel(result.value(), Bases{location_base(root), root},
+                                    [](const Bases& bases, BuildingBlock& block) -> Status<std::string> {
+                                      normalize_reference_locations(block, bases.locations);
+                                      normalize_block_source_files(block, bases.root);
                                       return Ok();
                                     });
   }

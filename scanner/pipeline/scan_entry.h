@@ -72,5 +72,8 @@ void filter_external_references(std::vector<BuildingBlock>& blocks,
                                 const std::unordered_set<std::string>& module_paths);
 // Rewrites source files below `base` as base-relative texts with '/'.
 void normalize_reference_locations(BuildingBlock& block, const std::filesystem::path& base);
+// Rewrites the blocks' source files (as the scanners read them) as texts
+// relative to the workspace root, with '/'.
+void normalize_block_source_files(BuildingBlock& block, const std::filesystem::path& root);
 
 }  // namespace velkor::scanner

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "config/config_error.h"
 #include "config/toml_reader.h"
+#include "model/log.h"
 #include "model/unicode_text.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/path_helpers.h"
@@ -15,6 +17,8 @@
 namespace velkor::scanner::python {
 namespace fs = std::filesystem;
 namespace {
+
+constexpr std::string_view kLogTarget = "velkor_scanner::python::module_scanner";
 
 // The root's one package block, named `name` or after the root folder.
 std::vector<BuildingBlock> root_package(const fs::path& root, std::optional<std::string> name,
@@ -33,13 +37,19 @@ Result<std::vector<BuildingBlock>> discover_python_packages(const fs::path& root
   const files::WorkspaceRoot workspace_root(root);
   auto manifest = [&](std::string_view name) { return read_manifest_text(root / std::string(name), &workspace_root); };
 
-  // pyproject.toml: one that cannot be read or parsed counts as unnamed.
+  // pyproject.toml: one that cannot be read or parsed counts as unnamed;
+  // one nested too deep to read is named in a warning.
   if (entry_exists(root, "pyproject.toml")) {
     if (Result<std::string> text = manifest("pyproject.toml"); text.ok()) {
       if (auto document = toml::parse(text.value()); document.ok()) {
         if (std::optional<PyprojectPackage> package = pyproject_package(document.value())) {
           return root_package(root, std::move(package->name), std::move(package->references));
         }
+      } else if (document.error().too_deep) {
+        const config::TextPosition at = config::toml_text_position(text.value(), document.error().span.begin);
+        log::warn(kLogTarget, "Skipped " + lossy_utf8((root / "pyproject.toml").native()) + ": " +
+                                  document.error().message + " at line " + std::to_string(at.line) + " column " +
+                                  std::to_string(at.column));
       }
     }
   }

@@ -9,6 +9,7 @@
 #include "scanner/common/path_components.h"
 #include "scanner/common/skip_rules.h"
 #include "scanner/common/workspace_files.h"
+#include "scanner/rust/manifest_nesting.h"
 
 namespace velkor::scanner::rust {
 namespace fs = std::filesystem;
@@ -91,6 +92,7 @@ std::string underscored(std::string_view name) {
 Result<toml::table> read_manifest_table(const fs::path& manifest, const files::WorkspaceRoot* root) {
   Result<std::string> text = read_manifest_text(manifest, root);
   if (!text.ok()) return Err(std::move(text).error());
+  if (std::optional<std::string> fault = manifest_nesting_fault(text.value(), manifest)) return Err(std::move(*fault));
   try {
     return toml::parse(text.value());
   } catch (const toml::parse_error& error) {

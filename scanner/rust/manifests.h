@@ -30,8 +30,9 @@
 
 namespace velkor::scanner::rust {
 
-// A manifest read and parsed, or the text of its failure (the read error
-// naming the file, or the TOML error with its position).
+// A manifest read and parsed, or the text of its failure: the read error
+// naming the file, or, with the position, the refusal of a text nested too
+// deep or the TOML error.
 Result<toml::table> read_manifest_table(const std::filesystem::path& manifest, const files::WorkspaceRoot* root);
 
 // The crate blocks of the workspace at `root`, in discovery order. Fails when

@@ -7,6 +7,7 @@
 
 #include "model/log.h"
 #include "model/unicode_text.h"
+#include "scanner/common/bytes_in_flight.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
@@ -239,8 +240,13 @@ Result<BuildingBlock> scan_module_file(const fs::path& path, const fs::path& mod
     }
     std::shared_ptr<const RustFileFacts> facts = read_file_facts(file, context);
     if (!facts) {
+      const SourceFileSlot slot(file);
       Result<std::string> text = read_rust_source(file, context);
-      if (!text.ok()) return Result<BuildingBlock>(Err(std::move(text).error()));
+      if (!text.ok()) {
+        // Too large, not UTF-8, no regular file, a link out of the root.
+        log::warn(kLogTarget, "Skipped Rust file " + text.error());
+        return Result<BuildingBlock>(Err(std::move(text).error()));
+      }
       facts = rust_file_facts(*text);
     }
     in_progress.insert(key);
@@ -310,7 +316,20 @@ CrateFiles list_crate_module_files(const fs::path& crate_dir, const CrateScanCon
         const toml::table* table = item->as_table();
         const toml::node* target_path = table ? table->get("path") : nullptr;
         if (!target_path || !target_path->is_string()) continue;
-        fs::path file = crate_dir / target_path->as_string()->get();
+        const std::string& written = target_path->as_string()->get();
+        fs::path file = crate_dir / written;
+        // A path that leads out of the workspace, written so or through a
+        // link, is refused before the file is opened; one that leads
+        // nowhere is passed over.
+        if (context.workspace_root) {
+          std::error_code ec;
+          const fs::path resolved = fs::canonical(file, ec);
+          if (ec) continue;
+          if (!context.workspace_root->contains(resolved)) {
+            log::warn(kLogTarget, "Skipping target path outside the workspace root: " + lossy_utf8(written));
+            continue;
+          }
+        }
         if (!is_regular(file)) continue;
         bool listed = false;
         for (const fs::path& known : targets) listed = listed || same_path(known, file);

@@ -1,14 +1,17 @@
 #include "scanner/rust/package_finder.h"
 
+#include <cerrno>
 #include <map>
 #include <utility>
 
+#include "model/log.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/parallel.h"
 #include "scanner/common/path_helpers.h"
 #include "scanner/common/skip_rules.h"
 #include "scanner/common/sort_orders.h"
 #include "scanner/rust/crate_references.h"
+#include "scanner/rust/manifest_nesting.h"
 #include "scanner/rust/manifests.h"
 #include "scanner/rust/module_files.h"
 #include "scanner/rust/reexport_index.h"
@@ -18,6 +21,7 @@ namespace velkor::scanner::rust {
 namespace fs = std::filesystem;
 namespace {
 
+constexpr std::string_view kLogTarget = "velkor_scanner::rust::module_scanner";
 // Manifests this deep below the root are still packages of the workspace.
 constexpr std::size_t kPackageSearchDepth = 15;
 
@@ -61,7 +65,9 @@ struct ManifestContext {
 
 // The package name of one manifest, nothing for one that is not TOML, names
 // no package or is no workspace file (a link out of the root, a directory);
-// the failure for one the system refuses to read.
+// the failure for one the system refuses to read. Every manifest below the
+// root passes here once a scan, so a manifest nested too deep to read is
+// named in a warning here.
 Result<std::optional<std::string>> manifest_package(const ManifestContext& context, const fs::path& manifest) {
   Result<std::string, files::ReadError> text =
       files::read_workspace_file(manifest, context.workspace_root, files::kManifestSizeCap);
@@ -70,7 +76,17 @@ Result<std::optional<std::string>> manifest_package(const ManifestContext& conte
     if (failure == files::ReadFailure::kOutsideRoot || failure == files::ReadFailure::kNotRegular) {
       return std::optional<std::string>();
     }
+    // Removed since the directory was listed (or a link to nothing): the
+    // package is gone, the rest of the workspace is still there to scan.
+    if (failure == files::ReadFailure::kSystem && text.error().error_number == ENOENT) {
+      log::warn(kLogTarget, "Skipped " + text.error().describe(manifest));
+      return std::optional<std::string>();
+    }
     return Err(text.error().describe(manifest));
+  }
+  if (std::optional<std::string> fault = manifest_nesting_fault(text.value(), manifest)) {
+    log::warn(kLogTarget, "Skipped " + *fault);
+    return std::optional<std::string>();
   }
   try {
     return manifest_package_name(toml::parse(text.value()));
@@ -128,7 +144,7 @@ struct PackageIndex {
 };
 
 std::optional<PackageIndex> reexport_task(const ReexportTask& task, const std::pair<std::string, fs::path>& package) {
-  ReexportResolutionContext context{task.lib_names, *task.package_names, package.first, task.external_roots};
+  ReexportResolutionContext context{task.lib_names, task.package_names, package.first, task.external_roots};
   PackageIndex indexed;
   ReadFiles* read_files = task.crate_names->contains(package.first) ? &indexed.read_files : nullptr;
   indexed.index =

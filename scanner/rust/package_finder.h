@@ -26,7 +26,8 @@ class RustPackageFinder final : public PackageFinder {
 ScanResult find_rust_packages(const std::filesystem::path& root, const ScanOptions& options);
 
 // Fills discovered crate blocks (absolute paths) with their module trees.
-// Fails only when a Cargo.toml below the root cannot be read.
+// Fails only when a Cargo.toml below the root cannot be read; one that is
+// gone by then, or nests too deep to read, is skipped with a warning.
 ScanResult scan_crates(std::vector<BuildingBlock> crates, const std::filesystem::path& root,
                        const ScanOptions& options);
 

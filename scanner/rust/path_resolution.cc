@@ -140,7 +140,7 @@ std::string resolve_reexport_target(std::string_view path, const ReexportResolut
   static const LibNames kNoLibNames;
   std::string p = expand_lib_name(path, context.lib_names ? *context.lib_names : kNoLibNames);
   std::string_view first = first_segment(p);
-  if (names_crate(first, context.package_names)) return p;
+  if (context.package_names && names_crate(first, *context.package_names)) return p;
   const std::string& pkg = context.package_name;
   if (p.starts_with("crate::")) return pkg + p.substr(5);
   // self:: and super:: are relative to the module that writes the re-export.

@@ -65,9 +65,11 @@ struct ReexportIndex {
 };
 
 // What resolve_reexport_target needs of the scan while a package is indexed.
+// The sets are the scan's own, shared by every package's task: a copy per
+// task would cost the square of the number of packages.
 struct ReexportResolutionContext {
   const LibNames* lib_names = nullptr;
-  NameSet package_names;  // every package of the directory map
+  const NameSet* package_names = nullptr;  // every package of the directory map; null: none
   std::string package_name;                // the package being indexed
   // Declared dependencies with '-' read as '_': paths rooted in them belong
   // to outside crates.

@@ -139,6 +139,14 @@ TEST_F(GitTest, FailedCreationsLeaveNothingAndSayWhy) {
     }
     made = TempWorktree::create(repo, std::string("HEAD\0--x", 8));
     ASSERT_FALSE(made.ok());
+    // Git would echo a line break into its error text as it stands.
+    const std::pair<std::string, std::string> broken[] = {
+        {"HEAD\n## Heading", "HEAD\\n## Heading"}, {"v1\r", "v1\\r"}, {"v1\xE2\x80\xA8x", "v1\\u{2028}x"}};
+    for (const auto& [revision, shown] : broken) {
+      made = TempWorktree::create(repo, revision);
+      ASSERT_FALSE(made.ok()) << shown;
+      EXPECT_EQ(made.error().display(), "git error: refusing a revision that holds a control character: " + shown);
+    }
   }
   EXPECT_FALSE(fs::exists(marker / "ran"));
 

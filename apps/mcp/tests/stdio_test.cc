@@ -451,4 +451,148 @@ TEST(Stdio, LogFilterAndColours) {
   }
 }
 
+// JavaScript and PHP with only top-level layers and rules: every tool applies
+// them to both languages, the scanning ones (validate, check_import,
+// context) as the configuration-only ones (check_dependency, placement). A
+// `workspaces` section then replaces them for its own language alone.
+TEST(Stdio, TopLevelRulesApplyToEveryLanguageWithoutASectionOfItsOwn) {
+  const std::filesystem::path fixture = std::filesystem::path(VELKOR_FIXTURES) / "config_top_level_two_languages";
+  auto args = [](const std::filesystem::path& dir, const std::string& rest) {
+    return R"({"path":")" + dir.string() + R"(",)" + rest + "}";
+  };
+  const std::string app_to_api = R"("from":"frontend::web::app","to":"frontend::web::api")";
+  const std::string http_to_domain = R"("from":"backend::server::Http","to":"backend::server::Domain")";
+  ServerProcess server;
+  handshake(server);
+
+  const std::string validate = answer_text(server, 1, "validate", path_argument(fixture));
+  EXPECT_NE(std::string::npos, validate.find("Found 1 rule violations across 1 disallowed edge.\n")) << validate;
+  EXPECT_NE(std::string::npos, validate.find("- frontend::web::app → frontend::web::api::get\n")) << validate;
+  const std::string denied = answer_text(server, 2, "check_import", args(fixture, app_to_api));
+  EXPECT_TRUE(denied.starts_with("# DENIED — do not add this import: frontend::web::app → frontend::web::api\n"))
+      << denied;
+  EXPECT_NE(std::string::npos, denied.find("No rule permits pages → client.")) << denied;
+  const std::string dependency = answer_text(server, 3, "check_dependency", args(fixture, app_to_api));
+  EXPECT_TRUE(dependency.starts_with("## Denied: frontend::web::app → frontend::web::api\n")) << dependency;
+  const std::string context = answer_text(server, 4, "context", args(fixture, R"("node":"frontend::web::app")"));
+  EXPECT_NE(std::string::npos, context.find("- Layer: pages\n")) << context;
+  const std::string placement = answer_text(server, 5, "placement", args(fixture, R"("node":"frontend::web::app")"));
+  EXPECT_NE(std::string::npos, placement.find("- Layer: pages\n")) << placement;
+  EXPECT_TRUE(answer_text(server, 6, "check_import", args(fixture, http_to_domain)).starts_with("# ALLOWED: "));
+
+  // A php section that forbids Http -> Domain: PHP answers to it, the
+  // JavaScript side still to the top level.
+  std::string pattern = (std::filesystem::temp_directory_path() / "vk-sections-XXXXXX").string();
+  ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+  const std::filesystem::path copy(pattern);
+  std::filesystem::copy(fixture, copy, std::filesystem::copy_options::recursive);
+  std::ofstream(copy / "velkor.yaml", std::ios::app) << "workspaces:\n"
+                                                        "  php:\n"
+                                                        "    layers:\n"
+                                                        "      - {name: http, workspace_paths: [[backend, server, Http]]}\n"
+                                                        "      - {name: domain, workspace_paths: [[backend, server, Domain]]}\n"
+                                                        "    rules:\n"
+                                                        "      - {from: {layer: domain}, to: {layer: http}}\n";
+  const std::string both = answer_text(server, 7, "validate", path_argument(copy));
+  EXPECT_NE(std::string::npos, both.find("Found 2 rule violations across 2 disallowed edges.\n")) << both;
+  EXPECT_NE(std::string::npos, both.find("- backend::server::Http::OrderController → backend::server::Domain::Order\n"))
+      << both;
+  EXPECT_TRUE(answer_text(server, 8, "check_import", args(copy, http_to_domain)).starts_with("# DENIED"));
+  EXPECT_TRUE(answer_text(server, 9, "check_import", args(copy, app_to_api)).starts_with("# DENIED"));
+  const std::string http = answer_text(server, 10, "context", args(copy, R"("node":"backend::server::Http")"));
+  EXPECT_NE(std::string::npos, http.find("- Layer: http\n")) << http;
+
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+  std::filesystem::remove_all(copy);
+}
+
+// A tool argument that names a scanned source file, as it stands on disk,
+// resolves to the block that file became, in every language; the block-path
+// forms keep working, and a file that was not scanned keeps the error.
+// declare_dependency writes only into copies.
+TEST(Stdio, SourceFilePathsResolveToTheirBlocksInEveryLanguage) {
+  struct Case {
+    const char* fixture;
+    const char* argument;
+    const char* module;  // empty: the argument names no scanned file
+    const char* package;
+  };
+  const Case cases[] = {
+      {"js_single_package", "src/lib/api.ts", "solo::lib::api", "solo"},
+      {"js_components", "src/App.vue", "ui-kit::App", "ui-kit"},
+      {"js_components", "src/Counter.svelte", "ui-kit::Counter", "ui-kit"},
+      {"php_composer_psr4", "src/Models/User.php", "blog::src::Models::User", "blog"},
+      {"jvm_maven_multi", "core/src/main/java/com/bank/core/Account.java", "core::com::bank::core::Account", "core"},
+      {"jvm_maven_multi", "core/src/main/java/com/bank/core/Account", "core::com::bank::core::Account", "core"},
+      {"jvm_gradle_kotlin_dsl", "app/src/main/kotlin/com/shop/app/App.kt", "app::com::shop::app::App", "app"},
+      {"jvm_gradle_kotlin_dsl", "app/src/test/kotlin/com/shop/app/AppTest.kt", "app::test::com::shop::app::AppTest",
+       "app"},
+      {"jvm_gradle_kotlin_dsl", "app/com/shop/app/App", "app::com::shop::app::App", "app"},
+      {"go_single_module", "internal/db/db.go", "myapp::internal::db::db", "myapp"},
+      {"cs_solution", "src/Api/Controllers/OrdersController.cs", "Api::MyCo::Api::Controllers::OrdersController", "Api"},
+      {"cs_solution", "src/Api/Models.g.cs", "", "Api"},  // generated, not scanned
+      {"py_src_layout", "src/shop/payments/gateway.py", "shop::payments::gateway", "shop"},
+      {"py_src_layout", "src/shop/nope.py", "", "shop"},
+      {"dart_workspace", "app/lib/src/screen.dart", "app::lib::src::screen", "app"},
+      {"rust_workspace", "crates/my-core/src/model/user.rs", "my-core::model::user", "my-core"},
+  };
+  std::string pattern = (std::filesystem::temp_directory_path() / "vk-file-paths-XXXXXX").string();
+  ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+  const std::filesystem::path scratch(pattern);
+  auto tool = [](ServerProcess& server, int id, std::string_view name, const std::string& arguments) {
+    server.send_line(call(id, name, arguments));
+    std::optional<std::string> line = server.read_line(std::chrono::seconds(60));
+    EXPECT_TRUE(line.has_value()) << name << " " << arguments;
+    return line ? velkor::mcp::testing::tool_answer(*line) : velkor::mcp::testing::ToolAnswer{};
+  };
+  using velkor::mcp::testing::quoted;
+
+  ServerProcess server;
+  handshake(server);
+  int id = 1;
+  for (const Case& c : cases) {
+    const std::string label = std::string(c.fixture) + " " + c.argument;
+    const std::filesystem::path copy = scratch / std::to_string(id);
+    std::filesystem::copy(std::filesystem::path(VELKOR_FIXTURES) / c.fixture, copy,
+                          std::filesystem::copy_options::recursive);
+    const std::string path = R"({"path":)" + quoted(copy.string());
+    const std::string argument = quoted(c.argument);
+    const std::string package = quoted(c.package);
+    const std::string from_to = path + R"(,"from":)" + argument + R"(,"to":)" + package + "}";
+    const auto context = tool(server, id++, "context", path + R"(,"node":)" + argument + "}");
+    const auto check = tool(server, id++, "check_import", from_to);
+    const auto explain = tool(server, id++, "explain_dependency", from_to);
+    // The same file named with the workspace directory in front.
+    const auto absolute =
+        tool(server, id++, "context", path + R"(,"node":)" + quoted((copy / c.argument).string()) + "}");
+    const auto declare = tool(server, id++, "declare_dependency", from_to);  // last: it adds an edge
+
+    if (*c.module == '\0') {
+      const std::string error = "# Error\n\n`" + std::string(c.argument) +
+                                "` looks like a file path, but no scanned building block has that path.";
+      for (const auto* answer : {&context, &check, &explain, &declare}) {
+        EXPECT_TRUE(answer->is_error) << label;
+        EXPECT_TRUE(answer->text.starts_with(error)) << label << "\n" << answer->text;
+      }
+      EXPECT_TRUE(absolute.is_error) << label;
+      continue;
+    }
+    const std::string module = c.module;
+    const std::string edge = module + " → " + c.package;
+    EXPECT_FALSE(context.is_error) << label << "\n" << context.text;
+    EXPECT_TRUE(context.text.starts_with("# Block context: " + module + "\n")) << label << "\n" << context.text;
+    EXPECT_EQ(absolute.text, context.text) << label;
+    EXPECT_NE(std::string::npos, check.text.substr(0, check.text.find('\n')).find(": " + edge)) << label << "\n"
+                                                                                             << check.text;
+    EXPECT_TRUE(explain.text.starts_with("# Dependency evidence: " + edge + "\n")) << label << "\n" << explain.text;
+    EXPECT_TRUE(declare.text.starts_with("# Dependency declared\n\n`" + module + "` → `" + c.package + "`, saved in"))
+        << label << "\n"
+        << declare.text;
+  }
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+  std::filesystem::remove_all(scratch);
+}
+
 }  // namespace

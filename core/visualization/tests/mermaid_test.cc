@@ -138,6 +138,10 @@ TEST(EscapeMermaidLabel, QuotesAndLineBreaks) {
   EXPECT_EQ(escape_mermaid_label("x\"]\r\n  click n0 \"https://example.invalid\"\n```"),
             "x#quot;]#13;#10;  click n0 #quot;https://example.invalid#quot;#10;```");
   EXPECT_EQ(escape_mermaid_label("plain::path"), "plain::path");
+  // Every other control character and the Unicode line and paragraph
+  // separators become entities too; other characters and stray bytes stay.
+  EXPECT_EQ(escape_mermaid_label("a\tb\x1b\x7f\xC2\x85\xE2\x80\xA8\xE2\x80\xA9 caf\xC3\xA9 \xFF"),
+            "a#9;b#27;#127;#133;#8232;#8233; caf\xC3\xA9 \xFF");
 }
 
 TEST(SelectDiagramBlocks, OpensNamesToTheDepthAndDropsRepeats) {

@@ -6,10 +6,12 @@
 #include <thread>
 
 #include "model/internal_error.h"
+#include "scanner/testing/log_capture.h"
 
 extern "C" {
 const TSLanguage* tree_sitter_javascript();
 const TSLanguage* tree_sitter_svelte();
+const TSLanguage* tree_sitter_typescript();
 }
 
 namespace velkor::scanner {
@@ -204,6 +206,34 @@ TEST(TreeSitterParse, ComponentScriptsKeepTheirLines) {
   std::optional<Tree> whole = parse_source(tree_sitter_javascript(), plain);
   ASSERT_TRUE(whole.has_value());
   EXPECT_EQ((Lines{{"z", 1}}), import_lines(*whole, plain));
+}
+
+TEST(TreeSitterParse, ParseOverItsBudgetGivesNoTreeAndNamesTheFile) {
+  // Error recovery on this one line takes time that grows with the square of
+  // its length: over ten seconds here, against a budget of under three.
+  std::string broken = "import { b } from \"./b\"; ";
+  for (int i = 0; i < 30000; ++i) broken += "let x = 1 + ";
+  testing::LogCapture log("velkor_scanner::tree_sitter");
+  const std::filesystem::path file = "/ws/src/broken.ts";
+  {
+    ParseFileScope scope(file);
+    EXPECT_FALSE(parse_source(tree_sitter_typescript(), broken).has_value());
+  }
+  EXPECT_EQ((std::vector<std::string>{"WARN Stopped parsing /ws/src/broken.ts (360025 bytes): over its budget of "
+                                      "2800 ms of processor time; its imports are read line by line where the "
+                                      "language has a line reader, else left out"}),
+            log.lines());
+
+  // The stopped parse leaves nothing behind in the thread's parser, and a
+  // text of the same size without the pathology parses whole.
+  std::optional<Tree> tree = parse_source(tree_sitter_typescript(), kImports);
+  ASSERT_TRUE(tree.has_value());
+  EXPECT_FALSE(tree->has_error());
+  EXPECT_EQ(3u, ts_node_named_child_count(tree->root()));
+  std::string sound = "import { b } from \"./b\"; ";
+  for (int i = 0; i < 30000; ++i) sound += "let x = 1 + 2;";
+  EXPECT_TRUE(parse_source(tree_sitter_typescript(), sound).has_value());
+  EXPECT_EQ(1u, log.lines().size());
 }
 
 TEST(TreeSitterParse, SharedQueryFromSeveralThreads) {

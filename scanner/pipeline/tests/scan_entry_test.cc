@@ -295,6 +295,20 @@ TEST(NormalizeReferenceLocations, ComponentPrefixOnly) {
   EXPECT_EQ("repo/b.rs", block.children[0].references[0].location->file);
 }
 
+TEST(NormalizeBlockSourceFiles, RelativeToTheRootByComponents) {
+  BuildingBlock block = package("p", "");
+  block.children = {package("a", ""), package("b", ""), package("c", "")};
+  block.children[0].source_file = "/work/repo/nested/src/A.java";
+  block.children[1].source_file = "/work/repository/B.java";  // not below the root
+  block.children[2].source_file = "./repo/C.cs";
+  normalize_block_source_files(block, "/work/repo");
+  EXPECT_EQ("", block.source_file);
+  EXPECT_EQ("nested/src/A.java", block.children[0].source_file);
+  EXPECT_EQ("/work/repository/B.java", block.children[1].source_file);
+  normalize_block_source_files(block.children[2], "./repo");
+  EXPECT_EQ("C.cs", block.children[2].source_file);
+}
+
 TEST(PrefixBlockPaths, EmptyRelativeAndAbsolute) {
   BuildingBlock block = package("p", "");
   block.children = {package("a", "src/a.rs"), package("b", "C:\\abs\\b.rs"), package("c", "/abs/c.rs")};

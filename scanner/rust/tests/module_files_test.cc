@@ -1,7 +1,14 @@
 // Module files of a crate: top-level files, submodules in both forms, the
 // circular guard, manifest targets, test files and files outside the root.
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
 
 #include "scanner/testing/log_capture.h"
 #include "scanner/testing/temp_tree.h"
@@ -126,6 +133,59 @@ TEST(CrateModules, FilesOutsideTheWorkspaceRootAreNotRead) {
   Scan scan;
   EXPECT_EQ(render(scan.run(tree.path("ws"), tree.path("ws/app")), tree.path("ws/app")), "lib 2 src/lib.rs\n");
   EXPECT_EQ(render(scan.run(tree.path("ws"), tree.path("ws/far")), tree.path("ws/far")), "");
+}
+
+// A file too large, or not UTF-8, is left out and named in a warning with
+// the reason, at the top level as below it.
+TEST(CrateModules, FilesThatCannotBeReadAreNamedInWarnings) {
+  TempTree tree;
+  tree.write("src/lib.rs", "fn f() {}\n");
+  fs::resize_file(tree.write("src/big.rs"), (std::uintmax_t{32} << 20) + 1);
+  tree.write("src/bad.rs", "fn \xff() {}\n");
+  tree.write("src/net/mod.rs", "mod wire;\n");
+  tree.write("src/net/wire.rs", "\xfe\n");
+  LogCapture warnings("velkor_scanner::rust::module_scanner");
+  Scan scan;
+  EXPECT_EQ(render(scan.run(tree.root(), tree.root()), tree.root()),
+            "lib 1 src/lib.rs\n"
+            "net 1 src/net/mod.rs\n"
+            "  mod 1 src/net/mod.rs\n");
+  std::vector<std::string> lines = warnings.lines();  // written from the pool
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "WARN Failed to scan submodule at " + tree.path("src/net/wire.rs").string(),
+                       "WARN Skipped Rust file " + tree.path("src/bad.rs").string() +
+                           ": stream did not contain valid UTF-8",
+                       "WARN Skipped Rust file " + tree.path("src/big.rs").string() + ": larger than 32 MiB",
+                       "WARN Skipped Rust file " + tree.path("src/net/wire.rs").string() +
+                           ": stream did not contain valid UTF-8",
+                   }));
+}
+
+// A [lib] or [[bin]] path out of the workspace, written with "..", written
+// absolute or reached through a link, is not opened at all.
+TEST(CrateModules, TargetPathsOutOfTheRootAreNotOpened) {
+  TempTree tree;
+  const fs::path secret = tree.write("secret/key.rs", "use crate::leak::Secret;\n");
+  tree.write("ws/far/Cargo.toml", "[package]\nname = \"far\"\n[lib]\npath = \"../../secret/key.rs\"\n"
+                                  "[[bin]]\npath = \"" + secret.string() + "\"\n[[bin]]\npath = \"linked.rs\"\n"
+                                  "[[bin]]\npath = \"dangling.rs\"\n");
+  fs::create_symlink(secret, tree.path("ws/far/linked.rs"));
+  fs::create_symlink(tree.path("ws/far/none.rs"), tree.path("ws/far/dangling.rs"));  // leads nowhere: no word
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, secret.c_str(), IN_OPEN), 0);
+  LogCapture warnings("velkor_scanner::rust::module_scanner");
+  Scan scan;
+  EXPECT_EQ(render(scan.run(tree.path("ws"), tree.path("ws/far")), tree.path("ws/far")), "");
+  alignas(inotify_event) char events[4096];
+  EXPECT_LT(::read(watch, events, sizeof events), 0) << "the file outside the root was opened";
+  ::close(watch);
+  EXPECT_EQ(warnings.lines(), (std::vector<std::string>{
+                                  "WARN Skipping target path outside the workspace root: ../../secret/key.rs",
+                                  "WARN Skipping target path outside the workspace root: " + secret.string(),
+                                  "WARN Skipping target path outside the workspace root: linked.rs",
+                              }));
 }
 
 TEST(ModuleFileNames, NamesPathsAndLineCounts) {

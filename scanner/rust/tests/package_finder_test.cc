@@ -4,12 +4,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "scanner/rust/file_facts.h"
 #include "scanner/rust/package_finder.h"
+#include "scanner/testing/log_capture.h"
 #include "scanner/testing/temp_tree.h"
 #include "scanner/testing/tree_text.h"
 
@@ -17,6 +19,7 @@ namespace velkor::scanner::rust {
 namespace {
 
 namespace fs = std::filesystem;
+using velkor::scanner::testing::LogCapture;
 using velkor::scanner::testing::TempTree;
 
 std::string package(std::string_view name) { return "[package]\nname = \"" + std::string(name) + "\"\n"; }
@@ -52,6 +55,58 @@ TEST(RustPackageFinder, AnUnreadableManifestBelowTheRootFailsTheScan) {
   fs::permissions(locked, fs::perms::owner_all);
   ASSERT_FALSE(scanned.ok());
   EXPECT_NE(scanned.error().find("tools/old/Cargo.toml"), std::string::npos) << scanned.error();
+}
+
+// toml++ bounds arrays but not the tables of headers and dotted keys: fifty
+// thousand of them overflowed its stack and ended the process. A manifest
+// nested deeper than 128 levels is skipped, named in a warning; a root
+// manifest of that kind fails the scan with the place.
+TEST(RustPackageFinder, ManifestsNestedTooDeepAreSkippedWithAWarning) {
+  std::string deep_key = "a";
+  for (int i = 0; i < 50000; ++i) deep_key += ".a";
+  TempTree tree;
+  tree.write("Cargo.toml", "[workspace]\nmembers = [\"crates/*\"]\n");
+  tree.write("crates/api/Cargo.toml", package("api"));
+  tree.write("crates/api/src/lib.rs", "pub fn f() {}\n");
+  const fs::path header = tree.write("crates/header/Cargo.toml", package("header") + "[" + deep_key + "]\n");
+  tree.write("crates/header/src/lib.rs", "pub fn f() {}\n");
+  const fs::path dotted = tree.write("crates/dotted/Cargo.toml", package("dotted") + "x = { " + deep_key + " = 1 }\n");
+  tree.write("crates/dotted/src/lib.rs", "pub fn f() {}\n");
+  LogCapture log("velkor_scanner::rust::module_scanner");
+  ScanResult scanned = RustPackageFinder().find_packages(tree.root(), ScanOptions{});
+  ASSERT_TRUE(scanned.ok()) << scanned.error();
+  ASSERT_EQ(scanned->size(), 1u);
+  EXPECT_EQ((*scanned)[0].name, "api");
+  std::vector<std::string> warnings = log.lines();  // written from the pool
+  std::sort(warnings.begin(), warnings.end());
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                             "WARN Skipped " + dotted.string() + ": recursion limit exceeded at line 3 column 263",
+                             "WARN Skipped " + header.string() + ": recursion limit exceeded at line 3 column 258",
+                         }));
+
+  TempTree root;
+  root.write("Cargo.toml", package("app") + deep_key + " = 1\n");
+  scanned = RustPackageFinder().find_packages(root.root(), ScanOptions{});
+  ASSERT_FALSE(scanned.ok());
+  EXPECT_EQ(scanned.error(), root.path("Cargo.toml").string() + ": recursion limit exceeded at line 3 column 257");
+}
+
+// A manifest that is gone when it is read (removed since its directory was
+// listed, as a link to nothing is) is skipped and named; the scan goes on.
+TEST(RustPackageFinder, AManifestGoneWhenReadIsSkippedWithAWarning) {
+  TempTree tree;
+  tree.write("Cargo.toml", "[workspace]\nmembers = [\"crates/*\"]\n");
+  tree.write("crates/api/Cargo.toml", package("api"));
+  tree.write("crates/api/src/lib.rs", "pub fn f() {}\n");
+  tree.mkdir("crates/gone/src");
+  fs::create_symlink(tree.path("crates/gone/removed.toml"), tree.path("crates/gone/Cargo.toml"));
+  LogCapture log("velkor_scanner::rust::module_scanner");
+  ScanResult scanned = RustPackageFinder().find_packages(tree.root(), ScanOptions{});
+  ASSERT_TRUE(scanned.ok()) << scanned.error();
+  ASSERT_EQ(scanned->size(), 1u);
+  EXPECT_EQ((*scanned)[0].name, "api");
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"WARN Skipped " + tree.path("crates/gone/Cargo.toml").string() +
+                                                   ": No such file or directory"}));
 }
 
 TEST(RustPackageFinder, ManifestsThatAreNoWorkspaceFilesArePassedOver) {

@@ -94,7 +94,8 @@ TEST(Reexports, ModuleAndItemReexportsRewriteThePath) {
 TEST(ResolveReexportTarget, CrateQualifiedTargets) {
   LibNames lib_names;
   NameSet external{"serde_json"};
-  ReexportResolutionContext context{&lib_names, {"app", "my-core"}, "app", &external};
+  NameSet packages{"app", "my-core"};
+  ReexportResolutionContext context{&lib_names, &packages, "app", &external};
   EXPECT_EQ(resolve_reexport_target("crate::model", context, "app::lib"), "app::model");
   EXPECT_EQ(resolve_reexport_target("my_core::model", context, "app::lib"), "my_core::model");
   EXPECT_EQ(resolve_reexport_target("inner::x", context, "app::lib"), "app::inner::x");

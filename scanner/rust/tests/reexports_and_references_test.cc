@@ -23,7 +23,8 @@ std::map<std::string, std::string> entries(const ReexportMap& map) {
 TEST(ReexportIndex, PubUseItemsAndPreludeGlobs) {
   LibNames lib_names;
   NameSet external{"serde"};
-  ReexportResolutionContext context{&lib_names, {"app", "my-core"}, "app", &external};
+  NameSet packages{"app", "my-core"};
+  ReexportResolutionContext context{&lib_names, &packages, "app", &external};
   ReexportIndex index;
   index_reexports_of_file(
       "pub use crate::model::User;\n"
@@ -55,7 +56,8 @@ TEST(ReexportIndex, PubUseItemsAndPreludeGlobs) {
 
 TEST(ReexportIndex, CommentsAndLineBreaksBetweenTheWords) {
   LibNames lib_names;
-  ReexportResolutionContext context{&lib_names, {"app"}, "app", nullptr};
+  NameSet packages{"app"};
+  ReexportResolutionContext context{&lib_names, &packages, "app", nullptr};
   ReexportIndex index;
   index_reexports_of_file("pub /* re-export */\n use crate::a::B;\npub mod m;\npub mod p // c\n{ pub use crate::t::*; }\n",
                           "app::lib", "app::lib", context, index);
@@ -72,7 +74,8 @@ TEST(ReexportIndex, FilesOfAPackageUnderTheirKeyModulePaths) {
   tree.write("src/net/mod.rs", "pub use self::wire::Frame;\n");
   tree.write("src/broken.rs", "pub use crate::x::Y;\nfn f( {\n");
   LibNames lib_names;
-  ReexportResolutionContext context{&lib_names, {"app"}, "app", nullptr};
+  NameSet packages{"app"};
+  ReexportResolutionContext context{&lib_names, &packages, "app", nullptr};
   files::WorkspaceRoot root(tree.root());
   ReexportIndex index = build_reexport_index("app", tree.root(), context, ScanOptions{}, &root);
   EXPECT_EQ(entries(index.item_reexports), (std::map<std::string, std::string>{

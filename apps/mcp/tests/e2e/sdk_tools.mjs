@@ -319,12 +319,13 @@ const wired = [
         'include it; run `validate` to see whether it breaks a rule or closes a cycle.'),
   },
   {
+    // app::main imports lib::util already: the declared edge back closed the loop.
     name: 'check_import', args: { path: declaredPlain, from: 'app::main', to: 'lib::util' },
     text: lines(
       '# DENIED — do not add this import: app::main → lib::util', '',
       NO_RULES_NOTE, '',
-      '## Would create a cycle: app::main → lib::util', '',
-      'Adding this edge closes the loop:',
+      '## Already in a cycle: app::main → lib::util', '',
+      'This dependency exists already and lies on the loop:',
       'app::main → lib::util → app::main'),
   },
 

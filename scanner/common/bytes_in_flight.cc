@@ -1,0 +1,66 @@
+#include "scanner/common/bytes_in_flight.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace velkor::scanner {
+
+namespace {
+
+// Whether the calling thread holds a slot of the process-wide bound.
+thread_local bool holds_slot = false;
+
+}  // namespace
+
+std::uint64_t BytesInFlight::acquire(std::uint64_t bytes) {
+  const std::uint64_t taken = std::min(bytes, limit_);
+  std::unique_lock<std::mutex> lock(mutex_);
+  const std::uint64_t ticket = next_ticket_++;
+  // A taken limit fits only beside nothing.
+  changed_.wait(lock, [&] { return serving_ == ticket && in_flight_ + taken <= limit_; });
+  in_flight_ += taken;
+  ++serving_;
+  lock.unlock();
+  changed_.notify_all();  // the next ticket may fit as well
+  return taken;
+}
+
+void BytesInFlight::release(std::uint64_t taken) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    in_flight_ -= taken;
+  }
+  changed_.notify_all();
+}
+
+std::uint64_t BytesInFlight::in_flight() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return in_flight_;
+}
+
+std::uint64_t BytesInFlight::waiting() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return next_ticket_ - serving_;
+}
+
+BytesInFlight& source_bytes_in_flight() {
+  static BytesInFlight bound(kSourceBytesInFlight);
+  return bound;
+}
+
+SourceFileSlot::SourceFileSlot(const std::filesystem::path& file) : names_(file) {
+  if (holds_slot) return;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  taken_ = source_bytes_in_flight().acquire(error ? 0 : static_cast<std::uint64_t>(size));
+  outermost_ = true;
+  holds_slot = true;
+}
+
+SourceFileSlot::~SourceFileSlot() {
+  if (!outermost_) return;
+  source_bytes_in_flight().release(taken_);
+  holds_slot = false;
+}
+
+}  // namespace velkor::scanner
