@@ -22,6 +22,11 @@ std::string_view display_name(Language language) {
   return kNames[static_cast<std::size_t>(language)].display;
 }
 
+bool built_together(Language a, Language b) {
+  auto jvm = [](Language language) { return language == Language::Java || language == Language::Kotlin; };
+  return a == b || (jvm(a) && jvm(b));
+}
+
 std::string_view config_key(Language language) {
   return kNames[static_cast<std::size_t>(language)].key;
 }

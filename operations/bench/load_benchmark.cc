@@ -345,22 +345,24 @@ void BM_GoList(benchmark::State& state) {
 }
 
 // One source file whose import is followed by `state.range(0)` comment
-// lines: each comment is a child of the file's top node, so a walk over the
-// top level that costs the square of their number shows here as time that
-// grows fourfold from one size to the next (10k, 20k, 40k lines) instead of
-// twofold.
+// lines: each comment is a child of the file's top node (of the import's
+// name list, for TypeScript), so a walk over those children that costs the
+// square of their number shows here as time that grows fourfold from one
+// size to the next (10k, 20k, 40k lines) instead of twofold.
 struct CommentedFile {
   std::string_view kind;
   std::string_view manifest;  // name and text of the one manifest
   std::string_view manifest_text;
   std::string_view source;    // the source file's name
   std::string_view head;      // the text before the comments
+  std::string_view tail = {};  // and after them
 };
 
 constexpr CommentedFile kCommentedFiles[] = {
     {"csharp", "App.csproj", "<Project/>\n", "P.cs", "using System.Text;\n"},
     {"go", "go.mod", "module example.com/app\n", "main.go", "package main\n\nimport \"example.com/app/x\"\n"},
     {"dart", "pubspec.yaml", "name: app\n", "lib/app.dart", "import 'package:app/x.dart';\n"},
+    {"ts", "package.json", "{\"name\": \"app\"}\n", "src/app.ts", "import {\n", "  x,\n} from \"./x\";\n"},
 };
 
 void load_commented_file(benchmark::State& state, std::string_view kind) {
@@ -374,6 +376,7 @@ void load_commented_file(benchmark::State& state, std::string_view kind) {
     std::ofstream out(root / file.source);
     out << file.head;
     for (std::int64_t i = 0; i < state.range(0); ++i) out << "// comment line " << i << "\n";
+    out << file.tail;
   }
   load_workspace(state, std::string("comments-") + std::string(kind));
 }
@@ -381,9 +384,11 @@ void load_commented_file(benchmark::State& state, std::string_view kind) {
 void BM_LoadCSharpCommentLines(benchmark::State& state) { load_commented_file(state, "csharp"); }
 void BM_LoadGoCommentLines(benchmark::State& state) { load_commented_file(state, "go"); }
 void BM_LoadDartCommentLines(benchmark::State& state) { load_commented_file(state, "dart"); }
+void BM_LoadTypeScriptCommentLines(benchmark::State& state) { load_commented_file(state, "ts"); }
 BENCHMARK(BM_LoadCSharpCommentLines)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadGoCommentLines)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadDartCommentLines)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadTypeScriptCommentLines)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // `validate` with `since` against the first of 20 commits, and what it
 // cannot do without: `git worktree add` of that commit and the two scans.

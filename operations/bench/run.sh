@@ -9,8 +9,8 @@
 # and a git
 # repository of 20k files with 20 commits (for `validate` with `since`) are
 # generated once under
-# $VELKOR_BENCH_WORKSPACES (default /tmp/velkor-bench). The one-file C#, Go
-# and Dart workspaces of 10k to 40k comment lines (--benchmark_filter=CommentLines)
+# $VELKOR_BENCH_WORKSPACES (default /tmp/velkor-bench). The one-file C#, Go,
+# Dart and TypeScript workspaces of 10k to 40k comment lines (--benchmark_filter=CommentLines)
 # are written there by the benchmark itself.
 set -eu
 # BM_GoList sets the load against the Go tool's own `go list -e`.
