@@ -17,6 +17,11 @@
 //   maven-10000, maven-50000      the same as a Maven multi-module build
 //   go-10000, go-50000            a go.work workspace of Go modules
 //   dart-10000, dart-50000        a workspace of Dart packages
+//   php-10000, php-50000          a Composer package mapped by PSR-4
+// A benchmark named ...Again loads a workspace the process loaded before
+// (an assistant's repeat call), against the same load from a cold start.
+// BM_GoList runs `go list -e` over the go.work workspace (when `go` is on
+// the PATH): its wall time and the CPU seconds of the child.
 //   comments-<language>-<lines>   one C#, Go or Dart file: an import and that
 //                                 many comment lines (made by the benchmark)
 // Counters: files/s and bytes/s (MB/s in the output) per iteration, and
@@ -24,7 +29,11 @@
 // and system), to set the pool's total work against the one-thread run's.
 // VELKOR_SCAN_THREADS sets the pool size for the floor and the load alike.
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 #include <tree_sitter/api.h>
@@ -47,6 +56,10 @@
 #include "scanner/javascript/module_scanner.h"
 #include "scanner/common/parallel.h"
 #include "scanner/csharp/module_scanner.h"
+#include "scanner/dart/module_scanner.h"
+#include "scanner/go/module_scanner.h"
+#include "scanner/jvm/module_scanner.h"
+#include "scanner/php/module_scanner.h"
 #include "scanner/python/line_reader.h"
 #include "scanner/python/module_scan.h"
 #include "scanner/rust/file_facts.h"
@@ -64,6 +77,7 @@ const TSLanguage* tree_sitter_java(void);
 const TSLanguage* tree_sitter_kotlin(void);
 const TSLanguage* tree_sitter_go(void);
 const TSLanguage* tree_sitter_dart(void);
+const TSLanguage* tree_sitter_php(void);
 }
 
 namespace {
@@ -84,7 +98,7 @@ struct Corpus {
 // generated workspaces hold nothing the scanner skips).
 Corpus list_sources(const fs::path& root) {
   static const std::vector<std::string> kExtensions = {".ts", ".tsx", ".js", ".vue", ".svelte",
-                                                       ".go", ".dart", ".py", ".cs", ".java", ".kt", ".rs"};
+                                                       ".go", ".dart", ".py", ".cs", ".java", ".kt", ".rs", ".php"};
   Corpus corpus;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
@@ -160,6 +174,7 @@ std::uint32_t read_and_parse(const fs::path& file) {
   if (extension == ".vue") return parse_scripts(source);
   if (extension == ".go") return parse_count(tree_sitter_go(), source);
   if (extension == ".dart") return parse_count(tree_sitter_dart(), source);
+  if (extension == ".php") return parse_count(tree_sitter_php(), source);
   return parse_count(tree_sitter_svelte(), source) + parse_scripts(source);
 }
 
@@ -193,6 +208,10 @@ void forget_parsed_sources() {
   velkor::scanner::python::forget_parsed_python_sources();
   velkor::scanner::csharp::forget_parsed_csharp_sources();
   velkor::scanner::rust::forget_parsed_rust_sources();
+  velkor::scanner::php::forget_parsed_php_sources();
+  velkor::scanner::go::forget_parsed_go_sources();
+  velkor::scanner::dart::forget_parsed_dart_sources();
+  velkor::scanner::jvm::forget_parsed_jvm_sources();
 }
 
 // A first call parses every file; a call again on the unchanged workspace
@@ -232,6 +251,7 @@ void BM_LoadWorkspace(benchmark::State& state) { load_workspace(state, "ws"); }
 void BM_LoadWorkspaceAgain(benchmark::State& state) { load_workspace(state, "ws", true); }
 void BM_MonorepoFloor(benchmark::State& state) { read_and_parse_floor(state, "mono"); }
 void BM_LoadMonorepo(benchmark::State& state) { load_workspace(state, "mono"); }
+void BM_LoadMonorepoAgain(benchmark::State& state) { load_workspace(state, "mono", true); }
 void BM_CargoFloor(benchmark::State& state) { read_and_parse_floor(state, "cargo"); }
 void BM_LoadCargo(benchmark::State& state) { load_workspace(state, "cargo"); }
 void BM_LoadCargoAgain(benchmark::State& state) { load_workspace(state, "cargo", true); }
@@ -271,12 +291,58 @@ void BM_LoadCSharp(benchmark::State& state) { load_workspace(state, "cs"); }
 void BM_LoadCSharpAgain(benchmark::State& state) { load_workspace(state, "cs", true); }
 void BM_GradleFloor(benchmark::State& state) { read_and_parse_floor(state, "gradle"); }
 void BM_LoadGradle(benchmark::State& state) { load_workspace(state, "gradle"); }
+void BM_LoadGradleAgain(benchmark::State& state) { load_workspace(state, "gradle", true); }
 void BM_MavenFloor(benchmark::State& state) { read_and_parse_floor(state, "maven"); }
 void BM_LoadMaven(benchmark::State& state) { load_workspace(state, "maven"); }
+void BM_LoadMavenAgain(benchmark::State& state) { load_workspace(state, "maven", true); }
 void BM_GoWorkFloor(benchmark::State& state) { read_and_parse_floor(state, "go"); }
 void BM_LoadGoWork(benchmark::State& state) { load_workspace(state, "go"); }
+void BM_LoadGoWorkAgain(benchmark::State& state) { load_workspace(state, "go", true); }
 void BM_DartFloor(benchmark::State& state) { read_and_parse_floor(state, "dart"); }
 void BM_LoadDart(benchmark::State& state) { load_workspace(state, "dart"); }
+void BM_LoadDartAgain(benchmark::State& state) { load_workspace(state, "dart", true); }
+void BM_PhpFloor(benchmark::State& state) { read_and_parse_floor(state, "php"); }
+void BM_LoadPhp(benchmark::State& state) { load_workspace(state, "php"); }
+void BM_LoadPhpAgain(benchmark::State& state) { load_workspace(state, "php", true); }
+
+// `go list -e` over every package of the go.work workspace, output
+// discarded: what the Go tool reads for the same imports (package clauses
+// and import blocks).
+void BM_GoList(benchmark::State& state) {
+  fs::path root = workspace("go", state.range(0));
+  if (!fs::exists(root)) {
+    state.SkipWithError(("missing workspace " + root.string() + " (run make_workspace.py)").c_str());
+    return;
+  }
+  double cpu_seconds = 0;
+  auto child_cpu_seconds = [] {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  };
+  const std::string dir = root.string();
+  for (auto _ : state) {
+    const double cpu_start = child_cpu_seconds();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    char go[] = "go", list[] = "list", e[] = "-e", pattern[] = "example.com/bench/...";
+    char* argv[] = {go, list, e, pattern, nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "go", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("go list -e failed (is golang-go installed?)");
+      return;
+    }
+    cpu_seconds += child_cpu_seconds() - cpu_start;
+  }
+  set_counters(state, list_sources(root), cpu_seconds);
+}
 
 // One source file whose import is followed by `state.range(0)` comment
 // lines: each comment is a child of the file's top node (of the import's
@@ -388,6 +454,7 @@ BENCHMARK(BM_LoadWorkspace)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::
 BENCHMARK(BM_LoadWorkspaceAgain)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MonorepoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadMonorepo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadMonorepoAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CargoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCargo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCargoAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -402,12 +469,20 @@ BENCHMARK(BM_LoadCSharp)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_LoadCSharpAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GradleFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadGradle)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadGradleAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MavenFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadMaven)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadMavenAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GoWorkFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadGoWork)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadGoWorkAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GoList)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DartFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadDart)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadDartAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PhpFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadPhp)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadPhpAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

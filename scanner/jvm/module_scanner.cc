@@ -11,6 +11,7 @@
 #include "model/text_split.h"
 #include "model/unicode_text.h"
 #include "scanner/common/bytes_in_flight.h"
+#include "scanner/common/content_cache.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/entry_tasks.h"
 #include "scanner/common/module_tree.h"
@@ -22,6 +23,7 @@
 #include "scanner/jvm/import_resolution.h"
 #include "scanner/jvm/java_source.h"
 #include "scanner/jvm/kotlin_source.h"
+#include "scanner/jvm/source_head.h"
 
 namespace velkor::scanner::jvm {
 namespace fs = std::filesystem;
@@ -58,6 +60,42 @@ struct ScanContext {
   const files::WorkspaceRoot* workspace = nullptr;
 };
 
+// What a source's text alone gives, from its head when that is enough
+// (source_head.h); kept per text for the life of the process.
+ParsedSource parse_text(std::string_view text, bool java) {
+  ParsedSource parsed;
+  if (java) {
+    std::optional<JavaFileInfo> head = read_java_head(text);
+    JavaFileInfo info = head ? std::move(*head) : parse_java_source(text);
+    parsed.package_name = std::move(info.package_name);
+    parsed.imports = std::move(info.imports);
+    parsed.lines = count_java_code_lines(text);
+  } else {
+    std::optional<KotlinFileInfo> info = read_kotlin_head(text);
+    if (!info) info = parse_kotlin_source(text);
+    parsed.package_name = info ? std::move(info->package_name) : std::string(kDefaultPackage);
+    if (info) parsed.imports = std::move(info->imports);
+    parsed.lines = count_kotlin_code_lines(text);
+  }
+  return parsed;
+}
+
+// What the process keeps of Java and Kotlin texts it has read, at most this
+// much.
+constexpr std::size_t kParsedSourceBudget = std::size_t{128} << 20;
+
+ContentCache<ParsedSource>& parsed_sources() {
+  static ContentCache<ParsedSource> cache(kParsedSourceBudget);
+  return cache;
+}
+
+std::size_t parsed_size(const ParsedSource& parsed) {
+  // A set node holds its string and about four pointers.
+  std::size_t size = sizeof(ParsedSource) + parsed.package_name.capacity();
+  for (const std::string& name : parsed.imports) size += name.capacity() + sizeof(std::string) + 32;
+  return size;
+}
+
 const char* log_target(JvmSources sources) {
   switch (sources) {
     case JvmSources::kKotlin: return "velkor_scanner::kotlin::module_scanner";
@@ -78,19 +116,8 @@ std::optional<ParsedSource> parse_file(const ScanContext& context, const fs::pat
     return std::nullopt;
   }
   const std::string& text = read.value();
-  ParsedSource parsed;
-  if (language == Language::Java) {
-    JavaFileInfo info = parse_java_source(text);
-    parsed.package_name = std::move(info.package_name);
-    parsed.imports = std::move(info.imports);
-    parsed.lines = count_java_code_lines(text);
-  } else {
-    std::optional<KotlinFileInfo> info = parse_kotlin_source(text);
-    parsed.package_name = info ? std::move(info->package_name) : std::string(kDefaultPackage);
-    if (info) parsed.imports = std::move(info->imports);
-    parsed.lines = count_kotlin_code_lines(text);
-  }
-  return parsed;
+  const bool java = language == Language::Java;
+  return *parsed_sources().get(java ? "java" : "kt", text, [&] { return parse_text(text, java); }, parsed_size);
 }
 
 // The walk of one source folder: the files with the language's extension,
@@ -646,6 +673,8 @@ std::vector<BuildingBlock> scan_projects(std::vector<DiscoveredProject> projects
 }
 
 }  // namespace
+
+void forget_parsed_jvm_sources() { parsed_sources().clear(); }
 
 bool path_starts_with_components(std::string_view path, std::string_view prefix) {
   std::string rest;

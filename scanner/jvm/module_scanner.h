@@ -36,6 +36,10 @@
 
 namespace velkor::scanner::jvm {
 
+// Drops what the process keeps of the Java and Kotlin texts it has read (a
+// benchmark's cold start).
+void forget_parsed_jvm_sources();
+
 // Fills each project's block with its module tree, line count and
 // project-level references; the blocks come back in the order given.
 // With both languages a project holds its Java trees and its Kotlin trees

@@ -62,6 +62,10 @@ struct PhpScanContext {
   const files::WorkspaceRoot* workspace_root = nullptr;
 };
 
+// Drops what the process keeps of the PHP texts it has parsed (a
+// benchmark's cold start).
+void forget_parsed_php_sources();
+
 // Fills `package` with the modules of the PSR-4 directories and its line
 // count. Fails, leaving the package as it was, when a PSR-4 directory exists
 // but cannot be listed; the text is the listing's failure.
