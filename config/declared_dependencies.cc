@@ -24,14 +24,6 @@ std::string join(const std::vector<std::string>& segments, std::string_view sepa
   return out;
 }
 
-std::string underscored(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c == '-') c = '_';
-  }
-  return out;
-}
-
 
 // "declared: web -> billing-api::client via events (nightly export)", the
 // endpoints as the declaration writes them.
@@ -60,14 +52,14 @@ class EndpointIndex {
     std::vector<const BuildingBlock*> packages;
     for (const BuildingBlock& root : roots) collect_module_blocks(root, packages);
     for (const BuildingBlock* package : packages) {
-      auto [slot, fresh] = packages_.try_emplace(underscored(package->name), package);
+      auto [slot, fresh] = packages_.try_emplace(underscore_form(package->name), package);
       if (!fresh) slot->second = nullptr;  // more than one: ambiguous
     }
   }
 
   Result<ResolvedEndpoint> resolve(const ModulePath& segments) {
     if (segments.empty()) return Err("empty path");
-    const auto found = packages_.find(underscored(segments.front()));
+    const auto found = packages_.find(underscore_form(segments.front()));
     if (found == packages_.end()) return Err("no package `" + segments.front() + "`");
     if (found->second == nullptr) return Err("more than one package is named `" + segments.front() + "`");
     const BuildingBlock* package = found->second;
