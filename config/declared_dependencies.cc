@@ -8,8 +8,8 @@
 
 #include "config/config_load.h"
 #include "model/block_lookup.h"
+#include "model/escaping.h"
 #include "model/language.h"
-#include "model/unicode_text.h"
 
 namespace velkor::config {
 

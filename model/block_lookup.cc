@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "model/escaping.h"
 #include "model/text_split.h"
-#include "model/unicode_text.h"
 
 namespace velkor {
 

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include "model/escaping.h"
 #include "model/log.h"
 #include "scanner/common/module_tree.h"
 #include "scanner/common/dir_walk.h"
@@ -103,7 +104,7 @@ bool is_left_out(const fs::path& entry, const fs::path& dir, const PhpScanContex
 
 std::string final_name_debug(const fs::path& dir) {
   std::optional<std::string> name = final_name(dir);
-  return name ? "Some(" + debug_quoted(*name) + ")" : std::string("None");
+  return name ? "Some(" + lossy_debug_quoted(*name) + ")" : std::string("None");
 }
 
 // The file module of one PHP file listed in `dir`, or nothing after a
