@@ -10,6 +10,7 @@
 #include "model/escaping.h"
 #include "model/log.h"
 #include "model/text_split.h"
+#include "model/unicode_text.h"
 #include "scanner/common/bytes_in_flight.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/entry_tasks.h"
@@ -154,7 +155,7 @@ std::vector<SourceFile> list_project_files(std::size_t index, const fs::path& di
     // A source folder that is a link out of the workspace is not listed.
     if (!files::resolves_inside(*folder, *context.workspace)) {
       log::warn(log_target(context.language), "Skipping source folder outside the workspace " +
-                                                  lossy_debug_quoted(folder->native()));
+                                                  debug_quoted(lossy_utf8(folder->native())));
       return;
     }
     SourceFolderPolicy policy(context, extension);
