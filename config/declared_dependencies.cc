@@ -8,8 +8,8 @@
 
 #include "config/config_load.h"
 #include "model/block_lookup.h"
+#include "model/escaping.h"
 #include "model/language.h"
-#include "model/unicode_text.h"
 
 namespace velkor::config {
 
@@ -20,14 +20,6 @@ std::string join(const std::vector<std::string>& segments, std::string_view sepa
   for (std::size_t i = 0; i < segments.size(); ++i) {
     if (i > 0) out += separator;
     out += segments[i];
-  }
-  return out;
-}
-
-std::string underscored(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c == '-') c = '_';
   }
   return out;
 }
@@ -65,7 +57,7 @@ class EndpointIndex {
       for (std::size_t p = before; p < packages.size(); ++p) scan_of_[packages[p]] = several_languages ? i : 0;
     }
     for (const BuildingBlock* package : packages) {
-      auto [slot, fresh] = packages_.try_emplace(underscored(package->name), package);
+      auto [slot, fresh] = packages_.try_emplace(underscore_form(package->name), package);
       if (!fresh) slot->second = nullptr;  // more than one: ambiguous
     }
   }
@@ -79,7 +71,7 @@ class EndpointIndex {
 
   Result<ResolvedEndpoint> resolve(const ModulePath& segments) {
     if (segments.empty()) return Err("empty path");
-    const auto found = packages_.find(underscored(segments.front()));
+    const auto found = packages_.find(underscore_form(segments.front()));
     if (found == packages_.end()) return Err("no package `" + segments.front() + "`");
     if (found->second == nullptr) return Err("more than one package is named `" + segments.front() + "`");
     const BuildingBlock* package = found->second;

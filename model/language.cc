@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "model/unicode_text.h"
+#include "model/escaping.h"
 
 namespace velkor {
 

@@ -6,7 +6,7 @@
 
 #include "apps/mcp/tool_methods.h"
 #include "core/validation/report.h"
-#include "model/unicode_text.h"
+#include "model/escaping.h"
 #include "operations/validation_run.h"
 
 namespace velkor::mcp {

@@ -11,6 +11,7 @@
 
 #include "core/cycles/graph_core.h"
 #include "core/cycles/module_path.h"
+#include "model/block_lookup.h"
 
 namespace velkor::cycles {
 

@@ -11,7 +11,7 @@
 
 #include "core/cycles/cut_ranking.h"
 #include "core/cycles/symbol_moves.h"
-#include "model/unicode_text.h"
+#include "model/escaping.h"
 
 namespace velkor::validation {
 

@@ -1,6 +1,6 @@
 #include "core/validation/verdict_text.h"
 
-#include "model/unicode_text.h"
+#include "model/escaping.h"
 
 namespace velkor::validation {
 

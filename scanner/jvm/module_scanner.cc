@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "files/workspace_file.h"
+#include "model/escaping.h"
 #include "model/log.h"
 #include "model/text_split.h"
 #include "model/unicode_text.h"

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "files/workspace_file.h"
+#include "model/escaping.h"
 #include "model/log.h"
 #include "model/unicode_text.h"
 #include "scanner/common/dir_walk.h"

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include "model/escaping.h"
 #include "model/log.h"
 #include "scanner/common/content_cache.h"
 #include "scanner/common/module_tree.h"
@@ -104,7 +105,7 @@ bool is_left_out(const fs::path& entry, const fs::path& dir, const PhpScanContex
 
 std::string final_name_debug(const fs::path& dir) {
   std::optional<std::string> name = final_name(dir);
-  return name ? "Some(" + debug_quoted(*name) + ")" : std::string("None");
+  return name ? "Some(" + lossy_debug_quoted(*name) + ")" : std::string("None");
 }
 
 // What a PHP file's text alone gives: its lines, its first namespace and
