@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "core/cycles/graph_core.h"
+#include "core/cycles/internal/graph_core.h"
 
 namespace velkor::cycles {
 

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/cycles/internal/graph_core.h"
+
 namespace velkor::cycles {
 
 namespace {
