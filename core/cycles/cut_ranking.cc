@@ -1,6 +1,7 @@
 #include "core/cycles/cut_ranking.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -27,7 +28,6 @@ namespace {
 
 using detail::GroupBits;
 using detail::KeySet;
-using detail::MiddleBuckets;
 using detail::MiddleHeap;
 using detail::pair_key;
 using detail::PairKey;
@@ -258,6 +258,66 @@ struct WeightedEdge {
   std::uint32_t to;
   std::uint64_t weight;
   std::uint32_t entry;  // index into the sorted cut graph
+};
+
+// The same order as MiddleHeap gives, for weights that span few values: a
+// two-level set of node bits per weight, so a change of weight moves one
+// bit, and the best is the lowest node of the highest weight.
+class MiddleBuckets {
+ public:
+  // Empty when the weights lo..hi would take more room than a few words a
+  // node.
+  static std::optional<MiddleBuckets> make(std::uint32_t n, std::int64_t lo, std::int64_t hi) {
+    const std::size_t words = n / 64 + 1, tops = words / 64 + 1;
+    if (hi < lo || static_cast<std::uint64_t>(hi - lo) >= (2 * std::size_t{n} + 1024) / (words + tops)) return std::nullopt;
+    return MiddleBuckets(static_cast<std::size_t>(hi - lo) + 1, lo, words, tops);
+  }
+
+  bool empty() const { return size_ == 0; }
+  std::uint32_t top() {
+    while (count_[best_] == 0) --best_;
+    const std::uint64_t* top = &tops_[best_ * tops_per_];
+    std::size_t t = 0;
+    while (top[t] == 0) ++t;
+    const std::size_t w = t * 64 + static_cast<std::size_t>(std::countr_zero(top[t]));
+    return static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits_[best_ * words_per_ + w])));
+  }
+
+  void add(std::uint32_t v, std::int64_t weight) {
+    const std::size_t b = bucket(weight);
+    std::uint64_t& word = bits_[b * words_per_ + v / 64];
+    if (word == 0) tops_[b * tops_per_ + v / 4096] |= std::uint64_t{1} << (v / 64 % 64);
+    word |= std::uint64_t{1} << (v % 64);
+    ++count_[b];
+    ++size_;
+    best_ = std::max(best_, b);
+  }
+  void build() {}
+  void remove(std::uint32_t v, std::int64_t weight) {
+    const std::size_t b = bucket(weight);
+    std::uint64_t& word = bits_[b * words_per_ + v / 64];
+    word &= ~(std::uint64_t{1} << (v % 64));
+    if (word == 0) tops_[b * tops_per_ + v / 4096] &= ~(std::uint64_t{1} << (v / 64 % 64));
+    --count_[b];
+    --size_;
+  }
+  void update(std::uint32_t v, std::int64_t old_weight, std::int64_t weight) {
+    remove(v, old_weight);
+    add(v, weight);
+  }
+
+ private:
+  MiddleBuckets(std::size_t buckets, std::int64_t lo, std::size_t words, std::size_t tops)
+      : lo_(lo), words_per_(words), tops_per_(tops), bits_(buckets * words), tops_(buckets * tops), count_(buckets) {}
+  std::size_t bucket(std::int64_t weight) const { return static_cast<std::size_t>(weight - lo_); }
+
+  std::int64_t lo_;
+  std::size_t words_per_, tops_per_;
+  std::vector<std::uint64_t> bits_;   // by bucket, a bit per node
+  std::vector<std::uint64_t> tops_;   // by bucket, a bit per nonzero word of bits_
+  std::vector<std::uint32_t> count_;  // nodes per bucket
+  std::size_t best_ = 0;              // no bucket above holds a node
+  std::size_t size_ = 0;
 };
 
 // The greedy node order with in- and out-weights kept up to date as nodes
