@@ -6,7 +6,7 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "core/cycles/graph_core.h"
+#include "core/cycles/internal/graph_core.h"
 #include "core/cycles/module_path.h"
 
 namespace velkor::cycles {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/cycles/graph_core.h"
+#include "core/cycles/internal/graph_core.h"
 #include "core/cycles/snarvel.h"
 #include "model/building_block.h"
 

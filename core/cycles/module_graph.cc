@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/cycles/graph_core.h"
+#include "core/cycles/internal/graph_core.h"
 
 namespace velkor::cycles {
 

@@ -32,11 +32,14 @@
 #include <vector>
 
 #include "model/building_block.h"
-#include "files/workspace_file.h"
 #include "model/result.h"
 #include "scanner/common/entry_tasks.h"
 #include "scanner/common/package_finder.h"
 #include "scanner/common/tree_sitter_support.h"
+
+namespace velkor::files {
+class WorkspaceRoot;  // files/workspace_file.h
+}  // namespace velkor::files
 
 namespace velkor::scanner::php {
 
