@@ -1,5 +1,6 @@
-# One library per folder: every .cc beside the CMakeLists.txt belongs to it,
-# every tests/*_test.cc to its one test executable.
+# One library per folder: every .cc beside the CMakeLists.txt or in its
+# internal/ folder (what the library keeps to itself) belongs to it, every
+# tests/*_test.cc to its one test executable.
 
 set(VELKOR_WARNINGS -Wall -Wextra)
 # GCC 12 reports -Wrestrict on plain std::string concatenation at -O2
@@ -11,7 +12,7 @@ endif()
 # velkor_library(<name> [PUBLIC deps...] [PRIVATE deps...])
 function(velkor_library name)
   cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cc")
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cc" "${CMAKE_CURRENT_SOURCE_DIR}/internal/*.cc")
   list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/main.cc")
   set(sources "${sources}" PARENT_SCOPE)
   if(sources)

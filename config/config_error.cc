@@ -1,7 +1,8 @@
 #include "config/config_error.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "model/escaping.h"
 
 namespace velkor::config {
 
@@ -52,27 +53,6 @@ std::string toml_display(const ConfigError& e, const std::string& source, TextSp
   out += gutter + "|" + std::string(column, ' ') + std::string(carets, '^') + "\n";
   out += e.message + "\n";
   return out;
-}
-
-// Decodes one UTF-8 sequence at `i`; a malformed byte counts as itself.
-char32_t decode_utf8(std::string_view s, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char b0 = byte(i);
-  std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || i + len > s.size()) {
-    ++i;
-    return b0;
-  }
-  char32_t cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) {
-      ++i;
-      return b0;
-    }
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  i += len;
-  return cp;
 }
 
 }  // namespace
@@ -151,32 +131,7 @@ std::string invalid_length_message(std::size_t position, std::string_view expect
   return "invalid length " + std::to_string(position) + ", expected " + std::string(expected);
 }
 
-std::string found_string(std::string_view text) {
-  std::string out = "string \"";
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t start = i;
-    const char32_t cp = decode_utf8(text, i);
-    switch (cp) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case 0: out += "\\0"; break;
-      default:
-        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F)) {
-          char buf[16];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(cp));
-          out += buf;
-        } else {
-          out.append(text.substr(start, i - start));
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
+std::string found_string(std::string_view text) { return "string " + c1_debug_quoted(text); }
 
 std::string found_integer(std::int64_t value) { return "integer `" + std::to_string(value) + "`"; }
 

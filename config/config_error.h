@@ -84,8 +84,9 @@ std::string invalid_value_message(std::string_view found, std::string_view expec
 std::string invalid_length_message(std::size_t position, std::string_view expected);
 
 // Found-value words: `string "a\"b"`, "integer `5`", "boolean `true`".
-// The string is quoted with '"', '\\', tab, line feed, carriage return and
-// NUL escaped by a backslash and other control characters as \u{1f}.
+// The string is quoted as c1_debug_quoted writes it: '"', '\\', tab, line
+// feed, carriage return and NUL escaped by a backslash, the other ASCII and
+// C1 control characters as \u{1f}.
 std::string found_string(std::string_view text);
 std::string found_integer(std::int64_t value);
 std::string found_unsigned(std::uint64_t value);

@@ -8,8 +8,8 @@
 
 #include "config/config_load.h"
 #include "model/block_lookup.h"
+#include "model/escaping.h"
 #include "model/language.h"
-#include "model/unicode_text.h"
 
 namespace velkor::config {
 
@@ -20,14 +20,6 @@ std::string join(const std::vector<std::string>& segments, std::string_view sepa
   for (std::size_t i = 0; i < segments.size(); ++i) {
     if (i > 0) out += separator;
     out += segments[i];
-  }
-  return out;
-}
-
-std::string underscored(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c == '-') c = '_';
   }
   return out;
 }
@@ -58,16 +50,28 @@ class EndpointIndex {
  public:
   explicit EndpointIndex(const std::vector<BuildingBlock>& roots) {
     std::vector<const BuildingBlock*> packages;
-    for (const BuildingBlock& root : roots) collect_module_blocks(root, packages);
+    const bool several_languages = !language_roots(roots).empty();
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+      const std::size_t before = packages.size();
+      collect_module_blocks(roots[i], packages);
+      for (std::size_t p = before; p < packages.size(); ++p) scan_of_[packages[p]] = several_languages ? i : 0;
+    }
     for (const BuildingBlock* package : packages) {
-      auto [slot, fresh] = packages_.try_emplace(underscored(package->name), package);
+      auto [slot, fresh] = packages_.try_emplace(underscore_form(package->name), package);
       if (!fresh) slot->second = nullptr;  // more than one: ambiguous
     }
   }
 
+  // Whether the packages the two endpoints lie in came from one scan: the
+  // same language root of a multi-language workspace, or any two packages
+  // of a workspace without language roots.
+  bool same_scan(const ResolvedEndpoint& a, const ResolvedEndpoint& b) const {
+    return scan_of(a) == scan_of(b);
+  }
+
   Result<ResolvedEndpoint> resolve(const ModulePath& segments) {
     if (segments.empty()) return Err("empty path");
-    const auto found = packages_.find(underscored(segments.front()));
+    const auto found = packages_.find(underscore_form(segments.front()));
     if (found == packages_.end()) return Err("no package `" + segments.front() + "`");
     if (found->second == nullptr) return Err("more than one package is named `" + segments.front() + "`");
     const BuildingBlock* package = found->second;
@@ -80,6 +84,7 @@ class EndpointIndex {
         if (const BuildingBlock* child = child_named(*package, wanted)) {
           resolved.names.push_back(child->name);
           resolved.block = child;
+          package_of_[child] = package;
           return resolved;
         }
       }
@@ -96,6 +101,7 @@ class EndpointIndex {
       resolved.names.push_back(next->name);
       resolved.block = next;
     }
+    package_of_[resolved.block] = package;
     return resolved;
   }
 
@@ -122,8 +128,19 @@ class EndpointIndex {
   };
   using ChildIndex = std::unordered_map<std::string, const BuildingBlock*, NameHash, std::equal_to<>>;
 
+  std::size_t scan_of(const ResolvedEndpoint& endpoint) const {
+    const auto found = package_of_.find(endpoint.block);
+    const BuildingBlock* package = found == package_of_.end() ? endpoint.block : found->second;
+    const auto scan = scan_of_.find(package);
+    return scan == scan_of_.end() ? 0 : scan->second;
+  }
+
   std::unordered_map<std::string, const BuildingBlock*> packages_;
   std::unordered_map<const BuildingBlock*, ChildIndex> children_;
+  // Each package's top-level block (0 for all without language roots).
+  std::unordered_map<const BuildingBlock*, std::size_t> scan_of_;
+  // The package each resolved block lies in.
+  std::unordered_map<const BuildingBlock*, const BuildingBlock*> package_of_;
 };
 
 // The fields that make two references the same for a declaration (target,
@@ -217,7 +234,12 @@ std::vector<RejectedDeclaration> apply_declared_dependencies(std::vector<Buildin
       reject(declaration, "`to`: " + to.error());
       continue;
     }
-    if (from->block->language != to->block->language) {
+    // Java and Kotlin sources of one build are one workspace; blocks of
+    // the two languages in separate scans are not.
+    const Language from_language = from->block->language;
+    const Language to_language = to->block->language;
+    const bool one_build = built_together(from_language, to_language) && index.same_scan(*from, *to);
+    if (from_language != to_language && !one_build) {
       reject(declaration, "`from` is " + std::string(display_name(from->block->language)) + " and `to` is " +
                               std::string(display_name(to->block->language)) +
                               ": dependencies between languages are not supported yet");

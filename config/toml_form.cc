@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "config/toml_reader.h"
-#include "model/unicode_text.h"
+#include "model/escaping.h"
 
 namespace velkor::config {
 namespace {
@@ -435,55 +435,13 @@ bool bare_key(std::string_view k) {
   return true;
 }
 
-// A basic string; controls escaped, a malformed UTF-8 byte written as
-// U+FFFD so the file stays readable.
-std::string quote(std::string_view s) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out = "\"";
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 >= 0x80) {
-      const std::size_t len = utf8_sequence_length_at(s, i);
-      if (len != 0) {
-        out.append(s.substr(i, len));
-        i += len;
-      } else {
-        out += "\xEF\xBF\xBD";
-        ++i;
-      }
-      continue;
-    }
-    ++i;
-    switch (b0) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (b0 < 0x20 || b0 == 0x7F) {
-          out += "\\u00";
-          out += kHex[b0 >> 4];
-          out += kHex[b0 & 0xF];
-        } else {
-          out += static_cast<char>(b0);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
-std::string key_text(std::string_view k) { return bare_key(k) ? std::string(k) : quote(k); }
+std::string key_text(std::string_view k) { return bare_key(k) ? std::string(k) : toml_quoted(k); }
 
 std::string strings(const std::vector<std::string>& items) {
   std::string out = "[";
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out += ", ";
-    out += quote(items[i]);
+    out += toml_quoted(items[i]);
   }
   return out + "]";
 }
@@ -502,7 +460,7 @@ const char* flag(bool b) { return b ? "true" : "false"; }
 std::string selector(const DependencySelector& s) {
   if (!s.layer && !s.workspace_path) return "{}";
   std::string out = "{ ";
-  if (s.layer) out += "layer = " + quote(*s.layer);
+  if (s.layer) out += "layer = " + toml_quoted(*s.layer);
   if (s.layer && s.workspace_path) out += ", ";
   if (s.workspace_path) out += "workspace_path = " + strings(*s.workspace_path);
   return out + " }";
@@ -536,8 +494,8 @@ class TomlWriter {
       header("[[dependencies]]");
       line("from", strings(d.from));
       line("to", strings(d.to));
-      if (d.via) line("via", quote(*d.via));
-      if (d.description) line("description", quote(*d.description));
+      if (d.via) line("via", toml_quoted(*d.via));
+      if (d.description) line("description", toml_quoted(*d.description));
     }
     for (const auto& [key, w] : c.workspaces) {
       const std::string prefix = "workspaces." + key_text(key);
@@ -565,15 +523,15 @@ class TomlWriter {
               const std::optional<EditorLayout>& layout, const std::vector<SavedView>& views) {
     for (const Layer& l : layers) {
       header("[[" + prefix + "layers]]");
-      line("name", quote(l.name));
-      if (l.description) line("description", quote(*l.description));
+      line("name", toml_quoted(l.name));
+      if (l.description) line("description", toml_quoted(*l.description));
       if (!l.workspace_paths.empty()) line("workspace_paths", paths(l.workspace_paths));
     }
     for (const DependencyRule& r : rules) {
       header("[[" + prefix + "rules]]");
       line("from", selector(r.from));
       line("to", selector(r.to));
-      if (r.description) line("description", quote(*r.description));
+      if (r.description) line("description", toml_quoted(*r.description));
     }
     if (layout) {
       // Nodes in ascending id order, so a write-back never reshuffles them.
@@ -586,7 +544,7 @@ class TomlWriter {
     }
     for (const SavedView& v : views) {
       header("[[" + prefix + "views]]");
-      line("name", quote(v.name));
+      line("name", toml_quoted(v.name));
       header("[" + prefix + "views.config]");
       const ViewConfig& c = v.config;
       line("depth", std::to_string(c.depth));

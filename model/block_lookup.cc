@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "model/escaping.h"
 #include "model/text_split.h"
-#include "model/unicode_text.h"
 
 namespace velkor {
 
 namespace {
-
-std::string dash_to_underscore(std::string_view text) {
-  std::string out(text);
-  std::replace(out.begin(), out.end(), '-', '_');
-  return out;
-}
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
@@ -82,6 +76,28 @@ std::string join_names(const std::vector<std::string>& names) {
 
 }  // namespace
 
+std::string underscore_form(std::string_view text) {
+  std::string out(text);
+  std::replace(out.begin(), out.end(), '-', '_');
+  return out;
+}
+
+std::string dash_form(std::string_view text) {
+  std::string out(text);
+  std::replace(out.begin(), out.end(), '_', '-');
+  return out;
+}
+
+bool equal_underscore_form(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] == '-' ? '_' : a[i];
+    const char y = b[i] == '-' ? '_' : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
 void collect_module_blocks(const BuildingBlock& block, std::vector<const BuildingBlock*>& out) {
   // Pre-order walk; children pushed in reverse so they come off in order.
   std::vector<const BuildingBlock*> stack = {&block};
@@ -116,7 +132,7 @@ ModulePathSet module_path_set(const std::vector<BuildingBlock>& roots) {
   ModulePathSet set;
   for (const BuildingBlock* package : list_packages(roots)) {
     set.insert(package->name);
-    set.insert(dash_to_underscore(package->name));
+    set.insert(underscore_form(package->name));
   }
   return set;
 }
@@ -125,8 +141,8 @@ ReferenceClass classify_module_reference(const DependencyReference& reference, s
                                          const ModulePathSet& packages) {
   const std::string& target = reference.target;
   if (target == current_package) return ReferenceClass::SamePackage;
-  const std::string normalized = dash_to_underscore(target);
-  if (normalized == dash_to_underscore(current_package)) return ReferenceClass::SamePackage;
+  const std::string normalized = underscore_form(target);
+  if (normalized == underscore_form(current_package)) return ReferenceClass::SamePackage;
   if (packages.contains(target)) return ReferenceClass::Internal;
   if (packages.contains(normalized)) return ReferenceClass::Internal;
   return ReferenceClass::External;
@@ -190,9 +206,9 @@ Result<std::string, WorkspaceLoadError> resolve_block_name(const std::vector<Bui
   // npm scoped packages carry a '/' in their name: "@scope/pkg::a::b" is a
   // module path when its first segment names a package.
   if (const std::vector<std::string> segments = split_module_path(argument); !segments.empty()) {
-    const std::string wanted = dash_to_underscore(segments.front());
+    const std::string wanted = underscore_form(segments.front());
     for (const BuildingBlock* package : list_packages(roots)) {
-      if (dash_to_underscore(package->name) == wanted) return std::string(argument);
+      if (underscore_form(package->name) == wanted) return std::string(argument);
     }
   }
   std::string text = "`";

@@ -28,6 +28,17 @@ namespace velkor {
 // membership counts; the iteration order means nothing.
 using ModulePathSet = std::unordered_set<std::string>;
 
+// The two name forms under which '-' and '_' count alike in package names
+// and module paths: the underscore form writes every '-' as '_', the dash
+// form every '_' as '-'. The length never changes. A name map is keyed by
+// one form and looked up in that same form.
+//   underscore_form("my-core") -> "my_core"    dash_form("my_core") -> "my-core"
+std::string underscore_form(std::string_view text);
+std::string dash_form(std::string_view text);
+
+// Whether a and b are equal once every '-' reads as '_'; allocates nothing.
+bool equal_underscore_form(std::string_view a, std::string_view b);
+
 enum class ReferenceClass : std::uint8_t {
   SamePackage = 0,  // points into the package that holds the reference
   Internal = 1,     // into another package of the workspace

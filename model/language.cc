@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "model/unicode_text.h"
+#include "model/escaping.h"
 
 namespace velkor {
 
@@ -20,6 +20,11 @@ constexpr LanguageNames kNames[kLanguageCount] = {
 
 std::string_view display_name(Language language) {
   return kNames[static_cast<std::size_t>(language)].display;
+}
+
+bool built_together(Language a, Language b) {
+  auto jvm = [](Language language) { return language == Language::Java || language == Language::Kotlin; };
+  return a == b || (jvm(a) && jvm(b));
 }
 
 std::string_view config_key(Language language) {

@@ -42,6 +42,10 @@ std::string_view display_name(Language language);
 // form of a language name the system writes or looks up.
 std::string_view config_key(Language language);
 
+// Whether one build compiles sources of both languages together: Java and
+// Kotlin in a Gradle or Maven build. A language is built with itself.
+bool built_together(Language a, Language b);
+
 // Turns a user-supplied name ("ts", "Golang", "C#") into a Language, or
 // returns the "Unknown language: ..." text.
 Result<Language> parse_language(std::string_view text);

@@ -1,8 +1,5 @@
 #include "model/unicode_text.h"
 
-#include <algorithm>
-#include <cstdio>
-
 namespace velkor {
 
 bool is_unicode_white_space(char32_t cp) {
@@ -133,68 +130,6 @@ std::string_view trim_unicode_white_space(std::string_view text) {
   }
   if (start == text.size()) return text.substr(text.size());
   return text.substr(start, end - start);
-}
-
-std::string debug_quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char buffer[16];
-          std::snprintf(buffer, sizeof buffer, "\\u{%x}", c);
-          out += buffer;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
-bool needs_control_escape(char32_t cp) {
-  return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029;
-}
-
-std::string escape_control_characters(std::string_view text) {
-  // Every escaped character starts with a byte below 0x20, DEL, 0xC2 (the
-  // C1 controls) or 0xE2 (U+2028, U+2029): a name without those is copied
-  // whole, which keeps the ordinary case a single scan.
-  const auto may_need_escape = [](char ch) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    return c < 0x20 || c == 0x7F || c == 0xC2 || c == 0xE2;
-  };
-  if (std::none_of(text.begin(), text.end(), may_need_escape)) return std::string(text);
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t start = pos;
-    const char32_t cp = decode_utf8_at(text, pos);  // a byte that is not UTF-8 reads as U+FFFD
-    if (!needs_control_escape(cp)) {
-      out.append(text, start, pos - start);
-    } else if (cp == '\n') {
-      out += "\\n";
-    } else if (cp == '\r') {
-      out += "\\r";
-    } else if (cp == '\t') {
-      out += "\\t";
-    } else if (cp == 0) {
-      out += "\\0";
-    } else {
-      char buffer[16];
-      std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(cp));
-      out += buffer;
-    }
-  }
-  return out;
 }
 
 }  // namespace velkor

@@ -1,7 +1,7 @@
 #pragma once
 // The few Unicode facts the system needs without a Unicode library: UTF-8
-// checks, decoding and encoding, the White_Space property, and the quoted
-// form of a text in messages, and its one-line form in reports.
+// checks, decoding and encoding, and the White_Space property. The escapers
+// built on them are in model/escaping.h.
 
 #include <cstddef>
 #include <string>
@@ -44,25 +44,5 @@ std::string lossy_utf8(std::string_view text);
 
 // The text without leading and trailing Unicode white space; a view into it.
 std::string_view trim_unicode_white_space(std::string_view text);
-
-// The text between double quotes, with backslash escapes for quotes,
-// backslashes and control characters: ab"c -> "ab\"c", a line feed -> \n,
-// ESC -> \u{1b}. Other bytes are copied as they are.
-std::string debug_quoted(std::string_view text);
-
-// The text with every character that could break a line or hide in one
-// written as an escape, so a name taken from a workspace or an argument
-// stays on the report line it is shown on: \n, \r, \t and \0, \u{..} in
-// hex for the other C0 controls, DEL, the C1 controls (U+0080..U+009F,
-// NEL among them) and U+2028/U+2029. Everything else, the backslash and
-// bytes that are not UTF-8 included, is copied unchanged, so an ordinary
-// name comes back byte for byte.
-//   "util\n## Cycles" -> "util\\n## Cycles"     U+2028 -> "\\u{2028}"
-std::string escape_control_characters(std::string_view text);
-
-// Whether `escape_control_characters` writes the code point as an escape:
-// the C0 controls, DEL, the C1 controls, U+2028 and U+2029. For writers
-// whose output has an escape form of its own (a Mermaid label).
-bool needs_control_escape(char32_t code_point);
 
 }  // namespace velkor

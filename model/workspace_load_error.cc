@@ -1,6 +1,6 @@
 #include "model/workspace_load_error.h"
 
-#include "model/unicode_text.h"
+#include "model/escaping.h"
 
 namespace velkor {
 

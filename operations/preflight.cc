@@ -10,6 +10,7 @@
 #include "config/effective_config.h"
 #include "core/cycles/cycle_check.h"
 #include "model/block_lookup.h"
+#include "model/escaping.h"
 #include "model/text_split.h"
 #include "model/unicode_text.h"
 #include "core/validation/concat.h"

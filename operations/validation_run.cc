@@ -13,7 +13,7 @@
 #include "core/cycles/snarvel_fixes.h"
 #include "core/cycles/symbol_moves.h"
 #include "model/block_lookup.h"
-#include "model/unicode_text.h"
+#include "model/escaping.h"
 #include "core/validation/evidence.h"
 #include "core/validation/report.h"
 #include "operations/workspace_loading.h"

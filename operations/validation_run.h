@@ -28,8 +28,6 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/git/git_error.h"
-#include "config/config_file.h"
 #include "core/cycles/snarvel.h"
 #include "model/building_block.h"
 #include "model/language.h"
@@ -38,6 +36,14 @@
 #include "operations/workspace_query.h"
 #include "core/validation/snapshot_diff.h"
 #include "core/validation/validator.h"
+
+namespace velkor {
+struct ConfigFile;  // config/config_file.h
+}  // namespace velkor
+
+namespace velkor::git {
+struct GitError;  // analysis/git/git_error.h
+}  // namespace velkor::git
 
 namespace velkor::operations {
 

@@ -20,6 +20,7 @@
 
 #include "analysis/git/git_runner.h"
 #include "analysis/git/utf8_text.h"
+#include "model/escaping.h"
 
 namespace fs = std::filesystem;
 

@@ -109,7 +109,7 @@ void strip_source_locations(std::vector<BuildingBlock>& blocks) {
 
 GraphSnapshot index_blocks_by_path(const std::vector<BuildingBlock>& tops) {
   std::map<std::string, std::string> names;
-  for (const BuildingBlock& top : tops) names[cycles::underscore_form(top.name)] = top.name;
+  for (const BuildingBlock& top : tops) names[underscore_form(top.name)] = top.name;
 
   GraphSnapshot snapshot;
   // Depth first with an explicit stack; a block's node goes in after those
@@ -131,7 +131,7 @@ GraphSnapshot index_blocks_by_path(const std::vector<BuildingBlock>& tops) {
       const BuildingBlock* block = frame.block;
       const std::string path = frame.path;
       for (const DependencyReference& reference : block->references) {
-        auto found = names.find(cycles::underscore_form(reference.target));
+        auto found = names.find(underscore_form(reference.target));
         std::string to = found != names.end() ? found->second : reference.target;
         if (reference.module_path) to += "::" + *reference.module_path;
         snapshot.edges.insert(EdgeInfo{path, std::move(to)});

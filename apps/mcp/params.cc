@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/mcp/text.h"
+#include "model/escaping.h"
 
 namespace velkor::mcp {
 

@@ -131,6 +131,31 @@ TEST(ApplyDeclaredDependencies, AddsReferencesOnTheFromModule) {
   EXPECT_EQ(cli.references[1].module_path, std::optional<std::string>("cli"));
 }
 
+// Java and Kotlin blocks of one build form one workspace; the same two in
+// separate language roots (two builds) are two languages.
+TEST(ApplyDeclaredDependencies, JavaAndKotlinOfOneBuildAreOneLanguage) {
+  auto jvm_package = [](std::string name, Language project, std::string file, Language language) {
+    return block(std::move(name), BuildingBlockKind::Module, {block(std::move(file), BuildingBlockKind::SourceFile, {}, language)},
+                 project);
+  };
+  const DeclaredDependency api_to_cli = declared({"api", "Client"}, {"cli", "Main"}, "reflection");
+  std::vector<BuildingBlock> one_build = {jvm_package("api", Language::Java, "Client", Language::Java),
+                                          jvm_package("cli", Language::Kotlin, "Main", Language::Kotlin)};
+  EXPECT_TRUE(apply_declared_dependencies(one_build, {api_to_cli}, "velkor.yaml").empty());
+  ASSERT_EQ(one_build[0].children[0].references.size(), 1u);
+  EXPECT_EQ(one_build[0].children[0].references[0].target, "cli");
+
+  BuildingBlock java = BuildingBlock::group("java", BuildingBlockKind::Group, Language::Java);
+  java.children = {jvm_package("api", Language::Java, "Client", Language::Java)};
+  BuildingBlock kotlin = BuildingBlock::group("kotlin", BuildingBlockKind::Group, Language::Kotlin);
+  kotlin.children = {jvm_package("cli", Language::Kotlin, "Main", Language::Kotlin)};
+  std::vector<BuildingBlock> two_builds = {java, kotlin};
+  const std::vector<RejectedDeclaration> rejected = apply_declared_dependencies(two_builds, {api_to_cli}, "velkor.yaml");
+  ASSERT_EQ(rejected.size(), 1u);
+  EXPECT_EQ(rejected[0].reason,
+            "`from` is Java and `to` is Kotlin: dependencies between languages are not supported yet");
+}
+
 TEST(FindBlockMutBySegments, GroupsAreSearchedAndAFailedPackageEndsItsList) {
   std::vector<BuildingBlock> grouped = {
       block("g", BuildingBlockKind::Group, {package("a", {module("x")})}),

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "model/unicode_text.h"
+#include "model/escaping.h"
 
 namespace velkor::architecture {
 

@@ -6,7 +6,10 @@
 #include <string_view>
 
 #include "model/block_lookup.h"
-#include "model/building_block.h"
+
+namespace velkor {
+struct DependencyReference;  // model/building_block.h
+}  // namespace velkor
 
 namespace velkor::architecture {
 

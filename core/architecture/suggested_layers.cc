@@ -1,7 +1,7 @@
 #include "core/architecture/suggested_layers.h"
 
 #include "core/architecture/name_indexes.h"
-#include "model/unicode_text.h"
+#include "model/escaping.h"
 
 namespace velkor::architecture {
 

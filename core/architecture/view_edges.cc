@@ -25,12 +25,6 @@ std::string selector_text(const DependencySelector& selector) {
   return "*";
 }
 
-std::string dash_form(std::string_view name) {
-  std::string out(name);
-  std::replace(out.begin(), out.end(), '_', '-');
-  return out;
-}
-
 // Whether `prefix` is a segment prefix of `package` followed by `path`.
 bool full_path_starts_with(const NodePath& prefix, std::string_view package, const NodePath& path) {
   if (prefix.empty()) return true;

@@ -7,8 +7,8 @@
 #include "core/cycles/circular_dependencies.h"
 #include "core/cycles/priority.h"
 #include "model/block_lookup.h"
-#include "model/unicode_text.h"
 #include "core/validation/hotspots.h"
+#include "model/escaping.h"
 
 namespace velkor::architecture {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "model/block_lookup.h"
-#include "model/unicode_text.h"
+#include "model/escaping.h"
 
 namespace velkor::comparison {
 

@@ -149,7 +149,7 @@ std::string_view diff_status_word(DiffStatus status) {
 std::string_view first_segment(std::string_view key) { return key.substr(0, key.find("::")); }
 
 std::string lookup_by_normalized_name(const DependencyReference& reference, const PackageNameMap& names) {
-  auto found = names.find(cycles::underscore_form(reference.target));
+  auto found = names.find(underscore_form(reference.target));
   std::string target = found != names.end() ? found->second : reference.target;
   if (reference.module_path) {
     target += "::";
@@ -166,7 +166,7 @@ WorkspaceDiff diff_workspaces(const std::vector<BuildingBlock>& before, const st
   PackageNameMap names;
   for (const BlockPointers* side : {&before_packages, &after_packages}) {
     for (const BuildingBlock* package : *side) {
-      names[cycles::underscore_form(package->name)] = package->name;
+      names[underscore_form(package->name)] = package->name;
     }
   }
 

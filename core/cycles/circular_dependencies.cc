@@ -9,8 +9,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/cycles/graph_core.h"
+#include "core/cycles/internal/graph_core.h"
 #include "core/cycles/module_path.h"
+#include "model/block_lookup.h"
 
 namespace velkor::cycles {
 

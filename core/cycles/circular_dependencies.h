@@ -20,7 +20,10 @@
 #include <vector>
 
 #include "core/cycles/snarvel.h"
-#include "model/building_block.h"
+
+namespace velkor {
+struct BuildingBlock;  // model/building_block.h
+}  // namespace velkor
 
 namespace velkor::cycles {
 

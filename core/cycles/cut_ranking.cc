@@ -1,7 +1,6 @@
 #include "core/cycles/cut_ranking.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -15,7 +14,8 @@
 #include <tuple>
 #include <utility>
 
-#include "core/cycles/graph_core.h"
+#include "core/cycles/internal/cut_structures.h"
+#include "core/cycles/internal/graph_core.h"
 #include "model/internal_error.h"
 
 #if defined(__linux__)
@@ -26,10 +26,12 @@ namespace velkor::cycles {
 
 namespace {
 
-// Names are numbered in byte order, so a pair of ids (from << 32 | to)
-// orders like the pair of texts: by from, then to.
-using PairKey = std::uint64_t;
-PairKey pair_key(std::uint32_t from, std::uint32_t to) { return std::uint64_t{from} << 32 | to; }
+using detail::GroupBits;
+using detail::KeySet;
+using detail::MiddleHeap;
+using detail::pair_key;
+using detail::PairKey;
+using detail::PickHeap;
 
 // One edge of the cut graph. A direct edge shows the references of the loop
 // edge that brought it; a lifted one the references of its deep edges
@@ -135,107 +137,6 @@ class NameTable {
   std::vector<char> is_member_;   // by name id
   std::size_t shortest_ = std::numeric_limits<std::size_t>::max();
   std::size_t longest_ = 0;
-};
-
-// A set of pair keys in an open-addressing table.
-class KeySet {
- public:
-  // Whether the key was new.
-  bool insert(PairKey key) {
-    if (key == kEmpty) return !std::exchange(has_empty_, true);
-    if ((size_ + 1) * 2 > slots_.size()) grow();
-    std::size_t i = slot_of(key);
-    for (; slots_[i] != kEmpty; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i] == key) return false;
-    }
-    slots_[i] = key;
-    ++size_;
-    return true;
-  }
-  bool contains(PairKey key) const {
-    if (key == kEmpty) return has_empty_;
-    if (slots_.empty()) return false;
-    for (std::size_t i = slot_of(key); slots_[i] != kEmpty; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i] == key) return true;
-    }
-    return false;
-  }
-
- private:
-  static constexpr PairKey kEmpty = ~PairKey{0};
-  std::size_t slot_of(PairKey key) const {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (slots_.size() - 1);
-  }
-  void grow() {
-    std::vector<PairKey> old = std::move(slots_);
-    slots_.assign(std::max<std::size_t>(16, old.size() * 2), kEmpty);
-    for (PairKey key : old) {
-      if (key == kEmpty) continue;
-      std::size_t i = slot_of(key);
-      while (slots_[i] != kEmpty) i = (i + 1) & (slots_.size() - 1);
-      slots_[i] = key;
-    }
-  }
-
-  std::vector<PairKey> slots_;
-  std::size_t size_ = 0;
-  bool has_empty_ = false;
-};
-
-// The candidates on loops, best first by `better` (a strict order with no
-// ties), in a binary heap that knows where each one sits. A candidate only
-// gets worse (its open loops fall), so it only moves down.
-template <typename Better>
-class PickHeap {
- public:
-  PickHeap(std::size_t n, Better better) : place_(n, kAbsent), better_(better) {}
-
-  bool empty() const { return heap_.empty(); }
-  std::uint32_t top() const { return heap_.front(); }
-
-  // Candidates in any order, then `build` once.
-  void add(std::uint32_t c) {
-    place_[c] = static_cast<std::uint32_t>(heap_.size());
-    heap_.push_back(c);
-  }
-  void build() {
-    for (std::size_t i = heap_.size() / 2; i-- > 0;) down(i);
-  }
-  void pop() {
-    place_[heap_.front()] = kAbsent;
-    const std::uint32_t last = heap_.back();
-    heap_.pop_back();
-    if (heap_.empty()) return;
-    set(0, last);
-    down(0);
-  }
-  // A waiting candidate whose keys got worse; others are left alone.
-  void worsened(std::uint32_t c) {
-    if (place_[c] != kAbsent) down(place_[c]);
-  }
-
- private:
-  static constexpr std::uint32_t kAbsent = std::numeric_limits<std::uint32_t>::max();
-  void set(std::size_t i, std::uint32_t c) {
-    heap_[i] = c;
-    place_[c] = static_cast<std::uint32_t>(i);
-  }
-  void down(std::size_t i) {
-    const std::uint32_t c = heap_[i];
-    for (;;) {
-      std::size_t best = 2 * i + 1;
-      if (best >= heap_.size()) break;
-      if (best + 1 < heap_.size() && better_(heap_[best + 1], heap_[best])) ++best;
-      if (!better_(heap_[best], c)) break;
-      set(i, heap_[best]);
-      i = best;
-    }
-    set(i, c);
-  }
-
-  std::vector<std::uint32_t> place_;  // candidate -> index in heap_, kAbsent when not waiting
-  std::vector<std::uint32_t> heap_;
-  Better better_;
 };
 
 // Lifts remembered by the address of the text: the analysis's records share
@@ -357,91 +258,6 @@ struct WeightedEdge {
   std::uint32_t to;
   std::uint64_t weight;
   std::uint32_t entry;  // index into the sorted cut graph
-};
-
-// The nodes that are neither sinks nor sources, best first by (largest out
-// minus in, then name), in a 4-ary heap that knows where each node sits, so
-// a node's entry moves when its weights change instead of waiting twice.
-// Entries carry their weight, so sifting reads only the heap.
-class MiddleHeap {
- public:
-  explicit MiddleHeap(std::uint32_t n) : place_(n, kAbsent) {}
-
-  bool empty() const { return heap_.empty(); }
-  std::uint32_t top() const { return heap_.front().node; }
-
-  // Nodes in any order, then `build` once.
-  void add(std::uint32_t v, std::int64_t weight) {
-    place_[v] = static_cast<std::uint32_t>(heap_.size());
-    heap_.push_back({weight, v});
-  }
-  void build() {
-    for (std::size_t i = heap_.size() / 4 + 1; i-- > 0;) down(i);
-  }
-
-  void remove(std::uint32_t v, std::int64_t /*weight*/) {
-    const std::size_t i = place_[v];
-    place_[v] = kAbsent;
-    const Entry last = heap_.back();
-    heap_.pop_back();
-    if (i == heap_.size()) return;
-    set(i, last);
-    up(i);
-    down(place_[last.node]);
-  }
-  // Its out minus in is now `weight`.
-  void update(std::uint32_t v, std::int64_t /*old_weight*/, std::int64_t weight) {
-    const std::size_t i = place_[v];
-    const bool better = weight > heap_[i].weight;
-    heap_[i].weight = weight;
-    if (better) up(i);
-    else down(i);
-  }
-
- private:
-  static constexpr std::uint32_t kAbsent = std::numeric_limits<std::uint32_t>::max();
-  struct Entry {
-    std::int64_t weight;  // out minus in
-    std::uint32_t node;
-  };
-
-  static bool before(const Entry& a, const Entry& b) {
-    return a.weight != b.weight ? a.weight > b.weight : a.node < b.node;
-  }
-  void set(std::size_t i, const Entry& entry) {
-    heap_[i] = entry;
-    place_[entry.node] = static_cast<std::uint32_t>(i);
-  }
-  void up(std::size_t i) {
-    const Entry entry = heap_[i];
-    while (i > 0) {
-      const std::size_t parent = (i - 1) / 4;
-      if (!before(entry, heap_[parent])) break;
-      set(i, heap_[parent]);
-      i = parent;
-    }
-    set(i, entry);
-  }
-  void down(std::size_t i) {
-    if (i >= heap_.size()) return;
-    const Entry entry = heap_[i];
-    for (;;) {
-      const std::size_t first = 4 * i + 1;
-      if (first >= heap_.size()) break;
-      std::size_t best = first;
-      const std::size_t end = std::min(first + 4, heap_.size());
-      for (std::size_t c = first + 1; c < end; ++c) {
-        if (before(heap_[c], heap_[best])) best = c;
-      }
-      if (!before(heap_[best], entry)) break;
-      set(i, heap_[best]);
-      i = best;
-    }
-    set(i, entry);
-  }
-
-  std::vector<std::uint32_t> place_;  // node -> index in heap_, kAbsent when not waiting here
-  std::vector<Entry> heap_;
 };
 
 // The same order as MiddleHeap gives, for weights that span few values: a
@@ -633,47 +449,6 @@ std::vector<std::uint32_t> greedy_node_order(std::uint32_t n, const std::vector<
   MiddleHeap heap(n);
   return run(heap);
 }
-
-// A set of up to 2048 edges (or targets) of one group, one bit each. A
-// sweep costs about one scattered read per edge whatever the width, so wider
-// masks mean fewer sweeps; past this width the masks crowd out the caches.
-struct alignas(64) GroupBits {
-  static constexpr std::size_t kWords = 32;
-  static constexpr std::size_t kSize = kWords * 64;
-  std::array<std::uint64_t, kWords> words{};
-
-  void set(std::size_t i) { words[i / 64] |= std::uint64_t{1} << (i % 64); }
-  bool test(std::size_t i) const { return (words[i / 64] >> (i % 64) & 1) != 0; }
-  // Asks for the mask's cache lines ahead of a sweep reaching it.
-  void prefetch(std::size_t count = kWords) const {
-    for (std::size_t w = 0; w < count; w += 8) __builtin_prefetch(&words[w]);
-  }
-  // ORs in the first `count` words of `a`.
-  void add_first(const GroupBits& a, std::size_t count) {
-    for (std::size_t w = 0; w < count; ++w) words[w] |= a.words[w];
-  }
-  // The highest bit set here and in `among` but not in `done`; kSize when
-  // none.
-  std::size_t last_of(const GroupBits& among, const GroupBits& done) const {
-    for (std::size_t w = kWords; w-- > 0;) {
-      if (std::uint64_t bits = words[w] & among.words[w] & ~done.words[w]) {
-        return w * 64 + 63 - static_cast<std::size_t>(std::countl_zero(bits));
-      }
-    }
-    return kSize;
-  }
-  // Adds the bits of `a` below `limit`.
-  void add_below(const GroupBits& a, std::size_t limit) {
-    for (std::size_t w = 0; w < limit / 64; ++w) words[w] |= a.words[w];
-    if (const std::size_t w = limit / 64, rest = limit % 64; rest != 0) {
-      words[w] |= a.words[w] & ((std::uint64_t{1} << rest) - 1);
-    }
-  }
-  GroupBits& operator|=(const GroupBits& other) {
-    for (std::size_t w = 0; w < kWords; ++w) words[w] |= other.words[w];
-    return *this;
-  }
-};
 
 // One mask per place, zeroed. The sweeps read the masks of scattered
 // successors, and with small pages nearly every such read of a big snarvel's
@@ -1057,45 +832,54 @@ std::vector<char> trim_backward(const std::vector<std::uint32_t>& order, std::ve
   return cut;
 }
 
-}  // namespace
+// The cut graph: each pair of names that an edge of the snarvel joins,
+// once, sorted by pair.
+struct CutGraph {
+  std::vector<CutEdge> edges;
+  std::vector<PairKey> loop_pairs;     // of every loop edge, loop after loop, for the ranking
+  std::vector<std::uint32_t> deep_of;  // a lifted edge's deep run, as indexes in the deep list
+};
 
-std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) {
-  const NameTable names(snarvel);
-
-  // 1. The rule-breaking edges (pairs of names the snarvel does not know
-  // match no edge of its cut graph).
+// 1. The rule-breaking pairs, sorted (pairs of names the snarvel does not
+// know match no edge of its cut graph).
+std::vector<PairKey> rule_pairs(const CircularDependency& snarvel, const NameTable& names) {
   std::vector<PairKey> rules;
   for (const EdgePair& edge : snarvel.rule_breaking_edges) {
     std::uint32_t from = names.id(edge.first), to = names.id(edge.second);
     if (from != detail::kNone && to != detail::kNone) rules.push_back(pair_key(from, to));
   }
   std::sort(rules.begin(), rules.end());
-  auto is_rule = [&](PairKey key) { return std::binary_search(rules.begin(), rules.end(), key); };
+  return rules;
+}
 
-  // 2. The cut graph from the loop edges: the first occurrence of a pair
-  // keeps its references.
-  std::vector<CutEdge> cut;
-  KeySet direct;
-  std::vector<PairKey> loop_pairs;  // of every loop edge, loop after loop, for the ranking
+// 2. The cut graph's edges from the loop edges, then the representative
+// ones, as met: the first occurrence of a pair keeps its references, and
+// `direct` gets the pair.
+void add_direct_edges(const CircularDependency& snarvel, const NameTable& names, KeySet& direct, CutGraph& graph) {
   auto add_direct = [&](const SnarvelEdge& edge) {
     std::uint32_t from = names.id(edge.from), to = names.id(edge.to);
     const PairKey key = pair_key(from, to);
     if (!direct.insert(key)) return key;
-    cut.push_back(CutEdge::direct_edge(from, to, edge.references));
+    graph.edges.push_back(CutEdge::direct_edge(from, to, edge.references));
     return key;
   };
   for (const auto& loop : snarvel.loops) {
-    for (const SnarvelEdge& edge : loop) loop_pairs.push_back(add_direct(edge));
+    for (const SnarvelEdge& edge : loop) graph.loop_pairs.push_back(add_direct(edge));
   }
   for (const SnarvelEdge& edge : snarvel.representative_edges) add_direct(edge);
+}
 
-  // 3. Deep edges lifted to members bring the member pairs no loop covers,
-  // grouped by lifted pair with the deep edges in list order.
-  struct Lifted {
-    PairKey pair;
-    std::uint32_t deep;  // index in the deep list
-    std::uint32_t references;
-  };
+// A deep edge lifted to a member pair.
+struct Lifted {
+  PairKey pair;
+  std::uint32_t deep;  // index in the deep list
+  std::uint32_t references;
+};
+
+// 3. Deep edges lifted to members bring the member pairs no loop covers:
+// those whose pair is not `direct`, sorted by pair with the deep edges in
+// list order.
+std::vector<Lifted> lift_deep_edges(const CircularDependency& snarvel, const NameTable& names, const KeySet& direct) {
   std::vector<Lifted> lifted;
   auto lift_all = [&](auto& lifts) {
     lifted.reserve(snarvel.deep_edges.size());
@@ -1135,7 +919,13 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
       std::sort(lifted.begin(), lifted.end(), lifted_less);
     }
   }
-  direct = KeySet{};
+  return lifted;
+}
+
+// The lifted edges join the cut graph, one per pair, and the whole graph is
+// put in pair order; entries whose pair is in `rules` are marked.
+void add_lifted_edges(std::vector<Lifted> lifted, const std::vector<PairKey>& rules, CutGraph& graph) {
+  std::vector<CutEdge>& cut = graph.edges;
   const std::size_t direct_count = cut.size();
   {
     std::size_t pairs = 0;
@@ -1151,80 +941,129 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
     i = j;
   }
   // Only the deep edges are read from here on.
-  std::vector<std::uint32_t> deep_of(lifted.size());
-  for (std::size_t i = 0; i < lifted.size(); ++i) deep_of[i] = lifted[i].deep;
+  graph.deep_of.resize(lifted.size());
+  for (std::size_t i = 0; i < lifted.size(); ++i) graph.deep_of[i] = lifted[i].deep;
   release(lifted);
   // Every pair is there once: the direct ones sorted, then merged with the
   // lifted ones, which come sorted already.
   auto pair_less = [](const CutEdge& a, const CutEdge& b) { return pair_key(a.from, a.to) < pair_key(b.from, b.to); };
   std::sort(cut.begin(), cut.begin() + static_cast<std::ptrdiff_t>(direct_count), pair_less);
   std::inplace_merge(cut.begin(), cut.begin() + static_cast<std::ptrdiff_t>(direct_count), cut.end(), pair_less);
-  for (CutEdge& entry : cut) entry.rule = is_rule(pair_key(entry.from, entry.to));
-  auto references_of = [&](const CutEdge& entry) -> LocationList {
-    if (!entry.lifted) return *entry.direct;
-    if (entry.deep.end - entry.deep.begin == 1) return snarvel.deep_edges[deep_of[entry.deep.begin]].references;
-    std::vector<SourceLocation> joined;
-    joined.reserve(entry.count);
-    for (std::uint32_t i = entry.deep.begin; i < entry.deep.end; ++i) {
-      const LocationList& piece = snarvel.deep_edges[deep_of[i]].references;
-      joined.insert(joined.end(), piece.begin(), piece.end());
-    }
-    return LocationList(std::move(joined));
-  };
+  for (CutEdge& entry : cut) entry.rule = std::binary_search(rules.begin(), rules.end(), pair_key(entry.from, entry.to));
+}
 
-  // 4. The weighted edges that break no rule, in map order, over their
-  // nodes renumbered 0.. in name order.
-  std::vector<std::uint32_t> node_of(names.size(), detail::kNone);
+// Steps 1 to 3.
+CutGraph cut_graph(const CircularDependency& snarvel, const NameTable& names) {
+  const std::vector<PairKey> rules = rule_pairs(snarvel, names);
+  CutGraph graph;
+  std::vector<Lifted> lifted;
+  {
+    KeySet direct;
+    add_direct_edges(snarvel, names, direct, graph);
+    lifted = lift_deep_edges(snarvel, names, direct);
+  }
+  add_lifted_edges(std::move(lifted), rules, graph);
+  return graph;
+}
+
+// The references an entry shows: a lifted one's deep edges' joined.
+LocationList references_of(const CircularDependency& snarvel, const CutGraph& graph, const CutEdge& entry) {
+  if (!entry.lifted) return *entry.direct;
+  if (entry.deep.end - entry.deep.begin == 1) return snarvel.deep_edges[graph.deep_of[entry.deep.begin]].references;
+  std::vector<SourceLocation> joined;
+  joined.reserve(entry.count);
+  for (std::uint32_t i = entry.deep.begin; i < entry.deep.end; ++i) {
+    const LocationList& piece = snarvel.deep_edges[graph.deep_of[i]].references;
+    joined.insert(joined.end(), piece.begin(), piece.end());
+  }
+  return LocationList(std::move(joined));
+}
+
+// The edges that break no rule over nodes 0..node_count-1.
+struct WeightedGraph {
+  std::uint32_t node_count = 0;
+  std::vector<WeightedEdge> edges;
+};
+
+// 4. The weighted edges that break no rule, in map order, over their
+// nodes renumbered 0.. in name order.
+WeightedGraph weighted_graph(const std::vector<CutEdge>& cut, std::size_t name_count) {
+  std::vector<std::uint32_t> node_of(name_count, detail::kNone);
   for (const CutEdge& entry : cut) {
     if (entry.rule) continue;
     node_of[entry.from] = 0;
     node_of[entry.to] = 0;
   }
-  std::uint32_t node_count = 0;
+  WeightedGraph graph;
   for (std::uint32_t& node : node_of) {
-    if (node != detail::kNone) node = node_count++;
+    if (node != detail::kNone) node = graph.node_count++;
   }
-  std::vector<WeightedEdge> weighted;
-  weighted.reserve(static_cast<std::size_t>(std::count_if(cut.begin(), cut.end(), [](const CutEdge& e) { return !e.rule; })));
+  graph.edges.reserve(static_cast<std::size_t>(std::count_if(cut.begin(), cut.end(), [](const CutEdge& e) { return !e.rule; })));
   for (std::uint32_t i = 0; i < cut.size(); ++i) {
     if (cut[i].rule) continue;
-    weighted.push_back({node_of[cut[i].from], node_of[cut[i].to], std::max<std::uint64_t>(cut[i].count, 1), i});
+    graph.edges.push_back({node_of[cut[i].from], node_of[cut[i].to], std::max<std::uint64_t>(cut[i].count, 1), i});
   }
-  release(node_of);
+  return graph;
+}
 
-  // 5-6. Node order, then forward and backward edges in list order.
-  std::vector<std::uint32_t> order = greedy_node_order(node_count, weighted);
-  std::vector<std::uint32_t> position(node_count);
-  for (std::uint32_t i = 0; i < node_count; ++i) position[order[i]] = i;
-  // The forward edges stay in `weighted`, moved up in place.
+// The weighted edges split by a node order.
+struct OrderedEdges {
+  std::vector<std::uint32_t> order;
+  std::vector<WeightedEdge> forward;
   std::vector<WeightedEdge> backward;
-  backward.reserve(static_cast<std::size_t>(std::count_if(weighted.begin(), weighted.end(), [&](const WeightedEdge& e) {
+};
+
+// 5-6. Node order, then forward and backward edges in list order.
+OrderedEdges order_edges(WeightedGraph weighted) {
+  OrderedEdges out;
+  const std::uint32_t node_count = weighted.node_count;
+  out.order = greedy_node_order(node_count, weighted.edges);
+  std::vector<std::uint32_t> position(node_count);
+  for (std::uint32_t i = 0; i < node_count; ++i) position[out.order[i]] = i;
+  // The forward edges stay in the weighted list, moved up in place.
+  std::vector<WeightedEdge>& edges = weighted.edges;
+  out.backward.reserve(static_cast<std::size_t>(std::count_if(edges.begin(), edges.end(), [&](const WeightedEdge& e) {
     return position[e.from] >= position[e.to];
   })));
   std::size_t ahead = 0;
-  for (const WeightedEdge& edge : weighted) {
-    if (position[edge.from] < position[edge.to]) weighted[ahead++] = edge;
-    else backward.push_back(edge);
+  for (const WeightedEdge& edge : edges) {
+    if (position[edge.from] < position[edge.to]) edges[ahead++] = edge;
+    else out.backward.push_back(edge);
   }
-  weighted.resize(ahead);
-  std::vector<WeightedEdge> forward = std::move(weighted);
-  release(position);
+  edges.resize(ahead);
+  out.forward = std::move(edges);
+  return out;
+}
 
-  // 7. Heaviest backward edges first; one that closes no loop over the
-  // forward edges joins them and is no cut.
+// 7. The candidates as cut-graph entries: the rule-breaking ones, then the
+// backward edges, heaviest first, but for those that close no loop over
+// the forward edges (they join them and are no cut).
+std::vector<std::uint32_t> cut_candidates(const std::vector<CutEdge>& cut, OrderedEdges edges) {
+  std::vector<WeightedEdge>& backward = edges.backward;
   std::stable_sort(backward.begin(), backward.end(),
                    [](const WeightedEdge& a, const WeightedEdge& b) { return a.weight > b.weight; });
-  std::vector<std::uint32_t> candidates;  // cut graph entries
+  std::vector<std::uint32_t> candidates;
   for (std::uint32_t i = 0; i < cut.size(); ++i) {
     if (cut[i].rule) candidates.push_back(i);
   }
-  std::vector<char> stays = trim_backward(order, std::move(forward), backward);
+  std::vector<char> stays = trim_backward(edges.order, std::move(edges.forward), backward);
   for (std::size_t b = 0; b < backward.size(); ++b) {
     if (stays[b]) candidates.push_back(backward[b].entry);
   }
+  return candidates;
+}
 
-  // 9. Greedy ranking over the enumerated loops, with each candidate's
-  // still-open loops counted up front and lowered as loops break.
+// Each loop's candidates, each once, in the order the loop first meets
+// them; then each candidate's loops in order, both as compressed rows.
+struct LoopRows {
+  std::vector<std::uint32_t> loop_begin;       // loop l's: loop_candidates[loop_begin[l], loop_begin[l + 1])
+  std::vector<std::uint32_t> loop_candidates;
+  std::vector<std::uint32_t> open_begin;       // candidate c's: loops_of[open_begin[c], open_begin[c + 1])
+  std::vector<std::uint32_t> loops_of;
+};
+
+LoopRows loop_rows(const CircularDependency& snarvel, const std::vector<CutEdge>& cut,
+                   const std::vector<std::uint32_t>& candidates, std::vector<PairKey> loop_pairs) {
   const std::size_t c_count = candidates.size();
   // Loop edges are direct edges, so only direct candidates are looked up.
   std::vector<std::pair<PairKey, std::uint32_t>> by_pair;  // sorted, to find a loop edge's candidate
@@ -1233,11 +1072,10 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
     if (!entry.lifted) by_pair.emplace_back(pair_key(entry.from, entry.to), c);
   }
   std::sort(by_pair.begin(), by_pair.end());
-  // Each loop's candidates, each once, in the order the loop first meets
-  // them; then each candidate's loops in order, both as compressed rows.
   const std::size_t loop_count = snarvel.loops.size();
-  std::vector<std::uint32_t> loop_begin(loop_count + 1, 0), loop_candidates;
-  std::vector<std::uint32_t> open_begin(c_count + 1, 0);
+  LoopRows rows;
+  rows.loop_begin.assign(loop_count + 1, 0);
+  rows.open_begin.assign(c_count + 1, 0);
   {
     std::vector<std::uint32_t> last_loop(c_count, detail::kNone);
     std::size_t k = 0;
@@ -1249,24 +1087,87 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
         const std::uint32_t c = it->second;
         if (last_loop[c] == l) continue;
         last_loop[c] = l;
-        loop_candidates.push_back(c);
-        ++open_begin[c + 1];
+        rows.loop_candidates.push_back(c);
+        ++rows.open_begin[c + 1];
       }
-      loop_begin[l + 1] = static_cast<std::uint32_t>(loop_candidates.size());
+      rows.loop_begin[l + 1] = static_cast<std::uint32_t>(rows.loop_candidates.size());
     }
   }
   release(loop_pairs);
   release(by_pair);
-  for (std::size_t c = 0; c < c_count; ++c) open_begin[c + 1] += open_begin[c];
-  std::vector<std::uint32_t> loops_of(loop_candidates.size());
+  for (std::size_t c = 0; c < c_count; ++c) rows.open_begin[c + 1] += rows.open_begin[c];
+  rows.loops_of.resize(rows.loop_candidates.size());
   {
-    std::vector<std::uint32_t> fill(open_begin.begin(), open_begin.end() - 1);
+    std::vector<std::uint32_t> fill(rows.open_begin.begin(), rows.open_begin.end() - 1);
     for (std::uint32_t l = 0; l < loop_count; ++l) {
-      for (std::uint32_t i = loop_begin[l]; i < loop_begin[l + 1]; ++i) loops_of[fill[loop_candidates[i]]++] = l;
+      for (std::uint32_t i = rows.loop_begin[l]; i < rows.loop_begin[l + 1]; ++i) {
+        rows.loops_of[fill[rows.loop_candidates[i]]++] = l;
+      }
     }
   }
+  return rows;
+}
+
+// The candidates on no loop (`open` is 0), ordered as the ranking orders
+// them with no open loop: rule-breaking first, then fewer references, then
+// the pair, which is the order of the cut-graph entries (each pair is there
+// once). Their keys never change, so they are sorted once. Reference counts
+// are mostly small, so the entries are counted into buckets by their keys
+// in entry order; a wide spread of counts sorts them instead.
+std::vector<std::uint32_t> fixed_candidates(const std::vector<CutEdge>& cut, const std::vector<std::uint32_t>& candidates,
+                                            const std::vector<std::uint64_t>& open) {
+  const std::size_t c_count = candidates.size();
+  std::vector<std::uint32_t> fixed;
+  std::vector<std::uint32_t> candidate_of(cut.size(), detail::kNone);
+  std::uint64_t most = 0;
+  std::size_t fixed_count = 0;
+  for (std::uint32_t c = 0; c < c_count; ++c) {
+    candidate_of[candidates[c]] = c;
+    if (open[c] != 0) continue;
+    most = std::max(most, cut[candidates[c]].count);
+    ++fixed_count;
+  }
+  fixed.reserve(fixed_count);
+  if (most <= 4 * fixed_count + 64) {
+    auto bucket = [&](const CutEdge& entry) { return (entry.rule ? 0 : most + 1) + entry.count; };
+    std::vector<std::uint32_t> start(2 * (most + 1) + 1, 0);
+    auto for_each_fixed = [&](auto visit) {
+      for (std::uint32_t e = 0; e < cut.size(); ++e) {
+        if (const std::uint32_t c = candidate_of[e]; c != detail::kNone && open[c] == 0) visit(cut[e], c);
+      }
+    };
+    for_each_fixed([&](const CutEdge& entry, std::uint32_t) { ++start[bucket(entry) + 1]; });
+    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    fixed.resize(fixed_count);
+    for_each_fixed([&](const CutEdge& entry, std::uint32_t c) { fixed[start[bucket(entry)]++] = c; });
+  } else {
+    struct Key {
+      std::uint64_t count;
+      std::uint32_t entry;
+      bool other;
+    };
+    std::vector<Key> keys;
+    keys.reserve(fixed_count);
+    for (std::uint32_t c = 0; c < c_count; ++c) {
+      if (open[c] == 0) keys.push_back({cut[candidates[c]].count, candidates[c], !cut[candidates[c]].rule});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+      return std::tie(a.other, a.count, a.entry) < std::tie(b.other, b.count, b.entry);
+    });
+    for (const Key& key : keys) fixed.push_back(candidate_of[key.entry]);
+  }
+  return fixed;
+}
+
+// 9. Greedy ranking over the enumerated loops, with each candidate's
+// still-open loops counted up front and lowered as loops break. The picks
+// fill in their counts in order and mark their entries with their rank;
+// names and references come later.
+std::vector<CutSuggestion> pick_candidates(const CircularDependency& snarvel, const std::vector<std::uint32_t>& candidates,
+                                           const LoopRows& rows, std::vector<CutEdge>& cut) {
+  const std::size_t c_count = candidates.size();
   std::vector<std::uint64_t> open(c_count);
-  for (std::uint32_t c = 0; c < c_count; ++c) open[c] = open_begin[c + 1] - open_begin[c];
+  for (std::uint32_t c = 0; c < c_count; ++c) open[c] = rows.open_begin[c + 1] - rows.open_begin[c];
   auto better = [&](std::uint32_t a, std::uint32_t b) {
     const CutEdge& x = cut[candidates[a]];
     const CutEdge& y = cut[candidates[b]];
@@ -1280,63 +1181,15 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
   // once; only the candidates on loops wait in a pool that follows their
   // changing counts. Each pick takes the better of the two heads.
   PickHeap<decltype(better)> pool(c_count, better);
-  std::vector<std::uint32_t> fixed;
-  {
-    // Ordered as `better` orders them with no open loop: rule-breaking
-    // first, then fewer references, then the pair, which is the order of
-    // the cut-graph entries (each pair is there once). Reference counts are
-    // mostly small, so the entries are counted into buckets by their keys
-    // in entry order; a wide spread of counts sorts them instead.
-    std::vector<std::uint32_t> candidate_of(cut.size(), detail::kNone);
-    std::uint64_t most = 0;
-    std::size_t fixed_count = 0;
-    for (std::uint32_t c = 0; c < c_count; ++c) {
-      candidate_of[candidates[c]] = c;
-      if (open[c] != 0) {
-        pool.add(c);
-        continue;
-      }
-      most = std::max(most, cut[candidates[c]].count);
-      ++fixed_count;
-    }
-    pool.build();
-    fixed.reserve(fixed_count);
-    if (most <= 4 * fixed_count + 64) {
-      auto bucket = [&](const CutEdge& entry) { return (entry.rule ? 0 : most + 1) + entry.count; };
-      std::vector<std::uint32_t> start(2 * (most + 1) + 1, 0);
-      auto for_each_fixed = [&](auto visit) {
-        for (std::uint32_t e = 0; e < cut.size(); ++e) {
-          if (const std::uint32_t c = candidate_of[e]; c != detail::kNone && open[c] == 0) visit(cut[e], c);
-        }
-      };
-      for_each_fixed([&](const CutEdge& entry, std::uint32_t) { ++start[bucket(entry) + 1]; });
-      for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-      fixed.resize(fixed_count);
-      for_each_fixed([&](const CutEdge& entry, std::uint32_t c) { fixed[start[bucket(entry)]++] = c; });
-    } else {
-      struct Key {
-        std::uint64_t count;
-        std::uint32_t entry;
-        bool other;
-      };
-      std::vector<Key> keys;
-      keys.reserve(fixed_count);
-      for (std::uint32_t c = 0; c < c_count; ++c) {
-        if (open[c] == 0) keys.push_back({cut[candidates[c]].count, candidates[c], !cut[candidates[c]].rule});
-      }
-      std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        return std::tie(a.other, a.count, a.entry) < std::tie(b.other, b.count, b.entry);
-      });
-      for (const Key& key : keys) fixed.push_back(candidate_of[key.entry]);
-    }
+  for (std::uint32_t c = 0; c < c_count; ++c) {
+    if (open[c] != 0) pool.add(c);
   }
+  pool.build();
+  const std::vector<std::uint32_t> fixed = fixed_candidates(cut, candidates, open);
   std::size_t next_fixed = 0;
   std::vector<char> loop_open(snarvel.loops.size(), 1);
   std::vector<char> pending(c_count, 1);
 
-  // The picks fill in their counts in order; names and references come
-  // after, in entry order, which reads the names and deep edges front to
-  // back instead of at random.
   std::vector<CutSuggestion> out(c_count);
   std::size_t picked = 0;
   while (!pool.empty() || next_fixed < fixed.size()) {
@@ -1349,13 +1202,13 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
     }
     pending[pick] = 0;
     std::uint64_t broken = 0;
-    for (std::uint32_t j = open_begin[pick]; j < open_begin[pick + 1]; ++j) {
-      const std::uint32_t l = loops_of[j];
+    for (std::uint32_t j = rows.open_begin[pick]; j < rows.open_begin[pick + 1]; ++j) {
+      const std::uint32_t l = rows.loops_of[j];
       if (!loop_open[l]) continue;
       loop_open[l] = 0;
       ++broken;
-      for (std::uint32_t i = loop_begin[l]; i < loop_begin[l + 1]; ++i) {
-        const std::uint32_t other = loop_candidates[i];
+      for (std::uint32_t i = rows.loop_begin[l]; i < rows.loop_begin[l + 1]; ++i) {
+        const std::uint32_t other = rows.loop_candidates[i];
         if (!pending[other]) continue;
         --open[other];
         pool.worsened(other);
@@ -1368,13 +1221,32 @@ std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) 
     suggestion.reference_count = entry.count;
     suggestion.breaks_rule = entry.rule;
   }
-  for (const CutEdge& entry : cut) {
+  return out;
+}
+
+// The names and references of the picks, in entry order, which reads the
+// names and deep edges front to back instead of at random.
+void name_picks(const CircularDependency& snarvel, const NameTable& names, const CutGraph& graph,
+                std::vector<CutSuggestion>& out) {
+  for (const CutEdge& entry : graph.edges) {
     if (entry.rank == detail::kNone) continue;
     CutSuggestion& suggestion = out[entry.rank];
     suggestion.from = names.name(entry.from);
     suggestion.to = names.name(entry.to);
-    suggestion.references = references_of(entry);
+    suggestion.references = references_of(snarvel, graph, entry);
   }
+}
+
+}  // namespace
+
+std::vector<CutSuggestion> rank_snarvel_cuts(const CircularDependency& snarvel) {
+  const NameTable names(snarvel);
+  CutGraph graph = cut_graph(snarvel, names);
+  const std::vector<std::uint32_t> candidates =
+      cut_candidates(graph.edges, order_edges(weighted_graph(graph.edges, names.size())));
+  const LoopRows rows = loop_rows(snarvel, graph.edges, candidates, std::move(graph.loop_pairs));
+  std::vector<CutSuggestion> out = pick_candidates(snarvel, candidates, rows, graph.edges);
+  name_picks(snarvel, names, graph, out);
   return out;
 }
 

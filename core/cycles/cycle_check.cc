@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
-#include "core/cycles/graph_core.h"
+#include "core/cycles/internal/graph_core.h"
 #include "core/cycles/module_path.h"
 
 namespace velkor::cycles {
@@ -89,6 +90,30 @@ CycleIndex::CycleIndex(const std::vector<BuildingBlock>& roots) {
   }
 }
 
+std::pair<std::uint32_t, std::uint32_t> CycleIndex::sources_inside(std::string_view key) const {
+  auto first_not_below = [&](std::string_view k) {
+    return static_cast<std::uint32_t>(
+        std::lower_bound(sources_.begin(), sources_.end(), k,
+                         [&](std::uint32_t s, std::string_view bound) { return std::string_view(keys_[s]) < bound; }) -
+        sources_.begin());
+  };
+  std::string bound(key);
+  const std::uint32_t begin = first_not_below(bound);
+  bound.back() = '\1';
+  return {begin, first_not_below(bound)};
+}
+
+bool CycleIndex::has_edge(std::string_view from_key, std::string_view to_key) const {
+  auto [begin, end] = sources_inside(from_key);
+  for (std::uint32_t i = begin; i < end; ++i) {
+    const std::uint32_t s = sources_[i];
+    for (std::uint32_t k = edges_begin_[s]; k < edges_begin_[s + 1]; ++k) {
+      if (std::string_view(keys_[edge_target_[edges_[k]]]).starts_with(to_key)) return true;
+    }
+  }
+  return false;
+}
+
 CycleVerdict CycleIndex::find_cycle_path(std::string_view from, std::string_view to) const {
   const std::string from_key = piece_key(from);
   const std::string to_key = piece_key(to);
@@ -104,22 +129,12 @@ CycleVerdict CycleIndex::find_cycle_path(std::string_view from, std::string_view
     return nodes[node] == detail::kNone ? to : std::string_view(names_.text(nodes[node]));
   };
   std::vector<std::uint32_t> matching;
-  std::string bound;
   for (std::size_t head = 0; head < nodes.size(); ++head) {
     // The sources at or inside the module, found by key for `to` and read
     // from the table for every other node.
     std::uint32_t begin, end;
     if (head == 0) {
-      auto first_not_below = [&](std::string_view key) {
-        return static_cast<std::uint32_t>(
-            std::lower_bound(sources_.begin(), sources_.end(), key,
-                             [&](std::uint32_t s, std::string_view k) { return std::string_view(keys_[s]) < k; }) -
-            sources_.begin());
-      };
-      bound = to_key;
-      begin = first_not_below(bound);
-      bound.back() = '\1';
-      end = first_not_below(bound);
+      std::tie(begin, end) = sources_inside(to_key);
     } else {
       begin = inside_begin_[nodes[head]];
       end = inside_end_[nodes[head]];
@@ -140,7 +155,7 @@ CycleVerdict CycleIndex::find_cycle_path(std::string_view from, std::string_view
         std::vector<std::string> path;
         for (std::uint32_t v = node_of[b]; v != detail::kNone; v = parent[v]) path.emplace_back(name_of(v));
         std::reverse(path.begin(), path.end());
-        return {std::move(path), true};
+        return {std::move(path), true, has_edge(from_key, to_key)};
       }
     }
   }

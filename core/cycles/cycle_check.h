@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/cycles/graph_core.h"
+#include "core/cycles/internal/graph_core.h"
 #include "core/cycles/snarvel.h"
 #include "model/building_block.h"
 
@@ -30,6 +30,10 @@ class CycleIndex {
   CycleVerdict find_cycle_path(std::string_view from, std::string_view to) const;
 
  private:
+  // sources_[first, second): the sources at or inside the path of `key`.
+  std::pair<std::uint32_t, std::uint32_t> sources_inside(std::string_view key) const;
+  bool has_edge(std::string_view from_key, std::string_view to_key) const;
+
   detail::PathInterner names_;              // every edge end, by id
   std::vector<std::uint32_t> edge_target_;  // by edge, walk order
   std::vector<std::uint32_t> edges_begin_;  // source s's edges: edges_[edges_begin_[s], edges_begin_[s + 1])

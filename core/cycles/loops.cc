@@ -1,9 +1,8 @@
 #include "core/cycles/loops.h"
 
 #include <algorithm>
-#include <unordered_map>
 
-#include "core/cycles/graph_core.h"
+#include "core/cycles/internal/graph_core.h"
 
 namespace velkor::cycles {
 
@@ -20,24 +19,7 @@ LocalGraph local_graph(const ModuleGraph& graph, const std::vector<std::string>&
   local.names.assign(members.begin(), members.end());
   std::sort(local.names.begin(), local.names.end());
   local.names.erase(std::unique(local.names.begin(), local.names.end()), local.names.end());
-  std::unordered_map<std::string_view, std::uint32_t> ids;
-  for (std::uint32_t i = 0; i < local.names.size(); ++i) ids.emplace(local.names[i], i);
-  local.csr.offsets.push_back(0);
-  std::vector<std::uint32_t> succ;
-  for (std::string_view name : local.names) {
-    succ.clear();
-    auto entry = graph.find(std::string(name));
-    if (entry != graph.end()) {
-      for (const ModuleGraphEdge& edge : entry->second) {
-        auto it = ids.find(edge.target);
-        if (it != ids.end()) succ.push_back(it->second);
-      }
-    }
-    std::sort(succ.begin(), succ.end());
-    succ.erase(std::unique(succ.begin(), succ.end()), succ.end());
-    local.csr.targets.insert(local.csr.targets.end(), succ.begin(), succ.end());
-    local.csr.offsets.push_back(static_cast<std::uint32_t>(local.csr.targets.size()));
-  }
+  local.csr = detail::successor_lists(graph, local.names);
   return local;
 }
 

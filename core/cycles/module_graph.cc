@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/cycles/graph_core.h"
+#include "core/cycles/internal/graph_core.h"
 
 namespace velkor::cycles {
 
@@ -49,13 +49,10 @@ std::vector<std::pair<std::string, std::string>> collect_module_edges(const std:
   return pairs;
 }
 
-std::vector<std::vector<std::string>> tarjan_scc(const ModuleGraph& graph, const NodeSet& nodes) {
-  std::vector<std::string_view> names(nodes.begin(), nodes.end());
-  std::sort(names.begin(), names.end());
+detail::Csr detail::successor_lists(const ModuleGraph& graph, std::span<const std::string_view> names) {
   std::unordered_map<std::string_view, std::uint32_t> ids;
   for (std::uint32_t i = 0; i < names.size(); ++i) ids.emplace(names[i], i);
-
-  detail::Csr csr;
+  Csr csr;
   csr.offsets.push_back(0);
   std::vector<std::uint32_t> succ;
   for (std::string_view name : names) {
@@ -72,6 +69,13 @@ std::vector<std::vector<std::string>> tarjan_scc(const ModuleGraph& graph, const
     csr.targets.insert(csr.targets.end(), succ.begin(), succ.end());
     csr.offsets.push_back(static_cast<std::uint32_t>(csr.targets.size()));
   }
+  return csr;
+}
+
+std::vector<std::vector<std::string>> tarjan_scc(const ModuleGraph& graph, const NodeSet& nodes) {
+  std::vector<std::string_view> names(nodes.begin(), nodes.end());
+  std::sort(names.begin(), names.end());
+  const detail::Csr csr = detail::successor_lists(graph, names);
   std::vector<char> is_node(names.size(), 1);
   std::vector<std::vector<std::string>> out;
   const detail::Components components = detail::strongly_connected(csr, is_node);

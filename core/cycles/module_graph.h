@@ -8,7 +8,9 @@
 // workspace give package edges. External references give nothing.
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -56,5 +58,16 @@ std::vector<std::pair<std::string, std::string>> collect_module_edges(const std:
 // their roots finish (a component comes after every one it has an edge
 // into). Single nodes are components too. Edges to non-nodes are ignored.
 std::vector<std::vector<std::string>> tarjan_scc(const ModuleGraph& graph, const NodeSet& nodes);
+
+namespace detail {
+
+struct Csr;  // graph_core.h
+
+// The edges of `graph` among `names` (sorted, no repeats) in compressed
+// form over their positions: each name's successors inside `names`, sorted,
+// without repeats. Edges to other targets are left out.
+Csr successor_lists(const ModuleGraph& graph, std::span<const std::string_view> names);
+
+}  // namespace detail
 
 }  // namespace velkor::cycles

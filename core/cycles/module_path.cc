@@ -1,5 +1,7 @@
 #include "core/cycles/module_path.h"
 
+#include "model/block_lookup.h"
+
 namespace velkor::cycles {
 
 std::vector<std::string_view> split_path_pieces(std::string_view path) {
@@ -38,16 +40,6 @@ std::uint64_t module_path_depth(std::string_view path, std::string_view package)
   return path_piece_depth(path);
 }
 
-bool equal_underscore_form(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] == '-' ? '_' : a[i];
-    char y = b[i] == '-' ? '_' : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
-
 bool module_path_has_prefix(std::string_view path, std::string_view prefix) {
   std::vector<std::string_view> path_pieces = split_path_pieces(path);
   std::vector<std::string_view> prefix_pieces = split_path_pieces(prefix);
@@ -70,14 +62,6 @@ std::string lift_path_to_level(std::string_view path, std::string_view target, s
     cur = *parent;
   }
   return std::string(cur);
-}
-
-std::string underscore_form(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c == '-') c = '_';
-  }
-  return out;
 }
 
 }  // namespace velkor::cycles

@@ -40,12 +40,6 @@ bool module_path_has_prefix(std::string_view path, std::string_view prefix);
 std::string lift_path_to_level(std::string_view path, std::string_view target, std::uint64_t depth,
                                const std::unordered_set<std::string>& stop);
 
-// The path with every '-' written as '_'.
-std::string underscore_form(std::string_view text);
-
-// Whether a and b are equal once every '-' is read as '_'.
-bool equal_underscore_form(std::string_view a, std::string_view b);
-
 // The first member (in byte order) that `path` equals or extends by "::":
 // the shortest such prefix of the path, since a prefix sorts before every
 // longer text. "p::a::x" lifts to member "p::a"; "p::ab" does not.

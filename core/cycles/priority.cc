@@ -9,8 +9,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "core/cycles/graph_core.h"
+#include "core/cycles/internal/graph_core.h"
 #include "core/cycles/module_path.h"
+#include "model/block_lookup.h"
 
 namespace velkor::cycles {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/cycles/graph_core.h"
+#include "core/cycles/internal/graph_core.h"
 
 namespace velkor::cycles {
 

@@ -147,6 +147,10 @@ struct SymbolMove {
 struct CycleVerdict {
   std::vector<std::string> path;
   bool closes_loop = false;
+  // The workspace already has the dependency (a module at or inside the
+  // source has an edge to one at or inside the target): the loop is there
+  // already, the edge does not create it.
+  bool already_exists = false;
 
   bool operator==(const CycleVerdict&) const = default;
 };

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/cycles/internal/graph_core.h"
+
 namespace velkor::cycles {
 
 namespace {
@@ -245,218 +247,285 @@ class PackedTargets {
   bool fits_;
 };
 
-// The moves over the index's records below the snarvel's members. Members,
-// paths and (module, symbol) items are numbers here, and the tables are
-// sorted lists of integers rather than maps of texts; only the moves that
-// come out are put in the order of their texts.
-std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const SymbolIndex& index) {
-  // Each distinct member name with its first position.
+constexpr std::size_t kFew = 8;  // members few enough to be told apart by their texts
+
+// Each distinct member name with its first position; `few_ids` gets the
+// path ids of the first kFew members.
+MemberTable member_table(const CircularDependency& snarvel, const SymbolIndex& index,
+                         std::array<std::uint32_t, kFew>& few_ids) {
   MemberTable member(snarvel.members.size(), index.path_count());
-  constexpr std::size_t kFew = 8;  // members few enough to be told apart by their texts
-  std::array<std::uint32_t, kFew> few_ids;
   index.for_each_path_id(snarvel.members, [&](std::size_t m, std::uint32_t id) {
     if (m < kFew) few_ids[m] = id;
     if (id != kNo && member[id] == kNo) member.set(id, static_cast<std::uint32_t>(m));
   });
-  // The first member the path equals or extends by "::": its shortest
-  // prefix that is a member.
-  auto lift = [&](std::uint32_t path) -> std::uint32_t {
-    for (std::uint32_t prefix : index.prefixes(path)) {
-      if (member[prefix] != kNo) return member[prefix];
-    }
-    return kNo;
-  };
-  const std::uint64_t width = snarvel.members.size();
+  return member;
+}
 
-  // The members of the loop edges, looked up all at once: a loop's edges
-  // mostly chain, so an edge that starts where the last one ended takes
-  // its member. Only the member edges on a loop can break one.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> edge_members;  // by loop edge
-  std::vector<std::uint64_t> loop_keys;                               // from * width + to, ascending
-  {
-    std::size_t edges = 0;
-    for (const std::vector<SnarvelEdge>& loop : snarvel.loops) edges += loop.size();
-    std::vector<std::string_view> names;
-    names.reserve(2 * edges);
-    std::vector<char> chained;  // by edge
-    chained.reserve(edges);
-    edge_members.reserve(edges);
-    loop_keys.reserve(edges);
-    for (const std::vector<SnarvelEdge>& loop : snarvel.loops) {
-      const std::string* last_to = nullptr;
-      for (const SnarvelEdge& edge : loop) {
-        chained.push_back(last_to != nullptr && *last_to == edge.from);
-        if (!chained.back()) names.push_back(edge.from);
-        names.push_back(edge.to);
-        last_to = &edge.to;
-      }
-    }
-    std::vector<std::uint32_t> name_member(names.size());
-    if (snarvel.members.size() <= kFew) {
-      // The first member of the name, when the index knows it: no lookup in
-      // the path table, which misses the cache.
-      for (std::size_t i = 0; i < names.size(); ++i) {
-        name_member[i] = kNo;
-        for (std::uint32_t m = 0; m < snarvel.members.size(); ++m) {
-          if (std::string_view(snarvel.members[m]) == std::string_view(names[i])) {
-            if (few_ids[m] != kNo) name_member[i] = m;
-            break;
-          }
-        }
-      }
-    } else {
-      index.for_each_path_id(names,
-                             [&](std::size_t i, std::uint32_t id) { name_member[i] = id == kNo ? kNo : member[id]; });
-    }
-    std::size_t next_name = 0, next_edge = 0;
-    for (const std::vector<SnarvelEdge>& loop : snarvel.loops) {
-      std::uint32_t last_member = kNo;
-      for (std::size_t e = 0; e < loop.size(); ++e) {
-        const std::uint32_t f = chained[next_edge++] ? last_member : name_member[next_name++];
-        const std::uint32_t t = name_member[next_name++];
-        last_member = t;
-        edge_members.emplace_back(f, t);
-        if (f != kNo && t != kNo) loop_keys.push_back(f * width + t);
-      }
+// The first member the path equals or extends by "::": its shortest
+// prefix that is a member.
+std::uint32_t lift(const SymbolIndex& index, const MemberTable& member, std::uint32_t path) {
+  for (std::uint32_t prefix : index.prefixes(path)) {
+    if (member[prefix] != kNo) return member[prefix];
+  }
+  return kNo;
+}
+
+// The members of the loop edges. Only the member edges on a loop can
+// break one.
+struct LoopEdges {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> members;  // by loop edge: (from, to), kNo for no member
+  std::vector<std::uint64_t> keys;                               // from * width + to, ascending, each once
+};
+
+// Looked up all at once: a loop's edges mostly chain, so an edge that
+// starts where the last one ended takes its member.
+LoopEdges loop_edges(const CircularDependency& snarvel, const SymbolIndex& index, const MemberTable& member,
+                     const std::array<std::uint32_t, kFew>& few_ids) {
+  const std::uint64_t width = snarvel.members.size();
+  LoopEdges out;
+  std::size_t edges = 0;
+  for (const std::vector<SnarvelEdge>& loop : snarvel.loops) edges += loop.size();
+  std::vector<std::string_view> names;
+  names.reserve(2 * edges);
+  std::vector<char> chained;  // by edge
+  chained.reserve(edges);
+  out.members.reserve(edges);
+  out.keys.reserve(edges);
+  for (const std::vector<SnarvelEdge>& loop : snarvel.loops) {
+    const std::string* last_to = nullptr;
+    for (const SnarvelEdge& edge : loop) {
+      chained.push_back(last_to != nullptr && *last_to == edge.from);
+      if (!chained.back()) names.push_back(edge.from);
+      names.push_back(edge.to);
+      last_to = &edge.to;
     }
   }
-  std::sort(loop_keys.begin(), loop_keys.end());
-  loop_keys.erase(std::unique(loop_keys.begin(), loop_keys.end()), loop_keys.end());
+  std::vector<std::uint32_t> name_member(names.size());
+  if (snarvel.members.size() <= kFew) {
+    // The first member of the name, when the index knows it: no lookup in
+    // the path table, which misses the cache.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      name_member[i] = kNo;
+      for (std::uint32_t m = 0; m < snarvel.members.size(); ++m) {
+        if (std::string_view(snarvel.members[m]) == std::string_view(names[i])) {
+          if (few_ids[m] != kNo) name_member[i] = m;
+          break;
+        }
+      }
+    }
+  } else {
+    index.for_each_path_id(names,
+                           [&](std::size_t i, std::uint32_t id) { name_member[i] = id == kNo ? kNo : member[id]; });
+  }
+  std::size_t next_name = 0, next_edge = 0;
+  for (const std::vector<SnarvelEdge>& loop : snarvel.loops) {
+    std::uint32_t last_member = kNo;
+    for (std::size_t e = 0; e < loop.size(); ++e) {
+      const std::uint32_t f = chained[next_edge++] ? last_member : name_member[next_name++];
+      const std::uint32_t t = name_member[next_name++];
+      last_member = t;
+      out.members.emplace_back(f, t);
+      if (f != kNo && t != kNo) out.keys.push_back(f * width + t);
+    }
+  }
+  std::sort(out.keys.begin(), out.keys.end());
+  out.keys.erase(std::unique(out.keys.begin(), out.keys.end()), out.keys.end());
+  return out;
+}
 
-  // 1. Gather, one importing member at a time and in member order: the
-  // loop edges carried by one item alone, and every (item, importer)
-  // that names a symbol. An item is module id << 32 | symbol id. A record
-  // is read in the list of the member it lifts to, so exactly once.
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> sole;  // (from * width + to, item), ascending
-  ImporterList importers(index.path_count(), index.symbol_count(), width);
+// (from * width + to, item) of the loop edges carried by one item alone,
+// ascending.
+using SoleItems = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
+// Takes the targets of one importing member at a time, in member order:
+// notes the loop edges that one item alone carries and passes every
+// (item, importer) that names a symbol to the importer list.
+class TargetSink {
+ public:
+  TargetSink(const SymbolIndex& index, const std::vector<std::uint64_t>& loop_keys, std::uint64_t width,
+             ImporterList& importers, SoleItems& sole)
+      : index_(index),
+        loop_keys_(loop_keys),
+        width_(width),
+        importers_(importers),
+        sole_(sole),
+        carried_(loop_keys.empty() ? 0 : width, Carried{kNoItem, 0}) {}
+
+  // One importing member's targets, in any order; an item may come more
+  // than once, the importer list drops the repeats.
+  template <typename Targets>
+  void add(const Targets& as, std::uint32_t from, std::span<const typename Targets::Target> targets) {
+    const std::uint64_t low = from * width_, high = low + width_;
+    while (next_key_ < loop_keys_.size() && loop_keys_[next_key_] < low) ++next_key_;
+    std::size_t keys_end = next_key_;
+    while (keys_end < loop_keys_.size() && loop_keys_[keys_end] < high) ++keys_end;
+    for (std::size_t k = next_key_; k < keys_end; ++k) carried_[loop_keys_[k] - low] = {kNoItem, from + 1};
+    const bool on_loop = keys_end > next_key_;
+    for (const typename Targets::Target& target : targets) {
+      const std::uint64_t item = as.item(target);
+      if (on_loop) {
+        Carried& c = carried_[as.to(target)];
+        if (c.stamp == from + 1 && c.item != item) c.item = c.item == kNoItem ? item : kMixed;
+      }
+      if (!index_.names_no_symbol(static_cast<std::uint32_t>(item))) importers_.add(item, from);
+    }
+    // An edge carried by one item alone: all its targets have that item.
+    for (std::size_t k = next_key_; k < keys_end; ++k) {
+      const Carried& c = carried_[loop_keys_[k] - low];
+      if (c.item != kNoItem && c.item != kMixed) sole_.emplace_back(loop_keys_[k], c.item);
+    }
+    next_key_ = keys_end;
+  }
+
+ private:
   // A member's loop keys are looked up once per importing member, which
   // come ascending, as do the keys. For each member those keys lead to: the
   // one item of the targets so far, kNoItem or kMixed, and the importing
   // member (+ 1) that set it.
-  constexpr std::uint64_t kNoItem = UINT64_MAX, kMixed = UINT64_MAX - 1;
+  static constexpr std::uint64_t kNoItem = UINT64_MAX, kMixed = UINT64_MAX - 1;
   struct Carried {
     std::uint64_t item;
     std::uint32_t stamp;
   };
-  std::vector<Carried> carried(loop_keys.empty() ? 0 : width, Carried{kNoItem, 0});
-  std::size_t next_key = 0;
-  // One importing member's targets, in any order; an item may come more
-  // than once, the importer list drops the repeats.
-  auto add_targets = [&]<typename Targets>(const Targets& as, std::uint32_t from,
-                                           std::span<const typename Targets::Target> targets) {
-    const std::uint64_t low = from * width, high = low + width;
-    while (next_key < loop_keys.size() && loop_keys[next_key] < low) ++next_key;
-    std::size_t keys_end = next_key;
-    while (keys_end < loop_keys.size() && loop_keys[keys_end] < high) ++keys_end;
-    for (std::size_t k = next_key; k < keys_end; ++k) carried[loop_keys[k] - low] = {kNoItem, from + 1};
-    const bool on_loop = keys_end > next_key;
-    for (const typename Targets::Target& target : targets) {
-      const std::uint64_t item = as.item(target);
-      if (on_loop) {
-        Carried& c = carried[as.to(target)];
-        if (c.stamp == from + 1 && c.item != item) c.item = c.item == kNoItem ? item : kMixed;
-      }
-      if (!index.names_no_symbol(static_cast<std::uint32_t>(item))) importers.add(item, from);
-    }
-    // An edge carried by one item alone: all its targets have that item.
-    for (std::size_t k = next_key; k < keys_end; ++k) {
-      const Carried& c = carried[loop_keys[k] - low];
-      if (c.item != kNoItem && c.item != kMixed) sole.emplace_back(loop_keys[k], c.item);
-    }
-    next_key = keys_end;
-  };
-  auto item_of = [&](std::uint32_t r) { return std::uint64_t{index.to_id(r)} << 32 | index.symbol_id(r); };
 
-  // A snarvel that reads a good part of the records meets most paths many
-  // times: their lifts are kept, by path id.
+  const SymbolIndex& index_;
+  const std::vector<std::uint64_t>& loop_keys_;
+  std::uint64_t width_;
+  ImporterList& importers_;
+  SoleItems& sole_;
+  std::vector<Carried> carried_;
+  std::size_t next_key_ = 0;
+};
+
+// Lifts of paths to members, kept by path id when `keep` (a snarvel that
+// reads a good part of the records meets most paths many times).
+class KeptLifts {
+ public:
+  KeptLifts(const SymbolIndex& index, const MemberTable& member, bool keep) : index_(index), member_(member) {
+    if (keep) lifted_.assign(index.path_count(), kUnknown);
+  }
+
+  bool kept() const { return !lifted_.empty(); }
+  std::uint32_t lift_kept(std::uint32_t path) {
+    if (lifted_.empty()) return lift(index_, member_, path);
+    if (lifted_[path] == kUnknown) lifted_[path] = lift(index_, member_, path);
+    return lifted_[path];
+  }
+  // Asks for the kept lift of record r's imported path.
+  void fetch(std::uint32_t r) const {
+    if (!lifted_.empty()) __builtin_prefetch(&lifted_[index_.to_id(r)]);
+  }
+
+ private:
+  const SymbolIndex& index_;
+  const MemberTable& member_;
+  std::vector<std::uint32_t> lifted_;
+};
+
+// An item is module id << 32 | symbol id.
+std::uint64_t item_of(const SymbolIndex& index, std::uint32_t r) {
+  return std::uint64_t{index.to_id(r)} << 32 | index.symbol_id(r);
+}
+
+constexpr std::size_t kLiftAhead = 8;  // records whose kept lift is asked for before their turn
+
+// Most records below the roots (the members' first path pieces) lift into
+// the snarvel, and the lifts are kept: the records are read in record
+// order, which the index lays out in a row, and sorted into their importing
+// members by counting. Records with one importing path come together, so
+// the importer is lifted once per run.
+template <typename Targets>
+void gather_under_roots(const Targets& as, const SymbolIndex& index, const std::vector<std::uint32_t>& roots,
+                        std::uint64_t width, KeptLifts& lifts, ImporterList& importers, TargetSink& sink) {
+  auto for_each_run = [&](auto visit) {
+    for (std::uint32_t root : roots) {
+      const std::span<const std::uint32_t> below = index.records_below(root);
+      for (std::size_t k = 0, end = 0; k < below.size(); k = end) {
+        const std::uint32_t from_path = index.from_id(below[k]);
+        for (end = k + 1; end < below.size() && index.from_id(below[end]) == from_path;) ++end;
+        const std::uint32_t from = lifts.lift_kept(from_path);
+        if (from != kNo) visit(from, below.subspan(k, end - k));
+      }
+    }
+  };
+  // Each member gets room for its runs' records, the targets among them
+  // are placed from the front of it: no lift of the imported paths is
+  // needed to count.
+  std::vector<std::uint32_t> fill(width + 1, 0);  // room per member, then where its next target goes
+  for_each_run([&](std::uint32_t from, std::span<const std::uint32_t> run) {
+    fill[from + 1] += static_cast<std::uint32_t>(run.size());
+  });
+  for (std::size_t m = 0; m < width; ++m) fill[m + 1] += fill[m];
+  std::vector<std::uint32_t> begin(fill.begin(), fill.end());
+  std::vector<typename Targets::Target> grouped(fill.back());
+  for_each_run([&](std::uint32_t from, std::span<const std::uint32_t> run) {
+    for (std::size_t k = 0; k < run.size(); ++k) {
+      if (k + kLiftAhead < run.size()) lifts.fetch(run[k + kLiftAhead]);
+      const std::uint32_t to = lifts.lift_kept(index.to_id(run[k]));
+      if (to != kNo && to != from) grouped[fill[from]++] = as.make(to, item_of(index, run[k]));
+    }
+  });
+  importers.reserve(grouped.size());
+  for (std::uint32_t from = 0; from < width; ++from) {
+    sink.add(as, from, std::span<const typename Targets::Target>(grouped.data() + begin[from], fill[from] - begin[from]));
+  }
+}
+
+// Each member's own records.
+template <typename Targets>
+void gather_by_member(const Targets& as, const SymbolIndex& index, const MemberTable& member, KeptLifts& lifts,
+                      TargetSink& sink) {
+  std::vector<typename Targets::Target> targets;
+  for (std::uint32_t id : member.ids()) {
+    const std::uint32_t from = member[id];
+    if (lift(index, member, id) != from) continue;  // below another member: its records lift there
+    targets.clear();
+    std::uint32_t last_path = kNo;  // a module's records usually come together
+    bool lifts_here = false;
+    const std::span<const std::uint32_t> below = index.records_below(id);
+    for (std::size_t k = 0; k < below.size(); ++k) {
+      if (k + kLiftAhead < below.size()) lifts.fetch(below[k + kLiftAhead]);
+      const std::uint32_t r = below[k];
+      const std::uint32_t from_path = index.from_id(r);
+      if (from_path != last_path) {
+        last_path = from_path;
+        lifts_here = lift(index, member, from_path) == from;
+      }
+      if (!lifts_here) continue;
+      const std::uint32_t to = lifts.lift_kept(index.to_id(r));
+      if (to == kNo || to == from) continue;
+      targets.push_back(as.make(to, item_of(index, r)));
+    }
+    sink.add(as, from, std::span<const typename Targets::Target>(targets));
+  }
+}
+
+// 1. Gather, one importing member at a time and in member order: the
+// loop edges carried by one item alone, and every (item, importer)
+// that names a symbol. A record is read in the list of the member it lifts
+// to, so exactly once.
+void gather_importers(const CircularDependency& snarvel, const SymbolIndex& index, const MemberTable& member,
+                      const std::vector<std::uint64_t>& loop_keys, ImporterList& importers, SoleItems& sole) {
+  const std::uint64_t width = snarvel.members.size();
+  TargetSink sink(index, loop_keys, width, importers, sole);
   std::size_t reads = 0;
   for (std::uint32_t id : member.ids()) reads += index.records_below(id).size();
-  std::vector<std::uint32_t> lifted;
-  if (reads * 4 >= index.path_count()) lifted.assign(index.path_count(), kUnknown);
-  auto lift_kept = [&](std::uint32_t path) {
-    if (lifted.empty()) return lift(path);
-    if (lifted[path] == kUnknown) lifted[path] = lift(path);
-    return lifted[path];
-  };
-  constexpr std::size_t kAhead = 8;
-  auto fetch_lift = [&](std::uint32_t r) {
-    if (!lifted.empty()) __builtin_prefetch(&lifted[index.to_id(r)]);
-  };
+  KeptLifts lifts(index, member, reads * 4 >= index.path_count());
   std::vector<std::uint32_t> roots;  // the members' first path pieces
   std::size_t scan = 0;
-  if (!lifted.empty()) {
+  if (lifts.kept()) {
     for (std::uint32_t id : member.ids()) roots.push_back(index.prefixes(id).front());
     std::sort(roots.begin(), roots.end());
     roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
     for (std::uint32_t root : roots) scan += index.records_below(root).size();
   }
-
   // The targets, as one word each where the member, module and symbol
   // numbers fit: words sort faster than pairs.
-  auto gather = [&]<typename Targets>(const Targets& as) {
-    if (!lifted.empty() && scan <= 2 * reads) {
-      // Most records below the roots lift into the snarvel, and the lifts are
-      // kept: the records are read in record order, which the index lays out
-      // in a row, and sorted into their importing members by counting.
-      // Records with one importing path come together, so the importer is
-      // lifted once per run.
-      auto for_each_run = [&](auto visit) {
-        for (std::uint32_t root : roots) {
-          const std::span<const std::uint32_t> below = index.records_below(root);
-          for (std::size_t k = 0, end = 0; k < below.size(); k = end) {
-            const std::uint32_t from_path = index.from_id(below[k]);
-            for (end = k + 1; end < below.size() && index.from_id(below[end]) == from_path;) ++end;
-            const std::uint32_t from = lift_kept(from_path);
-            if (from != kNo) visit(from, below.subspan(k, end - k));
-          }
-        }
-      };
-      // Each member gets room for its runs' records, the targets among them
-      // are placed from the front of it: no lift of the imported paths is
-      // needed to count.
-      std::vector<std::uint32_t> fill(width + 1, 0);  // room per member, then where its next target goes
-      for_each_run([&](std::uint32_t from, std::span<const std::uint32_t> run) {
-        fill[from + 1] += static_cast<std::uint32_t>(run.size());
-      });
-      for (std::size_t m = 0; m < width; ++m) fill[m + 1] += fill[m];
-      std::vector<std::uint32_t> begin(fill.begin(), fill.end());
-      std::vector<typename Targets::Target> grouped(fill.back());
-      for_each_run([&](std::uint32_t from, std::span<const std::uint32_t> run) {
-        for (std::size_t k = 0; k < run.size(); ++k) {
-          if (k + kAhead < run.size()) fetch_lift(run[k + kAhead]);
-          const std::uint32_t to = lift_kept(index.to_id(run[k]));
-          if (to != kNo && to != from) grouped[fill[from]++] = as.make(to, item_of(run[k]));
-        }
-      });
-      importers.reserve(grouped.size());
-      for (std::uint32_t from = 0; from < width; ++from) {
-        add_targets(as, from, std::span(grouped.data() + begin[from], fill[from] - begin[from]));
-      }
+  auto gather = [&](const auto& as) {
+    if (lifts.kept() && scan <= 2 * reads) {
+      gather_under_roots(as, index, roots, width, lifts, importers, sink);
     } else {
-      // Each member's own records.
-      std::vector<typename Targets::Target> targets;
-      for (std::uint32_t id : member.ids()) {
-        const std::uint32_t from = member[id];
-        if (lift(id) != from) continue;  // below another member: its records lift there
-        targets.clear();
-        std::uint32_t last_path = kNo;  // a module's records usually come together
-        bool lifts_here = false;
-        const std::span<const std::uint32_t> below = index.records_below(id);
-        for (std::size_t k = 0; k < below.size(); ++k) {
-          if (k + kAhead < below.size()) fetch_lift(below[k + kAhead]);
-          const std::uint32_t r = below[k];
-          const std::uint32_t from_path = index.from_id(r);
-          if (from_path != last_path) {
-            last_path = from_path;
-            lifts_here = lift(from_path) == from;
-          }
-          if (!lifts_here) continue;
-          const std::uint32_t to = lift_kept(index.to_id(r));
-          if (to == kNo || to == from) continue;
-          targets.push_back(as.make(to, item_of(r)));
-        }
-        add_targets(as, from, std::span(targets));
-      }
+      gather_by_member(as, index, member, lifts, sink);
     }
   };
   if (const PackedTargets packed(width, index.path_count(), index.symbol_count()); packed.fits()) {
@@ -464,22 +533,27 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
   } else {
     gather(PairTargets{});
   }
+}
 
-  // Items with an importer, by number, but for the ones met once that break
-  // no loop; their importers in member order, which is name order.
+// Items with an importer, by number, and their importers in member order,
+// which is name order.
+struct ItemImporters {
   std::vector<std::uint64_t> items;
-  std::vector<std::uint32_t> first_importer, importer_member;
-  importers.drop_single(sole);
-  importers.sort_into(items, first_importer, importer_member);
+  std::vector<std::uint32_t> first_importer;   // item i's: importer_member[first_importer[i], first_importer[i + 1])
+  std::vector<std::uint32_t> importer_member;
+};
 
-  // 2. Loops broken per item: the loops with an edge carried by that item
-  // alone, each loop counted once. The (item, loop) hits are counted
-  // against the items in one pass.
+// 2. Loops broken per item: the loops with an edge carried by that item
+// alone, each loop counted once. The (item, loop) hits are counted
+// against the items in one pass.
+std::vector<std::uint64_t> loops_broken_by_item(const CircularDependency& snarvel, const LoopEdges& loop_edges,
+                                                const SoleItems& sole, const std::vector<std::uint64_t>& items) {
+  const std::uint64_t width = snarvel.members.size();
   std::vector<std::pair<std::uint64_t, std::uint64_t>> hits;  // (item, loop)
   std::size_t next_edge = 0;
   for (std::size_t l = 0; l < snarvel.loops.size(); ++l) {
     for (std::size_t e = 0; e < snarvel.loops[l].size(); ++e) {
-      const auto [f, t] = edge_members[next_edge++];
+      const auto [f, t] = loop_edges.members[next_edge++];
       if (f == kNo || t == kNo) continue;
       const std::uint64_t key = f * width + t;
       auto it = std::lower_bound(sole.begin(), sole.end(), std::pair<std::uint64_t, std::uint64_t>(key, 0));
@@ -494,9 +568,14 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
     while (at < items.size() && items[at] < hit.first) ++at;
     if (at < items.size() && items[at] == hit.first) ++loops_broken[at];  // otherwise only "*" or "default" imports
   }
+  return loops_broken;
+}
 
-  // 3. Rank: by loops broken and importers (both larger first), then by
-  // module path and symbol, which tell every two moves apart.
+// 3. Rank: by loops broken and importers (both larger first), then by
+// module path and symbol, which tell every two moves apart.
+std::vector<SymbolMove> ranked_moves(const CircularDependency& snarvel, const SymbolIndex& index,
+                                     const ItemImporters& by_item, const std::vector<std::uint64_t>& loops_broken) {
+  const std::vector<std::uint64_t>& items = by_item.items;
   struct Candidate {
     std::uint64_t loops_broken;
     std::uint32_t importer_count;
@@ -505,7 +584,7 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
   };
   std::vector<Candidate> chosen;
   for (std::uint32_t item = 0; item < items.size(); ++item) {
-    const std::uint32_t count = first_importer[item + 1] - first_importer[item];
+    const std::uint32_t count = by_item.first_importer[item + 1] - by_item.first_importer[item];
     if (count < 2 && loops_broken[item] == 0) continue;
     chosen.push_back({loops_broken[item], count, item, {}, {}});
   }
@@ -529,11 +608,30 @@ std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const Symb
   for (const Candidate& c : chosen) {
     SymbolMove& move = moves.emplace_back(SymbolMove{std::string(c.symbol), std::string(c.module), {}, c.loops_broken});
     move.importers.reserve(c.importer_count);
-    for (std::uint32_t i = first_importer[c.item]; i < first_importer[c.item + 1]; ++i) {
-      move.importers.push_back(snarvel.members[importer_member[i]]);
+    for (std::uint32_t i = by_item.first_importer[c.item]; i < by_item.first_importer[c.item + 1]; ++i) {
+      move.importers.push_back(snarvel.members[by_item.importer_member[i]]);
     }
   }
   return moves;
+}
+
+// The moves over the index's records below the snarvel's members. Members,
+// paths and (module, symbol) items are numbers here, and the tables are
+// sorted lists of integers rather than maps of texts; only the moves that
+// come out are put in the order of their texts.
+std::vector<SymbolMove> moves_over(const CircularDependency& snarvel, const SymbolIndex& index) {
+  std::array<std::uint32_t, kFew> few_ids;
+  const MemberTable member = member_table(snarvel, index, few_ids);
+  const LoopEdges loops = loop_edges(snarvel, index, member, few_ids);
+  SoleItems sole;
+  ImporterList importers(index.path_count(), index.symbol_count(), snarvel.members.size());
+  gather_importers(snarvel, index, member, loops.keys, importers, sole);
+  // But for the items met once that break no loop.
+  ItemImporters by_item;
+  importers.drop_single(sole);
+  importers.sort_into(by_item.items, by_item.first_importer, by_item.importer_member);
+  const std::vector<std::uint64_t> loops_broken = loops_broken_by_item(snarvel, loops, sole, by_item.items);
+  return ranked_moves(snarvel, index, by_item, loops_broken);
 }
 
 // Every "::" prefix of a path (each ending before a "::", found left to

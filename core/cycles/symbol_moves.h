@@ -10,14 +10,14 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
-#include <string>
-#include <unordered_map>
+#include <ranges>
 #include <span>
+#include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
-#include "core/cycles/graph_core.h"
 #include "core/cycles/snarvel.h"
 
 namespace velkor::cycles {

@@ -60,7 +60,7 @@ std::uint64_t snarvel_lines_of_code(const std::vector<cycles::CircularDependency
 // Only the package itself is known, so without `include_external` every
 // reference to another package counts as external and is dropped.
 double package_local_ratio(const BuildingBlock& package, const MetricsConfig& config) {
-  const ModulePathSet known{package.name, cycles::underscore_form(package.name)};
+  const ModulePathSet known{package.name, underscore_form(package.name)};
 
   std::uint64_t total = 0, local = 0;
   for_each_below(package, [&](const BuildingBlock& block) {

@@ -8,7 +8,7 @@
 #include "core/cycles/module_path.h"
 #include "core/validation/concat.h"
 #include "core/validation/verdict_text.h"
-#include "model/unicode_text.h"
+#include "model/escaping.h"
 
 namespace velkor::validation {
 

@@ -16,11 +16,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "config/config_file.h"
 #include "model/building_block.h"
 #include "model/result.h"
 #include "core/validation/report_lists.h"
 #include "core/validation/validator.h"
+
+namespace velkor {
+struct EffectiveConfig;  // config/config_file.h
+}  // namespace velkor
 
 namespace velkor::validation {
 

@@ -5,8 +5,8 @@
 #include <unordered_map>
 
 #include "model/block_lookup.h"
+#include "model/escaping.h"
 #include "model/text_split.h"
-#include "model/unicode_text.h"
 #include "core/validation/name_sets.h"
 
 #include "core/validation/concat.h"

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/cycles/module_path.h"
+#include "model/block_lookup.h"
 #include "model/internal_error.h"
 
 namespace velkor::validation {
@@ -12,22 +13,6 @@ std::size_t TextPairHash::operator()(const std::pair<std::string, std::string>& 
   const std::size_t a = std::hash<std::string>()(pair.first);
   const std::size_t b = std::hash<std::string>()(pair.second);
   return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
-}
-
-std::string dash_form(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c == '_') c = '-';
-  }
-  return out;
-}
-
-std::string underscore_form(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c == '-') c = '_';
-  }
-  return out;
 }
 
 std::unordered_map<std::string, std::string> names_by_dash_form(const std::vector<const BuildingBlock*>& blocks) {

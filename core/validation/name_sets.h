@@ -27,11 +27,6 @@ struct TextPairHash {
 // (module, symbol) pairs, or (from, to) edge pairs.
 using TextPairSet = std::unordered_set<std::pair<std::string, std::string>, TextPairHash>;
 
-// A copy of `text` with every '_' written as '-'; dash_form's twin writes
-// every '-' as '_'. The length never changes.
-std::string dash_form(std::string_view text);
-std::string underscore_form(std::string_view text);
-
 // Dash form of each block's name -> the name; a later block with the same
 // form replaces an earlier one (my_pkg then my-pkg keeps my-pkg).
 std::unordered_map<std::string, std::string> names_by_dash_form(const std::vector<const BuildingBlock*>& blocks);

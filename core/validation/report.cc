@@ -9,7 +9,7 @@
 #include <set>
 #include <utility>
 
-#include "model/unicode_text.h"
+#include "model/escaping.h"
 
 namespace velkor::validation {
 

@@ -4,8 +4,8 @@
 #include <set>
 #include <tuple>
 
+#include "model/escaping.h"
 #include "model/internal_error.h"
-#include "model/unicode_text.h"
 #include "core/validation/concat.h"
 
 namespace velkor::validation {

@@ -5,23 +5,13 @@
 #include <utility>
 
 #include "model/block_lookup.h"
+#include "model/escaping.h"
 #include "model/text_split.h"
-#include "model/unicode_text.h"
 #include "core/validation/name_sets.h"
 
 #include "core/validation/concat.h"
 
 namespace velkor::validation {
-
-static bool segment_equal_folded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const char x = a[i] == '-' ? '_' : a[i];
-    const char y = b[i] == '-' ? '_' : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
 
 static std::string join_segments(const ModulePath& path) {
   std::string text;
@@ -41,7 +31,7 @@ static ModulePath split_plain(std::string_view text) {
 bool path_has_selector_prefix(const ModulePath& path, const ModulePath& selector) {
   if (selector.size() > path.size()) return false;
   for (std::size_t i = 0; i < selector.size(); ++i) {
-    if (!segment_equal_folded(selector[i], path[i])) return false;
+    if (!equal_underscore_form(selector[i], path[i])) return false;
   }
   return true;
 }

@@ -1,6 +1,6 @@
 #include "core/validation/verdict_text.h"
 
-#include "model/unicode_text.h"
+#include "model/escaping.h"
 
 namespace velkor::validation {
 
@@ -24,11 +24,14 @@ std::string render_rule_verdict(const DependencyVerdict& verdict, std::string_vi
 std::string render_cycle_check(const cycles::CycleVerdict& verdict, std::string_view from, std::string_view to) {
   std::string text;
   if (verdict.closes_loop) {
-    text += "## Would create a cycle: ";
+    // A dependency the workspace already has lies on a loop that exists:
+    // it is not the edge that would create it.
+    text += verdict.already_exists ? "## Already in a cycle: " : "## Would create a cycle: ";
     text += escape_control_characters(from);
     text += " → ";
     text += escape_control_characters(to);
-    text += "\n\nAdding this edge closes the loop:\n";
+    text += verdict.already_exists ? "\n\nThis dependency exists already and lies on the loop:\n"
+                                   : "\n\nAdding this edge closes the loop:\n";
     text += escape_control_characters(from);
     for (const std::string& step : verdict.path) {
       text += " → ";

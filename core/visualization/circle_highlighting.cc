@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "model/block_lookup.h"
+
 namespace velkor::visualization {
 
 CircleIndex build_circle_index(std::span<const Node> nodes, std::span<const cycles::CircularDependency> snarvels) {
@@ -9,17 +11,17 @@ CircleIndex build_circle_index(std::span<const Node> nodes, std::span<const cycl
   for (const cycles::CircularDependency& snarvel : snarvels) {
     if (!snarvel.deep_edges.empty()) {
       for (const cycles::DeepCycleEdge& edge : snarvel.deep_edges) {
-        index.circle_edge_pairs.emplace_back(replace_char(edge.from, '-', '_'), replace_char(edge.to, '-', '_'));
+        index.circle_edge_pairs.emplace_back(underscore_form(edge.from), underscore_form(edge.to));
       }
       continue;
     }
     const std::vector<std::string>& loop = snarvel.representative_loop;
     for (std::size_t i = 0; i + 1 < loop.size(); ++i) {
-      index.circle_edge_pairs.emplace_back(replace_char(loop[i], '-', '_'), replace_char(loop[i + 1], '-', '_'));
+      index.circle_edge_pairs.emplace_back(underscore_form(loop[i]), underscore_form(loop[i + 1]));
     }
   }
   for (const Node& node : nodes) {
-    if (node.data.path) index.node_path_index.insert_or_assign(node.data.id, replace_char(*node.data.path, '-', '_'));
+    if (node.data.path) index.node_path_index.insert_or_assign(node.data.id, underscore_form(*node.data.path));
   }
   return index;
 }

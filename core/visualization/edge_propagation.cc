@@ -8,8 +8,8 @@ namespace velkor::visualization {
 
 std::string dash_package_segment(std::string_view text) {
   const std::size_t at = text.find("::");
-  if (at == std::string_view::npos) return replace_char(text, '_', '-');
-  return replace_char(text.substr(0, at), '_', '-') + std::string(text.substr(at));
+  if (at == std::string_view::npos) return dash_form(text);
+  return dash_form(text.substr(0, at)) + std::string(text.substr(at));
 }
 
 std::string_view strip_label_suffix(std::string_view label) {
@@ -37,8 +37,8 @@ PropagationIndex build_propagation_index(const std::vector<BuildingBlock>& roots
     const std::string key = "ws:" + root.name;
     for (const BuildingBlock& child : root.children) {
       index.group_by_package.insert_or_assign(child.name, key);
-      index.group_by_package.insert_or_assign(replace_char(child.name, '-', '_'), key);
-      index.group_by_package.insert_or_assign(replace_char(child.name, '_', '-'), key);
+      index.group_by_package.insert_or_assign(underscore_form(child.name), key);
+      index.group_by_package.insert_or_assign(dash_form(child.name), key);
     }
   }
   return index;
@@ -82,7 +82,7 @@ std::optional<std::string> resolve_visible_node(std::string_view path, const Pro
   const std::size_t at = text.find("::");
   const std::string first = at == std::string::npos ? text : text.substr(0, at);
   const std::string* group = lookup(index.group_by_package, first);
-  if (group == nullptr) group = lookup(index.group_by_package, replace_char(first, '_', '-'));
+  if (group == nullptr) group = lookup(index.group_by_package, dash_form(first));
   if (group != nullptr) {
     if (const std::string* id = lookup(index.node_by_key, *group)) return *id;
   }
@@ -152,7 +152,7 @@ void collect_propagated_edges(const BuildingBlock& block, std::string_view packa
       // Collapsed to nothing but its package, a module's reference to its
       // own package's root would only point at itself.
       if (scope.depth == 0 && !package_expanded &&
-          (reference.target == package || replace_char(reference.target, '_', '-') == package)) {
+          (reference.target == package || dash_form(reference.target) == package)) {
         continue;
       }
       std::optional<Edge> edge = build_propagated_edge(visit.path, reference, reference_class, *scope.index, ids);

@@ -160,7 +160,7 @@ VisualGraph build_package_layer_graph(std::span<const BuildingBlock> packages, s
   ModulePathSet names;
   for (const BuildingBlock& package : packages) {
     names.insert(package.name);
-    names.insert(replace_char(package.name, '-', '_'));
+    names.insert(underscore_form(package.name));
   }
   std::map<LayerPair, std::uint64_t> counts;
   for (const BuildingBlock& package : packages) {

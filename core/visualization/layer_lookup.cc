@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/validation/validator.h"
+#include "core/visualization/visual_graph.h"
 #include "model/text_split.h"
 
 namespace velkor::visualization {

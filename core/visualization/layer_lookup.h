@@ -17,10 +17,11 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "core/visualization/visual_graph.h"
 #include "model/result.h"
 
 namespace velkor::visualization {
+
+struct VisualGraph;  // core/visualization/visual_graph.h
 
 struct NodeLayerAssignment {
   std::string node_id;

@@ -11,6 +11,7 @@
 #include "core/visualization/block_paths.h"
 #include "core/visualization/layer_lookup.h"
 #include "model/block_lookup.h"
+#include "model/escaping.h"
 #include "model/unicode_text.h"
 
 namespace velkor::visualization {

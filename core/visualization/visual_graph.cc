@@ -51,14 +51,6 @@ bool is_declared_location(const std::optional<SourceLocation>& location) {
   return location && location->line_text.starts_with(config::kDeclaredStatementPrefix);
 }
 
-std::string replace_char(std::string_view text, char from, char to) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c == from) c = to;
-  }
-  return out;
-}
-
 DependencyDetails make_dependency_details(std::string_view from_path, std::string to_module,
                                           const DependencyReference& reference, ReferenceClass reference_class) {
   DependencyDetails details;

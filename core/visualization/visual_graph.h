@@ -153,7 +153,4 @@ std::string middle_segments(std::string_view path);
 // "declared: ".
 bool is_declared_location(const std::optional<SourceLocation>& location);
 
-// The text with every `from` character written as `to`.
-std::string replace_char(std::string_view text, char from, char to);
-
 }  // namespace velkor::visualization

@@ -116,8 +116,8 @@ std::optional<std::string> resolve_reference_target(const DependencyReference& r
                                                     std::string_view package, const ModulePathSet& packages) {
   const ReferenceClass reference_class = classify_module_reference(reference, package, packages);
   if (reference_class == ReferenceClass::External) return std::nullopt;
-  const std::string a = replace_char(reference.target, '_', '-');
-  const std::string b = replace_char(reference.target, '-', '_');
+  const std::string a = dash_form(reference.target);
+  const std::string b = underscore_form(reference.target);
   const std::string& f = reference.target;
   const std::string& s = reference.symbol;
   auto join = [](std::initializer_list<std::string_view> parts) {
@@ -238,8 +238,8 @@ static void canonicalise_package_names(const std::vector<BuildingBlock>& workspa
   const std::vector<const BuildingBlock*> packages = list_packages(workspace);
   std::unordered_map<std::string, std::string> canonical;
   for (const BuildingBlock* package : packages) {
-    canonical.insert_or_assign(replace_char(package->name, '-', '_'), package->name);
-    canonical.insert_or_assign(replace_char(package->name, '_', '-'), package->name);
+    canonical.insert_or_assign(underscore_form(package->name), package->name);
+    canonical.insert_or_assign(dash_form(package->name), package->name);
   }
   for (const BuildingBlock* package : packages) canonical.insert_or_assign(package->name, package->name);
   for (Edge& edge : edges) {

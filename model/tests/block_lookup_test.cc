@@ -72,6 +72,35 @@ TEST(LanguageRoots, OnlyForSeveralPathlessGroups) {
   EXPECT_TRUE(language_roots({group("rust", {}), nested}).empty());
 }
 
+TEST(NameForms, OnlyDashAndUnderscoreChangeAndTheLengthStays) {
+  struct Case {
+    std::string_view text, underscore, dash;
+  };
+  const Case cases[] = {
+      {"my-core", "my_core", "my-core"},
+      {"my_core", "my_core", "my-core"},
+      {"a-b_c::d-e", "a_b_c::d_e", "a-b-c::d-e"},
+      {"Web.App--x", "Web.App__x", "Web.App--x"},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(underscore_form(c.text), c.underscore) << c.text;
+    EXPECT_EQ(dash_form(c.text), c.dash) << c.text;
+  }
+}
+
+TEST(NameForms, EqualUnderscoreFormReadsEveryDashAsUnderscore) {
+  struct Case {
+    std::string_view a, b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"my-core", "my_core", true}, {"my_core", "my-core", true}, {"a-b", "a-b", true}, {"", "", true},
+      {"my-core", "my_cor", false}, {"My-core", "my_core", false}, {"a.b", "a_b", false}, {"a::b", "a__b", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(equal_underscore_form(c.a, c.b), c.equal) << c.a << " vs " << c.b;
+}
+
 TEST(ClassifyModuleReference, DashAndUnderscoreCountAlikeNothingElseDoes) {
   std::vector<BuildingBlock> roots = {group("rust", {package("my-lib", "a"), package("app", "b"), package("other_lib", "c")})};
   const ModulePathSet set = module_path_set(roots);

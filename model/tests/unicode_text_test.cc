@@ -118,46 +118,5 @@ TEST(LossyUtf8, ReplacesEachBadByteAndAgreesWithTheCheck) {
   }
 }
 
-TEST(DebugQuoted, EscapesQuotesBackslashesAndControls) {
-  struct Case {
-    std::string text;
-    std::string want;
-  };
-  const Case cases[] = {
-      {"", "\"\""},
-      {"Models", "\"Models\""},
-      {"ab\"c", "\"ab\\\"c\""},
-      {"a\\b", "\"a\\\\b\""},
-      {"\n\r\t", "\"\\n\\r\\t\""},
-      {std::string("\0", 1), "\"\\0\""},
-      {"\x01\x1b\x7f", "\"\\u{1}\\u{1b}\\u{7f}\""},
-      {"caf\xC3\xA9 \xFF", "\"caf\xC3\xA9 \xFF\""},  // other bytes pass through untouched
-  };
-  for (const Case& c : cases) EXPECT_EQ(debug_quoted(c.text), c.want) << ::testing::PrintToString(c.text);
-}
-
-TEST(EscapeControlCharacters, KeepsOrdinaryTextAndEscapesWhatBreaksALine) {
-  struct Case {
-    std::string text;
-    std::string want;
-  };
-  const Case cases[] = {
-      {"", ""},
-      {"util::db", "util::db"},
-      {"caf\xC3\xA9 \xE2\x86\x92 \xE2\x80\x94 \xC2\xA0", "caf\xC3\xA9 \xE2\x86\x92 \xE2\x80\x94 \xC2\xA0"},
-      {"a\\n\"b`", "a\\n\"b`"},            // a backslash, quotes and backquotes stay
-      {"a\xFF\xE2\x80", "a\xFF\xE2\x80"},  // bytes that are not UTF-8 stay
-      {"util\n\n## Cycles", "util\\n\\n## Cycles"},
-      {"a\r\nb\tc", "a\\r\\nb\\tc"},
-      {std::string("a\0b", 3), "a\\0b"},
-      {"\x01\x0b\x0c\x1b\x7f", "\\u{1}\\u{b}\\u{c}\\u{1b}\\u{7f}"},
-      {"a\xC2\x85 b\xC2\x9F", "a\\u{85} b\\u{9f}"},  // NEL and the other C1 controls
-      {"a\xE2\x80\xA8 b\xE2\x80\xA9", "a\\u{2028} b\\u{2029}"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(escape_control_characters(c.text), c.want) << ::testing::PrintToString(c.text);
-  }
-}
-
 }  // namespace
 }  // namespace velkor

@@ -17,12 +17,23 @@
 //   maven-10000, maven-50000      the same as a Maven multi-module build
 //   go-10000, go-50000            a go.work workspace of Go modules
 //   dart-10000, dart-50000        a workspace of Dart packages
+//   php-10000, php-50000          a Composer package mapped by PSR-4
+// A benchmark named ...Again loads a workspace the process loaded before
+// (an assistant's repeat call), against the same load from a cold start.
+// BM_GoList runs `go list -e` over the go.work workspace (when `go` is on
+// the PATH): its wall time and the CPU seconds of the child.
+//   comments-<language>-<lines>   one C#, Go or Dart file: an import and that
+//                                 many comment lines (made by the benchmark)
 // Counters: files/s and bytes/s (MB/s in the output) per iteration, and
 // cpu_s, the CPU seconds of every thread of the process per iteration (user
 // and system), to set the pool's total work against the one-thread run's.
 // VELKOR_SCAN_THREADS sets the pool size for the floor and the load alike.
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 #include <tree_sitter/api.h>
@@ -45,6 +56,11 @@
 #include "scanner/javascript/module_scanner.h"
 #include "scanner/common/parallel.h"
 #include "scanner/csharp/module_scanner.h"
+#include "scanner/dart/module_scanner.h"
+#include "scanner/go/module_scanner.h"
+#include "scanner/jvm/module_scanner.h"
+#include "scanner/php/module_scanner.h"
+#include "scanner/python/line_reader.h"
 #include "scanner/python/module_scan.h"
 #include "scanner/rust/file_facts.h"
 #include "scanner/pipeline/language_detection.h"
@@ -61,6 +77,7 @@ const TSLanguage* tree_sitter_java(void);
 const TSLanguage* tree_sitter_kotlin(void);
 const TSLanguage* tree_sitter_go(void);
 const TSLanguage* tree_sitter_dart(void);
+const TSLanguage* tree_sitter_php(void);
 }
 
 namespace {
@@ -81,7 +98,7 @@ struct Corpus {
 // generated workspaces hold nothing the scanner skips).
 Corpus list_sources(const fs::path& root) {
   static const std::vector<std::string> kExtensions = {".ts", ".tsx", ".js", ".vue", ".svelte",
-                                                       ".go", ".dart", ".py", ".cs", ".java", ".kt", ".rs"};
+                                                       ".go", ".dart", ".py", ".cs", ".java", ".kt", ".rs", ".php"};
   Corpus corpus;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
@@ -157,6 +174,7 @@ std::uint32_t read_and_parse(const fs::path& file) {
   if (extension == ".vue") return parse_scripts(source);
   if (extension == ".go") return parse_count(tree_sitter_go(), source);
   if (extension == ".dart") return parse_count(tree_sitter_dart(), source);
+  if (extension == ".php") return parse_count(tree_sitter_php(), source);
   return parse_count(tree_sitter_svelte(), source) + parse_scripts(source);
 }
 
@@ -190,6 +208,10 @@ void forget_parsed_sources() {
   velkor::scanner::python::forget_parsed_python_sources();
   velkor::scanner::csharp::forget_parsed_csharp_sources();
   velkor::scanner::rust::forget_parsed_rust_sources();
+  velkor::scanner::php::forget_parsed_php_sources();
+  velkor::scanner::go::forget_parsed_go_sources();
+  velkor::scanner::dart::forget_parsed_dart_sources();
+  velkor::scanner::jvm::forget_parsed_jvm_sources();
 }
 
 // A first call parses every file; a call again on the unchanged workspace
@@ -229,10 +251,38 @@ void BM_LoadWorkspace(benchmark::State& state) { load_workspace(state, "ws"); }
 void BM_LoadWorkspaceAgain(benchmark::State& state) { load_workspace(state, "ws", true); }
 void BM_MonorepoFloor(benchmark::State& state) { read_and_parse_floor(state, "mono"); }
 void BM_LoadMonorepo(benchmark::State& state) { load_workspace(state, "mono"); }
+void BM_LoadMonorepoAgain(benchmark::State& state) { load_workspace(state, "mono", true); }
 void BM_CargoFloor(benchmark::State& state) { read_and_parse_floor(state, "cargo"); }
 void BM_LoadCargo(benchmark::State& state) { load_workspace(state, "cargo"); }
 void BM_LoadCargoAgain(benchmark::State& state) { load_workspace(state, "cargo", true); }
 void BM_LoadCargoMembers(benchmark::State& state) { load_workspace(state, "members"); }
+// One Python file of an import, N comment lines and an import: the grammar's
+// lexer reads a run of comment lines in quadratic time, so the scan hands
+// it the text with them blanked; and the line reader that stands in for a
+// parse that fails. Both must grow linearly with N (lines/s stays flat).
+std::string python_comment_run(std::int64_t lines) {
+  std::string source = "import os\n";
+  for (std::int64_t i = 0; i < lines; ++i) source += "# comment line " + std::to_string(i) + "\n";
+  source += "from .late import name\n";
+  return source;
+}
+void python_comment_run_bench(benchmark::State& state, velkor::scanner::python::PythonImports (*read)(std::string_view)) {
+  const std::string source = python_comment_run(state.range(0));
+  for (auto _ : state) {
+    velkor::scanner::python::PythonImports imports = read(source);
+    if (imports.statements.size() != 2) state.SkipWithError("the imports around the comment run were lost");
+    benchmark::DoNotOptimize(imports);
+  }
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(state.range(0)) * state.iterations(),
+                                                 benchmark::Counter::kIsRate);
+}
+void BM_PythonCommentRun(benchmark::State& state) {
+  python_comment_run_bench(state, &velkor::scanner::python::read_python_imports);
+}
+void BM_PythonCommentRunByLines(benchmark::State& state) {
+  python_comment_run_bench(state, &velkor::scanner::python::read_python_imports_by_lines);
+}
+
 void BM_PythonFloor(benchmark::State& state) { read_and_parse_floor(state, "py"); }
 void BM_LoadPython(benchmark::State& state) { load_workspace(state, "py"); }
 void BM_LoadPythonAgain(benchmark::State& state) { load_workspace(state, "py", true); }
@@ -241,12 +291,104 @@ void BM_LoadCSharp(benchmark::State& state) { load_workspace(state, "cs"); }
 void BM_LoadCSharpAgain(benchmark::State& state) { load_workspace(state, "cs", true); }
 void BM_GradleFloor(benchmark::State& state) { read_and_parse_floor(state, "gradle"); }
 void BM_LoadGradle(benchmark::State& state) { load_workspace(state, "gradle"); }
+void BM_LoadGradleAgain(benchmark::State& state) { load_workspace(state, "gradle", true); }
 void BM_MavenFloor(benchmark::State& state) { read_and_parse_floor(state, "maven"); }
 void BM_LoadMaven(benchmark::State& state) { load_workspace(state, "maven"); }
+void BM_LoadMavenAgain(benchmark::State& state) { load_workspace(state, "maven", true); }
 void BM_GoWorkFloor(benchmark::State& state) { read_and_parse_floor(state, "go"); }
 void BM_LoadGoWork(benchmark::State& state) { load_workspace(state, "go"); }
+void BM_LoadGoWorkAgain(benchmark::State& state) { load_workspace(state, "go", true); }
 void BM_DartFloor(benchmark::State& state) { read_and_parse_floor(state, "dart"); }
 void BM_LoadDart(benchmark::State& state) { load_workspace(state, "dart"); }
+void BM_LoadDartAgain(benchmark::State& state) { load_workspace(state, "dart", true); }
+void BM_PhpFloor(benchmark::State& state) { read_and_parse_floor(state, "php"); }
+void BM_LoadPhp(benchmark::State& state) { load_workspace(state, "php"); }
+void BM_LoadPhpAgain(benchmark::State& state) { load_workspace(state, "php", true); }
+
+// `go list -e` over every package of the go.work workspace, output
+// discarded: what the Go tool reads for the same imports (package clauses
+// and import blocks).
+void BM_GoList(benchmark::State& state) {
+  fs::path root = workspace("go", state.range(0));
+  if (!fs::exists(root)) {
+    state.SkipWithError(("missing workspace " + root.string() + " (run make_workspace.py)").c_str());
+    return;
+  }
+  double cpu_seconds = 0;
+  auto child_cpu_seconds = [] {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  };
+  const std::string dir = root.string();
+  for (auto _ : state) {
+    const double cpu_start = child_cpu_seconds();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    char go[] = "go", list[] = "list", e[] = "-e", pattern[] = "example.com/bench/...";
+    char* argv[] = {go, list, e, pattern, nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "go", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("go list -e failed (is golang-go installed?)");
+      return;
+    }
+    cpu_seconds += child_cpu_seconds() - cpu_start;
+  }
+  set_counters(state, list_sources(root), cpu_seconds);
+}
+
+// One source file whose import is followed by `state.range(0)` comment
+// lines: each comment is a child of the file's top node (of the import's
+// name list, for TypeScript), so a walk over those children that costs the
+// square of their number shows here as time that grows fourfold from one
+// size to the next (10k, 20k, 40k lines) instead of twofold.
+struct CommentedFile {
+  std::string_view kind;
+  std::string_view manifest;  // name and text of the one manifest
+  std::string_view manifest_text;
+  std::string_view source;    // the source file's name
+  std::string_view head;      // the text before the comments
+  std::string_view tail = {};  // and after them
+};
+
+constexpr CommentedFile kCommentedFiles[] = {
+    {"csharp", "App.csproj", "<Project/>\n", "P.cs", "using System.Text;\n"},
+    {"go", "go.mod", "module example.com/app\n", "main.go", "package main\n\nimport \"example.com/app/x\"\n"},
+    {"dart", "pubspec.yaml", "name: app\n", "lib/app.dart", "import 'package:app/x.dart';\n"},
+    {"ts", "package.json", "{\"name\": \"app\"}\n", "src/app.ts", "import {\n", "  x,\n} from \"./x\";\n"},
+};
+
+void load_commented_file(benchmark::State& state, std::string_view kind) {
+  const CommentedFile& file =
+      *std::find_if(std::begin(kCommentedFiles), std::end(kCommentedFiles),
+                    [&](const CommentedFile& f) { return f.kind == kind; });
+  const fs::path root = workspace(std::string("comments-") + std::string(kind), state.range(0));
+  if (!fs::exists(root / file.source)) {
+    fs::create_directories((root / file.source).parent_path());
+    std::ofstream(root / file.manifest) << file.manifest_text;
+    std::ofstream out(root / file.source);
+    out << file.head;
+    for (std::int64_t i = 0; i < state.range(0); ++i) out << "// comment line " << i << "\n";
+    out << file.tail;
+  }
+  load_workspace(state, std::string("comments-") + std::string(kind));
+}
+
+void BM_LoadCSharpCommentLines(benchmark::State& state) { load_commented_file(state, "csharp"); }
+void BM_LoadGoCommentLines(benchmark::State& state) { load_commented_file(state, "go"); }
+void BM_LoadDartCommentLines(benchmark::State& state) { load_commented_file(state, "dart"); }
+void BM_LoadTypeScriptCommentLines(benchmark::State& state) { load_commented_file(state, "ts"); }
+BENCHMARK(BM_LoadCSharpCommentLines)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadGoCommentLines)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadDartCommentLines)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadTypeScriptCommentLines)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // `validate` with `since` against the first of 20 commits, and what it
 // cannot do without: `git worktree add` of that commit and the two scans.
@@ -312,10 +454,13 @@ BENCHMARK(BM_LoadWorkspace)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::
 BENCHMARK(BM_LoadWorkspaceAgain)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MonorepoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadMonorepo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadMonorepoAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CargoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCargo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCargoAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCargoMembers)->Arg(10000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PythonCommentRun)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PythonCommentRunByLines)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PythonFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadPython)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadPythonAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -324,12 +469,20 @@ BENCHMARK(BM_LoadCSharp)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_LoadCSharpAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GradleFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadGradle)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadGradleAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MavenFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadMaven)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadMavenAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GoWorkFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadGoWork)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadGoWorkAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GoList)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DartFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadDart)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadDartAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PhpFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadPhp)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadPhpAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

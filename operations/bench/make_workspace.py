@@ -10,6 +10,7 @@
     make_workspace.py --python N OUT_DIR      one Python package in the src/ layout
     make_workspace.py --csharp N OUT_DIR      a .NET solution of C# projects
     make_workspace.py --cargo N OUT_DIR       a Cargo workspace of Rust crates
+    make_workspace.py --php N OUT_DIR         a Composer package mapped by PSR-4
     make_workspace.py --cargo-members N OUT_DIR  a Cargo workspace of N one-file crates
 
 Plain: about 100 files per package under packages/pkg-<i>/src, two directory
@@ -62,6 +63,11 @@ mod_8, each a mod.rs directory module declaring its ten file_<k>.rs. Files use
 earlier files of their crate through crate::, super:: and use groups, now
 and then an item of an earlier crate and the standard library, then carry 30
 to 90 lines of ordinary code with qualified paths in it.
+
+PHP: composer.json maps App\\ to src/ (PSR-4); files src/Mod<d>/File<i>.php,
+100 to a directory, each in the namespace App\\Mod<d> with one class. Each
+file uses 2 to 4 classes of earlier directories, now and then a group use of
+two, and outside Illuminate\\ classes, then carries 30 to 90 lines of code.
 
 Cargo members: a virtual workspace of N crates member-<i> under members/,
 each a manifest naming up to two earlier members as dependencies and a
@@ -632,6 +638,43 @@ def cargo(count, out_dir):
                 written += 1
     print(f"{written} files in {crates} crates under {out_dir}")
 
+# --- PHP ----------------------------------------------------------------------
+
+def php_body(rng, name, lines):
+    out = [f"final class {name}", "{", "    private int $count = 0;", ""]
+    while len(out) < lines - 2:
+        k = rng.randint(1, 9)
+        out.append(f"    public function step{len(out)}(int $value): int")
+        out.append("    {")
+        out.append(f"        // step {k}")
+        out.append(f"        return $value * {k} + $this->count;")
+        out.append("    }")
+    out.append("}")
+    return out
+
+
+def php(count, out_dir):
+    rng = random.Random(count * 17 + 7)
+    os.makedirs(out_dir, exist_ok=True)
+    with open(os.path.join(out_dir, "composer.json"), "w") as f:
+        json.dump({"name": "bench/app", "autoload": {"psr-4": {"App\\": "src/"}}}, f, indent=2)
+        f.write("\n")
+    for i in range(count):
+        d = i // FILES_PER_PACKAGE
+        lines = ["<?php", "", "declare(strict_types=1);", "", f"namespace App\\Mod{d};", ""]
+        uses = sorted({rng.randrange(i) for _ in range(rng.randint(2, 4))} if i > 0 else set())
+        for j in uses:
+            if j // FILES_PER_PACKAGE != d:
+                lines.append(f"use App\\Mod{j // FILES_PER_PACKAGE}\\File{j};")
+        if d > 0 and rng.random() < 0.2:
+            e = rng.randrange(d)
+            lines.append(f"use App\\Mod{e}\\{{File{e * FILES_PER_PACKAGE}, File{e * FILES_PER_PACKAGE + 1}}};")
+        lines.append(f"use Illuminate\\Support\\{rng.choice(['Collection', 'Str', 'Arr'])};")
+        lines.append("")
+        lines += php_body(rng, f"File{i}", rng.randint(30, 90))
+        write(os.path.join(out_dir, "src", f"Mod{d}", f"File{i}.php"), lines)
+    print(f"{count} files under {out_dir}")
+
 
 def cargo_members(count, out_dir):
     rng = random.Random(count * 17 + 3)
@@ -671,6 +714,8 @@ def main():
         csharp(int(args[1]), args[2])
     elif args and args[0] == "--dart":
         dart_workspace(int(args[1]), args[2])
+    elif args and args[0] == "--php":
+        php(int(args[1]), args[2])
     else:
         plain(int(args[0]), args[1])
 

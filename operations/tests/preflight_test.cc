@@ -93,8 +93,8 @@ TEST(RunCheckImport, RuleAllowsButTheLoopDenies) {
       "# DENIED — do not add this import: core::service → db::repo\n\n"
       "## Allowed: core::service → db::repo\n\n"
       "Allowed by rule domain → data.\n\n"
-      "## Would create a cycle: core::service → db::repo\n\n"
-      "Adding this edge closes the loop:\n"
+      "## Already in a cycle: core::service → db::repo\n\n"
+      "This dependency exists already and lies on the loop:\n"
       "core::service → db::repo → core::service\n",
       verdict->text);
 }
@@ -197,7 +197,7 @@ TEST(RunWouldCreateCycle, ModulePathsAsWritten) {
   auto loop = run_would_create_cycle(query(fixture("rules_layers")), "db::repo", "core::service");
   ASSERT_TRUE(loop.ok()) << loop.error();
   EXPECT_EQ(
-      "## Would create a cycle: db::repo → core::service\n\nAdding this edge closes the loop:\n"
+      "## Already in a cycle: db::repo → core::service\n\nThis dependency exists already and lies on the loop:\n"
       "db::repo → core::service → db::repo\n",
       loop->text);
   // A file path is not resolved here: it names no module, so nothing closes.

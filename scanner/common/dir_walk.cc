@@ -268,7 +268,9 @@ bool dir_has_file_with_any_extension(const fs::path& dir, std::initializer_list<
   if (ec) return false;
   for (fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) break;  // the rest of the listing is unreadable
-    const std::string_view extension = file_extension(it->path().filename().native());
+    // The name is held here: file_extension() answers a view into it.
+    const fs::path name = it->path().filename();
+    const std::string_view extension = file_extension(name.native());
     for (std::string_view wanted : extensions) {
       if (extension == wanted) return true;
     }

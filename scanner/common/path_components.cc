@@ -130,4 +130,27 @@ bool relative_path_stays_inside(std::string_view path) {
   return true;
 }
 
+std::string lexically_normal_path_text(std::string_view path) {
+  std::vector<PathComponent> kept;
+  for (const PathComponent& component : split_path_components(path)) {
+    switch (component.kind) {
+      case ComponentKind::kCurDir:
+        break;
+      case ComponentKind::kParentDir:
+        // A name and the ".." after it cancel; a ".." at the start, or after
+        // another, climbs and stays. Above the root there is nothing.
+        if (!kept.empty() && kept.back().kind == ComponentKind::kNormal) {
+          kept.pop_back();
+        } else if (kept.empty() || kept.back().kind == ComponentKind::kParentDir) {
+          kept.push_back(component);
+        }
+        break;
+      default:
+        kept.push_back(component);
+        break;
+    }
+  }
+  return join_path_components(kept);
+}
+
 }  // namespace velkor::scanner

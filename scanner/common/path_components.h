@@ -56,6 +56,12 @@ bool is_absolute_path_text(std::string_view path);
 //   relative_path_text("/w/repo/src/a.rs", "/w") -> "repo/src/a.rs"
 bool strip_path_prefix_text(std::string_view path, std::string_view base, std::string& rest);
 
+// The path with its "." components dropped and each name followed by ".."
+// cancelled, joined as join_path_components does; by name only, links are
+// not resolved. Two member entries that name one folder give one text:
+//   "m1", "./m1/.", "m1/../m1" -> "m1";  "../x/./y" -> "../x/y";  "." -> ""
+std::string lexically_normal_path_text(std::string_view path);
+
 // The components from index `from` on as one text: the prefix, "/" for the
 // root, names joined with '/'.
 std::string join_path_components(const std::vector<PathComponent>& components, std::size_t from = 0);

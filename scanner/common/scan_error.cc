@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "model/unicode_text.h"
+#include "model/escaping.h"
 
 namespace velkor::scanner {
 

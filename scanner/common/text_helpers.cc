@@ -65,34 +65,6 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
   return out;
 }
 
-std::string debug_quoted(std::string_view raw) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text = lossy_utf8(raw);
-  std::string out = "\"";
-  for (char c : text) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          out += "\\u{";
-          if (byte >= 0x10) out += kHex[byte >> 4];
-          out += kHex[byte & 0xF];
-          out += '}';
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
 std::string evidence_text(std::string_view lines, std::string_view statement) {
   if (lines.size() <= kEvidenceTextLimit) return std::string(lines);
   if (statement.size() <= kEvidenceTextLimit) return std::string(statement);

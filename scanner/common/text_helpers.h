@@ -48,9 +48,4 @@ std::string evidence_text(std::string_view lines, std::string_view statement);
 // `text` with every occurrence of `from` replaced by `to`.
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
 
-// A text as log lines quote it: in double quotes, with quotes, backslashes
-// and control characters escaped, invalid UTF-8 replaced.
-//   Models -> "Models"      a"b -> "a\"b"      a<NUL>b -> "a\0b"
-std::string debug_quoted(std::string_view text);
-
 }  // namespace velkor::scanner

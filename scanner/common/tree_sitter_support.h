@@ -222,4 +222,27 @@ void walk_nodes_in_text_order(TSNode root, const Visit& visit) {
   ts_tree_cursor_delete(&cursor);
 }
 
+// Visits the children of `parent` in order, named and anonymous, the ones
+// ts_node_child(parent, i) gives, with a tree cursor. That call walks the
+// children from the first on every time, so a loop over `i` costs the square
+// of their number, and a file of 40,000 comment lines has that many top-level
+// children. `visit(child)` returns false to stop.
+template <typename Visit>
+void for_each_child(TSNode parent, const Visit& visit) {
+  TSTreeCursor cursor = ts_tree_cursor_new(parent);
+  if (ts_tree_cursor_goto_first_child(&cursor)) {
+    do {
+      if (!visit(ts_tree_cursor_current_node(&cursor))) break;
+    } while (ts_tree_cursor_goto_next_sibling(&cursor));
+  }
+  ts_tree_cursor_delete(&cursor);
+}
+
+// The same over the named children only, the ones
+// ts_node_named_child(parent, i) gives.
+template <typename Visit>
+void for_each_named_child(TSNode parent, const Visit& visit) {
+  for_each_child(parent, [&](TSNode child) { return !ts_node_is_named(child) || visit(child); });
+}
+
 }  // namespace velkor::scanner

@@ -3,6 +3,7 @@
 #include <set>
 #include <utility>
 
+#include "model/escaping.h"
 #include "model/log.h"
 #include "model/unicode_text.h"
 #include "scanner/common/dir_walk.h"
@@ -98,13 +99,13 @@ Result<std::vector<BuildingBlock>> find_csharp_projects(const fs::path& root) {
     std::set<fs::path> taken;
     for (const std::string& relative : listed) {
       if (is_absolute_project_path(relative)) {
-        log::warn(kLogTarget, "Skipped project " + debug_quoted(relative) + " of " + lossy_utf8(solution->native()) +
+        log::warn(kLogTarget, "Skipped project " + lossy_debug_quoted(relative) + " of " + lossy_utf8(solution->native()) +
                                   ": an absolute path");
         continue;
       }
       std::optional<fs::path> project = join_inside(root, folder, relative);
       if (!project) {
-        log::warn(kLogTarget, "Skipped project " + debug_quoted(relative) + " of " + lossy_utf8(solution->native()) +
+        log::warn(kLogTarget, "Skipped project " + lossy_debug_quoted(relative) + " of " + lossy_utf8(solution->native()) +
                                   ": it lies outside the workspace");
         continue;
       }

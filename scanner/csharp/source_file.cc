@@ -1,5 +1,7 @@
 #include "scanner/csharp/source_file.h"
 
+#include <algorithm>
+
 #include "model/unicode_text.h"
 #include "scanner/common/name_sets.h"
 #include "scanner/common/text_helpers.h"
@@ -52,12 +54,11 @@ void add_namespace(TSNode declaration, std::string_view source, CSharpSource& ou
 // brings in: an alias comes before its target.
 void add_using(TSNode directive, std::string_view source, CSharpSource& out) {
   std::optional<TSNode> name;
-  const std::uint32_t count = ts_node_named_child_count(directive);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    TSNode child = ts_node_named_child(directive, i);
+  for_each_named_child(directive, [&name](TSNode child) {
     std::string_view kind = node_kind(child);
     if (kind == "qualified_name" || kind == "identifier") name = child;
-  }
+    return true;
+  });
   if (!name) return;
   std::string_view text = node_text(*name, source);
   if (!is_valid_utf8(text)) return;
@@ -79,9 +80,12 @@ CSharpSource parse_csharp_source(std::string_view source) {
   // nests.
   std::vector<TSNode> stack;
   auto push_children = [&stack](TSNode parent) {
-    for (std::uint32_t i = ts_node_named_child_count(parent); i > 0; --i) {
-      stack.push_back(ts_node_named_child(parent, i - 1));
-    }
+    const std::size_t first = stack.size();
+    for_each_named_child(parent, [&stack](TSNode child) {
+      stack.push_back(child);
+      return true;
+    });
+    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());  // the first child on top
   };
   push_children(tree->root());
   while (!stack.empty()) {

@@ -45,10 +45,8 @@ std::string module_path_of(std::string_view path) {
 // The string literals of the `uri` children of `node` with the given kind.
 template <typename Add>
 void add_uri_children(TSNode node, std::string_view kind, const Add& add) {
-  const std::uint32_t count = ts_node_named_child_count(node);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const TSNode child = ts_node_named_child(node, i);
-    if (node_kind(child) != kind) continue;
+  for_each_named_child(node, [&](TSNode child) {
+    if (node_kind(child) != kind) return true;
     if (kind == "uri") {
       if (ts_node_named_child_count(child) > 0) {
         const TSNode literal = ts_node_named_child(child, 0);
@@ -57,7 +55,8 @@ void add_uri_children(TSNode node, std::string_view kind, const Add& add) {
     } else {
       add_uri_children(child, "uri", add);  // configurable_uri -> uri
     }
-  }
+    return true;
+  });
 }
 
 // The patterns of kUriQuery as tests of the node that holds the uri, so a
@@ -127,12 +126,11 @@ UriOccurrences read_dart_uris(std::string_view text) {
       for (const TSQueryCapture& capture : match->captures) add(capture.node);
     }
   };
-  const std::uint32_t count = ts_node_named_child_count(root);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const TSNode child = ts_node_named_child(root, i);
+  for_each_named_child(root, [&](TSNode child) {
     const std::string_view kind = node_kind(child);
     if (kind == "import_or_export" || kind == "part_directive") read(child);
-  }
+    return true;
+  });
   return uris;
 }
 

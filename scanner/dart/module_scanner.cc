@@ -5,6 +5,7 @@
 #include "files/workspace_file.h"
 #include "model/log.h"
 #include "model/unicode_text.h"
+#include "scanner/common/content_cache.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/entry_tasks.h"
 #include "scanner/common/module_tree.h"
@@ -15,12 +16,49 @@
 #include "scanner/common/source_lines.h"
 #include "scanner/common/workspace_files.h"
 #include "scanner/dart/dart_files.h"
+#include "scanner/dart/dart_head.h"
 
 namespace velkor::scanner::dart {
 namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kLogTarget = "velkor_scanner::dart::module_scanner";
+
+// What a Dart file's text alone gives: its lines and its directives' URIs
+// as written, kept per text for the life of the process.
+struct ParsedDart {
+  std::uint64_t lines = 0;
+  UriOccurrences uris;
+};
+
+// What the process keeps of Dart texts it has read, at most this much: the
+// texts and URIs of a workspace of 50,000 files.
+constexpr std::size_t kParsedSourceBudget = std::size_t{256} << 20;
+
+ContentCache<ParsedDart>& parsed_sources() {
+  static ContentCache<ParsedDart> cache(kParsedSourceBudget);
+  return cache;
+}
+
+std::size_t parsed_dart_size(const ParsedDart& parsed) {
+  std::size_t size = sizeof(ParsedDart);
+  // Each URI is held twice (entry and index), an index node about four
+  // pointers besides.
+  for (const UriOccurrences::Entry& entry : parsed.uris.entries()) {
+    size += 2 * (entry.uri.capacity() + sizeof(std::string)) + 64;
+    for (const UriOccurrence& occurrence : entry.occurrences) size += sizeof(UriOccurrence) + occurrence.line_text.capacity();
+  }
+  return size;
+}
+
+// The head alone when it ends cleanly (dart_head.h), else the whole text.
+ParsedDart parse_dart_text(std::string_view text) {
+  ParsedDart parsed;
+  parsed.lines = SourceLines(text).nonblank_count();
+  std::optional<UriOccurrences> head = read_dart_head_uris(text);
+  parsed.uris = head ? std::move(*head) : read_dart_uris(text);
+  return parsed;
+}
 
 std::string slashed(std::string text) {
   for (char& c : text) {
@@ -117,11 +155,15 @@ BuildingBlock dart_file_block(const fs::path& file, std::string_view text, const
   const std::string relative = dart_relative_path(file, context.root);
   std::string in_package = dart_relative_path(file, context.package_dir);
   BuildingBlock block(file_stem_or_unknown(file), relative, BuildingBlockKind::File, Language::Dart);
-  block.lines_of_code = SourceLines(text).nonblank_count();
-  block.references = resolve_dart_uris(read_dart_uris(text), context.package_name, *context.workspace_names,
+  std::shared_ptr<const ParsedDart> parsed =
+      parsed_sources().get("dart", text, [text] { return parse_dart_text(text); }, parsed_dart_size);
+  block.lines_of_code = parsed->lines;
+  block.references = resolve_dart_uris(parsed->uris, context.package_name, *context.workspace_names,
                                        in_package, context.options->include_external, relative);
   return block;
 }
+
+void forget_parsed_dart_sources() { parsed_sources().clear(); }
 
 std::vector<BuildingBlock> scan_dart_packages(std::vector<BuildingBlock> packages, const fs::path& root,
                                               const ScanOptions& options) {

@@ -38,6 +38,10 @@ struct DartScanContext {
   const ScanOptions* options = nullptr;
 };
 
+// Drops what the process keeps of the Dart texts it has read (a
+// benchmark's cold start).
+void forget_parsed_dart_sources();
+
 // Fills every package with its tree, line count and package-level
 // references, in order; never fails.
 std::vector<BuildingBlock> scan_dart_packages(std::vector<BuildingBlock> packages, const std::filesystem::path& root,

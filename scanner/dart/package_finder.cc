@@ -1,5 +1,6 @@
 #include "scanner/dart/package_finder.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -52,6 +53,9 @@ Result<BuildingBlock> read_dart_package(const fs::path& package_dir, const fs::p
 // folder named before "pubspec.yaml" is found before its parent's package.
 Result<std::vector<BuildingBlock>> discover_dart_packages(const fs::path& root) {
   std::vector<BuildingBlock> packages;
+  // The first pubspec that could not be read, which the answer names when
+  // no package results: "no pubspec" would send the user looking for one.
+  std::optional<std::string> first_failure;
   DirectoryWalker walker(root, std::nullopt, walk_entries_not_ignored(root));
   while (std::optional<WalkItem> item = walker.next()) {
     const WalkEntry* entry = std::get_if<WalkEntry>(&*item);
@@ -60,11 +64,14 @@ Result<std::vector<BuildingBlock>> discover_dart_packages(const fs::path& root) 
     const fs::path package_dir = entry->path.has_parent_path() ? entry->path.parent_path() : root;
     Result<BuildingBlock> package = read_dart_package(package_dir, root);
     if (!package.ok()) {
-      log::warn(kLogTarget, "Failed to read Dart package at " + display(package_dir) + ": " + package.error());
+      std::string failure = "Failed to read Dart package at " + display(package_dir) + ": " + package.error();
+      log::warn(kLogTarget, failure);
+      if (!first_failure) first_failure = std::move(failure);
       continue;
     }
     packages.push_back(std::move(package).value());
   }
+  if (packages.empty() && first_failure) return Err(std::move(*first_failure));
   if (packages.empty()) return Err("No Dart package (pubspec.yaml) found in: " + display(root));
   return packages;
 }

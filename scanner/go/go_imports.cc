@@ -64,11 +64,8 @@ ImportMap read_go_imports(std::string_view text) {
   ImportMap imports;
   // Imports stand only in the top-level import declarations, so the query
   // runs there and not over every function body.
-  const TSNode root = tree->root();
-  const std::uint32_t count = ts_node_named_child_count(root);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const TSNode declaration = ts_node_named_child(root, i);
-    if (node_kind(declaration) != "import_declaration") continue;
+  for_each_named_child(tree->root(), [&](TSNode declaration) {
+    if (node_kind(declaration) != "import_declaration") return true;
     QueryMatches matches(go_import_query(), declaration, text);
     while (const QueryMatch* match = matches.next()) {
       for (const TSQueryCapture& capture : match->captures) {
@@ -78,7 +75,8 @@ ImportMap read_go_imports(std::string_view text) {
         record(imports, path, row + 1, evidence_text(lines.trimmed(row), node_text(capture.node, text)));
       }
     }
-  }
+    return true;
+  });
   return imports;
 }
 

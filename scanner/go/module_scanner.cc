@@ -7,6 +7,7 @@
 #include "files/workspace_file.h"
 #include "model/log.h"
 #include "model/unicode_text.h"
+#include "scanner/common/content_cache.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/entry_tasks.h"
 #include "scanner/common/module_tree.h"
@@ -16,6 +17,7 @@
 #include "scanner/common/skip_rules.h"
 #include "scanner/common/source_lines.h"
 #include "scanner/common/workspace_files.h"
+#include "scanner/go/go_head.h"
 #include "scanner/go/go_manifests.h"
 #include "scanner/go/package_finder.h"
 
@@ -24,6 +26,41 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kLogTarget = "velkor_scanner::go::module_scanner";
+
+// What a Go file's text alone gives: its lines and its imports as written,
+// kept per text for the life of the process.
+struct ParsedGo {
+  std::uint64_t lines = 0;
+  ImportMap imports;
+};
+
+// What the process keeps of Go texts it has read, at most this much: the
+// texts and imports of a workspace of 50,000 files.
+constexpr std::size_t kParsedSourceBudget = std::size_t{256} << 20;
+
+ContentCache<ParsedGo>& parsed_sources() {
+  static ContentCache<ParsedGo> cache(kParsedSourceBudget);
+  return cache;
+}
+
+std::size_t parsed_go_size(const ParsedGo& parsed) {
+  std::size_t size = sizeof(ParsedGo);
+  // A map node holds its path, its list and about four pointers.
+  for (const auto& [path, occurrences] : parsed.imports) {
+    size += path.capacity() + sizeof(std::string) + 64;
+    for (const ImportOccurrence& occurrence : occurrences) size += sizeof(ImportOccurrence) + occurrence.line_text.capacity();
+  }
+  return size;
+}
+
+// The head alone when it gives the imports (go_head.h), else the whole text.
+ParsedGo parse_go_text(std::string_view text) {
+  ParsedGo parsed;
+  parsed.lines = SourceLines(text).nonblank_count();
+  std::optional<ImportMap> head = read_go_head_imports(text);
+  parsed.imports = head ? std::move(*head) : read_go_imports(text);
+  return parsed;
+}
 
 fs::path package_dir_of(const BuildingBlock& package, const fs::path& root) {
   return package.path.empty() ? root : root / package.path;
@@ -143,12 +180,16 @@ bool is_go_source_file(const fs::path& file, const ScanOptions& options) {
 BuildingBlock go_file_block(const fs::path& file, std::string_view text, const GoScanContext& context) {
   const std::string relative = go_relative_path(file, context.root);
   BuildingBlock block(file_stem_or_unknown(file), relative, BuildingBlockKind::File, Language::Go);
-  block.lines_of_code = SourceLines(text).nonblank_count();
+  std::shared_ptr<const ParsedGo> parsed =
+      parsed_sources().get("go", text, [text] { return parse_go_text(text); }, parsed_go_size);
+  block.lines_of_code = parsed->lines;
   block.references = build_import_references(
-      read_go_imports(text), dir_import_path(context.module_path, context.package_dir, file.parent_path()),
+      parsed->imports, dir_import_path(context.module_path, context.package_dir, file.parent_path()),
       context.module_path, *context.workspace_modules, context.options->include_external, relative);
   return block;
 }
+
+void forget_parsed_go_sources() { parsed_sources().clear(); }
 
 std::vector<BuildingBlock> scan_go_packages(std::vector<BuildingBlock> packages, const fs::path& root,
                                             const ScanOptions& options) {

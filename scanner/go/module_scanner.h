@@ -40,6 +40,10 @@ struct GoScanContext {
   std::filesystem::path boundary;
 };
 
+// Drops what the process keeps of the Go texts it has read (a benchmark's
+// cold start).
+void forget_parsed_go_sources();
+
 // Fills every package with its tree, line count and package-level
 // references, in order; never fails.
 std::vector<BuildingBlock> scan_go_packages(std::vector<BuildingBlock> packages, const std::filesystem::path& root,

@@ -1,5 +1,6 @@
 #include "scanner/go/package_finder.h"
 
+#include <set>
 #include <string>
 #include <utility>
 
@@ -34,6 +35,26 @@ bool is_absolute_entry(std::string_view entry) {
   const bool drive = entry.size() >= 2 && entry[1] == ':' &&
                      ((entry[0] >= 'A' && entry[0] <= 'Z') || (entry[0] >= 'a' && entry[0] <= 'z'));
   return is_absolute_path_text(entry) || drive;
+}
+
+// A module folder that names a place below the root but, with its links
+// resolved, lies elsewhere: `vendorlink -> ../private/mod`. Its go.mod and
+// sources are not the workspace's and are not read. An entry written as
+// ../shared names its place outside outright and is read as written.
+bool leads_outside_through_link(const fs::path& dir, const files::WorkspaceRoot& workspace) {
+  if (files::resolves_inside(dir, workspace)) return false;
+  log::warn(kLogTarget,
+            "Skipped " + files::ReadError{files::ReadFailure::kOutsideRoot, 0, 0}.describe(dir));
+  return true;
+}
+
+// Whether no module was taken from `dir` yet; it is taken from then on.
+// Folders are compared with their links resolved, as the reads resolve
+// them, so a, ./a/., a/../a and a link to a are one folder.
+bool take_folder(std::set<fs::path>& taken, const fs::path& dir) {
+  std::error_code ec;
+  fs::path folder = fs::canonical(dir, ec);
+  return taken.insert(ec ? fs::path(lexically_normal_path_text(dir.native())) : std::move(folder)).second;
 }
 
 }  // namespace
@@ -75,12 +96,16 @@ Result<std::vector<BuildingBlock>> discover_go_packages(const fs::path& root) {
   const fs::path go_work = root / "go.work";
   if (metadata_readable(go_work)) {
     Result<std::string> text = read_go_manifest(go_work, root, root);
-    if (!text.ok()) return Err(std::move(text).error());
+    if (!text.ok()) return Err("Failed to read " + display(go_work) + ": " + text.error());
     std::vector<std::string> uses = read_go_work_uses(*text);
     if (uses.empty()) {
       log::warn(kLogTarget, "go.work file at " + display(go_work) + " has no `use` directives");
       return packages;
     }
+    const files::WorkspaceRoot workspace(root);
+    // One module per folder, however it is written or reached: the first
+    // entry that may be read is the one kept.
+    std::set<fs::path> taken;
     for (const std::string& entry : uses) {
       if (is_absolute_entry(entry)) {
         log::warn(kLogTarget, "go.work entry is an absolute path, skipping: " + entry);
@@ -91,6 +116,8 @@ Result<std::vector<BuildingBlock>> discover_go_packages(const fs::path& root) {
         log::warn(kLogTarget, "go.work references directory that does not exist: " + display(dir));
         continue;
       }
+      if (relative_path_stays_inside(entry) && leads_outside_through_link(dir, workspace)) continue;
+      if (!take_folder(taken, dir)) continue;
       Result<BuildingBlock> package = parse_go_module(dir, root);
       if (!package.ok()) {
         log::warn(kLogTarget, "Failed to read Go module at " + display(dir) + ": " + package.error());
@@ -114,9 +141,12 @@ Result<std::vector<BuildingBlock>> discover_go_packages(const fs::path& root) {
   Result<std::vector<DirectoryEntry>> entries = list_dir_entries(root);
   if (entries.ok()) {
     sort_dir_entries_by_path(*entries);
+    const files::WorkspaceRoot workspace(root);
+    std::set<fs::path> taken;
     for (const DirectoryEntry& entry : *entries) {
       if (!is_directory_followed(entry.path) || is_ignored_path(entry.path, root, std::nullopt) ||
-          !entry_exists(entry.path, "go.mod")) {
+          !entry_exists(entry.path, "go.mod") || leads_outside_through_link(entry.path, workspace) ||
+          !take_folder(taken, entry.path)) {
         continue;
       }
       Result<BuildingBlock> package = parse_go_module(entry.path, root);

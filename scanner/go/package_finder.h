@@ -11,7 +11,11 @@
 // go.work `use` entries are read, never written: an absolute entry is
 // skipped with a warning; a relative one may lead outside the workspace
 // root (`use ../shared`, as go allows), and that module is then read within
-// its own directory. Warnings go to velkor_scanner::go::package_finder.
+// its own directory. A folder named below the root that a link leads out of
+// it (`use ./o` with `o -> ../private`, or such a link one level down) is
+// skipped with a warning. Entries or links that name one folder (a, ./a/.,
+// a/../a, a link to a) give one module, the first. Warnings go to
+// velkor_scanner::go::package_finder.
 
 #include <filesystem>
 #include <vector>

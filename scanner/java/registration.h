@@ -20,8 +20,13 @@ Result<bool, std::error_code> is_java_scan_root(const std::filesystem::path& dir
 // Projects from the Gradle or Maven build files at the root, then their
 // Java module trees (scanner/jvm).
 const PackageFinder& java_package_finder();
+// A build of Java and Kotlin together (scanner/jvm): its root test and its
+// finder, the same for both languages.
+Result<bool, std::error_code> is_java_build_root(const std::filesystem::path& dir);
+const PackageFinder& java_build_finder();
 
 inline constexpr LanguageRegistration kRegistration{Language::Java, &shows_java_markers, &is_java_scan_root,
-                                                    &java_package_finder};
+                                                    &java_package_finder, &java_build_finder,
+                                                    &is_java_build_root};
 
 }  // namespace velkor::scanner::java

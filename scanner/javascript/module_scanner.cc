@@ -11,6 +11,7 @@
 #include <system_error>
 #include <utility>
 
+#include "model/escaping.h"
 #include "model/log.h"
 #include "model/unicode_text.h"
 #include "scanner/common/content_cache.h"
@@ -141,7 +142,7 @@ std::optional<BuildingBlock> JavaScriptTreePolicy::scan_file(const fs::path& fil
     std::string reason = std::move(block).error();
     const std::string named = lossy_utf8(file.native()) + ": ";
     if (reason.starts_with(named)) reason.erase(0, named.size());
-    log::warn(kLogTarget, "Failed to scan module at " + debug_quoted(file.native()) + ": " + reason);
+    log::warn(kLogTarget, "Failed to scan module at " + lossy_debug_quoted(file.native()) + ": " + reason);
     return std::nullopt;
   }
   block->name = strip_source_extension(lossy_utf8(file.filename().native()));

@@ -145,36 +145,28 @@ struct ImportClause {
 };
 
 void read_named_imports(TSNode named_imports, std::string_view text, ImportClause& clause) {
-  std::uint32_t count = ts_node_child_count(named_imports);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    TSNode specifier = ts_node_child(named_imports, i);
-    if (node_kind(specifier) != "import_specifier") continue;
+  for_each_child(named_imports, [&](TSNode specifier) {
+    if (node_kind(specifier) != "import_specifier") return true;
     // The imported name, not the local alias: `a` of `a as x`.
     TSNode name = ts_node_child_by_field_name(specifier, "name", 4);
     if (ts_node_is_null(name)) {
-      std::uint32_t parts = ts_node_child_count(specifier);
-      for (std::uint32_t j = 0; j < parts; ++j) {
-        TSNode part = ts_node_child(specifier, j);
-        if (node_kind(part) == "identifier") {
-          name = part;
-          break;
-        }
-      }
+      for_each_child(specifier, [&](TSNode part) {
+        if (node_kind(part) != "identifier") return true;
+        name = part;
+        return false;
+      });
     }
     if (!ts_node_is_null(name)) clause.named.push_back(node_text(name, text));
-  }
+    return true;
+  });
 }
 
 ImportClause read_import_statement(TSNode statement, std::string_view text) {
   ImportClause clause;
-  std::uint32_t count = ts_node_child_count(statement);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    TSNode child = ts_node_child(statement, i);
+  for_each_child(statement, [&](TSNode child) {
     std::string_view kind = node_kind(child);
     if (kind == "import_clause") {
-      std::uint32_t parts = ts_node_child_count(child);
-      for (std::uint32_t j = 0; j < parts; ++j) {
-        TSNode part = ts_node_child(child, j);
+      for_each_child(child, [&](TSNode part) {
         std::string_view part_kind = node_kind(part);
         if (part_kind == "namespace_import") {
           clause.has_namespace = true;
@@ -183,11 +175,13 @@ ImportClause read_import_statement(TSNode statement, std::string_view text) {
         } else if (part_kind == "named_imports") {
           read_named_imports(part, text, clause);
         }
-      }
+        return true;
+      });
     } else if (kind == "string") {
       clause.source = strip_quotes(node_text(child, text));
     }
-  }
+    return true;
+  });
   return clause;
 }
 
@@ -398,13 +392,12 @@ ErrorTreeImports find_imports_by_walk(TSNode root) {
     const TSNode arguments = ts_node_child_by_field_name(node, "arguments", 9);
     if (ts_node_is_null(function) || ts_node_is_null(arguments) || node_kind(arguments) != "arguments") return true;
     const std::string_view callee = node_kind(function);
-    const std::uint32_t count = ts_node_named_child_count(arguments);
     if (callee == "import") {
-      for (std::uint32_t i = 0; i < count; ++i) {
-        const TSNode argument = ts_node_named_child(arguments, i);
+      for_each_named_child(arguments, [&](TSNode argument) {
         if (node_kind(argument) == "string") found.dynamic_sources.push_back(argument);
-      }
-    } else if (callee == "member_expression" && count > 0) {
+        return true;
+      });
+    } else if (callee == "member_expression" && ts_node_named_child_count(arguments) > 0) {
       const TSNode first = ts_node_named_child(arguments, 0);
       if (node_kind(first) == "string") found.globs.emplace_back(function, first);
     }

@@ -36,7 +36,11 @@ void for_each_call(const Tree& tree, const Fn& fn) {
 
 // The three queries of the readers, compiled once per process on first use
 // and shared read-only. The include queries test the callee's name with
-// #eq?, which the shared query support evaluates.
+// #eq?, which the shared query support evaluates. The predicate stands
+// inside the pattern's parentheses: written after them it would form a
+// pattern of its own, and every call with a string argument
+// (includeBuild("build-logic"), enableFeaturePreview("X")) would count as
+// an include.
 struct GradleQueries {
   Query include_strings;
   Query include_calls;
@@ -49,15 +53,14 @@ struct GradleQueries {
           (value_arguments
             (value_argument
               (string_literal
-                (string_content) @module_name))))
-        (#eq? @func_name "include")
+                (string_content) @module_name)))
+          (#eq? @func_name "include"))
     )q",
                         "valid include query"),
         include_calls(tree_sitter_kotlin(), R"q(
-        (call_expression
-          (identifier) @func_name
-        ) @include_call
-        (#eq? @func_name "include")
+        ((call_expression
+          (identifier) @func_name) @include_call
+         (#eq? @func_name "include"))
     )q",
                       "valid include call query"),
         dependency_calls(tree_sitter_kotlin(), R"q(

@@ -33,19 +33,45 @@ std::string imported_class_name(std::string_view import) {
   return std::string(last);
 }
 
-std::optional<DependencyReference> resolve_jvm_import(std::string_view import, const ImportTables& tables) {
+std::optional<DependencyReference> resolve_jvm_import(std::string_view import, const ImportTables& tables,
+                                                      std::size_t importer) {
   const std::string* owner = nullptr;
-  // Longest declared package first: the import itself, then each prefix
-  // ending before a ".".
-  std::string_view candidate = import;
-  while (!candidate.empty() && owner == nullptr) {
-    if (auto found = tables.package_owners.find(std::string(candidate)); found != tables.package_owners.end()) {
-      owner = &found->second;
-      break;
+  const ImportTables::OwnSources* own = importer < tables.own_sources.size() && importer < tables.project_names.size()
+                                            ? &tables.own_sources[importer]
+                                            : nullptr;
+  // The import itself, then each prefix ending before a ".", longest first.
+  auto for_each_candidate = [&import](const auto& visit) {
+    std::string_view candidate = import;
+    while (!candidate.empty()) {
+      if (visit(std::string(candidate))) return;
+      std::size_t dot = candidate.rfind('.');
+      if (dot == std::string_view::npos) return;
+      candidate = candidate.substr(0, dot);
     }
-    std::size_t dot = candidate.rfind('.');
-    if (dot == std::string_view::npos) break;
-    candidate = candidate.substr(0, dot);
+  };
+  // A file of the importing project (a class, or a member below one).
+  bool unscanned = false;
+  if (own != nullptr) {
+    for_each_candidate([&](const std::string& candidate) {
+      unscanned = !own->classes.contains(candidate) && own->unscanned_classes.contains(candidate);
+      if (!unscanned && !own->classes.contains(candidate)) return false;
+      owner = &tables.project_names[importer];
+      return true;
+    });
+  }
+  if (unscanned) return std::nullopt;
+  // The longest declared package: a claim, or a package of the importing
+  // project's own files that nobody claims.
+  if (owner == nullptr) {
+    for_each_candidate([&](const std::string& candidate) {
+      if (auto found = tables.package_owners.find(candidate); found != tables.package_owners.end()) {
+        owner = &found->second;
+        return true;
+      }
+      if (own == nullptr || !own->packages.contains(candidate)) return false;
+      owner = &tables.project_names[importer];
+      return true;
+    });
   }
   if (owner == nullptr) {
     // The first project in discovery order whose name is one of the

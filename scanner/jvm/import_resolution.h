@@ -10,11 +10,29 @@
 //   com.google.gson.Gson      -> nothing (outside the workspace)
 // When no declared package matches, a project whose name equals a whole
 // segment of the import owns it (org.other.core.Thing -> project core).
+//
+// The importing project's own sources come first, file by file as they
+// are found on disk, test files included: an import naming one of its own
+// files (package and file stem, or a member below one) belongs to it. A
+// file of a source set the scan does not read (src/testFixtures/java)
+// makes the import the project's own as well; it then yields no reference:
+// its module is not in the tree, and an edge to a module that is not there
+// would only show up as a false edge between the blocks above it.
+//
+// Only main sources claim packages for the other projects (a test folder
+// never takes a package away from the project that ships it); besides
+// those claims, a package that only the importing project's own files
+// declare, and no project claims, counts for its own imports. So a
+// project's tests importing their own helpers stay inside the project,
+// while a package split over several projects (okhttp3 in okhttp and in
+// okhttp-testing-support) still goes to its claimer unless the imported
+// class is a file of the importing project.
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/building_block.h"
@@ -29,6 +47,19 @@ struct ImportTables {
   std::vector<std::string> project_names;
   // Each name to its first place in project_names (see index_project_names).
   std::unordered_map<std::string, std::size_t> name_order;
+  // What one project's files declare, main and test.
+  struct OwnSources {
+    // "package.Stem" of every file with a package declaration.
+    std::unordered_set<std::string> classes;
+    // The packages they declare.
+    std::unordered_set<std::string> packages;
+    // "package.Stem" of the files of source sets the scan does not read
+    // (src/testFixtures/java), the package read from the folders.
+    std::unordered_set<std::string> unscanned_classes;
+  };
+  // By project index (the order of project_names); may be shorter than
+  // project_names (a project without entry has nothing of its own).
+  std::vector<OwnSources> own_sources;
   // Build-file dependencies that name nothing in the workspace (group:name);
   // only read when external references are kept.
   std::vector<std::string> external_names;
@@ -40,12 +71,18 @@ struct ImportTables {
   void index_project_names();
 };
 
-// The reference an import makes, or nothing when it resolves nowhere:
+// Marks no project as the importing one: only claimed packages count.
+inline constexpr std::size_t kNoImportingProject = static_cast<std::size_t>(-1);
+
+// The reference an import of a file of project `importer` (an index into
+// project_names) makes, or nothing when it resolves nowhere or to a file of
+// the importer that the scan does not read:
 //   target      the owning project's name ("" for a kept external import)
 //   symbol      the imported class (the last segment when it begins with an
 //               upper-case letter), else ""
 //   module_path the import with "::" for "." (absent for an external one)
-std::optional<DependencyReference> resolve_jvm_import(std::string_view import, const ImportTables& tables);
+std::optional<DependencyReference> resolve_jvm_import(std::string_view import, const ImportTables& tables,
+                                                      std::size_t importer = kNoImportingProject);
 
 // The part after the last "." when it is not empty and begins with an
 // upper-case letter; "" otherwise.

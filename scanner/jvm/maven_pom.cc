@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "model/unicode_text.h"
+#include "scanner/common/path_components.h"
 #include "scanner/common/text_helpers.h"
 
 namespace velkor::scanner::jvm {
@@ -85,9 +86,6 @@ void append_decoded(std::string_view raw, std::string& out) {
 
 std::string trimmed(std::string_view text) { return std::string(str_trim(text)); }
 
-// Real poms nest a dozen levels; a text nested deeper than this is not one,
-// and reading stops there rather than keep a frame for every open tag.
-constexpr std::size_t kMaxDepth = 256;
 
 // One pass over the text, left to right. Markup we do not read (comments,
 // CDATA outside the elements we keep, processing instructions, the
@@ -195,7 +193,10 @@ class PomReader {
     bool self_closing = text_[end - 1] == '/';
     pos_ = end + 1;
     if (name.empty()) return true;
-    if (stack_.size() >= kMaxDepth) return false;
+    if (stack_.size() >= kPomMaxDepth) {
+      pom_.too_deep = true;
+      return false;
+    }
     open(name);
     if (self_closing) close();
     return true;
@@ -243,7 +244,9 @@ class PomReader {
       parent->group_id = trimmed(frame.text);
     } else if (frame.name == "module" && frame.keeps_text) {
       std::string module = trimmed(frame.text);
-      if (!module.empty()) pom_.modules.push_back(std::move(module));
+      if (!module.empty() && module_folders_.insert(lexically_normal_path_text(module)).second) {
+        pom_.modules.push_back(std::move(module));
+      }
     } else if (frame.name == "dependency" && frame.group_id && frame.artifact_id && !frame.group_id->empty() &&
                !frame.artifact_id->empty()) {
       pom_.dependencies.push_back(PomDependency{std::move(*frame.group_id), std::move(*frame.artifact_id)});
@@ -254,6 +257,7 @@ class PomReader {
   std::size_t pos_ = 0;
   std::vector<Frame> stack_;
   Pom pom_;
+  std::unordered_set<std::string> module_folders_;  // of the modules kept, by name
 };
 
 }  // namespace

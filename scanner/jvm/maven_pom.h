@@ -19,12 +19,17 @@
 // Elements are tracked on an explicit stack; a pom that is not well formed
 // yields what was read before the fault, never a failure.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace velkor::scanner::jvm {
+
+// Real poms nest a dozen levels; a text nested deeper than this is not one,
+// and reading stops there rather than keep a frame for every open tag.
+inline constexpr std::size_t kPomMaxDepth = 256;
 
 struct PomDependency {
   std::string group_id;
@@ -37,12 +42,16 @@ struct Pom {
   // The project's own artifactId (a direct child of <project>), trimmed.
   std::optional<std::string> artifact_id;
   // The text of every <module> of a <modules> list, trimmed, in document
-  // order (profiles included), repeats kept.
+  // order (profiles included); of the entries that name one folder (a,
+  // ./a/., a/../a) only the first.
   std::vector<std::string> modules;
   // Every <dependency> element that names a groupId and an artifactId,
   // wherever it stands (dependency management, profiles, plugins), in
   // document order; scope, version and type are not read.
   std::vector<PomDependency> dependencies;
+  // Elements nested deeper than the reader follows: it stopped there, and
+  // what came after was not read.
+  bool too_deep = false;
 };
 
 Pom read_pom(std::string_view text);

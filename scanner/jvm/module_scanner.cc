@@ -7,10 +7,12 @@
 #include <unordered_set>
 
 #include "files/workspace_file.h"
+#include "model/escaping.h"
 #include "model/log.h"
 #include "model/text_split.h"
 #include "model/unicode_text.h"
 #include "scanner/common/bytes_in_flight.h"
+#include "scanner/common/content_cache.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/entry_tasks.h"
 #include "scanner/common/module_tree.h"
@@ -22,6 +24,7 @@
 #include "scanner/jvm/import_resolution.h"
 #include "scanner/jvm/java_source.h"
 #include "scanner/jvm/kotlin_source.h"
+#include "scanner/jvm/source_head.h"
 
 namespace velkor::scanner::jvm {
 namespace fs = std::filesystem;
@@ -45,47 +48,77 @@ struct ParsedSource {
 struct SourceFile {
   std::size_t project = 0;
   SourceSet set = SourceSet::kMain;
+  Language language = Language::Java;
   fs::path path;
   ParsedSource parsed;
 };
 
 // Read-only during the passes; the pointers outlive the scan.
 struct ScanContext {
-  Language language = Language::Java;
+  JvmSources sources = JvmSources::kJava;
   const fs::path* root = nullptr;
   const ScanOptions* options = nullptr;
   const files::WorkspaceRoot* workspace = nullptr;
 };
 
-const char* log_target(Language language) {
-  return language == Language::Kotlin ? "velkor_scanner::kotlin::module_scanner"
-                                      : "velkor_scanner::java::module_scanner";
-}
-
-// A source that cannot be read (too large, not UTF-8, a link out of the
-// workspace) is left out after a warning; one that does not parse keeps its
-// line count in the package "default".
-std::optional<ParsedSource> parse_file(const ScanContext& context, const fs::path& file) {
-  const SourceFileSlot slot(file);
-  Result<std::string> read = read_source_text(file, context.workspace);
-  if (!read.ok()) {
-    log::warn(log_target(context.language), "Skipping source file " + read.error());
-    return std::nullopt;
-  }
-  const std::string& text = read.value();
+// What a source's text alone gives, from its head when that is enough
+// (source_head.h); kept per text for the life of the process.
+ParsedSource parse_text(std::string_view text, bool java) {
   ParsedSource parsed;
-  if (context.language == Language::Java) {
-    JavaFileInfo info = parse_java_source(text);
+  if (java) {
+    std::optional<JavaFileInfo> head = read_java_head(text);
+    JavaFileInfo info = head ? std::move(*head) : parse_java_source(text);
     parsed.package_name = std::move(info.package_name);
     parsed.imports = std::move(info.imports);
     parsed.lines = count_java_code_lines(text);
   } else {
-    std::optional<KotlinFileInfo> info = parse_kotlin_source(text);
+    std::optional<KotlinFileInfo> info = read_kotlin_head(text);
+    if (!info) info = parse_kotlin_source(text);
     parsed.package_name = info ? std::move(info->package_name) : std::string(kDefaultPackage);
     if (info) parsed.imports = std::move(info->imports);
     parsed.lines = count_kotlin_code_lines(text);
   }
   return parsed;
+}
+
+// What the process keeps of Java and Kotlin texts it has read, at most this
+// much.
+constexpr std::size_t kParsedSourceBudget = std::size_t{128} << 20;
+
+ContentCache<ParsedSource>& parsed_sources() {
+  static ContentCache<ParsedSource> cache(kParsedSourceBudget);
+  return cache;
+}
+
+std::size_t parsed_size(const ParsedSource& parsed) {
+  // A set node holds its string and about four pointers.
+  std::size_t size = sizeof(ParsedSource) + parsed.package_name.capacity();
+  for (const std::string& name : parsed.imports) size += name.capacity() + sizeof(std::string) + 32;
+  return size;
+}
+
+const char* log_target(JvmSources sources) {
+  switch (sources) {
+    case JvmSources::kKotlin: return "velkor_scanner::kotlin::module_scanner";
+    case JvmSources::kBoth: return "velkor_scanner::jvm::module_scanner";
+    case JvmSources::kJava: break;
+  }
+  return "velkor_scanner::java::module_scanner";
+}
+
+// A source that cannot be read (too large, not UTF-8, a link out of the
+// workspace) is left out after a warning; one that does not parse keeps its
+// line count in the package "default".
+std::optional<ParsedSource> parse_file(const ScanContext& context, const fs::path& file, Language language) {
+  const SourceFileSlot slot(file);
+  Result<std::string> read = read_source_text(file, context.workspace);
+  if (!read.ok()) {
+    log::warn(log_target(context.sources), "Skipping source file " + read.error());
+    return std::nullopt;
+  }
+  const std::string& text = read.value();
+  const bool java = language == Language::Java;
+  return *parsed_sources().get(java ? "java" : "kt", text, [&] { return parse_text(text, java); }, parsed_size);
 }
 
 // The walk of one source folder: the files with the language's extension,
@@ -95,21 +128,21 @@ std::optional<ParsedSource> parse_file(const ScanContext& context, const fs::pat
 // all files of the scan in one go.
 class SourceFolderPolicy final : public ModuleTreePolicy {
  public:
-  SourceFolderPolicy(const ScanContext& context, std::string_view extension)
-      : context_(context), extension_(extension) {}
+  SourceFolderPolicy(const ScanContext& context, std::string_view extension, Language language)
+      : context_(context), extension_(extension), language_(language) {}
 
   bool keep_file(const fs::path& file) const override {
     return file_extension(file.filename().native()) == extension_ && kept(file);
   }
   bool keep_directory(const fs::path& dir) const override { return kept(dir); }
   std::optional<BuildingBlock> scan_file(const fs::path& file) const override {
-    return BuildingBlock(std::string(), file.native(), BuildingBlockKind::SourceFile, context_.language);
+    return BuildingBlock(std::string(), file.native(), BuildingBlockKind::SourceFile, language_);
   }
   BuildingBlock directory_block(const fs::path& dir) const override {
-    return BuildingBlock(std::string(), dir.native(), BuildingBlockKind::Group, context_.language);
+    return BuildingBlock(std::string(), dir.native(), BuildingBlockKind::Group, language_);
   }
   void directory_skipped(const std::string& error) const override {
-    log::warn(log_target(context_.language), "Skipping unreadable folder " + error);
+    log::warn(log_target(context_.sources), "Skipping unreadable folder " + error);
   }
 
  private:
@@ -120,6 +153,7 @@ class SourceFolderPolicy final : public ModuleTreePolicy {
 
   const ScanContext& context_;
   std::string_view extension_;
+  Language language_;
 };
 
 // The files of a walked tree in walk order (names sorted, depth first).
@@ -144,57 +178,106 @@ std::optional<fs::path> first_directory(const fs::path& dir, std::initializer_li
   return std::nullopt;
 }
 
+// What one project's listing found.
+struct ProjectListing {
+  std::vector<SourceFile> files;
+  // The source folders listed, and the classes ("package.Stem" read from
+  // the path) of the project's other source sets (src/testFixtures/java,
+  // src/jvmTest/kotlin), which are found on disk but not scanned.
+  std::vector<fs::path> folders;
+  std::vector<std::string> unscanned_classes;
+};
+
+// The classes of the source sets below `dir`/src that no listed folder
+// covers: src/<set>/java and src/<set>/kotlin, each file's package taken
+// from its folders. They are only named, never read: an import of one
+// belongs to the project even though its module is not in the tree.
+std::vector<std::string> unscanned_classes(const fs::path& dir, const std::vector<fs::path>& scanned,
+                                           const ScanContext& context) {
+  std::vector<std::string> classes;
+  if (!is_directory_followed(dir / "src")) return classes;
+  for (const fs::path& set : list_subdirectories(dir / "src")) {
+    for (const char* language_folder : {"java", "kotlin"}) {
+      const fs::path folder = set / language_folder;
+      if (!is_directory_followed(folder)) continue;
+      bool covered = std::any_of(scanned.begin(), scanned.end(), [&](const fs::path& listed) {
+        return path_starts_with_components(folder.native(), listed.native());
+      });
+      if (covered || !files::resolves_inside(folder, *context.workspace)) continue;
+      for (auto [extension, language] : {std::pair{"java", Language::Java}, std::pair{"kt", Language::Kotlin}}) {
+        SourceFolderPolicy policy(context, extension, language);
+        Result<BuildingBlock> tree = walk_module_tree(folder, BuildingBlock(), policy, *context.workspace);
+        if (!tree.ok()) continue;  // only names are taken here; the scan itself warns about its own folders
+        for (const fs::path& file : tree_files(*tree)) {
+          std::string relative;
+          if (!strip_path_prefix_text(file.parent_path().native(), folder.native(), relative) || relative.empty()) {
+            continue;  // a file without a package folder names no class of a package
+          }
+          std::replace(relative.begin(), relative.end(), '/', '.');
+          classes.push_back(lossy_utf8(relative) + "." + file_stem_or_unknown(file));
+        }
+      }
+    }
+  }
+  return classes;
+}
+
 // One project's source files, main first; a file reached from two folders
 // (tests below a main folder "src") is taken once, under the first.
-std::vector<SourceFile> list_project_files(std::size_t index, const fs::path& dir, const ScanContext& context) {
-  std::vector<SourceFile> files;
+ProjectListing list_project_files(std::size_t index, const fs::path& dir, const ScanContext& context) {
+  ProjectListing listing;
+  std::vector<SourceFile>& files = listing.files;
   std::unordered_set<std::string> seen;
-  auto add_folder = [&](const std::optional<fs::path>& folder, SourceSet set, std::string_view extension) {
+  auto add_folder = [&](const std::optional<fs::path>& folder, SourceSet set, Language language) {
     if (!folder) return;
+    listing.folders.push_back(*folder);
     // A source folder that is a link out of the workspace is not listed.
     if (!files::resolves_inside(*folder, *context.workspace)) {
-      log::warn(log_target(context.language), "Skipping source folder outside the workspace " +
-                                                  debug_quoted(lossy_utf8(folder->native())));
+      log::warn(log_target(context.sources), "Skipping source folder outside the workspace " +
+                                                 debug_quoted(lossy_utf8(folder->native())));
       return;
     }
-    SourceFolderPolicy policy(context, extension);
+    SourceFolderPolicy policy(context, language == Language::Java ? "java" : "kt", language);
     Result<BuildingBlock> tree = walk_module_tree(*folder, BuildingBlock(), policy, *context.workspace);
     if (!tree.ok()) {
-      log::warn(log_target(context.language), "Skipping unreadable folder " + tree.error());
+      log::warn(log_target(context.sources), "Skipping unreadable folder " + tree.error());
       return;
     }
     for (fs::path& path : tree_files(*tree)) {
-      if (seen.insert(path.native()).second) files.push_back(SourceFile{index, set, std::move(path), {}});
+      if (seen.insert(path.native()).second) files.push_back(SourceFile{index, set, language, std::move(path), {}});
     }
   };
-  // Java: src/main/java, else all of src; Kotlin: src/main/kotlin, else
-  // src/main/java, else src (.kt files only either way).
+  // Kotlin: src/main/kotlin, else src/main/java, else src (.kt files only);
+  // Java: src/main/java, else all of src (.java files only). A build of both
+  // languages lists both.
   const bool tests = context.options->include_tests;
-  if (context.language == Language::Java) {
-    add_folder(first_directory(dir, {"src/main/java", "src"}), SourceSet::kMain, "java");
-    if (tests) add_folder(first_directory(dir, {"src/test/java"}), SourceSet::kTest, "java");
-  } else {
-    add_folder(first_directory(dir, {"src/main/kotlin", "src/main/java", "src"}), SourceSet::kMain, "kt");
+  if (context.sources != JvmSources::kJava) {
+    add_folder(first_directory(dir, {"src/main/kotlin", "src/main/java", "src"}), SourceSet::kMain, Language::Kotlin);
     if (tests) {
-      add_folder(first_directory(dir, {"src/test/kotlin"}), SourceSet::kTest, "kt");
-      add_folder(first_directory(dir, {"src/test/java"}), SourceSet::kTest, "kt");
-      add_folder(first_directory(dir, {"src/androidTest/kotlin"}), SourceSet::kAndroidTest, "kt");
-      add_folder(first_directory(dir, {"src/androidTest/java"}), SourceSet::kAndroidTest, "kt");
+      add_folder(first_directory(dir, {"src/test/kotlin"}), SourceSet::kTest, Language::Kotlin);
+      add_folder(first_directory(dir, {"src/test/java"}), SourceSet::kTest, Language::Kotlin);
+      add_folder(first_directory(dir, {"src/androidTest/kotlin"}), SourceSet::kAndroidTest, Language::Kotlin);
+      add_folder(first_directory(dir, {"src/androidTest/java"}), SourceSet::kAndroidTest, Language::Kotlin);
     }
   }
-  return files;
+  if (context.sources != JvmSources::kKotlin) {
+    add_folder(first_directory(dir, {"src/main/java", "src"}), SourceSet::kMain, Language::Java);
+    if (tests) add_folder(first_directory(dir, {"src/test/java"}), SourceSet::kTest, Language::Java);
+  }
+  listing.unscanned_classes = unscanned_classes(dir, listing.folders, context);
+  return listing;
 }
 
 // The references of one file's imports, in import order.
 // Imports come sorted (a set), so a file's references read the same on
 // every run.
-std::vector<DependencyReference> import_references(const ParsedSource& parsed, const ImportTables& tables,
-                                                   Language language) {
+std::vector<DependencyReference> import_references(const SourceFile& source, const ImportTables& tables) {
   std::vector<DependencyReference> references;
-  for (const std::string& import : parsed.imports) {
-    bool platform = language == Language::Java ? is_java_platform_import(import) : is_kotlin_platform_import(import);
+  for (const std::string& import : source.parsed.imports) {
+    bool platform = source.language == Language::Java ? is_java_platform_import(import)
+                                                      : is_kotlin_platform_import(import);
     if (platform) continue;
-    if (std::optional<DependencyReference> reference = resolve_jvm_import(import, tables)) {
+    if (std::optional<DependencyReference> reference = resolve_jvm_import(import, tables, source.project)) {
       references.push_back(std::move(*reference));
     }
   }
@@ -291,12 +374,12 @@ BuildingBlock& java_package_block(std::vector<BuildingBlock>& children, const st
   return *block;
 }
 
-// A Java project: package blocks named by segment, the file blocks of each
-// package sorted by name, the top level sorted by name. Paths first hold
-// the source folder's text (src/main/java/com/acme) and then get the
-// project's path in front, unless they already begin with it.
-BuildingBlock build_java_project(BuildingBlock project, const fs::path& dir, std::vector<const SourceFile*> sources,
-                                 const ImportTables& tables) {
+// The Java trees of a project: package blocks named by segment, the file
+// blocks of each package sorted by name, the top level sorted by name. Paths
+// first hold the source folder's text (src/main/java/com/acme) and then get
+// the project's path in front, unless they already begin with it.
+std::vector<BuildingBlock> java_trees(const std::string& project_path, const fs::path& dir,
+                                      const std::vector<const SourceFile*>& sources, const ImportTables& tables) {
   std::map<std::string, std::vector<BuildingBlock>> groups;
   for (const SourceFile* source : sources) {
     BuildingBlock file(file_stem_or_unknown(source->path), std::string(), BuildingBlockKind::SourceFile,
@@ -304,7 +387,7 @@ BuildingBlock build_java_project(BuildingBlock project, const fs::path& dir, std
     file.path = file.name;
     file.source_file = source->path.native();
     file.lines_of_code = source->parsed.lines;
-    file.references = import_references(source->parsed, tables, Language::Java);
+    file.references = import_references(*source, tables);
     groups[source->parsed.package_name].push_back(std::move(file));
   }
   std::error_code ec;
@@ -326,20 +409,17 @@ BuildingBlock build_java_project(BuildingBlock project, const fs::path& dir, std
   for (auto& [name, block] : top_level) packages.push_back(std::move(block));
   sort_blocks_by_name(packages);
   roll_up_line_counts(packages);
-  project.lines_of_code = sum_line_counts(packages);
-  project.children = std::move(packages);
-  add_project_references(project);
   // Component-wise, so a project "app" does not count as leading a path
   // "application/src".
-  for (BuildingBlock& child : project.children) {
+  for (BuildingBlock& child : packages) {
     if (child.path.empty()) {
-      child.path = project.path;
-    } else if (!project.path.empty() && !path_starts_with_components(child.path, project.path)) {
-      child.path = project.path + "/" + child.path;
+      child.path = project_path;
+    } else if (!project_path.empty() && !path_starts_with_components(child.path, project_path)) {
+      child.path = project_path + "/" + child.path;
     }
     set_block_paths_below(child.children, child.path);
   }
-  return project;
+  return packages;
 }
 
 // ---------------------------------------------------------------------------
@@ -382,7 +462,7 @@ void build_kotlin_modules(const std::vector<const SourceFile*>& sources, const I
       module.path = module_dir + module.name;
       module.source_file = source->path.native();
       module.lines_of_code = source->parsed.lines;
-      module.references = import_references(source->parsed, tables, Language::Kotlin);
+      module.references = import_references(*source, tables);
       block->children.push_back(std::move(module));
     }
     block->lines_of_code = 0;
@@ -417,13 +497,14 @@ void prefix_block_paths(std::vector<BuildingBlock>& blocks, const std::string& p
   }
 }
 
-// A Kotlin project: the main package trees, then one group per test source
-// set that has files; the line count sums them all.
-BuildingBlock build_kotlin_project(BuildingBlock project, const std::vector<const SourceFile*>& sources,
-                                   const ImportTables& tables) {
+// The Kotlin trees of a project: the main package trees, then one group per
+// test source set that has files.
+std::vector<BuildingBlock> kotlin_trees(const std::string& project_path, const std::vector<const SourceFile*>& sources,
+                                        const ImportTables& tables) {
+  std::vector<BuildingBlock> children;
   std::vector<const SourceFile*> by_set[3];
   for (const SourceFile* source : sources) by_set[static_cast<int>(source->set)].push_back(source);
-  build_kotlin_modules(by_set[0], tables, project.children);
+  build_kotlin_modules(by_set[0], tables, children);
   const std::pair<SourceSet, const char*> groups[] = {{SourceSet::kTest, "test"},
                                                       {SourceSet::kAndroidTest, "androidTest"}};
   for (const auto& [set, name] : groups) {
@@ -432,35 +513,103 @@ BuildingBlock build_kotlin_project(BuildingBlock project, const std::vector<cons
     BuildingBlock group(name, name, kTestGroupKind, Language::Kotlin);
     build_kotlin_modules(members, tables, group.children);
     group.lines_of_code = sum_line_counts(group.children);
-    project.children.push_back(std::move(group));
+    children.push_back(std::move(group));
+  }
+  prefix_block_paths(children, project_path);
+  return children;
+}
+
+// Lays the trees of `extra` into `into`: a package block of the same name
+// on both sides becomes one, holding both sides' children (merged the same
+// way) and both line counts, with the path of `into`'s; any other block is
+// appended. Explicit stack: package nesting is the input's choice. Each
+// list is merged once, and only grows while it is merged, before any entry
+// pointing into its blocks is made, so the pointers stay valid.
+void merge_package_trees(std::vector<BuildingBlock>& into, std::vector<BuildingBlock> extra) {
+  std::vector<std::pair<std::vector<BuildingBlock>*, std::vector<BuildingBlock>>> pending;
+  pending.emplace_back(&into, std::move(extra));
+  while (!pending.empty()) {
+    auto [target, blocks] = std::move(pending.back());
+    pending.pop_back();
+    std::map<std::size_t, std::vector<BuildingBlock>> below;  // by index into *target
+    for (BuildingBlock& block : blocks) {
+      auto same = std::find_if(target->begin(), target->end(), [&](const BuildingBlock& b) {
+        return b.kind == kPackageKind && block.kind == kPackageKind && b.name == block.name;
+      });
+      if (same == target->end()) {
+        target->push_back(std::move(block));
+        continue;
+      }
+      same->lines_of_code = same->lines_of_code.value_or(0) + block.lines_of_code.value_or(0);
+      std::vector<BuildingBlock>& children = below[static_cast<std::size_t>(same - target->begin())];
+      for (BuildingBlock& child : block.children) children.push_back(std::move(child));
+    }
+    for (auto& [index, children] : below) pending.emplace_back(&(*target)[index].children, std::move(children));
+  }
+}
+
+// A project's block: its trees (Kotlin's with their test groups, Java's),
+// the line count over all of them and one reference per other project its
+// files import. The project is of the language of its files; with both,
+// the one that holds more of its lines leads: its blocks come first and a
+// package both declare keeps its path. A project without files keeps the
+// language discovery gave it.
+BuildingBlock build_project(BuildingBlock project, const fs::path& dir, const std::vector<const SourceFile*>& sources,
+                            const ImportTables& tables) {
+  std::vector<const SourceFile*> java;
+  std::vector<const SourceFile*> kotlin;
+  std::uint64_t java_lines = 0;
+  std::uint64_t kotlin_lines = 0;
+  for (const SourceFile* source : sources) {
+    if (source->language == Language::Java) {
+      java.push_back(source);
+      java_lines += source->parsed.lines;
+    } else {
+      kotlin.push_back(source);
+      kotlin_lines += source->parsed.lines;
+    }
+  }
+  std::vector<BuildingBlock> java_children = java_trees(project.path, dir, java, tables);
+  std::vector<BuildingBlock> kotlin_children = kotlin_trees(project.path, kotlin, tables);
+  if (java.empty() != kotlin.empty()) {
+    project.language = java.empty() ? Language::Kotlin : Language::Java;
+  } else if (!java.empty()) {
+    project.language = kotlin_lines > java_lines ? Language::Kotlin : Language::Java;
+  }
+  if (project.language == Language::Kotlin) {
+    project.children = std::move(kotlin_children);
+    merge_package_trees(project.children, std::move(java_children));
+  } else {
+    project.children = std::move(java_children);
+    merge_package_trees(project.children, std::move(kotlin_children));
   }
   project.lines_of_code = sum_line_counts(project.children);
   add_project_references(project);
-  prefix_block_paths(project.children, project.path);
   return project;
 }
 
 // ---------------------------------------------------------------------------
 
-// The scan of one language's projects in three passes: list every source
-// folder, read and parse every file, then assemble each project. Only the
-// main sources declare packages, so test code never takes a package away
-// from the project that ships it.
+// The scan of the projects in three passes: list every source folder, read
+// and parse every file, then assemble each project. Only the main sources
+// claim packages for the other projects, so test code never takes a
+// package away from the project that ships it; every file declares its
+// package for its own project's imports.
 std::vector<BuildingBlock> scan_projects(std::vector<DiscoveredProject> projects, const fs::path& root,
-                                         const ScanOptions& options, Language language) {
+                                         const ScanOptions& options, JvmSources sources) {
   files::WorkspaceRoot workspace(root);
-  const ScanContext context{language, &root, &options, &workspace};
+  const ScanContext context{sources, &root, &options, &workspace};
 
   // Every project's source folders, walked on the pool.
   std::vector<std::size_t> indices(projects.size());
   for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
-  std::vector<std::vector<SourceFile>> listed = map_entries_in_parallel(
-      indices, context, [&](const ScanContext& ctx, const std::size_t& i) -> std::optional<std::vector<SourceFile>> {
+  std::vector<ProjectListing> listed = map_entries_in_parallel(
+      indices, context, [&](const ScanContext& ctx, const std::size_t& i) -> std::optional<ProjectListing> {
         return list_project_files(i, projects[i].dir, ctx);
       });
   std::vector<SourceFile> all;
-  for (std::vector<SourceFile>& list : listed) {
-    for (SourceFile& file : list) all.push_back(std::move(file));
+  for (ProjectListing& listing : listed) {
+    for (SourceFile& file : listing.files) all.push_back(std::move(file));
   }
 
   // Every file read and parsed once, all projects' files in one go so the
@@ -473,7 +622,7 @@ std::vector<BuildingBlock> scan_projects(std::vector<DiscoveredProject> projects
   };
   std::vector<Parsed> parsed = map_entries_in_parallel(
       file_indices, context, [&](const ScanContext& ctx, const std::size_t& i) -> std::optional<Parsed> {
-        std::optional<ParsedSource> source = parse_file(ctx, all[i].path);
+        std::optional<ParsedSource> source = parse_file(ctx, all[i].path, all[i].language);
         if (!source) return std::nullopt;
         return Parsed{i, std::move(*source)};
       });
@@ -484,18 +633,24 @@ std::vector<BuildingBlock> scan_projects(std::vector<DiscoveredProject> projects
     files[file.project].push_back(std::move(file));
   }
 
-  // Declared packages of the main sources, claimed in discovery order.
+  // Declared packages of the main sources, claimed in discovery order, and
+  // each project's own packages.
   ImportTables tables;
   tables.keep_external = options.include_external;
   for (const DiscoveredProject& project : projects) tables.project_names.push_back(project.block.name);
   tables.index_project_names();
+  tables.own_sources.resize(projects.size());
   // Files come in project order and, within a project, in walk order, so
   // the first claim of a package is the same on every run.
   for (std::size_t i = 0; i < projects.size(); ++i) {
     for (const SourceFile& file : files[i]) {
-      if (file.set != SourceSet::kMain || file.parsed.package_name == kDefaultPackage) continue;
-      tables.claim(file.parsed.package_name, projects[i].block.name);
+      if (file.parsed.package_name == kDefaultPackage) continue;
+      ImportTables::OwnSources& own = tables.own_sources[i];
+      own.packages.insert(file.parsed.package_name);
+      own.classes.insert(file.parsed.package_name + "." + file_stem_or_unknown(file.path));
+      if (file.set == SourceSet::kMain) tables.claim(file.parsed.package_name, projects[i].block.name);
     }
+    for (std::string& name : listed[i].unscanned_classes) tables.own_sources[i].unscanned_classes.insert(std::move(name));
   }
   // Build dependencies that name no project: the outside libraries an
   // import may be kept as, when external references are asked for.
@@ -511,31 +666,35 @@ std::vector<BuildingBlock> scan_projects(std::vector<DiscoveredProject> projects
 
   // Each project's tree, assembled on the pool; the tables are read-only now.
   return map_entries_in_parallel(
-      indices, context, [&](const ScanContext& ctx, const std::size_t& i) -> std::optional<BuildingBlock> {
+      indices, context, [&](const ScanContext&, const std::size_t& i) -> std::optional<BuildingBlock> {
         std::vector<const SourceFile*> sources;
         for (const SourceFile& file : files[i]) sources.push_back(&file);
-        if (ctx.language == Language::Java) {
-          return build_java_project(projects[i].block, projects[i].dir, sources, tables);
-        }
-        return build_kotlin_project(projects[i].block, sources, tables);
+        return build_project(projects[i].block, projects[i].dir, sources, tables);
       });
 }
 
 }  // namespace
+
+void forget_parsed_jvm_sources() { parsed_sources().clear(); }
 
 bool path_starts_with_components(std::string_view path, std::string_view prefix) {
   std::string rest;
   return strip_path_prefix_text(path, prefix, rest);
 }
 
+std::vector<BuildingBlock> scan_jvm_projects(std::vector<DiscoveredProject> projects, const fs::path& root,
+                                             const ScanOptions& options, JvmSources sources) {
+  return scan_projects(std::move(projects), root, options, sources);
+}
+
 std::vector<BuildingBlock> scan_java_projects(std::vector<DiscoveredProject> projects, const fs::path& root,
                                               const ScanOptions& options) {
-  return scan_projects(std::move(projects), root, options, Language::Java);
+  return scan_projects(std::move(projects), root, options, JvmSources::kJava);
 }
 
 std::vector<BuildingBlock> scan_kotlin_projects(std::vector<DiscoveredProject> projects, const fs::path& root,
                                                 const ScanOptions& options) {
-  return scan_projects(std::move(projects), root, options, Language::Kotlin);
+  return scan_projects(std::move(projects), root, options, JvmSources::kKotlin);
 }
 
 }  // namespace velkor::scanner::jvm

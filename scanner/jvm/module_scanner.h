@@ -19,10 +19,11 @@
 //     test (path app/test) ...
 //
 // Every file is read and parsed once, all files of all projects on the scan
-// pool together; then the packages that each project's main sources declare
-// decide which project an import points at (import_resolution.h), and each
-// project gets one reference per other project its files import, after the
-// references of its build file. A source that cannot be read is left out;
+// pool together; then the importing project's own files (main, test, and
+// the names of the source sets not scanned) and the packages that each
+// project's main sources declare decide which project an import points at
+// (import_resolution.h), and each project gets one reference per other
+// project its files import, after the references of its build file. A source that cannot be read is left out;
 // a folder that cannot be listed is skipped with a warning.
 
 #include <filesystem>
@@ -35,8 +36,19 @@
 
 namespace velkor::scanner::jvm {
 
+// Drops what the process keeps of the Java and Kotlin texts it has read (a
+// benchmark's cold start).
+void forget_parsed_jvm_sources();
+
 // Fills each project's block with its module tree, line count and
 // project-level references; the blocks come back in the order given.
+// With both languages a project holds its Java trees and its Kotlin trees
+// (test groups included) laid into one: a package that files of both
+// languages declare is one block. Every import resolves against the
+// packages that files of either language declare.
+std::vector<BuildingBlock> scan_jvm_projects(std::vector<DiscoveredProject> projects,
+                                             const std::filesystem::path& root, const ScanOptions& options,
+                                             JvmSources sources);
 std::vector<BuildingBlock> scan_java_projects(std::vector<DiscoveredProject> projects,
                                               const std::filesystem::path& root, const ScanOptions& options);
 std::vector<BuildingBlock> scan_kotlin_projects(std::vector<DiscoveredProject> projects,

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "scanner/common/marker_probes.h"
 #include "scanner/common/sort_orders.h"
 #include "scanner/jvm/module_scanner.h"
-#include "scanner/jvm/project_discovery.h"
 
 namespace velkor::scanner::jvm {
 
-ScanResult find_jvm_packages(const std::filesystem::path& root, const ScanOptions& options, Language language) {
-  Result<std::vector<DiscoveredProject>> projects = discover_jvm_projects(root, language);
+ScanResult find_jvm_packages(const std::filesystem::path& root, const ScanOptions& options, JvmSources sources) {
+  Result<std::vector<DiscoveredProject>> projects = discover_jvm_projects(root, sources);
   if (!projects.ok()) return Err(std::move(projects).error());
   if (options.package_filter) {
     const std::vector<std::string>& names = *options.package_filter;
@@ -19,13 +19,46 @@ ScanResult find_jvm_packages(const std::filesystem::path& root, const ScanOption
       return std::find(names.begin(), names.end(), project.block.name) == names.end();
     });
   }
-  if (language == Language::Kotlin) return scan_kotlin_projects(std::move(projects).value(), root, options);
-  if (!options.nested_workspace && !options.include_external) {
+  if (sources == JvmSources::kJava && !options.nested_workspace && !options.include_external) {
     std::vector<std::string> names;
     for (const DiscoveredProject& project : *projects) names.push_back(project.block.name);
     for (DiscoveredProject& project : *projects) retain_references_to_names(project.block.references, names);
   }
-  return scan_java_projects(std::move(projects).value(), root, options);
+  return scan_jvm_projects(std::move(projects).value(), root, options, sources);
+}
+
+ScanResult find_jvm_packages(const std::filesystem::path& root, const ScanOptions& options, Language language) {
+  return find_jvm_packages(root, options, jvm_sources_of(language));
+}
+
+bool has_jvm_build_file(const std::filesystem::path& dir) {
+  return any_entry_exists(dir, {"settings.gradle.kts", "settings.gradle", "build.gradle.kts", "build.gradle", "gradlew",
+                                "pom.xml"});
+}
+
+Result<bool, std::error_code> is_jvm_build_root(const std::filesystem::path& dir) {
+  if (!has_jvm_build_file(dir)) return false;
+  for (const char* folder : {"src/main/java", "src/main/kotlin"}) {
+    Result<bool, std::error_code> found = dir_or_subdirectory_has_path(dir, folder);
+    if (!found.ok() || found.value()) return found;
+  }
+  return false;
+}
+
+namespace {
+
+class JvmBuildFinder final : public PackageFinder {
+ public:
+  ScanResult find_packages(const std::filesystem::path& root, const ScanOptions& options) const override {
+    return find_jvm_packages(root, options, JvmSources::kBoth);
+  }
+};
+
+}  // namespace
+
+const PackageFinder& jvm_build_finder() {
+  static const JvmBuildFinder finder;
+  return finder;
 }
 
 }  // namespace velkor::scanner::jvm

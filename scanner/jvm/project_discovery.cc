@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "files/workspace_file.h"
+#include "model/escaping.h"
 #include "model/log.h"
 #include "model/unicode_text.h"
 #include "scanner/common/dir_walk.h"
@@ -24,17 +25,33 @@ constexpr BuildingBlockKind kProjectKind = BuildingBlockKind::Module;  // kind 2
 // What differs between the two languages' discovery.
 // The two languages read the same files: Kotlin reads Kotlin scripts on
 // the Kotlin grammar, Java reads every script with regular expressions,
-// and a Groovy script is read with regular expressions by both.
+// and a Groovy script is read with regular expressions by both. A build of
+// both languages takes the wider answer of each test.
 struct Flavor {
   Language language;
   const char* log_target;
   // Kotlin reads Kotlin scripts on its grammar.
   bool kotlin_grammar;
+  // Java also takes a script named after the project's folder.
+  bool named_build_script;
+  // The source roots that make a folder a Maven module (and a Gradle root
+  // project a Java one): Java's, or Java's and Kotlin's.
+  bool kotlin_source_root;
+  // Kotlin adds a Gradle root project with a build script even without
+  // sources of its own.
+  bool root_without_sources;
 };
 
-Flavor flavor_of(Language language) {
-  if (language == Language::Kotlin) return Flavor{language, "velkor_scanner::kotlin::package_finder", true};
-  return Flavor{Language::Java, "velkor_scanner::java::package_finder", false};
+Flavor flavor_of(JvmSources sources) {
+  switch (sources) {
+    case JvmSources::kKotlin:
+      return Flavor{Language::Kotlin, "velkor_scanner::kotlin::package_finder", true, false, true, true};
+    case JvmSources::kBoth:
+      return Flavor{Language::Kotlin, "velkor_scanner::jvm::package_finder", true, true, true, true};
+    case JvmSources::kJava:
+      break;
+  }
+  return Flavor{Language::Java, "velkor_scanner::java::package_finder", false, true, false, false};
 }
 
 // A manifest read through the safe reader, as UTF-8 text.
@@ -44,6 +61,17 @@ Result<std::string> read_manifest(const fs::path& path, const fs::path& root) {
   if (!text.ok()) return text;
   if (!is_valid_utf8(text.value())) return Err(lossy_utf8(path.native()) + ": stream did not contain valid UTF-8");
   return text;
+}
+
+// A pom read as far as the reader follows it; a pom nested deeper than
+// that is named in a warning, as what it holds past that point is missed.
+Pom read_pom_file(std::string_view text, const fs::path& file, const Flavor& flavor) {
+  Pom pom = read_pom(text);
+  if (pom.too_deep) {
+    log::warn(flavor.log_target, lossy_utf8(file.native()) + ": elements nested deeper than " +
+                                     std::to_string(kPomMaxDepth) + " levels; the rest of the pom was not read");
+  }
+  return pom;
 }
 
 bool path_exists(const fs::path& path) {
@@ -122,7 +150,7 @@ std::pair<std::string, std::string> project_name_and_path(const fs::path& root, 
 Result<DiscoveredProject> gradle_project(const fs::path& root, const std::string& relative, const Flavor& flavor) {
   fs::path dir = join_relative(root, relative);
   std::optional<fs::path> script;
-  if (flavor.kotlin_grammar) {
+  if (!flavor.named_build_script) {
     for (const char* name : {"build.gradle.kts", "build.gradle"}) {
       if (entry_exists(dir, name)) {
         script = dir / name;
@@ -153,7 +181,7 @@ Result<DiscoveredProject> maven_project(const fs::path& root, const std::string&
   if (!entry_exists(dir, "pom.xml")) return Err("No pom.xml found at " + lossy_utf8(dir.native()));
   Result<std::string> text = read_manifest(dir / "pom.xml", root);
   if (!text.ok()) return Err(std::move(text).error());
-  Pom pom = read_pom(*text);
+  Pom pom = read_pom_file(*text, dir / "pom.xml", flavor);
   std::optional<std::string> root_name;
   if (pom.artifact_id && !pom.artifact_id->empty()) root_name = pom.artifact_id;
   auto [name, path] = project_name_and_path(root, relative, root_name);
@@ -161,7 +189,7 @@ Result<DiscoveredProject> maven_project(const fs::path& root, const std::string&
 }
 
 bool has_source_root(const fs::path& dir, const Flavor& flavor) {
-  return flavor.language == Language::Kotlin ? has_jvm_source_root(dir) : has_java_source_root(dir);
+  return flavor.kotlin_source_root ? has_jvm_source_root(dir) : has_java_source_root(dir);
 }
 
 // A build that names one project only: that project's failure is the
@@ -204,7 +232,7 @@ Result<std::vector<DiscoveredProject>> discover_gradle(const fs::path& root, con
     Result<DiscoveredProject> project = gradle_project(root, *relative, flavor);
     if (project.ok()) projects.push_back(std::move(project).value());
   }
-  bool root_wanted = root_script && (flavor.language == Language::Kotlin || has_java_source_root(root));
+  bool root_wanted = root_script && (flavor.root_without_sources || has_java_source_root(root));
   if (root_wanted) {
     std::string name = settings_root_project_name(*text).value_or(root_directory_name(root));
     if (!any_named(projects, name)) {
@@ -223,7 +251,7 @@ Result<std::vector<DiscoveredProject>> discover_gradle(const fs::path& root, con
 Result<std::vector<DiscoveredProject>> discover_maven(const fs::path& root, const Flavor& flavor) {
   Result<std::string> text = read_manifest(root / "pom.xml", root);
   if (!text.ok()) return Err(std::move(text).error());
-  Pom pom = read_pom(*text);
+  Pom pom = read_pom_file(*text, root / "pom.xml", flavor);
   std::vector<DiscoveredProject> projects;
   if (pom.modules.empty()) {
     if (!has_source_root(root, flavor)) return projects;
@@ -265,8 +293,16 @@ std::string root_directory_name(const fs::path& root) {
   return std::string(name);
 }
 
+JvmSources jvm_sources_of(Language language) {
+  return language == Language::Kotlin ? JvmSources::kKotlin : JvmSources::kJava;
+}
+
 Result<std::vector<DiscoveredProject>> discover_jvm_projects(const fs::path& root, Language language) {
-  const Flavor flavor = flavor_of(language);
+  return discover_jvm_projects(root, jvm_sources_of(language));
+}
+
+Result<std::vector<DiscoveredProject>> discover_jvm_projects(const fs::path& root, JvmSources sources) {
+  const Flavor flavor = flavor_of(sources);
   if (entry_exists(root, "settings.gradle.kts")) return discover_gradle(root, root / "settings.gradle.kts", flavor);
   if (entry_exists(root, "settings.gradle")) return discover_gradle(root, root / "settings.gradle", flavor);
   if (entry_exists(root, "pom.xml")) return discover_maven(root, flavor);

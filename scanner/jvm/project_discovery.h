@@ -16,6 +16,12 @@
 // (Groovy scripts by regular expressions, as Java reads both), and the
 // source-folder tests differ (see has_java_source_root).
 //
+// When one build compiles both languages (JvmSources::kBoth) it is read
+// once: Kotlin scripts on the Kotlin grammar, every script found as Java
+// finds it (build.gradle.kts, build.gradle, <dir>.gradle), every folder with
+// a Java or Kotlin source root taken, the root project added as Kotlin adds
+// it, so each project of either scan appears once.
+//
 // Only the root's settings script or pom names projects. Paths taken from
 // them stay inside the workspace: an absolute one, or one that climbs above
 // the root, is skipped with a warning. An included project whose directory,
@@ -31,6 +37,13 @@
 
 namespace velkor::scanner::jvm {
 
+// Which languages' sources a scan reads: one of them, or both when one
+// Gradle or Maven build compiles Java and Kotlin together.
+enum class JvmSources { kJava, kKotlin, kBoth };
+
+// kJava for Java, kKotlin for Kotlin.
+JvmSources jvm_sources_of(Language language);
+
 struct DiscoveredProject {
   BuildingBlock block;
   // Where the project's sources are looked for; the root project keeps the
@@ -43,6 +56,7 @@ struct DiscoveredProject {
 // when the root has no build file, with the read failure of the root's
 // settings script or pom, and with the failure of the one project of a
 // build that names no others.
+Result<std::vector<DiscoveredProject>> discover_jvm_projects(const std::filesystem::path& root, JvmSources sources);
 Result<std::vector<DiscoveredProject>> discover_jvm_projects(const std::filesystem::path& root, Language language);
 
 // src/main/java, src/main or src is a directory (links followed).

@@ -11,10 +11,7 @@ namespace fs = std::filesystem;
 // or one level down. A directory with a build file that cannot be listed
 // is an error.
 Result<bool, std::error_code> shows_kotlin_markers(const fs::path& dir) {
-  if (!any_entry_exists(dir, {"settings.gradle.kts", "settings.gradle", "build.gradle.kts", "build.gradle", "gradlew",
-                              "pom.xml"})) {
-    return false;
-  }
+  if (!jvm::has_jvm_build_file(dir)) return false;
   return dir_or_subdirectory_has_path(dir, "src/main/kotlin");
 }
 
@@ -35,5 +32,9 @@ const PackageFinder& kotlin_package_finder() {
   static const KotlinPackageFinder finder;
   return finder;
 }
+
+Result<bool, std::error_code> is_kotlin_build_root(const fs::path& dir) { return jvm::is_jvm_build_root(dir); }
+
+const PackageFinder& kotlin_build_finder() { return jvm::jvm_build_finder(); }
 
 }  // namespace velkor::scanner::kotlin

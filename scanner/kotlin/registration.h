@@ -20,8 +20,13 @@ Result<bool, std::error_code> is_kotlin_scan_root(const std::filesystem::path& d
 // Projects from the Gradle or Maven build files at the root, then their
 // Kotlin module trees (scanner/jvm).
 const PackageFinder& kotlin_package_finder();
+// A build of Java and Kotlin together (scanner/jvm): its root test and its
+// finder, the same for both languages.
+Result<bool, std::error_code> is_kotlin_build_root(const std::filesystem::path& dir);
+const PackageFinder& kotlin_build_finder();
 
 inline constexpr LanguageRegistration kRegistration{Language::Kotlin, &shows_kotlin_markers, &is_kotlin_scan_root,
-                                                    &kotlin_package_finder};
+                                                    &kotlin_package_finder, &kotlin_build_finder,
+                                                    &is_kotlin_build_root};
 
 }  // namespace velkor::scanner::kotlin

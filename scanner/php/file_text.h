@@ -5,8 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "files/workspace_file.h"
 #include "model/result.h"
+
+namespace velkor::files {
+class WorkspaceRoot;  // files/workspace_file.h
+}  // namespace velkor::files
 
 namespace velkor::scanner::php {
 
@@ -16,6 +19,5 @@ namespace velkor::scanner::php {
 //   "/ws/composer.json: No such file or directory"
 //   "/ws/src/Legacy.php: stream did not contain valid UTF-8"
 Result<std::string> read_utf8_file(const std::filesystem::path& file, const files::WorkspaceRoot* root = nullptr);
-
 
 }  // namespace velkor::scanner::php

@@ -5,7 +5,9 @@
 #include <iterator>
 #include <utility>
 
+#include "model/escaping.h"
 #include "model/log.h"
+#include "scanner/common/content_cache.h"
 #include "scanner/common/module_tree.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/line_totals.h"
@@ -103,7 +105,97 @@ bool is_left_out(const fs::path& entry, const fs::path& dir, const PhpScanContex
 
 std::string final_name_debug(const fs::path& dir) {
   std::optional<std::string> name = final_name(dir);
-  return name ? "Some(" + debug_quoted(*name) + ")" : std::string("None");
+  return name ? "Some(" + lossy_debug_quoted(*name) + ")" : std::string("None");
+}
+
+// What a PHP file's text alone gives: its lines, its first namespace and
+// the names of its use declarations as written, before they are resolved.
+struct WrittenUse {
+  std::string name;
+  std::string statement;
+  std::uint64_t line = 0;
+};
+struct ParsedPhp {
+  std::uint64_t lines = 0;
+  std::optional<std::string> namespace_name;
+  std::vector<WrittenUse> uses;
+};
+
+// What the process keeps of PHP texts it has read, at most this much.
+constexpr std::size_t kParsedSourceBudget = std::size_t{128} << 20;
+
+ContentCache<ParsedPhp>& parsed_sources() {
+  static ContentCache<ParsedPhp> cache(kParsedSourceBudget);
+  return cache;
+}
+
+std::size_t parsed_php_size(const ParsedPhp& parsed) {
+  std::size_t size = sizeof(ParsedPhp) + (parsed.namespace_name ? parsed.namespace_name->capacity() : 0);
+  for (const WrittenUse& use : parsed.uses) size += sizeof(WrittenUse) + use.name.capacity() + use.statement.capacity();
+  return size;
+}
+
+std::optional<std::vector<std::string>> grouped_use_names(TSNode declaration, std::string_view text);
+
+// Every name of every use declaration, in source order, with the
+// declaration's text and first line:
+//   use App\A, App\B;  -> two names, both at the line of `use`
+// A grouped use counts member by member, each joined to the group's prefix.
+std::vector<WrittenUse> written_php_uses(const Tree& tree, std::string_view text) {
+  const PhpQueries& queries = php_queries();
+  std::vector<WrittenUse> uses;
+  std::vector<TSNode> declarations;
+  walk_nodes_in_text_order(tree.root(), [&](TSNode node) {
+    if (node_kind(node) == "namespace_use_declaration") declarations.push_back(node);
+    return true;
+  });
+  for (TSNode declaration : declarations) {
+    const std::string_view declaration_text = node_text(declaration, text);
+    std::string statement = evidence_text(declaration_text, declaration_text);
+    std::uint64_t line = start_line(declaration);
+    if (std::optional<std::vector<std::string>> grouped = grouped_use_names(declaration, text)) {
+      // A long group shows each member as its own declaration would read.
+      const bool long_group = declaration_text.size() > kEvidenceTextLimit;
+      for (std::string& name : *grouped) {
+        std::string own = long_group ? evidence_text("use " + name + ";", "use " + name + ";") : statement;
+        uses.push_back(WrittenUse{std::move(name), std::move(own), line});
+      }
+      continue;
+    }
+    QueryMatches clauses(queries.use_clauses, declaration, text);
+    while (const QueryMatch* clause = clauses.next()) {
+      for (const TSQueryCapture& used : clause->captures) {
+        std::string_view name = node_text(used.node, text);
+        if (!name.empty()) uses.push_back(WrittenUse{std::string(name), statement, line});
+      }
+    }
+  }
+  return uses;
+}
+
+ParsedPhp parse_php_text(std::string_view text) {
+  ParsedPhp parsed;
+  parsed.lines = count_nonblank_lines(text);
+  // A file outside any namespace has no use declarations worth reading: its
+  // names cannot be told apart from global ones.
+  if (std::optional<Tree> tree = parse_php_source(text)) {
+    parsed.namespace_name = find_php_namespace(*tree, text);
+    if (parsed.namespace_name) parsed.uses = written_php_uses(*tree, text);
+  }
+  return parsed;
+}
+
+// The references of the written uses that resolve from `namespace_name`.
+std::vector<DependencyReference> resolve_php_uses(const std::vector<WrittenUse>& uses, const std::string& file,
+                                                  std::string_view namespace_name, const PhpScanContext& context) {
+  std::vector<DependencyReference> references;
+  for (const WrittenUse& use : uses) {
+    std::optional<DependencyReference> reference = resolve_php_use_name(use.name, namespace_name, context);
+    if (reference) {
+      references.push_back(std::move(*reference).with_location(SourceLocation{file, use.statement, use.line}));
+    }
+  }
+  return references;
 }
 
 // The file module of one PHP file listed in `dir`, or nothing after a
@@ -117,14 +209,11 @@ std::optional<BuildingBlock> php_file_module(const fs::path& file, const PhpScan
   }
   std::string path = path_text(file, context.root);
   BuildingBlock module(file_stem_or_unknown(file), path, BuildingBlockKind::Module, Language::Php);
-  module.lines_of_code = count_nonblank_lines(*text);
-
-  // A file outside any namespace has no use declarations worth reading: its
-  // names cannot be told apart from global ones.
-  if (std::optional<Tree> tree = parse_php_source(*text)) {
-    if (std::optional<std::string> namespace_name = find_php_namespace(*tree, *text)) {
-      module.references = collect_php_use_references(*tree, *text, path, *namespace_name, context);
-    }
+  std::shared_ptr<const ParsedPhp> parsed =
+      parsed_sources().get("php", *text, [&] { return parse_php_text(*text); }, parsed_php_size);
+  module.lines_of_code = parsed->lines;
+  if (parsed->namespace_name) {
+    module.references = resolve_php_uses(parsed->uses, path, *parsed->namespace_name, context);
   }
   if (log::enabled(log::Level::kDebug, kLogTarget)) {
     log::debug(kLogTarget, "Created PHP file module: " + module.name + " in directory: " + final_name_debug(dir));
@@ -213,28 +302,23 @@ struct GroupEntry {
 std::optional<std::vector<std::string>> grouped_use_names(TSNode declaration, std::string_view text) {
   std::optional<TSNode> prefix;
   std::optional<TSNode> group;
-  const std::uint32_t count = ts_node_named_child_count(declaration);
-  for (std::uint32_t i = 0; i < count && !group; ++i) {
-    TSNode child = ts_node_named_child(declaration, i);
+  for_each_named_child(declaration, [&](TSNode child) {
     std::string_view kind = node_kind(child);
     if (kind == "namespace_name") prefix = child;
     if (kind == "namespace_use_group") group = child;
-  }
+    return !group;
+  });
   if (!group) return std::nullopt;
 
   std::vector<std::string> names;
   std::string_view prefix_text = prefix ? node_text(*prefix, text) : std::string_view();
   if (prefix_text.empty()) return names;
-  const std::uint32_t members = ts_node_named_child_count(*group);
-  for (std::uint32_t i = 0; i < members; ++i) {
-    TSNode clause = ts_node_named_child(*group, i);
-    if (node_kind(clause) != "namespace_use_clause") continue;
+  for_each_named_child(*group, [&](TSNode clause) {
+    if (node_kind(clause) != "namespace_use_clause") return true;
     // The imported name comes before any alias (`Post as P`: Post).
-    const std::uint32_t parts = ts_node_named_child_count(clause);
-    for (std::uint32_t j = 0; j < parts; ++j) {
-      TSNode member = ts_node_named_child(clause, j);
+    for_each_named_child(clause, [&](TSNode member) {
       std::string_view kind = node_kind(member);
-      if (kind != "name" && kind != "qualified_name") continue;
+      if (kind != "name" && kind != "qualified_name") return true;
       std::string_view member_text = node_text(member, text);
       // A member is always relative to the prefix; PHP refuses
       // `use App\{\Models\User};`, so such a member imports nothing.
@@ -244,9 +328,10 @@ std::optional<std::vector<std::string>> grouped_use_names(TSNode declaration, st
         name += member_text;
         names.push_back(std::move(name));
       }
-      break;
-    }
-  }
+      return false;
+    });
+    return true;
+  });
   return names;
 }
 
@@ -344,41 +429,10 @@ std::optional<DependencyReference> resolve_php_use_name(std::string_view name, s
 std::vector<DependencyReference> collect_php_use_references(const Tree& tree, std::string_view text,
                                                             const std::string& file, std::string_view namespace_name,
                                                             const PhpScanContext& context) {
-  const PhpQueries& queries = php_queries();
-  std::vector<DependencyReference> references;
-  // Every name of one declaration shares its whole text and first line:
-  //   use App\A, App\B;  -> two references, both at the line of `use`
-  auto add = [&](std::string_view name, const std::string& statement, std::uint64_t line) {
-    std::optional<DependencyReference> reference = resolve_php_use_name(name, namespace_name, context);
-    if (reference) references.push_back(std::move(*reference).with_location(SourceLocation{file, statement, line}));
-  };
-  std::vector<TSNode> declarations;
-  walk_nodes_in_text_order(tree.root(), [&](TSNode node) {
-    if (node_kind(node) == "namespace_use_declaration") declarations.push_back(node);
-    return true;
-  });
-  for (TSNode declaration : declarations) {
-    const std::string_view declaration_text = node_text(declaration, text);
-    std::string statement = evidence_text(declaration_text, declaration_text);
-    std::uint64_t line = start_line(declaration);
-    if (std::optional<std::vector<std::string>> grouped = grouped_use_names(declaration, text)) {
-      // A long group shows each member as its own declaration would read.
-      const bool long_group = declaration_text.size() > kEvidenceTextLimit;
-      for (const std::string& name : *grouped) {
-        add(name, long_group ? evidence_text("use " + name + ";", "use " + name + ";") : statement, line);
-      }
-      continue;
-    }
-    QueryMatches clauses(queries.use_clauses, declaration, text);
-    while (const QueryMatch* clause = clauses.next()) {
-      for (const TSQueryCapture& used : clause->captures) {
-        std::string_view name = node_text(used.node, text);
-        if (!name.empty()) add(name, statement, line);
-      }
-    }
-  }
-  return references;
+  return resolve_php_uses(written_php_uses(tree, text), file, namespace_name, context);
 }
+
+void forget_parsed_php_sources() { parsed_sources().clear(); }
 
 std::optional<ModuleValue> scan_php_entry(const fs::path& entry, const PhpScanContext& context,
                                           const fs::path& dir) {

@@ -32,11 +32,14 @@
 #include <vector>
 
 #include "model/building_block.h"
-#include "files/workspace_file.h"
 #include "model/result.h"
 #include "scanner/common/entry_tasks.h"
 #include "scanner/common/package_finder.h"
 #include "scanner/common/tree_sitter_support.h"
+
+namespace velkor::files {
+class WorkspaceRoot;  // files/workspace_file.h
+}  // namespace velkor::files
 
 namespace velkor::scanner::php {
 
@@ -61,6 +64,10 @@ struct PhpScanContext {
   // scan: a directory scan then resolves `root` itself.
   const files::WorkspaceRoot* workspace_root = nullptr;
 };
+
+// Drops what the process keeps of the PHP texts it has parsed (a
+// benchmark's cold start).
+void forget_parsed_php_sources();
 
 // Fills `package` with the modules of the PSR-4 directories and its line
 // count. Fails, leaving the package as it was, when a PSR-4 directory exists

@@ -2,6 +2,7 @@
 // points that use it. Kept apart from the scan logic so a test that brings
 // its own finders needs none of the language scanners.
 
+#include "scanner/common/language_registration.h"
 #include "scanner/pipeline/scan_entry.h"
 #include "scanner/pipeline/language_detection.h"
 #include "scanner/pipeline/language_table.h"

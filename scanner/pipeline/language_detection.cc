@@ -8,6 +8,7 @@
 
 #include "model/log.h"
 #include "scanner/common/dir_walk.h"
+#include "scanner/common/language_registration.h"
 #include "scanner/common/parallel.h"
 #include "scanner/common/skip_rules.h"
 #include "scanner/common/workspace_walk.h"

@@ -5,9 +5,10 @@
 #include <array>
 
 #include "model/language.h"
-#include "scanner/common/language_registration.h"
 
 namespace velkor::scanner {
+
+struct LanguageRegistration;  // scanner/common/language_registration.h
 
 using LanguageTable = std::array<const LanguageRegistration*, kLanguageCount>;
 

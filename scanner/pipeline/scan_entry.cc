@@ -1,5 +1,6 @@
 #include "scanner/pipeline/scan_entry.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <utility>
@@ -7,6 +8,7 @@
 #include "model/block_lookup.h"
 #include "model/log.h"
 #include "scanner/common/dir_walk.h"
+#include "scanner/common/language_registration.h"
 #include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/skip_rules.h"
@@ -22,10 +24,22 @@ namespace fs = std::filesystem;
 
 static constexpr std::string_view kTarget = "velkor_scanner::factory";
 
+// What one scan covers: a language with its root test and finder, or the
+// languages of one build scanned together, named by the first of them.
+struct ScanUnit {
+  Language language;
+  MarkerProbe is_scan_root;
+  const PackageFinder* finder;  // null when the language has no scanner here
+};
+
+static Result<bool> probe_markers(const fs::path& dir, MarkerProbe probe) {
+  Result<bool, std::error_code> found = probe(dir);
+  if (!found.ok()) return Err(std::string(std::strerror(found.error().value())));
+  return found.value();
+}
+
 Result<bool> probe_language_markers(const fs::path& dir, Language language) {
-  Result<bool, std::error_code> probe = registration_of(language).is_scan_root(dir);
-  if (!probe.ok()) return Err(std::string(std::strerror(probe.error().value())));
-  return probe.value();
+  return probe_markers(dir, registration_of(language).is_scan_root);
 }
 
 // Whether the nested search leaves `sub` out: a skipped name or an ignore
@@ -38,14 +52,14 @@ static bool is_left_out_of_search(const fs::path& sub, const fs::path& root,
 // Depth first in path order. Directory links are followed inside the
 // workspace only, and every directory is entered once, so a link loop cannot
 // stall the search and a workspace reached by two routes is scanned once.
-std::vector<fs::path> find_nested_workspaces(const fs::path& dir, const fs::path& root, Language language,
-                                             const std::optional<std::vector<std::string>>& ignore_paths) {
+static std::vector<fs::path> find_nested_roots(const fs::path& dir, const fs::path& root, MarkerProbe probe,
+                                               const std::optional<std::vector<std::string>>& ignore_paths) {
   std::vector<fs::path> found;
   // Whether the directory is a workspace of the language; nothing for one
   // the search leaves out, which is never probed.
   auto look = [&](const fs::path& sub) -> std::optional<bool> {
     if (is_left_out_of_search(sub, root, ignore_paths)) return std::nullopt;
-    Result<bool> marker = probe_language_markers(sub, language);
+    Result<bool> marker = probe_markers(sub, probe);
     return marker.ok() && marker.value();
   };
   Status<std::string> walked = walk_workspace_directories(
@@ -59,6 +73,11 @@ std::vector<fs::path> find_nested_workspaces(const fs::path& dir, const fs::path
       });
   (void)walked;  // the search itself never fails
   return found;
+}
+
+std::vector<fs::path> find_nested_workspaces(const fs::path& dir, const fs::path& root, Language language,
+                                             const std::optional<std::vector<std::string>>& ignore_paths) {
+  return find_nested_roots(dir, root, registration_of(language).is_scan_root, ignore_paths);
 }
 
 // Applies `visit` to a block and every block below it, parents first.
@@ -154,12 +173,12 @@ static std::string missing_finder_text(Language language) {
   return "Scanning " + name + " workspaces is not supported by this build: no package finder for " + name;
 }
 
-static ScanResult scan_nested_workspaces(const fs::path& root, Language language, const ScanOptions& options,
-                                         const PackageFinder* finder_or_null) {
-  std::vector<fs::path> nested = find_nested_workspaces(root, root, language, options.ignore_paths);
+static ScanResult scan_nested_workspaces(const fs::path& root, const ScanUnit& unit, const ScanOptions& options) {
+  const Language language = unit.language;
+  std::vector<fs::path> nested = find_nested_roots(root, root, unit.is_scan_root, options.ignore_paths);
   if (nested.empty()) return Err(unsupported_workspace_text(root.string()));
-  if (finder_or_null == nullptr) return Err(missing_finder_text(language));
-  const PackageFinder& finder = *finder_or_null;
+  if (unit.finder == nullptr) return Err(missing_finder_text(language));
+  const PackageFinder& finder = *unit.finder;
   log::info(kTarget, "Found " + std::to_string(nested.size()) + " nested " + std::string(display_name(language)) +
                          " workspaces under " + root.string());
   ScanOptions nested_options = options;
@@ -187,15 +206,13 @@ static ScanResult scan_nested_workspaces(const fs::path& root, Language language
   return combined;
 }
 
-ScanResult scan_with_language(const fs::path& root, Language language, const ScanOptions& options,
-                              const FinderTable& finders) {
+static ScanResult scan_unit(const fs::path& root, const ScanUnit& unit, const ScanOptions& options) {
   auto start = std::chrono::steady_clock::now();
-  Result<bool> marker = probe_language_markers(root, language);
+  Result<bool> marker = probe_markers(root, unit.is_scan_root);
   if (!marker.ok()) return Err(std::move(marker).error());
-  const PackageFinder* finder = finders[static_cast<std::size_t>(language)];
-  ScanResult result = !marker.value()     ? scan_nested_workspaces(root, language, options, finder)
-                      : finder != nullptr ? finder->find_packages(root, options)
-                                          : ScanResult(Err(missing_finder_text(language)));
+  ScanResult result = !marker.value()          ? scan_nested_workspaces(root, unit, options)
+                      : unit.finder != nullptr ? unit.finder->find_packages(root, options)
+                                               : ScanResult(Err(missing_finder_text(unit.language)));
   log::info(kTarget, "Workspace scan completed in " +
                          format_elapsed(std::chrono::steady_clock::now() - start) + " total");
   if (result.ok()) {
@@ -215,12 +232,51 @@ ScanResult scan_with_language(const fs::path& root, Language language, const Sca
   return result;
 }
 
+ScanResult scan_with_language(const fs::path& root, Language language, const ScanOptions& options,
+                              const FinderTable& finders) {
+  return scan_unit(root, ScanUnit{language, registration_of(language).is_scan_root,
+                                  finders[static_cast<std::size_t>(language)]},
+                   options);
+}
+
+// The scans a detection asks for, in detection order. Languages that share
+// a build finder, when the table holds their registered finders, are one
+// scan, at the place of the first: a Gradle build with Java and Kotlin
+// sources is scanned once, not once per language.
+static std::vector<ScanUnit> scan_units(const std::vector<Language>& languages, const FinderTable& finders) {
+  auto build_finder_of = [&](Language language) -> const PackageFinder* {
+    const LanguageRegistration& registration = registration_of(language);
+    if (registration.build_finder == nullptr || registration.build_root == nullptr || registration.finder == nullptr ||
+        finders[static_cast<std::size_t>(language)] != &registration.finder()) {
+      return nullptr;
+    }
+    return &registration.build_finder();
+  };
+  std::vector<ScanUnit> units;
+  std::vector<const PackageFinder*> joined;  // the build finders already taken
+  for (Language language : languages) {
+    const PackageFinder* build = build_finder_of(language);
+    const bool shared = build != nullptr && std::any_of(languages.begin(), languages.end(), [&](Language other) {
+                          return other != language && build_finder_of(other) == build;
+                        });
+    if (!shared) {
+      units.push_back(ScanUnit{language, registration_of(language).is_scan_root,
+                               finders[static_cast<std::size_t>(language)]});
+      continue;
+    }
+    if (std::find(joined.begin(), joined.end(), build) != joined.end()) continue;
+    joined.push_back(build);
+    units.push_back(ScanUnit{language, registration_of(language).build_root, build});
+  }
+  return units;
+}
+
 ScanResult scan_detected_workspace(const fs::path& root, const ScanOptions& options, const FinderTable& finders) {
   DetectionResult detected = detect_workspace_languages(root);
   if (!detected.ok()) return Err(std::move(detected).error());
-  const std::vector<Language>& languages = detected.value();
-  if (languages.empty()) return Err(unsupported_workspace_text(root.string()));
-  if (languages.size() == 1) return scan_with_language(root, languages.front(), options, finders);
+  if (detected->empty()) return Err(unsupported_workspace_text(root.string()));
+  const std::vector<ScanUnit> units = scan_units(detected.value(), finders);
+  if (units.size() == 1) return scan_unit(root, units.front(), options);
 
   // The languages are scanned side by side on the scan pool (each finder's
   // serial steps overlap the others' parallel ones), then taken in
@@ -228,17 +284,16 @@ ScanResult scan_detected_workspace(const fs::path& root, const ScanOptions& opti
   struct Languages {
     const fs::path& root;
     const ScanOptions& options;
-    const FinderTable& finders;
   };
   std::vector<std::optional<ScanResult>> results = map_entries_in_parallel(
-      languages, Languages{root, options, finders},
-      [](const Languages& c, const Language& language) -> std::optional<std::optional<ScanResult>> {
-        return std::optional<ScanResult>(scan_with_language(c.root, language, c.options, c.finders));
+      units, Languages{root, options},
+      [](const Languages& c, const ScanUnit& unit) -> std::optional<std::optional<ScanResult>> {
+        return std::optional<ScanResult>(scan_unit(c.root, unit, c.options));
       });
   std::vector<std::pair<Language, std::vector<BuildingBlock>>> successes;
   std::optional<std::string> first_failure;
-  for (std::size_t i = 0; i < languages.size(); ++i) {
-    const Language language = languages[i];
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const Language language = units[i].language;
     ScanResult result = std::move(*results[i]);
     if (result.ok()) {
       successes.emplace_back(language, std::move(result).value());

@@ -5,7 +5,9 @@
 //   scan_detected_workspace  detects the languages; one language is scanned
 //                            alone, several give one language root each
 //                            (a failing language is skipped with a warning
-//                            unless all fail).
+//                            unless all fail). Languages of one build (Java
+//                            and Kotlin) are scanned together, once, and
+//                            count as one language.
 //   scan_with_language       probes the root for the language's marker; with
 //                            it, the language's finder scans the root; without
 //                            it, the nested workspaces below are scanned one by

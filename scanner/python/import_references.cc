@@ -6,6 +6,7 @@
 #include "model/unicode_text.h"
 #include "scanner/common/text_helpers.h"
 #include "scanner/common/tree_sitter_support.h"
+#include "scanner/python/line_reader.h"
 
 extern "C" const TSLanguage* tree_sitter_python(void);
 
@@ -76,6 +77,22 @@ std::optional<TSNode> field(TSNode node, const char* name) {
   return child;
 }
 
+// Visits the children of `node` in order (only the named ones when
+// `named_only`) through a tree cursor: ts_node_child(node, i) walks from the
+// first child on every call, so an index loop over a file's 40,000
+// statements would be quadratic.
+template <typename Visit>
+void for_each_child(TSNode node, bool named_only, const Visit& visit) {
+  TSTreeCursor cursor = ts_tree_cursor_new(node);
+  if (ts_tree_cursor_goto_first_child(&cursor)) {
+    do {
+      TSNode child = ts_tree_cursor_current_node(&cursor);
+      if (!named_only || ts_node_is_named(child)) visit(child);
+    } while (ts_tree_cursor_goto_next_sibling(&cursor));
+  }
+  ts_tree_cursor_delete(&cursor);
+}
+
 // (name, alias) of one imported name of a from-import.
 std::optional<std::pair<std::string_view, std::string_view>> imported_name(TSNode node, std::string_view source) {
   std::string_view kind = node_kind(node);
@@ -133,26 +150,24 @@ struct Collector {
   // import a.b as ab, c: each dotted name is a target; an alias changes
   // only the local name.
   void import_statement(TSNode node) {
-    std::uint32_t count = ts_node_child_count(node);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      TSNode child = ts_node_child(node, i);
+    for_each_child(node, false, [&](TSNode child) {
       std::string_view kind = node_kind(child);
       std::string_view text;
       if (kind == "aliased_import") {
         std::optional<TSNode> name = field(child, "name");
-        if (!name) continue;
+        if (!name) return;
         text = node_text(*name, source);
       } else if (kind == "dotted_name") {
         text = node_text(child, source);
       } else {
-        continue;
+        return;
       }
       if (!text.empty()) out.statements.push_back(PythonImport{std::string(text), 0, {}});
-    }
+    });
   }
 
-  // from <module> import <names>: the module is the target, except for
-  // "from . import a, b", where each name is a module of the package.
+  // from <module> import <names>: the module and the names as written;
+  // which of them are modules is decided once the scan knows its modules.
   void from_statement(TSNode node) {
     std::optional<TSNode> module = field(node, "module_name");
     if (!module) return;
@@ -161,48 +176,32 @@ struct Collector {
     if (relative) {
       std::string_view text = node_text(*module, source);
       while (import.level < text.size() && text[import.level] == '.') ++import.level;
-      std::uint32_t count = ts_node_named_child_count(*module);
-      for (std::uint32_t i = 0; i < count; ++i) {
-        TSNode part = ts_node_named_child(*module, i);
+      for_each_child(*module, true, [&](TSNode part) {
         if (node_kind(part) == "dotted_name") import.module = std::string(node_text(part, source));
-      }
+      });
     } else {
       import.module = std::string(node_text(*module, source));
     }
 
     // The imported names follow the "import" keyword.
-    std::vector<TSNode> names;
     bool after_import = false;
-    std::uint32_t count = ts_node_child_count(node);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      TSNode child = ts_node_child(node, i);
+    for_each_child(node, false, [&](TSNode child) {
       std::string_view kind = node_kind(child);
       if (!after_import) {
         after_import = kind == "import" && !ts_node_is_named(child);
-        continue;
+        return;
       }
-      if (kind == "wildcard_import" || kind == "aliased_import" || kind == "dotted_name") names.push_back(child);
-    }
-
-    // import_module under a local name. Only the absolute form counts: a
-    // relative import that resolved to a top-level "importlib" would need a
-    // workspace package shadowing the standard library's.
-    if (!relative && import.module == "importlib") {
-      for (TSNode name : names) {
-        auto pair = imported_name(name, source);
-        if (pair && pair->first == "import_module") aliases.emplace(pair->second);
+      if (kind != "wildcard_import" && kind != "aliased_import" && kind != "dotted_name") return;
+      auto pair = imported_name(child, source);
+      if (!pair || pair->first.empty()) return;
+      // import_module under a local name. Only the absolute form counts: a
+      // relative import that resolved to a top-level "importlib" would need
+      // a workspace package shadowing the standard library's.
+      if (!relative && import.module == "importlib" && pair->first == "import_module") {
+        aliases.emplace(pair->second);
       }
-    }
-
-    // from . import a, b: each name is a module of the package.
-    if (relative && ts_node_child_count(*module) == 1) {
-      for (TSNode name : names) {
-        auto pair = imported_name(name, source);
-        if (!pair || pair->first.empty() || pair->first == "*") continue;
-        import.names.emplace_back(pair->first);
-      }
-      if (import.names.empty()) return;  // from . import *
-    }
+      import.names.emplace_back(pair->first);
+    });
     out.statements.push_back(std::move(import));
   }
 
@@ -217,23 +216,21 @@ struct Collector {
     bool is_import_module = (kind == "attribute" && text == "importlib.import_module") ||
                             (kind == "identifier" && aliases.contains(std::string(text)));
     if (!is_import_module) return;
-    std::uint32_t count = ts_node_child_count(*arguments);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      TSNode argument = ts_node_child(*arguments, i);
+    // The first argument decides.
+    std::optional<TSNode> first;
+    for_each_child(*arguments, false, [&](TSNode argument) {
       std::string_view argument_kind = node_kind(argument);
-      if (argument_kind == "(" || argument_kind == ",") continue;
-      if (argument_kind != "string") return;
-      std::string joined;
-      std::uint32_t parts = ts_node_child_count(argument);
-      for (std::uint32_t j = 0; j < parts; ++j) {
-        TSNode part = ts_node_child(argument, j);
-        std::string_view part_kind = node_kind(part);
-        if (part_kind == "interpolation") return;  // a formatted name is not a literal
-        if (part_kind == "string_content") joined += node_text(part, source);
-      }
-      if (!joined.empty() && joined.front() != '.') out.dynamic.push_back(std::move(joined));
-      return;
-    }
+      if (!first && argument_kind != "(" && argument_kind != ",") first = argument;
+    });
+    if (!first || node_kind(*first) != "string") return;
+    std::string joined;
+    bool formatted = false;
+    for_each_child(*first, false, [&](TSNode part) {
+      std::string_view part_kind = node_kind(part);
+      if (part_kind == "interpolation") formatted = true;  // a formatted name is not a literal
+      if (part_kind == "string_content") joined += node_text(part, source);
+    });
+    if (!formatted && !joined.empty() && joined.front() != '.') out.dynamic.push_back(std::move(joined));
   }
 };
 
@@ -281,10 +278,14 @@ std::optional<std::string> resolve_relative_module(std::size_t level, std::strin
   return out;
 }
 
-PythonImports read_python_imports(std::string_view source) {
-  PythonImports out;
+PythonImports read_python_imports(std::string_view text) {
+  // Comment lines blanked: the grammar's lexer reads a run of them in
+  // quadratic time; the imports and every offset stay the same.
+  const std::string blanked = blank_python_comment_lines(text);
+  const std::string_view source = blanked;
   std::optional<Tree> tree = parse_source(tree_sitter_python(), source);
-  if (!tree) return out;
+  if (!tree) return read_python_imports_by_lines(text);
+  PythonImports out;
   const PythonQueries& queries = python_queries();
   std::unordered_set<std::string> aliases;
   Collector collector{source, out, aliases};
@@ -296,26 +297,24 @@ PythonImports read_python_imports(std::string_view source) {
   const TSNode root = tree->root();
   const bool broken = tree->has_error();
   const std::vector<std::size_t> imports = word_offsets(source, "import");
-  const std::uint32_t count = ts_node_named_child_count(root);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    TSNode statement = ts_node_named_child(root, i);
-    if (!spans_any(statement, imports)) continue;
+  for_each_child(root, true, [&](TSNode statement) {
+    if (!spans_any(statement, imports)) return;
     if (is_import_kind(node_kind(statement))) {
       collector.statement(statement);
-      continue;
+      return;
     }
     if (broken) {
       walk_nodes_in_text_order(statement, [&](TSNode node) {
         if (is_import_kind(node_kind(node))) collector.statement(node);
         return true;
       });
-      continue;
+      return;
     }
     QueryMatches matches(queries.imports, statement, source);
     while (const QueryMatch* match = matches.next()) {
       for (const TSQueryCapture& capture : match->captures) collector.statement(capture.node);
     }
-  }
+  });
   // Calls of import_module, under its own name or a local one.
   std::vector<std::size_t> dynamic = word_offsets(source, "import_module");
   if (dynamic.empty()) return out;
@@ -324,48 +323,72 @@ PythonImports read_python_imports(std::string_view source) {
     dynamic.insert(dynamic.end(), more.begin(), more.end());
   }
   std::sort(dynamic.begin(), dynamic.end());
-  for (std::uint32_t i = 0; i < count; ++i) {
-    TSNode statement = ts_node_named_child(root, i);
-    if (!spans_any(statement, dynamic)) continue;
+  for_each_child(root, true, [&](TSNode statement) {
+    if (!spans_any(statement, dynamic)) return;
     if (broken) {
       walk_nodes_in_text_order(statement, [&](TSNode node) {
         if (node_kind(node) == "call") collector.call(node);
         return true;
       });
-      continue;
+      return;
     }
     QueryMatches calls(queries.calls, statement, source);
     while (const QueryMatch* match = calls.next()) {
       if (std::optional<TSNode> node = match->first(queries.call_capture)) collector.call(*node);
     }
-  }
+  });
   return out;
 }
 
 std::vector<std::string> python_import_targets(const PythonImports& imports,
-                                               const std::vector<std::string>& file_package) {
+                                               const std::vector<std::string>& file_package,
+                                               const ModuleIsScanned& is_scanned) {
+  auto scanned = [&](const std::string& dotted) { return is_scanned && is_scanned(dotted); };
   std::vector<std::string> targets;
   for (const PythonImport& import : imports.statements) {
-    if (import.level == 0) {
-      targets.push_back(import.module);
+    std::string module = import.module;
+    if (import.level > 0) {
+      // Climbing above the top-level package names no module at all.
+      std::optional<std::string> resolved = resolve_relative_module(import.level, import.module, file_package);
+      if (!resolved) continue;
+      module = std::move(*resolved);
+    }
+    if (import.names.empty()) {  // import P.Q
+      targets.push_back(std::move(module));
       continue;
     }
-    // Climbing above the top-level package names no module at all.
-    std::optional<std::string> resolved = resolve_relative_module(import.level, import.module, file_package);
-    if (!resolved) continue;
-    if (import.names.empty()) {
-      targets.push_back(std::move(*resolved));
-      continue;
+    // from P import n: the submodule P.n where the scan has it; any other
+    // name lives in P's __init__, else in P itself, once per statement.
+    // From bare dots, P is the file's own package folder: without an
+    // __init__ it holds no name to import.
+    const bool bare_dots = import.level > 0 && import.module.empty();
+    bool package_named = false;
+    for (const std::string& name : import.names) {
+      if (name != "*") {
+        std::string submodule = module + "." + name;
+        if (scanned(submodule)) {
+          targets.push_back(std::move(submodule));
+          continue;
+        }
+      }
+      if (package_named) continue;
+      package_named = true;
+      std::string init = module + ".__init__";
+      if (scanned(init)) {
+        targets.push_back(std::move(init));
+      } else if (!bare_dots || name != "*") {
+        targets.push_back(module);
+      }
     }
-    for (const std::string& name : import.names) targets.push_back(*resolved + "." + name);
   }
   targets.insert(targets.end(), imports.dynamic.begin(), imports.dynamic.end());
   return targets;
 }
 
 std::vector<std::string> collect_python_import_targets(std::string_view source,
-                                                       const std::vector<std::string>& file_package) {
-  return python_import_targets(read_python_imports(source), file_package);
+                                                       const std::vector<std::string>& file_package,
+                                                       const ModuleIsScanned& is_scanned) {
+  return python_import_targets(read_python_imports(source), file_package, is_scanned);
 }
 
 std::size_t python_imports_size(const PythonImports& imports) {
@@ -415,10 +438,23 @@ std::vector<DependencyReference> python_file_references(std::string_view source,
   return python_file_references(read_python_imports(source), context);
 }
 
+std::string qualified_module_path(const DependencyReference& reference) {
+  return reference.module_path ? reference.target + "::" + *reference.module_path : reference.target;
+}
+
 std::vector<DependencyReference> python_file_references(const PythonImports& imports,
                                                         const PythonFileContext& context) {
+  // A dotted module is scanned when it names a block of its own, deeper
+  // than the package block its reference names.
+  ModuleIsScanned is_scanned;
+  if (context.scanned_modules != nullptr) {
+    is_scanned = [&](std::string_view dotted) {
+      DependencyReference reference = python_import_reference(dotted, context);
+      return reference.module_path.has_value() && context.scanned_modules->contains(qualified_module_path(reference));
+    };
+  }
   std::vector<DependencyReference> references;
-  for (const std::string& target : python_import_targets(imports, context.file_package)) {
+  for (const std::string& target : python_import_targets(imports, context.file_package, is_scanned)) {
     references.push_back(python_import_reference(target, context));
   }
   return references;

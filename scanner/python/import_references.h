@@ -15,6 +15,7 @@
 // path below that block, so it spells exactly the module path of the module
 // block that the scan made for the imported file.
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -49,6 +50,9 @@ struct PythonFileContext {
   // The dotted package the file lies in, as Python would import it:
   // ["shop", "sub"] for shop/sub/views.py. Relative imports climb it.
   std::vector<std::string> file_package;
+  // The module path of every block the scan made ("shop::sub::views"), so
+  // that `from P import n` can tell a submodule n from a name in P.
+  const std::unordered_set<std::string>* scanned_modules = nullptr;
 };
 
 // What a file's text alone says about its imports, before they are
@@ -57,24 +61,37 @@ struct PythonFileContext {
 struct PythonImport {
   std::string module;        // as written, without the leading dots
   std::size_t level = 0;     // the leading dots; 0 for an absolute import
-  std::vector<std::string> names;  // from . import a, b: the modules a and b
+  // A from-import's names as written ("*" for all), without their aliases;
+  // empty for `import P.Q` and for `from __future__ import ...`.
+  std::vector<std::string> names;
 };
 struct PythonImports {
   std::vector<PythonImport> statements;  // in document order
   std::vector<std::string> dynamic;      // import_module literals, in document order
 };
+// By the grammar; a text the parser gives no tree for is read by the line
+// reader (line_reader.h) instead.
 PythonImports read_python_imports(std::string_view source);
 // Their estimated size in memory, for the cache's budget.
 std::size_t python_imports_size(const PythonImports& imports);
 
+// Whether a dotted module ("shop.sub.views") is a module or package the
+// scan made a block for.
+using ModuleIsScanned = std::function<bool(std::string_view dotted)>;
+
 // The targets of a file in `file_package`: static imports in document
 // order, then the import_module calls in document order. Duplicates stay.
+// `import P.Q` targets P.Q; `from P import n` targets the submodule P.n when
+// it is scanned, else P's __init__ when that is scanned, else P (one target
+// for all such names of the statement). Without `is_scanned` nothing is.
 std::vector<std::string> python_import_targets(const PythonImports& imports,
-                                               const std::vector<std::string>& file_package);
+                                               const std::vector<std::string>& file_package,
+                                               const ModuleIsScanned& is_scanned = {});
 
 // read_python_imports and python_import_targets in one.
 std::vector<std::string> collect_python_import_targets(std::string_view source,
-                                                       const std::vector<std::string>& file_package);
+                                                       const std::vector<std::string>& file_package,
+                                                       const ModuleIsScanned& is_scanned = {});
 
 // The absolute module that `from <dots><rest> import ...` names from a
 // module in `file_package`; nothing when the dots climb above the top-level
@@ -82,11 +99,14 @@ std::vector<std::string> collect_python_import_targets(std::string_view source,
 std::optional<std::string> resolve_relative_module(std::size_t level, std::string_view rest,
                                                    const std::vector<std::string>& file_package);
 
+// "target::module_path" of a reference: the module path it names.
+std::string qualified_module_path(const DependencyReference& reference);
+
 // The reference one target gives. Its symbol is always "*".
 DependencyReference python_import_reference(std::string_view target, const PythonFileContext& context);
 
-// collect_python_import_targets traced through python_import_reference; a
-// file that does not parse has no references.
+// collect_python_import_targets traced through python_import_reference,
+// with the context's scanned modules.
 std::vector<DependencyReference> python_file_references(std::string_view source, const PythonFileContext& context);
 std::vector<DependencyReference> python_file_references(const PythonImports& imports,
                                                         const PythonFileContext& context);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <mutex>
 #include <utility>
 
 #include "config/toml_reader.h"
@@ -71,6 +72,19 @@ bool is_test_name(std::string_view name) {
          name == "tests.py";
 }
 
+// The files of one package whose imports wait for the whole scan: a
+// from-import names a submodule or a name in a package's __init__, and
+// which one it is shows only once every package's modules are known.
+struct PendingFile {
+  std::shared_ptr<const ParsedPython> parsed;
+  std::vector<std::string> file_package;
+};
+struct PendingFiles {
+  std::mutex mutex;
+  // By the file block's module path below the package ("sub::views").
+  std::map<std::string, PendingFile, std::less<>> files;
+};
+
 // What every package's walk shares: read-only for the whole scan.
 struct WorkspaceContext {
   const fs::path& root;
@@ -85,8 +99,8 @@ struct WorkspaceContext {
 class PythonTreePolicy final : public ModuleTreePolicy {
  public:
   PythonTreePolicy(const WorkspaceContext& workspace, std::string package, const PythonScanRoot& scan_root,
-                   ImportRoots own_roots)
-      : workspace_(workspace), package_(std::move(package)), scan_root_(scan_root), own_roots_(std::move(own_roots)) {
+                   PendingFiles& pending)
+      : workspace_(workspace), package_(std::move(package)), scan_root_(scan_root), pending_(pending) {
     // A scan root that is a package itself (its own folder, or a folder
     // with __init__.py) is the top of every module's dotted name.
     std::error_code ec;
@@ -115,8 +129,8 @@ class PythonTreePolicy final : public ModuleTreePolicy {
   }
 
   // A file's block is named as Python imports it: its stem for .py, its
-  // whole name for a .pyi stub. Its references come from its imports,
-  // resolved against the package the file lies in.
+  // whole name for a .pyi stub. Its imports wait, with the package the file
+  // lies in, until every module of the workspace is known.
   std::optional<BuildingBlock> scan_file(const fs::path& file) const override {
     Result<std::string> text = read_source_text(file, &workspace_.workspace_root);
     if (!text.ok()) {
@@ -132,11 +146,13 @@ class PythonTreePolicy final : public ModuleTreePolicy {
         [](const ParsedPython& value) { return python_imports_size(value.imports); });
     block.lines_of_code = parsed->lines;
 
-    PythonFileContext context{package_, &workspace_.package_names, &workspace_.top_level_names, &own_roots_,
-                              &workspace_.workspace_roots, package_prefix_};
+    std::vector<std::string> file_package = package_prefix_;
     std::vector<std::string> folders = folders_below(file.parent_path(), scan_root_.dir);
-    context.file_package.insert(context.file_package.end(), folders.begin(), folders.end());
-    block.references = python_file_references(parsed->imports, context);
+    file_package.insert(file_package.end(), folders.begin(), folders.end());
+    std::string key = module_key(file.parent_path());
+    key += key.empty() ? block.name : "::" + block.name;
+    std::lock_guard<std::mutex> lock(pending_.mutex);
+    pending_.files.try_emplace(std::move(key), PendingFile{std::move(parsed), std::move(file_package)});
     return block;
   }
 
@@ -155,12 +171,55 @@ class PythonTreePolicy final : public ModuleTreePolicy {
     return !workspace_.options.include_tests && is_test_name(name);
   }
 
+  // The names of the folder blocks from the scan root down to `dir`,
+  // joined with "::", as the tree names them.
+  std::string module_key(const fs::path& dir) const {
+    std::string key;
+    std::string rest;
+    if (!strip_path_prefix_text(dir.native(), scan_root_.dir.native(), rest)) return key;
+    for (const PathComponent& component : split_path_components(rest)) {
+      if (component.kind != ComponentKind::kNormal || component.text.empty()) continue;
+      if (!key.empty()) key += "::";
+      key += lossy_utf8(component.text);
+    }
+    return key;
+  }
+
   const WorkspaceContext& workspace_;
   std::string package_;
   const PythonScanRoot& scan_root_;
-  ImportRoots own_roots_;
+  PendingFiles& pending_;
   std::vector<std::string> package_prefix_;
 };
+
+// Every block's module path below `package` ("shop", "shop::sub",
+// "shop::sub::views"), the package's own too.
+void add_module_paths(const BuildingBlock& package, std::unordered_set<std::string>& out) {
+  std::vector<std::pair<const BuildingBlock*, std::string>> stack{{&package, package.name}};
+  while (!stack.empty()) {
+    auto [block, path] = std::move(stack.back());
+    stack.pop_back();
+    for (const BuildingBlock& child : block->children) stack.emplace_back(&child, path + "::" + child.name);
+    out.insert(std::move(path));
+  }
+}
+
+// Gives every file block below `package` the references of its waiting
+// imports.
+void resolve_pending_files(BuildingBlock& package, PendingFiles& pending, PythonFileContext context) {
+  std::vector<std::pair<BuildingBlock*, std::string>> stack;
+  for (BuildingBlock& child : package.children) stack.emplace_back(&child, child.name);
+  while (!stack.empty()) {
+    auto [block, key] = std::move(stack.back());
+    stack.pop_back();
+    for (BuildingBlock& child : block->children) stack.emplace_back(&child, key + "::" + child.name);
+    if (!block->children.empty()) continue;
+    auto it = pending.files.find(key);
+    if (it == pending.files.end()) continue;
+    context.file_package = it->second.file_package;
+    block->references = python_file_references(it->second.parsed->imports, context);
+  }
+}
 
 // Every block below a package carries the package's path; an explicit
 // stack, since the tree is as deep as the workspace's folders.
@@ -179,6 +238,7 @@ void set_module_paths(std::vector<BuildingBlock>& blocks, const std::string& pat
 struct PackageStep {
   PythonScanRoot scan_root;
   ImportRoots own_roots;
+  std::unique_ptr<PendingFiles> pending = std::make_unique<PendingFiles>();
 };
 
 // The folders that a pyproject.toml or setup.py below the root names, at
@@ -350,7 +410,7 @@ ScanResult scan_python_packages(std::vector<BuildingBlock> packages, const fs::p
         if (!steps[index]) return Ok();
         PackageStep& step = *steps[index];
         if (!step.scan_root.dir.empty()) {
-          PythonTreePolicy policy(shared, package.name, step.scan_root, std::move(step.own_roots));
+          PythonTreePolicy policy(shared, package.name, step.scan_root, *step.pending);
           BuildingBlock top = BuildingBlock::group(std::string(), BuildingBlockKind::Module, Language::Python);
           Result<BuildingBlock> tree = walk_module_tree(step.scan_root.dir, std::move(top), policy,
                                                         shared.workspace_root);
@@ -367,6 +427,21 @@ ScanResult scan_python_packages(std::vector<BuildingBlock> packages, const fs::p
         return Ok();
       });
   if (!filled.ok()) return Err(std::move(filled).error());
+
+  // With every module known, the imports become references.
+  std::unordered_set<std::string> scanned;
+  for (const BuildingBlock& package : packages) add_module_paths(package, scanned);
+  Status<std::string> resolved = fill_packages_in_parallel(
+      packages, workspace, [&](const WorkspaceContext& shared, BuildingBlock& package) -> Status<std::string> {
+        const std::size_t index = static_cast<std::size_t>(&package - packages.data());
+        if (!steps[index]) return Ok();
+        PackageStep& step = *steps[index];
+        PythonFileContext context{package.name, &shared.package_names, &shared.top_level_names, &step.own_roots,
+                                  &shared.workspace_roots, {}, &scanned};
+        resolve_pending_files(package, *step.pending, std::move(context));
+        return Ok();
+      });
+  if (!resolved.ok()) return Err(std::move(resolved).error());
   return packages;
 }
 

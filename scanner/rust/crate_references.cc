@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "model/block_lookup.h"
 #include "scanner/common/parallel.h"
 #include "scanner/rust/path_resolution.h"
 
@@ -51,7 +52,7 @@ void normalize_reference(DependencyReference& reference,
                          const std::map<std::string, const PackageModuleIndex*>& table) {
   if (!reference.module_path || reference.module_path->ends_with("::mod")) return;
   auto entry = table.find(reference.target);
-  if (entry == table.end()) entry = table.find(underscored(reference.target));
+  if (entry == table.end()) entry = table.find(underscore_form(reference.target));
   if (entry == table.end()) return;
   const PackageModuleIndex& index = *entry->second;
   std::vector<std::string_view> segments = split_segments(*reference.module_path);
@@ -104,10 +105,10 @@ void crate_reference_completion(std::vector<BuildingBlock>& crates) {
     std::set<std::string> paths;
     collect_module_paths(crate.children, nullptr, paths);
     if (paths.empty()) return Ok();
-    std::string name = underscored(crate.name);
+    std::string name = underscore_form(crate.name);
     for_each_block(crate.children, [&](BuildingBlock& block) {
       for (DependencyReference& reference : block.references) {
-        if (reference.module_path || underscored(reference.target) != name) continue;
+        if (reference.module_path || underscore_form(reference.target) != name) continue;
         if (paths.contains(reference.symbol)) reference.module_path = reference.symbol;
       }
     });
@@ -129,7 +130,7 @@ void resolve_module_references(std::vector<BuildingBlock>& crates) {
       });
   std::map<std::string, const PackageModuleIndex*> table;
   for (std::size_t i = 0; i < crates.size(); ++i) {
-    table[underscored(crates[i].name)] = &indexes[i];
+    table[underscore_form(crates[i].name)] = &indexes[i];
     table[crates[i].name] = &indexes[i];
   }
   auto normalize = [](const std::map<std::string, const PackageModuleIndex*>& table,

@@ -3,6 +3,7 @@
 #include <sstream>
 #include <utility>
 
+#include "model/block_lookup.h"
 #include "model/log.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/parallel.h"
@@ -70,22 +71,6 @@ const toml::table* table_at(const toml::table& table, std::string_view key) {
 }
 
 }  // namespace
-
-std::string dashed(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c == '_') c = '-';
-  }
-  return out;
-}
-
-std::string underscored(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c == '-') c = '_';
-  }
-  return out;
-}
 
 // toml++ reports the position of a syntax error; the text keeps it so a
 // user can find the fault.
@@ -234,7 +219,7 @@ LibNames map_crate_lib_names(const PackageDirectoryMap& packages, const files::W
   LibNames names;
   for (std::size_t i = 0; i < listed.size(); ++i) {
     const auto& [has_lib, lib] = libs[i];
-    if (!has_lib || underscored(listed[i].first) == lib) continue;
+    if (!has_lib || underscore_form(listed[i].first) == lib) continue;
     names[lib] = listed[i].first;
   }
   return names;

@@ -35,9 +35,10 @@
 
 #include "model/building_block.h"
 #include "model/result.h"
-#include "scanner/rust/scan_context.h"
 
 namespace velkor::scanner::rust {
+
+struct CrateScanContext;  // scanner/rust/scan_context.h
 
 // One top-level module file of a crate and its block name.
 struct ModuleFile {

@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "model/block_lookup.h"
 #include "model/log.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/parallel.h"
@@ -190,7 +191,7 @@ ScanResult scan_crates(std::vector<BuildingBlock> crates, const fs::path& root, 
     crate_names.insert(crate.name);
     for (const DependencyReference& reference : crate.references) {
       dependency_names.insert(reference.target);
-      external_roots.insert(underscored(reference.target));
+      external_roots.insert(underscore_form(reference.target));
     }
   }
 

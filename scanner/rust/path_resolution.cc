@@ -3,6 +3,7 @@
 #include <cwctype>
 #include <locale.h>
 
+#include "model/block_lookup.h"
 #include "model/text_split.h"
 #include "model/unicode_text.h"
 
@@ -151,7 +152,7 @@ std::string resolve_reexport_target(std::string_view path, const ReexportResolut
     // An outside crate's path stays outside: std::io::Result is no module
     // of the crate that re-exports it.
     if (first == "std" || first == "core" || first == "alloc" || first == "proc_macro" ||
-        (context.external_roots && context.external_roots->contains(underscored(first)))) {
+        (context.external_roots && context.external_roots->contains(underscore_form(first)))) {
       return p;
     }
     if (p.starts_with(pkg + "::")) return p;
@@ -224,9 +225,9 @@ std::string PathResolver::apply_module_reexports(std::string_view path) const {
   const std::string* found = find_key(map, f, s, "::lib");
   if (!found) found = find_key(map, f, s);
   if (!found && f != context_.crate_name) {
-    std::string dashed_f = dashed(f);
+    std::string dashed_f = dash_form(f);
     if (dashed_f != f) found = find_key(map, dashed_f, s, "::lib");
-    std::string underscored_f = underscored(f);
+    std::string underscored_f = underscore_form(f);
     if (!found && underscored_f != f) found = find_key(map, underscored_f, s, "::lib");
   }
   if (!found) return std::string(path);
@@ -259,7 +260,7 @@ std::string PathResolver::apply_item_reexports(std::string_view path) const {
     // written alone (my_core::Thing with the re-export in my-core's lib.rs).
     std::string_view f = first_segment(m);
     std::string_view r = rest_after_first(m);
-    for (const std::string& form : {dashed(f), underscored(f)}) {
+    for (const std::string& form : {dash_form(f), underscore_form(f)}) {
       if (found || form == f) continue;
       std::string module = joined(form, r);
       found = find_key(map, module, n);

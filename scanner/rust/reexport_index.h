@@ -19,10 +19,13 @@
 #include <filesystem>
 #include <string_view>
 
-#include "scanner/common/package_finder.h"
-#include "scanner/common/tree_sitter_support.h"
 #include "scanner/rust/file_facts.h"
 #include "scanner/rust/scan_context.h"
+
+namespace velkor::scanner {
+struct ScanOptions;  // scanner/common/package_finder.h
+class Tree;          // scanner/common/tree_sitter_support.h
+}  // namespace velkor::scanner
 
 namespace velkor::scanner::rust {
 

@@ -129,13 +129,13 @@ std::optional<Tree> parse_rust_source(std::string_view text) {
 // Only the exact text "pub" is plain; pub(crate), pub(super) and pub(in ...)
 // are restricted.
 Visibility item_visibility(TSNode item, std::string_view source) {
-  std::uint32_t count = ts_node_named_child_count(item);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    TSNode child = ts_node_named_child(item, i);
-    if (node_kind(child) != "visibility_modifier") continue;
-    return node_text(child, source) == "pub" ? Visibility::kPub : Visibility::kRestricted;
-  }
-  return Visibility::kPrivate;
+  Visibility visibility = Visibility::kPrivate;
+  for_each_named_child(item, [&](TSNode child) {
+    if (node_kind(child) != "visibility_modifier") return true;
+    visibility = node_text(child, source) == "pub" ? Visibility::kPub : Visibility::kRestricted;
+    return false;
+  });
+  return visibility;
 }
 
 std::vector<TSNode> item_children(TSNode node) {

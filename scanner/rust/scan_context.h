@@ -94,8 +94,4 @@ struct CrateScanContext {
   const files::WorkspaceRoot* workspace_root = nullptr;
 };
 
-// Every '_' as '-' ("my_core" -> "my-core"), and every '-' as '_'.
-std::string dashed(std::string_view name);
-std::string underscored(std::string_view name);
-
 }  // namespace velkor::scanner::rust

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "model/block_lookup.h"
 #include "scanner/common/text_helpers.h"
 #include "scanner/rust/path_resolution.h"
 #include "scanner/rust/rust_syntax.h"
@@ -417,7 +418,7 @@ class ReferenceResolver {
     const CrateScanContext& context = resolver_.context();
     bool examined = resolver_.is_known_path_root(first) || resolver_.imported_modules().contains(first) ||
                     (context.dependency_names &&
-                     (context.dependency_names->contains(first) || context.dependency_names->contains(dashed(first)))) ||
+                     (context.dependency_names->contains(first) || context.dependency_names->contains(dash_form(first)))) ||
                     first == "std" || first == "core" || first == "alloc" || first == "proc_macro";
     if (!examined) return;
     std::vector<std::string_view> views(segments.begin(), segments.end());

@@ -29,8 +29,11 @@
 #include <vector>
 
 #include "model/building_block.h"
-#include "scanner/common/tree_sitter_support.h"
 #include "scanner/rust/scan_context.h"
+
+namespace velkor::scanner {
+class Tree;  // scanner/common/tree_sitter_support.h
+}  // namespace velkor::scanner
 
 namespace velkor::scanner::rust {
 

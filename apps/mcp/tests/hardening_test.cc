@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -162,6 +163,225 @@ TEST(Hardening, PnpmWorkspaceLinkedOutsideTheRootIsRefusedUnquoted) {
   }
   server.close_stdin();
   EXPECT_EQ(server.wait_exit(), 0);
+}
+
+// ---- Workspace layouts ---------------------------------------------------------
+
+// A project or solution file in the root whose name is too long to sit inside
+// the path object itself (the marker probes once kept a view into a freed
+// name): the workspace is C#, asked with or without the language.
+TEST(Hardening, RootProjectFilesWithLongNamesAreCSharp) {
+  const char* const kSolution =
+      "Microsoft Visual Studio Solution File, Format Version 12.00\n"
+      "Project(\"{FAE04EC0-301F-11D3-BF4B-00C04F79EFBC}\") = \"App\", \"src\\App\\App.csproj\", "
+      "\"{11111111-1111-1111-1111-111111111111}\"\nEndProject\n";
+  struct Case {
+    const char* root_file;
+    const char* text;
+    const char* package;  // in the answer's package list
+  };
+  const Case cases[] = {
+      {"MyCompany.App.csproj", "<Project/>", "- MyCompany.App ("},
+      {"abcdefghij.csproj", "<Project/>", "- abcdefghij ("},
+      {"MyProductAll.sln", kSolution, "- App ("},
+  };
+  ServerProcess server;
+  handshake(server);
+  int id = 0;
+  for (const Case& c : cases) {
+    TempTree dir;
+    dir.write(c.root_file, c.text);
+    dir.write("src/App/App.csproj", "<Project/>");
+    dir.write("src/P.cs", "namespace P;\nclass A {}\n");
+    for (const char* language : {"", R"(,"language":"csharp")"}) {
+      const ToolAnswer answer =
+          ask(server, ++id, "architecture", R"({"path":)" + quoted(dir.root().string()) + language + "}");
+      EXPECT_FALSE(answer.is_error) << c.root_file << language << "\n" << answer.text;
+      EXPECT_NE(answer.text.find(c.package), std::string::npos) << c.root_file << language << "\n" << answer.text;
+    }
+  }
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+}
+
+// A Go module reached through a link that leads out of the workspace is not
+// the workspace's: neither a link one level down nor a go.work entry through
+// one brings its name, folders or files into the answer. An entry written as
+// ../shared names its place outside outright and is read as before.
+TEST(Hardening, GoModuleBehindALinkOutOfTheRootIsNotRead) {
+  TempTree dir;
+  dir.write("private/mod/go.mod", "module corp.example/TOPSECRET_payroll\n\ngo 1.21\n");
+  dir.write("private/mod/main.go", "package main\n\nfunc main() {}\n");
+  dir.write("private/mod/salaries/table.go", "package salaries\n");
+  dir.write("shared/go.mod", "module example.com/shared\n");
+  dir.write("shared/s.go", "package shared\n");
+  // A Dart workspace with the link one level down.
+  dir.write("dartws/pubspec.yaml", "name: app\n");
+  dir.write("dartws/lib/app.dart", "void main() {}\n");
+  fs::create_directory_symlink("../private/mod", dir.root() / "dartws" / "vendorlink");
+  // A go.work workspace whose entry ./o is such a link.
+  dir.write("gows/go.work", "go 1.21\n\nuse ./o\nuse ./a\nuse ../shared\n");
+  dir.write("gows/a/go.mod", "module example.com/a\n");
+  dir.write("gows/a/a.go", "package a\n");
+  fs::create_directory_symlink("../private/mod", dir.root() / "gows" / "o");
+  ServerProcess server;
+  handshake(server);
+  struct Case {
+    const char* workspace;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {{"dartws", {"- app ("}}, {"gows", {"- a (", "- shared ("}}};
+  int id = 0;
+  for (const Case& c : cases) {
+    const ToolAnswer answer =
+        ask(server, ++id, "architecture", R"({"path":)" + quoted((dir.root() / c.workspace).string()) + "}");
+    EXPECT_FALSE(answer.is_error) << c.workspace << "\n" << answer.text;
+    for (const char* secret : {"TOPSECRET", "payroll", "salaries", "# Workspace: Go"}) {
+      EXPECT_EQ(answer.text.find(secret), std::string::npos) << c.workspace << "\n" << answer.text;
+    }
+    for (const std::string& listed : c.listed) {
+      EXPECT_NE(answer.text.find(listed), std::string::npos) << c.workspace << "\n" << answer.text;
+    }
+  }
+  // The log is whole once the server has ended.
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+  const std::string log = server.err();
+  for (const char* link : {"dartws/vendorlink", "gows/o"}) {
+    EXPECT_NE(log.find("Skipped " + (dir.root() / link).string() + ": a link that leads outside the workspace"),
+              std::string::npos)
+        << log;
+  }
+}
+
+// Members that name one folder, however written, reached or however often,
+// are one package: the first entry for it is kept.
+TEST(Hardening, RepeatedGoWorkAndMavenMembersAreOnePackage) {
+  TempTree dir;
+  std::string go_work = "go 1.21\n";
+  std::string modules;
+  for (int i = 0; i < 1000; ++i) {
+    go_work += "use ./a\n";
+    modules += "<module>a</module>";
+  }
+  go_work += "use m1\nuse m1/../m1\nuse ./m1/.\nuse ./same\n";  // same -> a
+  modules += "<module>m1</module><module>m1/../m1</module><module>./m1/.</module>";
+  dir.write("go/go.work", go_work);
+  for (const char* name : {"a", "m1"}) {
+    dir.write("go/" + std::string(name) + "/go.mod", "module example.com/" + std::string(name) + "\n");
+    dir.write("go/" + std::string(name) + "/x.go", "package x\n");
+    dir.write("maven/" + std::string(name) + "/pom.xml", "<project><artifactId>" + std::string(name) + "</artifactId></project>");
+    dir.write("maven/" + std::string(name) + "/src/main/java/p/X.java", "package p;\nclass X {}\n");
+  }
+  dir.write("maven/pom.xml", "<project><artifactId>root</artifactId><modules>" + modules + "</modules></project>");
+  fs::create_directory_symlink("a", dir.root() / "go" / "same");
+  ServerProcess server;
+  handshake(server);
+  int id = 0;
+  for (const char* workspace : {"go", "maven"}) {
+    const ToolAnswer answer =
+        ask(server, ++id, "architecture", R"({"path":)" + quoted((dir.root() / workspace).string()) + "}");
+    EXPECT_FALSE(answer.is_error) << workspace << "\n" << answer.text;
+    for (const char* package : {"\n- a (", "\n- m1 ("}) {
+      std::size_t count = 0;
+      for (std::size_t at = answer.text.find(package); at != std::string::npos; at = answer.text.find(package, at + 1)) {
+        ++count;
+      }
+      EXPECT_EQ(count, 1u) << workspace << " " << package << "\n" << answer.text.substr(0, 2000);
+    }
+  }
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+}
+
+// A manifest that cannot be used is named in the answer with why; a pom too
+// deep to follow is named in the log.
+TEST(Hardening, UnusableManifestsAreNamed) {
+  TempTree dir;
+  dir.write("dart/pubspec.yaml", "name: [unclosed\n");
+  dir.write("dart/lib/a.dart", "void a() {}\n");
+  dir.mkdir("gowork");
+  ASSERT_EQ(::mkfifo((dir.root() / "gowork" / "go.work").c_str(), 0600), 0);
+  std::string deep = "<project><artifactId>deep</artifactId>";
+  for (int i = 0; i < 300; ++i) deep += "<x>";
+  dir.write("maven/pom.xml", deep);
+  dir.write("maven/src/main/java/p/A.java", "package p;\nclass A {}\n");
+  struct Case {
+    const char* workspace;
+    std::string answer;  // what the answer holds
+  };
+  const Case cases[] = {
+      {"dart", "Failed to parse " + (dir.root() / "dart" / "pubspec.yaml").string() + ": did not find expected"},
+      {"gowork", "Failed to read " + (dir.root() / "gowork" / "go.work").string() + ": not a regular file"},
+      {"maven", "- deep ("},
+  };
+  ServerProcess server;
+  handshake(server);
+  int id = 0;
+  for (const Case& c : cases) {
+    const ToolAnswer answer =
+        ask(server, ++id, "architecture", R"({"path":)" + quoted((dir.root() / c.workspace).string()) + "}");
+    EXPECT_NE(answer.text.find(c.answer), std::string::npos) << c.workspace << "\n" << answer.text;
+  }
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+  const std::string log = server.err();
+  EXPECT_NE(log.find((dir.root() / "maven" / "pom.xml").string() + ": elements nested deeper than 256 levels"),
+            std::string::npos)
+      << log;
+}
+
+// A source file that is not valid UTF-8 is left out of the tree and named
+// in a warning, in every language.
+TEST(Hardening, SourceFilesThatAreNotUtf8AreNamed) {
+  TempTree dir;
+  const std::string bad = "\xff\xfe not text\n";
+  struct Case {
+    const char* workspace;
+    std::vector<std::pair<std::string, std::string>> files;  // name, text
+    const char* bad_file;
+  };
+  const Case cases[] = {
+      {"js", {{"package.json", R"({"name": "app"})"}, {"src/a.ts", "export const a = 1\n"}}, "src/bad.ts"},
+      {"php",
+       {{"composer.json", R"({"name": "x/app", "autoload": {"psr-4": {"App\\": "src/"}}})"},
+        {"src/A.php", "<?php\nnamespace App;\nclass A {}\n"}},
+       "src/Bad.php"},
+      {"python", {{"pyproject.toml", "[project]\nname = \"app\"\n"}, {"app/__init__.py", ""}}, "app/bad.py"},
+      {"java",
+       {{"pom.xml", "<project><artifactId>app</artifactId></project>"},
+        {"src/main/java/p/A.java", "package p;\nclass A {}\n"}},
+       "src/main/java/p/Bad.java"},
+      {"kotlin", {{"build.gradle.kts", ""}, {"src/main/kotlin/p/A.kt", "package p\n"}}, "src/main/kotlin/p/Bad.kt"},
+      {"go", {{"go.mod", "module example.com/app\n"}, {"a.go", "package main\n"}}, "bad.go"},
+      {"csharp", {{"App.csproj", "<Project/>"}, {"A.cs", "namespace P;\nclass A {}\n"}}, "Bad.cs"},
+      {"dart", {{"pubspec.yaml", "name: app\n"}, {"lib/a.dart", "void a() {}\n"}}, "lib/bad.dart"},
+  };
+  ServerProcess server;
+  handshake(server);
+  int id = 0;
+  for (const Case& c : cases) {
+    for (const auto& [name, text] : c.files) dir.write(std::string(c.workspace) + "/" + name, text);
+    dir.write(std::string(c.workspace) + "/" + c.bad_file, bad);
+    const ToolAnswer answer =
+        ask(server, ++id, "architecture", R"({"path":)" + quoted((dir.root() / c.workspace).string()) + "}");
+    EXPECT_FALSE(answer.is_error) << c.workspace << "\n" << answer.text;
+  }
+  // The log is whole once the server has ended; one warning line names each
+  // file and says why.
+  server.close_stdin();
+  EXPECT_EQ(server.wait_exit(), 0);
+  const std::string whole_log = server.err();
+  for (const Case& c : cases) {
+    const std::string bad_file = (dir.root() / c.workspace / c.bad_file).string();
+    std::istringstream log(whole_log);
+    bool named = false;
+    for (std::string line; std::getline(log, line);) {
+      named = named || (line.find(" WARN ") != std::string::npos && line.find(bad_file) != std::string::npos &&
+                        line.find("did not contain valid UTF-8") != std::string::npos);
+    }
+    EXPECT_TRUE(named) << c.workspace << "\n" << whole_log;
+  }
 }
 
 // ---- Several servers declaring into one workspace ---------------------------

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -299,47 +300,131 @@ TEST(Stdio, FileBeforeIndexAndSameStemFilesKeepTheirCycle) {
 
 // Parses are kept between calls by the files' bytes: after one file
 // changes (same size, same second), the next answers are byte for byte those
-// of a fresh server, and an unchanged workspace answers as before.
+// of a fresh server, and an unchanged workspace answers as before. In each
+// language the change turns an import of x into one of a, closing a loop.
 TEST(Stdio, AnswersAfterAChangeEqualAFreshScan) {
+  struct Case {
+    std::string name;  // the workspace's folder, which names some packages
+    std::vector<std::pair<std::string, std::string>> files;
+    std::pair<std::string, std::string> change;
+    std::string loop;
+    std::string from, to;  // the edge the change adds
+  };
+  auto php = [](const char* name, const char* used) {
+    return "<?php\nnamespace App;\nuse App\\" + std::string(used) + ";\nclass " + name + " {}\n";
+  };
+  auto java = [](const char* name, const char* used, bool kotlin) {
+    std::string lower(1, static_cast<char>(name[0] + 32));
+    std::string used_lower(1, static_cast<char>(used[0] + 32));
+    std::string semicolon = kotlin ? "" : ";";
+    return "package com.acme." + lower + semicolon + "\n\nimport com.acme." + used_lower + "." + used + semicolon +
+           "\n\n" + (kotlin ? "class " + std::string(name) + "\n" : "public class " + std::string(name) + " {}\n");
+  };
+  const std::vector<Case> cases = {
+      {"ts",
+       {{"package.json", R"({"name": "app"})"},
+        {"src/a.ts", "import { b } from './b';\nexport const a = 1;\n"},
+        {"src/b.ts", "import { c } from './c';\nexport const b = 2;\n"},
+        {"src/c.ts", "import { x } from './x';\nexport const c = 3;\n"},
+        {"src/x.ts", "export const x = 4;\n"},
+        {"src/View.vue", "<script setup lang=\"ts\">\nimport { a } from './a';\n</script>\n"}},
+       {"src/c.ts", "import { a } from './a';\nexport const c = 3;\n"},
+       "app::a → app::b → app::c → app::a",
+       "app::c",
+       "app::a"},
+      {"php",
+       {{"composer.json", R"({"name": "acme/app", "autoload": {"psr-4": {"App\\": "src/"}}})"},
+        {"src/A.php", php("A", "B")},
+        {"src/B.php", php("B", "C")},
+        {"src/C.php", php("C", "X")},
+        {"src/X.php", php("X", "Y")}},
+       {"src/C.php", php("C", "A")},
+       "app::src::A → app::src::B → app::src::C → app::src::A",
+       "app::src::C",
+       "app::src::A"},
+      {"go",
+       {{"go.mod", "module example.com/app\n\ngo 1.22\n"},
+        {"a/a.go", "package a\n\nimport \"example.com/app/b\"\n\nvar A = b.B\n"},
+        {"b/b.go", "package b\n\nimport \"example.com/app/c\"\n\nvar B = c.C\n"},
+        {"c/c.go", "package c\n\nimport \"example.com/app/x\"\n\nvar C = x.X\n"},
+        {"x/x.go", "package x\n\nvar X = 4\n"}},
+       {"c/c.go", "package c\n\nimport \"example.com/app/a\"\n\nvar C = a.A\n"},
+       "app::a → app::b → app::c → app::a",
+       "app::c",
+       "app::a"},
+      {"dart",
+       {{"pubspec.yaml", "name: app\n"},
+        {"lib/a.dart", "import 'b.dart';\nconst a = 1;\n"},
+        {"lib/b.dart", "import 'c.dart';\nconst b = 2;\n"},
+        {"lib/c.dart", "import 'x.dart';\nconst c = 3;\n"},
+        {"lib/x.dart", "const x = 4;\n"}},
+       {"lib/c.dart", "import 'a.dart';\nconst c = 3;\n"},
+       "app::lib::a → app::lib::b → app::lib::c → app::lib::a",
+       "app::lib::c",
+       "app::lib::a"},
+      {"java",
+       {{"pom.xml",
+         "<project><modelVersion>4.0.0</modelVersion><groupId>com.acme</groupId><artifactId>app</artifactId>"
+         "</project>\n"},
+        {"src/main/java/com/acme/a/A.java", java("A", "B", false)},
+        {"src/main/java/com/acme/b/B.java", java("B", "C", false)},
+        {"src/main/java/com/acme/c/C.java", java("C", "X", false)},
+        {"src/main/java/com/acme/x/X.java", java("X", "Y", false)}},
+       {"src/main/java/com/acme/c/C.java", java("C", "A", false)},
+       "app::com::acme::a → app::com::acme::b → app::com::acme::c → app::com::acme::a",
+       "app::com::acme::c",
+       "app::com::acme::a"},
+      {"kotlin",
+       {{"settings.gradle.kts", "rootProject.name = \"app\"\n"},
+        {"build.gradle.kts", "plugins { kotlin(\"jvm\") version \"1.9.0\" }\n"},
+        {"src/main/kotlin/com/acme/a/A.kt", java("A", "B", true)},
+        {"src/main/kotlin/com/acme/b/B.kt", java("B", "C", true)},
+        {"src/main/kotlin/com/acme/c/C.kt", java("C", "X", true)},
+        {"src/main/kotlin/com/acme/x/X.kt", java("X", "Y", true)}},
+       {"src/main/kotlin/com/acme/c/C.kt", java("C", "A", true)},
+       "kotlin::com::acme::a → kotlin::com::acme::b → kotlin::com::acme::c → kotlin::com::acme::a",
+       "kotlin::com::acme::c",
+       "kotlin::com::acme::a"},
+  };
   std::string pattern = (std::filesystem::temp_directory_path() / "vk-reuse-XXXXXX").string();
   ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
   const std::filesystem::path base(pattern);
-  auto write = [&](const std::string& relative, const std::string& text) {
-    std::filesystem::create_directories((base / relative).parent_path());
-    std::ofstream(base / relative, std::ios::binary) << text;
-  };
-  write("package.json", R"({"name": "app"})");
-  write("src/a.ts", "import { b } from './b';\nexport const a = 1;\n");
-  write("src/b.ts", "import { c } from './c';\nexport const b = 2;\n");
-  write("src/c.ts", "import { x } from './x';\nexport const c = 3;\n");
-  write("src/x.ts", "export const x = 4;\n");
-  write("src/View.vue", "<script setup lang=\"ts\">\nimport { a } from './a';\n</script>\n");
-  const std::string path = R"({"path":")" + base.string() + R"("})";
-  const std::string explain = R"({"path":")" + base.string() + R"(","from":"app::c","to":"app::a"})";
-  auto answers = [&](ServerProcess& server, int first_id) {
-    std::vector<std::string> out;
-    out.push_back(answer_text(server, first_id, "find_circular_dependencies", path));
-    out.push_back(answer_text(server, first_id + 1, "architecture", path));
-    out.push_back(answer_text(server, first_id + 2, "explain_dependency", explain));
-    return out;
-  };
-
   ServerProcess server;
   handshake(server);
-  const std::vector<std::string> before = answers(server, 1);
-  EXPECT_EQ(before, answers(server, 10));
-  EXPECT_NE(std::string::npos, before[0].find("No circular dependencies found."));
-  write("src/c.ts", "import { a } from './a';\nexport const c = 3;\n");  // './x' -> './a': a cycle
-  const std::vector<std::string> after = answers(server, 20);
-  EXPECT_NE(std::string::npos, after[0].find("app::a → app::b → app::c → app::a")) << after[0];
+  int id = 1;
+  for (const Case& c : cases) {
+    const std::filesystem::path root = base / c.name;
+    auto write = [&](const std::string& relative, const std::string& text) {
+      std::filesystem::create_directories((root / relative).parent_path());
+      std::ofstream(root / relative, std::ios::binary) << text;
+    };
+    for (const auto& [relative, text] : c.files) write(relative, text);
+    const std::string path = R"({"path":")" + root.string() + R"("})";
+    const std::string explain =
+        R"({"path":")" + root.string() + R"(","from":")" + c.from + R"(","to":")" + c.to + R"("})";
+    auto answers = [&](ServerProcess& process, int& next_id) {
+      std::vector<std::string> out;
+      out.push_back(answer_text(process, next_id++, "find_circular_dependencies", path));
+      out.push_back(answer_text(process, next_id++, "architecture", path));
+      out.push_back(answer_text(process, next_id++, "explain_dependency", explain));
+      return out;
+    };
+    const std::vector<std::string> before = answers(server, id);
+    EXPECT_EQ(before, answers(server, id)) << c.name;
+    EXPECT_NE(std::string::npos, before[0].find("No circular dependencies found.")) << c.name << "\n" << before[0];
+    write(c.change.first, c.change.second);
+    const std::vector<std::string> after = answers(server, id);
+    EXPECT_NE(std::string::npos, after[0].find(c.loop)) << c.name << "\n" << after[0];
 
-  ServerProcess fresh;
-  handshake(fresh);
-  EXPECT_EQ(after, answers(fresh, 1));
+    ServerProcess fresh;
+    handshake(fresh);
+    int fresh_id = 1;
+    EXPECT_EQ(after, answers(fresh, fresh_id)) << c.name;
+    fresh.close_stdin();
+    EXPECT_EQ(fresh.wait_exit(), 0);
+  }
   server.close_stdin();
-  fresh.close_stdin();
   EXPECT_EQ(server.wait_exit(), 0);
-  EXPECT_EQ(fresh.wait_exit(), 0);
   std::filesystem::remove_all(base);
 }
 

@@ -64,6 +64,23 @@ TEST(FindCyclePath, Verdicts) {
   }
 }
 
+// An edge the workspace already has lies on a loop that is there already;
+// one only the other way round, or none at all, is a new one.
+TEST(FindCyclePath, LoopOfAnExistingDependencyIsNoNewOne) {
+  TreeBuilder t;
+  t.edge("p::init", "p::work");
+  t.edge("p::work", "p::init");
+  t.edge("p::b::x", "p::a::y");
+  CycleVerdict existing = find_cycle_path(t.roots(), "p::work", "p::init");
+  EXPECT_TRUE(existing.closes_loop);
+  EXPECT_TRUE(existing.already_exists);
+  // Inside both ends counts: p::b::x -> p::a::y is a dependency of p::b on p::a.
+  EXPECT_FALSE(find_cycle_path(t.roots(), "p::b", "p::a").closes_loop);
+  CycleVerdict reverse = find_cycle_path(t.roots(), "p::a", "p::b");
+  EXPECT_TRUE(reverse.closes_loop);
+  EXPECT_FALSE(reverse.already_exists);
+}
+
 // The search word for word: every dequeued module scans the whole edge
 // list. The indexed search must give the same verdict.
 CycleVerdict plain_search(const std::vector<BuildingBlock>& roots, const std::string& from, const std::string& to) {
@@ -83,7 +100,9 @@ CycleVerdict plain_search(const std::vector<BuildingBlock>& roots, const std::st
       if (inside(b, from) || inside(from, b)) {
         std::vector<std::string> path = {b};
         while (parent[path.back()]) path.push_back(*parent[path.back()]);
-        return {{path.rbegin(), path.rend()}, true};
+        bool exists = false;
+        for (const auto& [c, d] : edges) exists = exists || (inside(c, from) && inside(d, to));
+        return {{path.rbegin(), path.rend()}, true, exists};
       }
       queue.push_back(b);
     }

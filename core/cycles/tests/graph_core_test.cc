@@ -1,4 +1,4 @@
-#include "core/cycles/graph_core.h"
+#include "core/cycles/internal/graph_core.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

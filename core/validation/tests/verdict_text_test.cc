@@ -22,6 +22,11 @@ TEST(RenderCycleCheck, BothForms) {
   EXPECT_EQ("## Would create a cycle: a → b\n\nAdding this edge closes the loop:\na → b → c → a\n",
             render_cycle_check(loop, "a", "b"));
 
+  // A dependency that exists already is not the one that closes its loop.
+  loop.already_exists = true;
+  EXPECT_EQ("## Already in a cycle: a → b\n\nThis dependency exists already and lies on the loop:\na → b → c → a\n",
+            render_cycle_check(loop, "a", "b"));
+
   // The same module on both sides: the path holds the target alone.
   cycles::CycleVerdict self;
   self.closes_loop = true;

@@ -165,7 +165,12 @@ TEST(DirHasFileWithExtension, LastExtensionExactly) {
   tree.write("two/App.sln.bak");
   tree.write("three/.sln");
   tree.write("four/APP.SLN");
+  // Names too long to sit inside the path object itself.
+  tree.write("five/MyCompany.App.csproj");
+  tree.write("six/MyProductAll.sln");
   EXPECT_TRUE(dir_has_file_with_extension(tree.path("one"), "sln"));
+  EXPECT_TRUE(dir_has_file_with_extension(tree.path("five"), "csproj"));
+  EXPECT_TRUE(dir_has_file_with_any_extension(tree.path("six"), {"slnx", "sln"}));
   EXPECT_FALSE(dir_has_file_with_extension(tree.path("two"), "sln"));
   EXPECT_FALSE(dir_has_file_with_extension(tree.path("three"), "sln"));
   EXPECT_FALSE(dir_has_file_with_extension(tree.path("four"), "sln"));

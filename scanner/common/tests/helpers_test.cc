@@ -32,6 +32,15 @@ TEST(SplitPathComponents, PlatformRulesAsText) {
   EXPECT_EQ("a\xEF\xBF\xBD" "b", lossy_utf8("a\xFF" "b"));
 }
 
+TEST(LexicallyNormalPathText, OneTextPerFolder) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"m1", "m1"},         {"./m1/.", "m1"},     {"m1/../m1", "m1"},   {"a\\b//c/", "a/b/c"},
+      {".", ""},            {"a/..", ""},         {"../x/./y", "../x/y"}, {"../../x", "../../x"},
+      {"a/../../x", "../x"}, {"/a/../..", "/"},  {"C:\\ws\\..\\lib", "C:/lib"},
+  };
+  for (const auto& [written, normal] : cases) EXPECT_EQ(normal, lexically_normal_path_text(written)) << written;
+}
+
 TEST(FileStemOrUnknown, LastExtensionOnly) {
   struct Case { const char* path; const char* stem; };
   const Case cases[] = {

@@ -58,6 +58,18 @@ TEST(DiscoverDartPackages, EveryPubspecInWalkOrderBadOnesSkipped) {
   Result<std::vector<BuildingBlock>> none = discover_dart_packages(empty.root());
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(none.error(), "No Dart package (pubspec.yaml) found in: " + empty.root().string());
+
+  // Only pubspecs that fail: the answer names the first and why it failed.
+  TempTree broken;
+  broken.write("pubspec.yaml", "name: [unclosed\n");
+  broken.write("tool/pubspec.yaml", "version: 1.0.0\n");
+  Result<std::vector<BuildingBlock>> failed = discover_dart_packages(broken.root());
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().rfind("Failed to read Dart package at " + broken.root().string() + ": Failed to parse " +
+                                     broken.path("pubspec.yaml").string() + ": did not find expected",
+                                 0),
+            0u)
+      << failed.error();
 }
 
 TEST(DartModuleTree, GroupFoldersGeneratedTestsAndCrossReferences) {

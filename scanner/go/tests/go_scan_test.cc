@@ -63,6 +63,12 @@ TEST(DiscoverGoPackages, RootModuleThenOneLevelDown) {
   tree.write("vendor/go.mod", "module example.com/vendored\n");
   tree.write(".hidden/go.mod", "module example.com/hidden\n");
   tree.write("deep/er/go.mod", "module example.com/deeper\n");
+  // A link to a module of the workspace is that module; one out of it is no
+  // module of the workspace.
+  std::filesystem::create_directory_symlink("svc", tree.path("zz-alias"));
+  TempTree outside;
+  outside.write("go.mod", "module example.com/outside\n");
+  std::filesystem::create_directory_symlink(outside.root(), tree.path("out"));
   Result<std::vector<BuildingBlock>> packages = discover_go_packages(tree.root());
   ASSERT_TRUE(packages.ok()) << packages.error();
   EXPECT_EQ(names(*packages), (std::vector<std::string>{"svc@svc"}));

@@ -28,9 +28,18 @@ TEST(ParseSettingsIncludes, IncludeCallsOnTheGrammar) {
       {"include(\":app\", \":lib:core\")", {"app", "lib:core"}},
       {"include(\":app\")\ninclude(\":app\")", {"app"}},
       {"rootProject.name = \"demo\"\ninclude(\n    \":app\",\n    \":lib\"\n)\n", {"app", "lib"}},
-      // No string argument of its own: every string below the call counts.
-      {"include(listOf(\":a\", \":b\"))", {"a", "b"}},
+      // No string argument of its own: every string below the call counts,
+      // read from the whole literal, so its leading ':' stays (discovery
+      // drops it).
+      {"include(listOf(\":a\", \":b\"))", {":a", ":b"}},
       {"pluginManagement { repositories { gradlePluginPortal() } }", {}},
+      // Only calls of include itself count: an included build, a feature
+      // preview and a project's settings are no projects.
+      {"includeBuild(\"build-logic\")\nenableFeaturePreview(\"TYPESAFE_PROJECT_ACCESSORS\")\n"
+       "include(\":app\")\nproject(\":app\").name = \"application\"\n",
+       {"app"}},
+      {"includeBuild(\"build-logic\")\ninclude(listOf(\":a\"))\n", {":a"}},
+      {"includeBuild(\"build-logic\")\nenableFeaturePreview(\"X\")\n", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_settings_includes(c.text), c.want) << c.text;
 }

@@ -80,6 +80,15 @@ TEST(ReadPom, DeepNestingStopsTheReading) {
   Pom pom = read_pom(text);
   EXPECT_EQ(pom.artifact_id, "kept");
   EXPECT_TRUE(pom.modules.empty());
+  EXPECT_TRUE(pom.too_deep);
+  EXPECT_FALSE(read_pom("<project><a><b/></a></project>").too_deep);
+}
+
+TEST(ReadPom, ModulesNamingOneFolderAreListedOnce) {
+  Pom pom = read_pom(
+      "<project><modules><module>m1</module><module>web</module><module>m1/../m1</module><module>./m1/.</module>"
+      "<module>web/</module><module>../up</module><module>m1/../up/..</module></modules></project>");
+  EXPECT_THAT(pom.modules, ElementsAre("m1", "web", "../up", "m1/../up/.."));
 }
 
 TEST(PomDependencyTexts, OnceEachWithoutTheSpringParent) {

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <map>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -222,6 +224,43 @@ TEST(ScanJvmProjects, ExternalImportsOnlyWhenAsked) {
     EXPECT_EQ(references, c.references) << (c.language == Language::Java ? "Java" : "Kotlin") << " "
                                         << c.include_external;
   }
+}
+
+// One project whose Java and Kotlin files declare many packages, some of
+// them both: every package is one block holding the files of both
+// languages, every line counted once, whatever the number of siblings.
+TEST(ScanJvmProjects, BothLanguagesOfAProjectShareTheirPackages) {
+  TempTree tree;
+  tree.write("build.gradle.kts", "");
+  for (int i = 0; i < 24; ++i) {
+    const std::string n = std::to_string(i);
+    tree.write("src/main/kotlin/com/acme/k" + n + "/K.kt", "package com.acme.k" + n + "\nclass K\n");
+    tree.write("src/main/java/com/acme/j" + n + "/J.java", "package com.acme.j" + n + ";\nclass J {}\n");
+    if (i % 3 == 0) {
+      tree.write("src/main/java/com/acme/k" + n + "/deep/D.java", "package com.acme.k" + n + ".deep;\nclass D {}\n");
+      tree.write("src/main/java/com/acme/k" + n + "/KJ.java", "package com.acme.k" + n + ";\nclass KJ {}\n");
+    }
+  }
+  ScanOptions options;
+  ScanResult result = find_jvm_packages(tree.root(), options, JvmSources::kBoth);
+  ASSERT_TRUE(result.ok()) << result.error();
+  ASSERT_EQ(result->size(), 1u);
+  const BuildingBlock& project = result->front();
+  EXPECT_EQ(project.lines_of_code, std::optional<std::uint64_t>(2 * 24 * 2 + 2 * 2 * 8));
+  ASSERT_EQ(project.children.size(), 1u);  // one com
+  ASSERT_EQ(project.children[0].children.size(), 1u);  // one acme
+  const BuildingBlock& acme = project.children[0].children[0];
+  EXPECT_EQ(acme.children.size(), 48u);
+  EXPECT_EQ(acme.lines_of_code, project.lines_of_code);
+  std::map<std::string, std::vector<std::string>> packages;
+  for (const BuildingBlock& package : acme.children) {
+    for (const BuildingBlock& child : package.children) packages[package.name].push_back(child.name);
+  }
+  EXPECT_EQ(packages.size(), 48u);
+  // Java holds more lines, so its blocks come first.
+  EXPECT_EQ(packages["k3"], (std::vector<std::string>{"KJ", "deep", "K"}));
+  EXPECT_EQ(packages["k4"], (std::vector<std::string>{"K"}));
+  EXPECT_EQ(packages["j4"], (std::vector<std::string>{"J"}));
 }
 
 TEST(PathStartsWithComponents, ComponentWise) {

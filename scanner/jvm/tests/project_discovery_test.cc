@@ -27,8 +27,8 @@ void PrintTo(const Summary& s, std::ostream* out) {
   for (const std::string& r : s.references) *out << r << ",";
 }
 
-std::vector<Summary> summarize(const TempTree& tree, Language language) {
-  Result<std::vector<DiscoveredProject>> projects = discover_jvm_projects(tree.root(), language);
+std::vector<Summary> summarize(const TempTree& tree, JvmSources sources) {
+  Result<std::vector<DiscoveredProject>> projects = discover_jvm_projects(tree.root(), sources);
   EXPECT_TRUE(projects.ok()) << (projects.ok() ? "" : projects.error());
   std::vector<Summary> out;
   if (!projects.ok()) return out;
@@ -39,6 +39,10 @@ std::vector<Summary> summarize(const TempTree& tree, Language language) {
     out.push_back(std::move(summary));
   }
   return out;
+}
+
+std::vector<Summary> summarize(const TempTree& tree, Language language) {
+  return summarize(tree, jvm_sources_of(language));
 }
 
 std::string root_name(const TempTree& tree) { return tree.root().filename().string(); }
@@ -143,6 +147,38 @@ TEST(DiscoverJvmProjects, MarkerOrderAndFailures) {
   EXPECT_TRUE(unnamed->empty());  // <name>.gradle does not make a root script
   lone.write("build.gradle.kts", "");
   EXPECT_THAT(summarize(lone, Language::Java), ElementsAre(Summary{root_name(lone), "", ".", {}}));
+}
+
+// A build of both languages is read once and takes what either language
+// would: a project whose only script is named after its folder (Java), a
+// root project without sources of its own (Kotlin), a Maven module with
+// Kotlin sources only; Kotlin scripts are read on the Kotlin grammar, so a
+// commented-out include names nothing.
+TEST(DiscoverJvmProjects, BothLanguagesTakeEitherLanguagesProjects) {
+  TempTree tree;
+  tree.write("settings.gradle.kts", "// include(\":old\")\ninclude(\":app\", \":tools\")\n");
+  tree.write("build.gradle.kts", "");
+  tree.write("app/build.gradle.kts", "dependencies {\n  implementation(project(\":tools\"))\n}\n");
+  tree.write("tools/tools.gradle", "");
+  tree.write("old/build.gradle.kts", "");
+  EXPECT_THAT(summarize(tree, JvmSources::kBoth),
+              ElementsAre(Summary{"app", "app", "app", {"tools"}}, Summary{"tools", "tools", "tools", {}},
+                          Summary{root_name(tree), "", ".", {}}));
+  EXPECT_THAT(summarize(tree, Language::Kotlin),
+              ElementsAre(Summary{"app", "app", "app", {"tools"}}, Summary{root_name(tree), "", ".", {}}));
+  EXPECT_THAT(summarize(tree, Language::Java), ElementsAre(Summary{"old", "old", "old", {}},
+                                                           Summary{"app", "app", "app", {"tools"}},
+                                                           Summary{"tools", "tools", "tools", {}}));
+
+  TempTree maven;
+  maven.write("pom.xml", "<project><modules><module>core</module><module>web</module></modules></project>");
+  maven.write("core/pom.xml", "<project/>");
+  maven.mkdir("core/src/main/kotlin");
+  maven.write("web/pom.xml", "<project/>");
+  maven.mkdir("web/src/main/java");
+  std::vector<std::string> names;
+  for (const Summary& s : summarize(maven, JvmSources::kBoth)) names.push_back(s.name);
+  EXPECT_THAT(names, ElementsAre("core", "web"));
 }
 
 TEST(RootDirectoryName, PlainNameOrRoot) {

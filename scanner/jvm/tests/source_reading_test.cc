@@ -155,6 +155,54 @@ TEST(ResolveJvmImport, DeclaredPackagesOnly) {
   }
 }
 
+// The importing project's own files first (a test helper, a member below
+// one, a test fixture the scan does not read), then the longest package:
+// another project's claim, or one only the importer declares.
+TEST(ResolveJvmImport, OwnFilesFirstThenLongestPackage) {
+  ImportTables tables;
+  tables.project_names = {"lib", "it", "support", "tls"};
+  tables.index_project_names();
+  tables.claim("org.lib", "lib");
+  tables.claim("org.libusage", "it");  // a test-only project whose main folder is src
+  tables.claim("org.lib.tls", "tls");
+  tables.own_sources.resize(3);
+  tables.own_sources[0].classes = {"org.lib.Api", "org.libusage.Helper"};
+  tables.own_sources[0].packages = {"org.lib", "org.libusage", "org.libusage.examples"};
+  tables.own_sources[0].unscanned_classes = {"org.libusage.Fixture"};
+  tables.own_sources[2].classes = {"org.lib.SupportUtil"};
+  tables.own_sources[2].packages = {"org.lib", "org.support.testing"};
+  constexpr std::size_t lib = 0, support = 2, tls = 3;
+  struct Case {
+    std::size_t importer;
+    const char* import;
+    std::optional<std::string> target;
+  };
+  const Case cases[] = {
+      {lib, "org.libusage.Helper", "lib"},
+      {lib, "org.libusage.Helper.Inner", "lib"},
+      {lib, "org.libusage.Fixture", std::nullopt},  // its own, but not in the tree
+      {lib, "org.libusage.Other", "it"},             // no file of its own: the claim
+      {lib, "org.libusage.examples.Case", "lib"},    // a longer package only lib declares
+      {support, "org.lib.Api", "lib"},               // a package split over two projects
+      {support, "org.lib.SupportUtil", "support"},
+      {support, "org.lib.tls.Held", "tls"},
+      {support, "org.support.testing.Util", "support"},
+      {tls, "org.lib.SupportUtil", "lib"},  // no own sources recorded: claims only
+      {kNoImportingProject, "org.libusage.Helper", "it"},
+  };
+  for (const Case& c : cases) {
+    std::optional<DependencyReference> reference = resolve_jvm_import(c.import, tables, c.importer);
+    ASSERT_EQ(reference.has_value(), c.target.has_value()) << c.import << " from " << c.importer;
+    if (!reference) continue;
+    EXPECT_EQ(reference->target, *c.target) << c.import << " from " << c.importer;
+    std::string module_path = c.import;
+    for (std::size_t at = module_path.find('.'); at != std::string::npos; at = module_path.find('.', at)) {
+      module_path.replace(at, 1, "::");
+    }
+    EXPECT_EQ(reference->module_path, module_path) << c.import;
+  }
+}
+
 TEST(ResolveJvmImport, ExternalOnlyWhenKept) {
   ImportTables tables;
   tables.external_names = {"org.acme-labs:util"};

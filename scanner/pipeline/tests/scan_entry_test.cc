@@ -279,6 +279,53 @@ TEST(ScanWithLanguage, FailuresOfTheEntry) {
   EXPECT_EQ("Scanning Dart workspaces is not supported by this build: no package finder for Dart", unbuilt.error());
 }
 
+// The names and languages of a scan's top-level blocks, and of the blocks
+// one level below language roots.
+std::vector<std::string> top_names(const std::vector<BuildingBlock>& blocks) {
+  std::vector<std::string> names;
+  for (const BuildingBlock& block : blocks) {
+    std::string name = std::string(config_key(block.language)) + ":" + block.name;
+    if (block.kind == BuildingBlockKind::Group && block.path.empty()) {
+      name += "[";
+      for (const BuildingBlock& child : block.children) name += child.name + ",";
+      name += "]";
+    }
+    names.push_back(name);
+  }
+  return names;
+}
+
+// A Gradle build with Java and Kotlin sources is one workspace, scanned once,
+// at the root or as a nested workspace; beside another language it is one
+// language root. Naming a language scans that language alone.
+TEST(ScanDetectedWorkspace, JavaAndKotlinOfOneBuildAreScannedOnce) {
+  auto jvm_build = [](TempTree& tree, const std::string& at) {
+    tree.write(at + "settings.gradle.kts", "include(\":app\", \":lib\")\n");
+    tree.write(at + "app/build.gradle.kts", "");
+    tree.write(at + "app/src/main/kotlin/a/App.kt", "package a\nimport b.Lib\n");
+    tree.write(at + "lib/build.gradle.kts", "");
+    tree.write(at + "lib/src/main/java/b/Lib.java", "package b;\npublic class Lib {}\n");
+  };
+  TempTree tree;
+  jvm_build(tree, "");
+  ScanResult both = scan_detected_workspace(tree.root(), core_options());
+  ASSERT_TRUE(both.ok()) << both.error();
+  EXPECT_EQ(top_names(*both), (std::vector<std::string>{"kotlin:app", "java:lib"}));
+  ASSERT_EQ(both->front().references.size(), 1u);
+  EXPECT_EQ(both->front().references[0].target, "lib");  // a Kotlin file importing a Java class
+
+  ScanResult java = scan_with_language(tree.root(), Language::Java, core_options());
+  ASSERT_TRUE(java.ok()) << java.error();
+  EXPECT_EQ(top_names(*java), (std::vector<std::string>{"java:app", "java:lib"}));
+
+  TempTree nested;
+  jvm_build(nested, "backend/");
+  nested.write("web/package.json", R"({"name": "web"})");
+  ScanResult mixed = scan_detected_workspace(nested.root(), core_options());
+  ASSERT_TRUE(mixed.ok()) << mixed.error();
+  EXPECT_EQ(top_names(*mixed), (std::vector<std::string>{"kotlin:kotlin[app,lib,]", "javascript:javascript[web,]"}));
+}
+
 TEST(NormalizeReferenceLocations, ComponentPrefixOnly) {
   BuildingBlock block = package("p", "");
   block.children.push_back(package("c", ""));

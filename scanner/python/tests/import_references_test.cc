@@ -35,7 +35,9 @@ TEST(PythonImportTargets, EveryStatementFormInDocumentOrderThenDynamicImports) {
       "class Late:\n"
       "    def f(self):\n"
       "        import late\n";
-  EXPECT_EQ(collect_python_import_targets(source, {"shop", "sub"}),
+  // forms and admin are modules of the package shop.sub.
+  auto is_scanned = [](std::string_view dotted) { return dotted == "shop.sub.forms" || dotted == "shop.sub.admin"; };
+  EXPECT_EQ(collect_python_import_targets(source, {"shop", "sub"}, is_scanned),
             (Targets{"__future__", "os.path", "a.b", "c", "shop.orders", "shop.sub.models", "shop.core", "shop.sub.forms",
                      "shop.sub.admin", "importlib", "inner", "late", "shop.plugins", "shop.cart"}));
 }
@@ -126,7 +128,8 @@ TEST(PythonImportReference, DottedPackageNameIsMatchedWhole) {
 TEST(PythonImportReference, FileReferencesKeepDuplicates) {
   const std::vector<std::string> packages = {"shop"};
   const ImportRoots roots = {{"shop", {"shop", true}}};
-  PythonFileContext context{"shop", &packages, nullptr, &roots, &roots, {"shop"}};
+  const std::unordered_set<std::string> scanned = {"shop", "shop::a", "shop::b"};
+  PythonFileContext context{"shop", &packages, nullptr, &roots, &roots, {"shop"}, &scanned};
   std::vector<DependencyReference> references =
       python_file_references("import shop.a\nimport shop.a\nfrom . import b\n", context);
   ASSERT_EQ(references.size(), 3u);

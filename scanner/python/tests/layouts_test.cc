@@ -76,8 +76,8 @@ TEST(PythonLayouts, SrcLayoutWithOnePackageAndNestedModules) {
   TempTree tree;
   tree.write("pyproject.toml", "[project]\nname = \"shop\"\ndependencies = [\"requests>=2\"]\n");
   tree.write("src/shop/__init__.py");
-  // One module reached three ways, a folder by a relative from-import, a
-  // module by importlib, and outside packages.
+  // Modules reached by imports, by relative from-imports that name them
+  // and by importlib, and outside packages.
   tree.write("src/shop/cart.py",
             "import shop.plugins.loader\nfrom .plugins import loader\nfrom . import orders\n"
             "import importlib\nplugin = importlib.import_module('shop.plugins.hooks')\nimport requests\n");
@@ -90,7 +90,6 @@ TEST(PythonLayouts, SrcLayoutWithOnePackageAndNestedModules) {
   EXPECT_EQ(result.packages[0].path, "");
   EXPECT_EQ(result.edges, (std::set<std::string>{
                               "shop::cart -> shop::orders",
-                              "shop::cart -> shop::plugins",
                               "shop::cart -> shop::plugins::hooks",
                               "shop::cart -> shop::plugins::loader",
                               "shop::cart -> importlib",
@@ -116,7 +115,47 @@ TEST(PythonLayouts, SrcLayoutWithSeveralTopLevelPackages) {
   tree.write("src/b/y.py", "from a import x\nfrom a.x import f\n");
   Scan result = scan(tree);
   EXPECT_EQ(result.edges, (std::set<std::string>{"multi::a::x -> multi::b::y", "multi::a::x -> multi::a::z",
-                                                 "multi::b::y -> multi::a", "multi::b::y -> multi::a::x"}));
+                                                 "multi::b::y -> multi::a::x"}));
+}
+
+// `from P import n` points at the module that holds n: the submodule P.n
+// when there is one, else P's __init__, else P itself; `from P.Q import`
+// of a module and `import P.Q` keep naming P.Q.
+TEST(PythonLayouts, FromImportNamesTheModuleThatHoldsTheName) {
+  TempTree tree;
+  tree.write("pyproject.toml", "[project]\nname = \"pkg\"\n");
+  tree.write("src/pkg/__init__.py", "from pkg.worker import run\n");
+  tree.write("src/pkg/worker.py", "from pkg import Setting\n");
+  tree.write("src/pkg/cli.py", "from . import Setting, worker, Other\nimport pkg.gram\n");
+  tree.write("src/pkg/tree.py", "from .gram import driver\n");
+  tree.write("src/pkg/star.py", "from .gram import *\nfrom .ns import *\n");
+  tree.write("src/pkg/gram/__init__.py");
+  tree.write("src/pkg/gram/driver.py", "from . import parse\nfrom ..tree import Node\n");
+  tree.write("src/pkg/gram/parse.py", "from pkg.gram import Grammar\n");
+  // A folder without __init__: its names come from nowhere the scan knows.
+  tree.write("src/pkg/ns/helpers.py", "from . import missing\nfrom pkg.ns import other\n");
+  Scan result = scan(tree);
+  EXPECT_EQ(result.edges, (std::set<std::string>{
+                              "pkg::__init__ -> pkg::worker",
+                              "pkg::worker -> pkg::__init__",
+                              "pkg::cli -> pkg::__init__",
+                              "pkg::cli -> pkg::worker",
+                              "pkg::cli -> pkg::gram",
+                              "pkg::tree -> pkg::gram::driver",
+                              "pkg::star -> pkg::gram::__init__",
+                              "pkg::star -> pkg::ns",
+                              "pkg::gram::driver -> pkg::gram::parse",
+                              "pkg::gram::driver -> pkg::tree",
+                              "pkg::gram::parse -> pkg::gram::__init__",
+                              "pkg::ns::helpers -> pkg::ns",
+                          }));
+  // Names of one statement that live in P give one reference, not one each.
+  const BuildingBlock* cli = nullptr;
+  for (const BuildingBlock& child : result.packages[0].children) {
+    if (child.name == "cli") cli = &child;
+  }
+  ASSERT_NE(cli, nullptr);
+  EXPECT_EQ(cli->references.size(), 3u);
 }
 
 // lib/ layout with a dashed project name imported with an underscore.

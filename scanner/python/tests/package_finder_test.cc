@@ -188,10 +188,11 @@ TEST(PythonModuleScan, SecondScanAnswersAsAFreshOne) {
   };
   forget_parsed_python_sources();
   const std::string first = scan_text();
-  // The same bytes in two folders resolve against each file's own folder.
+  // The same bytes in two folders resolve against each file's own folder
+  // (b has no module y, so y is a name of the folder b).
   EXPECT_NE(first.find("  module a path= lines=3\n    module x path= lines=2\n      -> app a::y *"), std::string::npos)
       << first;
-  EXPECT_NE(first.find("  module b path= lines=2\n    module x path= lines=2\n      -> app b::y *"), std::string::npos)
+  EXPECT_NE(first.find("  module b path= lines=2\n    module x path= lines=2\n      -> app b *"), std::string::npos)
       << first;
   EXPECT_EQ(scan_text(), first);
   tree.write("src/app/a/y.py", "import os\nx = 1\n");

@@ -6,32 +6,14 @@
 // The SDK is resolved from the repository's node_modules.
 
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
-import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, '../../../..');
-const require = createRequire(path.join(root, 'package.json'));
-const load = async (name) => import(pathToFileURL(require.resolve(name)).href);
-const { Client } = await load('@modelcontextprotocol/sdk/client/index.js');
-const { StdioClientTransport } = await load('@modelcontextprotocol/sdk/client/stdio.js');
+import { startServer } from './mcp_server.mjs';
 
 const binary = process.argv[2];
 assert.ok(binary, 'usage: node sdk_client.mjs <velkor_mcp>');
 
-const transport = new StdioClientTransport({
-  command: binary,
-  args: [],
-  env: { ...process.env, NO_COLOR: '1', CI: '1', VELKOR_ANALYTICS_ENDPOINT: '' },
-  stderr: 'pipe',
-});
 let stderr = '';
-transport.stderr?.on('data', (chunk) => { stderr += chunk; });
-
-const client = new Client({ name: 'velkor-e2e', version: '1.0.0' });
-await client.connect(transport);
-const child = transport._process;
+const { client, child } = await startServer(binary, 'velkor-e2e', (chunk) => { stderr += chunk; });
 
 // Identity, capabilities and instructions.
 assert.deepEqual(client.getServerVersion(), { name: 'velkor', version: '0.4.1' });

@@ -12,24 +12,27 @@
 //   an absolute module are left out); web -> core, and imports of outside
 //   libraries that share the com. prefix stay outside.
 // jvm_groovy_mixed: a Groovy settings.gradle whose include list goes on over
-//   several lines, with Java and Kotlin sources, so both languages answer.
+//   several lines, with Java and Kotlin sources: one build, scanned once,
+//   while a named language still scans that language alone.
+// jvm_java_kotlin: a Kotlin-script build whose projects import each other
+//   across the two languages (api's Java Client -> core's Kotlin Engine ->
+//   Client closes a cycle), with top-level layers in velkor.json that apply
+//   to the whole build; a declaration from a Java to a Kotlin block is
+//   accepted.
 //
 // declare_dependency writes only into a copy in a temporary folder; the
 // fixtures are checked to be unchanged at the end.
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
+
+import { startServer } from './mcp_server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../../../..');
-const require = createRequire(path.join(root, 'package.json'));
-const load = async (name) => import(pathToFileURL(require.resolve(name)).href);
-const { Client } = await load('@modelcontextprotocol/sdk/client/index.js');
-const { StdioClientTransport } = await load('@modelcontextprotocol/sdk/client/stdio.js');
 
 const binary = process.argv[2];
 assert.ok(binary, 'usage: node sdk_jvm.mjs <velkor_mcp>');
@@ -38,6 +41,7 @@ const fixtures = path.join(root, 'tests', 'fixtures');
 const gradleKts = path.join(fixtures, 'jvm_gradle_kotlin_dsl');
 const maven = path.join(fixtures, 'jvm_maven_multi');
 const groovy = path.join(fixtures, 'jvm_groovy_mixed');
+const javaKotlin = path.join(fixtures, 'jvm_java_kotlin');
 
 // Every line of a report ends with "\n": lines('a', '', 'b') is "a\n\nb\n".
 const lines = (...texts) => texts.map((t) => `${t}\n`).join('');
@@ -46,6 +50,8 @@ const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velkor-e2e-jvm-'));
 process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
 const declared = path.join(scratch, 'declared');
 fs.cpSync(gradleKts, declared, { recursive: true });
+const declaredAcross = path.join(scratch, 'declared-across');
+fs.cpSync(javaKotlin, declaredAcross, { recursive: true });
 
 const fixtureFiles = (dir) => {
   const out = {};
@@ -56,7 +62,12 @@ const fixtureFiles = (dir) => {
   }
   return out;
 };
-const snapshot = () => ({ gradleKts: fixtureFiles(gradleKts), maven: fixtureFiles(maven), groovy: fixtureFiles(groovy) });
+const snapshot = () => ({
+  gradleKts: fixtureFiles(gradleKts),
+  maven: fixtureFiles(maven),
+  groovy: fixtureFiles(groovy),
+  javaKotlin: fixtureFiles(javaKotlin),
+});
 const fixturesBefore = snapshot();
 
 const checks = [
@@ -289,29 +300,9 @@ const checks = [
     text: lines(
       '# Architecture',
       '',
-      '# Workspace: Kotlin',
-      '',
-      '## Packages',
-      '- app (0 LOC)',
-      '- lib (7 LOC)',
-      '- tools (0 LOC)',
-      '',
-      '## Hotspots',
-      '- Most imports (fan-out): app (1), lib::org::mixed::lib::Helper (1), tools (1)',
-      '- Most imported (fan-in): lib (2), lib::org::mixed::lib::util::Text (1)',
-      '- Largest files: lib::org::mixed::lib::util::Text (4 LOC), lib::org::mixed::lib::Helper (3 LOC)',
-      '',
-      '## Views',
-      '- Between packages (built-in)',
-      '- Within packages (built-in)',
-      '',
-      'Pass a view name to scope this summary to one view (CLI: `--view "<name>"`, MCP: `view`).',
-      '',
-      '# Workspace: Java',
-      '',
       '## Packages',
       '- app (18 LOC)',
-      '- lib (5 LOC)',
+      '- lib (12 LOC)',
       '- tools (8 LOC)',
       '',
       '## Package dependencies',
@@ -319,9 +310,9 @@ const checks = [
       '- tools → lib',
       '',
       '## Hotspots',
-      '- Most imports (fan-out): app (2), app::org::mixed::app::Main (1), app::org::mixed::app::MainTest (1), tools (1), tools::org::mixed::tools::Tool (1)',
-      '- Most imported (fan-in): lib (2), lib::org::mixed::lib::Api (2), tools (1), tools::org::mixed::tools::Tool (1)',
-      '- Largest files: app::org::mixed::app::Main (9 LOC), app::org::mixed::app::MainTest (9 LOC), lib::org::mixed::lib::Api (5 LOC), tools::org::mixed::tools::Tool (5 LOC), tools::org::mixed::tools::ToolTest (3 LOC)',
+      '- Most imports (fan-out): app (2), app::org::mixed::app::Main (1), app::org::mixed::app::MainTest (1), lib::org::mixed::lib::Helper (1), tools (1)',
+      '- Most imported (fan-in): lib (2), lib::org::mixed::lib::Api (2), lib::org::mixed::lib::util::Text (1), tools (1), tools::org::mixed::tools::Tool (1)',
+      '- Largest files: app::org::mixed::app::Main (9 LOC), app::org::mixed::app::MainTest (9 LOC), lib::org::mixed::lib::Api (5 LOC), tools::org::mixed::tools::Tool (5 LOC), lib::org::mixed::lib::util::Text (4 LOC)',
       '',
       '## Views',
       '- Between packages (built-in)',
@@ -348,19 +339,102 @@ const checks = [
       '',
       '- tools → lib: `lib`'),
   },
+  {
+    name: 'architecture', args: { path: javaKotlin },
+    text: lines(
+      '# Architecture',
+      '',
+      '## Layers',
+      '- **app**',
+      '  - cli',
+      '- **service**',
+      '  - api',
+      '- **base**',
+      '  - core',
+      '',
+      '## Allowed dependencies',
+      '- app → service',
+      '- app → base',
+      '- service → base',
+      '',
+      '## Packages',
+      '- api (service, 13 LOC)',
+      '- cli (app, 6 LOC)',
+      '- core (base, 11 LOC)',
+      '',
+      '## Package dependencies',
+      '- api → core',
+      '- cli → api, core',
+      '- core → api',
+      '',
+      '## Hotspots',
+      '- Most imports (fan-out): cli (2), cli::com::acme::cli::Main (2), api (1), api::com::acme::api::Client (1), core (1)',
+      '- Most imported (fan-in): api (2), api::com::acme::api::Client (2), core (2), core::com::acme::core::Engine (1), core::com::acme::core::Legacy (1)',
+      '- Largest files: api::com::acme::api::Client (8 LOC), cli::com::acme::cli::Main (6 LOC), core::com::acme::core::Legacy (6 LOC), api::test::com::acme::api::ClientTest (5 LOC), core::com::acme::core::Engine (5 LOC)',
+      '',
+      '## Circular dependencies',
+      '1 found. `check-circles --evidence` (MCP: `find_circular_dependencies` with `evidence`) lists the cuts, the symbols to move and every edge inside each snarvel.',
+      '',
+      '## Views',
+      '- Between packages (built-in)',
+      '- Within packages (built-in)',
+      '',
+      'Pass a view name to scope this summary to one view (CLI: `--view "<name>"`, MCP: `view`).'),
+  },
+  {
+    name: 'validate', args: { path: javaKotlin },
+    text: lines(
+      '# Validation',
+      '',
+      '## Rules',
+      '',
+      'Found 1 rule violations across 1 disallowed edge.',
+      '',
+      '### Disallowed edges',
+      '- core → api (1 violation)',
+      '',
+      '### Violations',
+      '- core::com::acme::core::Engine → api::com::acme::api::Client::Client',
+      '',
+      '## Circular dependencies',
+      '',
+      'Found 1 circular dependency.',
+      'Listed most urgent first (priority: High, Medium, Low): start with the first one.',
+      '',
+      '- api → core → api (cross-package)',
+      '  - priority: High (top level · 24 lines, 80% of the code)',
+      "  - breaks a dependency rule: core → api (your rules don't allow it, so cut it first)"),
+  },
+  {
+    name: 'explain_dependency', args: { path: javaKotlin, from: 'api', to: 'core' },
+    text: lines(
+      '# Dependency evidence: api → core',
+      '',
+      '2 reference(s) from 0 file(s).',
+      '',
+      '- api::com::acme::api::Client → core::com::acme::core::Engine: `Engine`',
+      '- api → core: `core`'),
+  },
+  {
+    // Java alone does not see the Kotlin half of the cycle.
+    name: 'find_circular_dependencies', args: { path: javaKotlin, language: 'java' },
+    text: lines(
+      '# Circular Dependencies',
+      '',
+      'No circular dependencies found.'),
+  },
+  {
+    name: 'declare_dependency',
+    args: { path: declaredAcross, from: 'api::com::acme::api::Client', to: 'cli::com::acme::cli::Main', via: 'reflection' },
+    text: lines(
+      '# Dependency declared',
+      '',
+      '`api::com::acme::api::Client` → `cli::com::acme::cli::Main` via reflection, saved in `velkor.json`. The graph, cycles, rules, `context` and `architecture` now include it; run `validate` to see whether it breaks a rule or closes a cycle.'),
+  },
 ];
 
-const transport = new StdioClientTransport({
-  command: binary,
-  args: [],
-  env: { ...process.env, NO_COLOR: '1', CI: '1', VELKOR_ANALYTICS_ENDPOINT: '' },
-  stderr: 'pipe',
-});
 let stderr = '';
-transport.stderr?.on('data', (chunk) => { stderr += chunk; });
-const client = new Client({ name: 'velkor-e2e-jvm', version: '1.0.0' });
-await client.connect(transport);
-const child = transport._process;
+const { client, child } = await startServer(binary, 'velkor-e2e-jvm', (chunk) => { stderr += chunk; });
 
 const describe = (check) => `${check.name} ${JSON.stringify(check.args)}`;
 for (const check of checks) {
@@ -378,6 +452,9 @@ assert.equal(new Set(checks.map((c) => c.name)).size, 12);
 assert.equal(
   fs.readFileSync(path.join(declared, 'velkor.yaml'), 'utf8'),
   lines('dependencies:', '- from: [shop, com, shop, Launcher]', '  to: [data, com, shop, data, Store]', '  via: reflection'));
+assert.deepEqual(JSON.parse(fs.readFileSync(path.join(declaredAcross, 'velkor.json'), 'utf8')).dependencies, [
+  { from: ['api', 'com', 'acme', 'api', 'Client'], to: ['cli', 'com', 'acme', 'cli', 'Main'], via: 'reflection' },
+]);
 assert.deepEqual(snapshot(), fixturesBefore, 'fixtures changed');
 
 // The absolute Maven module is skipped with a warning naming it.

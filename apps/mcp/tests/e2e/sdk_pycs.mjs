@@ -5,8 +5,12 @@
 //   node sdk_pycs.mjs <path to velkor_mcp>
 //
 // py_src_layout: package shop under src/, with absolute, relative and
-//   importlib imports; cart ↔ orders, payments ↔ plugins and
-//   plugins::loader ↔ plugins::hooks form loops.
+//   importlib imports; cart ↔ orders, payments ↔ plugins and, one level
+//   deeper, payments::gateway ↔ plugins::loader form loops.
+// py_import_cycles: `from P import n` names the submodule P.n, else P's
+//   __init__: fmt::__init__ ↔ fmt::concurrency, and driver → parse →
+//   pytree → pygram → driver through `from . import parse` and
+//   `from .pgen import driver`.
 // cs_solution: Shop.sln with Api, Core and Data; Core ↔ Data form a loop
 //   through their namespaces; generated files and obj/ are left out.
 // py_pyproject_workspace, py_flat_requirements and cs_loose_project: fewer
@@ -17,17 +21,14 @@
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
+
+import { startServer } from './mcp_server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../../../..');
-const require = createRequire(path.join(root, 'package.json'));
-const load = async (name) => import(pathToFileURL(require.resolve(name)).href);
-const { Client } = await load('@modelcontextprotocol/sdk/client/index.js');
-const { StdioClientTransport } = await load('@modelcontextprotocol/sdk/client/stdio.js');
 
 const binary = process.argv[2];
 assert.ok(binary, 'usage: node sdk_pycs.mjs <velkor_mcp>');
@@ -38,8 +39,14 @@ const flat = path.join(fixtures, 'py_flat_requirements');
 const pyWorkspace = path.join(fixtures, 'py_pyproject_workspace');
 const csharp = path.join(fixtures, 'cs_solution');
 const loose = path.join(fixtures, 'cs_loose_project');
+const cycles = path.join(fixtures, 'py_import_cycles');
 
 const lines = (...texts) => texts.map((t) => `${t}\n`).join('');
+const NO_RULES_NOTE =
+  'No dependency rules are configured in `velkor.json`, so rule enforcement is off and only the structural ' +
+  'cycle check ran. Define layers and rules in `velkor.json` to enable enforcement — `suggest-layers` proposes ' +
+  'a ready-made, violation-free layering derived from the actual dependency graph, and the `architecture` tool ' +
+  'shows the current structure.';
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'velkor-e2e-pycs-'));
 process.on('exit', () => fs.rmSync(scratch, { recursive: true, force: true }));
@@ -64,7 +71,7 @@ const fixtureFiles = (dir) => {
   }
   return out;
 };
-const declared = { python, csharp, pyWorkspace, flat, loose };
+const declared = { python, csharp, pyWorkspace, flat, loose, cycles };
 const allFixtureFiles = () => Object.fromEntries(Object.entries(declared).map(([k, dir]) => [k, fixtureFiles(dir)]));
 const fixturesBefore = allFixtureFiles();
 
@@ -80,8 +87,13 @@ const PYTHON_LOOPS = [
   '  - priority: High (one level down · 14 lines, 56% of the code)',
   '- shop::payments → shop::plugins → shop::payments (within `shop`)',
   '  - priority: High (one level down · 9 lines, 36% of the code)',
-  '- shop::plugins::hooks → shop::plugins::loader → shop::plugins::hooks (within `shop`)',
-  '  - priority: High (deeper inside · 6 lines, 24% of the code)',
+  '- Snarvel of 3 modules (within `shop`, finer view of snarvel 2): shop::payments::gateway, ' +
+    'shop::plugins::hooks, shop::plugins::loader',
+  '  - representative loop: shop::payments::gateway → shop::plugins::loader → shop::payments::gateway',
+  '  - priority: High (deeper inside · 9 lines, 36% of the code)',
+  '  - suggested cuts to dissolve the snarvel (2 loops):',
+  '    - cut shop::plugins::loader → shop::payments::gateway — breaks 1 of 2 loops, 0 references',
+  '    - cut shop::plugins::loader → shop::plugins::hooks — breaks 1 of 2 loops, 0 references',
 ];
 
 // Each check: the tool, its arguments, and the whole answer text.
@@ -93,7 +105,7 @@ const exact = [
       '## Packages', '- shop (25 LOC)', '',
       '## Hotspots',
       '- Most imports (fan-out): cart (2), payments::gateway (2), plugins::loader (2), orders (1), plugins::hooks (1)',
-      '- Most imported (fan-in): plugins::loader (2), pricing (2), cart (1), orders (1), payments (1)',
+      '- Most imported (fan-in): plugins::loader (2), pricing (2), cart (1), orders (1), payments::gateway (1)',
       '- Largest files: cart (8 LOC), orders (6 LOC), plugins::loader (5 LOC), payments::gateway (3 LOC), pricing (2 LOC)',
       '',
       '## Circular dependencies', CIRCLES(3), '',
@@ -104,7 +116,9 @@ const exact = [
     text: lines(
       '# Circular Dependencies', '',
       'Found 3 circular dependencies.',
-      'Listed most urgent first (priority: High, Medium, Low): start with the first one.', '',
+      'Listed most urgent first (priority: High, Medium, Low): start with the first one.',
+      'Numbered in the order listed. A finer view shows an earlier snarvel one level deeper; ' +
+        'symbols already suggested there are left out.', '',
       ...PYTHON_LOOPS),
   },
   {
@@ -121,7 +135,50 @@ const exact = [
     text: lines(
       '# Dependency evidence: shop::plugins → shop::payments', '',
       '1 reference(s) from 0 file(s).', '',
-      '- shop::plugins::loader → shop::payments: `*`'),
+      '- shop::plugins::loader → shop::payments::gateway: `*`'),
+  },
+  {
+    name: 'find_circular_dependencies', args: { path: cycles },
+    text: lines(
+      '# Circular Dependencies', '',
+      'Found 3 circular dependencies.',
+      'Listed most urgent first (priority: High, Medium, Low): start with the first one.',
+      'Numbered in the order listed. A finer view shows an earlier snarvel one level deeper; ' +
+        'symbols already suggested there are left out.', '',
+      '- Snarvel of 3 modules (within `fmt`): fmt::lib2::pgen, fmt::lib2::pygram, fmt::lib2::pytree',
+      '  - representative loop: fmt::lib2::pgen → fmt::lib2::pytree → fmt::lib2::pygram → fmt::lib2::pgen',
+      '  - priority: High (deeper inside · 13 lines, 50% of the code)',
+      '  - suggested cuts to dissolve the snarvel (1 loops):',
+      '    - cut fmt::lib2::pygram → fmt::lib2::pgen — breaks 1 of 1 loops, 0 references',
+      '- Snarvel of 4 modules (within `fmt`, finer view of snarvel 1): fmt::lib2::pgen::driver, ' +
+        'fmt::lib2::pgen::parse, fmt::lib2::pygram, fmt::lib2::pytree',
+      '  - representative loop: fmt::lib2::pgen::driver → fmt::lib2::pgen::parse → fmt::lib2::pytree → ' +
+        'fmt::lib2::pygram → fmt::lib2::pgen::driver',
+      '  - priority: High (deeper inside · 12 lines, 46% of the code)',
+      '  - suggested cuts to dissolve the snarvel (1 loops):',
+      '    - cut fmt::lib2::pygram → fmt::lib2::pgen::driver — breaks 1 of 1 loops, 0 references',
+      '- fmt::fmt::__init__ → fmt::fmt::concurrency → fmt::fmt::__init__ (within `fmt`)',
+      '  - priority: High (deeper inside · 8 lines, 30% of the code)'),
+  },
+  {
+    // The three tools agree: the loop is found, the module is in it, and its
+    // existing import is no new cycle.
+    name: 'check_import', args: { path: cycles, from: 'fmt::fmt::concurrency', to: 'fmt::fmt::__init__' },
+    text: lines(
+      '# DENIED — do not add this import: fmt::fmt::concurrency → fmt::fmt::__init__', '',
+      NO_RULES_NOTE, '',
+      '## Already in a cycle: fmt::fmt::concurrency → fmt::fmt::__init__', '',
+      'This dependency exists already and lies on the loop:',
+      'fmt::fmt::concurrency → fmt::fmt::__init__ → fmt::fmt::concurrency'),
+  },
+  {
+    // A name of the package itself comes from its __init__, a submodule from its own file.
+    name: 'explain_dependency', args: { path: cycles, from: 'fmt::fmt::cli', to: 'fmt::fmt' },
+    text: lines(
+      '# Dependency evidence: fmt::fmt::cli → fmt::fmt', '',
+      '2 reference(s) from 0 file(s).', '',
+      '- fmt::fmt::cli → fmt::fmt::__init__: `*`',
+      '- fmt::fmt::cli → fmt::fmt::mode: `*`'),
   },
   {
     name: 'architecture', args: { path: pyWorkspace },
@@ -213,6 +270,7 @@ const smoke = [
   ...answers(csharp, 'Data', 'Api', 'Api::MyCo::Api::Program'),
   ...answers(loose, 'Tool::Tool::Commands::Greet', 'Tool::Tool::Main', 'Tool::Tool::Main'),
   ...answers(pyWorkspace, 'beta-tools::formatting', 'alpha::api', 'alpha::api'),
+  ...answers(cycles, 'fmt::lib2::pytree', 'fmt::lib2::pgen::grammar', 'fmt::fmt::concurrency'),
   { name: 'architecture', args: { path: flat } },
   { name: 'explain_dependency', args: { path: pyWorkspace, from: 'alpha', to: 'beta-tools' } },
   {
@@ -230,17 +288,8 @@ const smoke = [
   { name: 'declare_dependency', args: { path: looseCopy, from: 'Tool::Tool::Commands', to: 'Tool::Tool::Main', via: 'events' } },
 ];
 
-const transport = new StdioClientTransport({
-  command: binary,
-  args: [],
-  env: { ...process.env, NO_COLOR: '1', CI: '1', VELKOR_ANALYTICS_ENDPOINT: '' },
-  stderr: 'pipe',
-});
 let stderr = '';
-transport.stderr?.on('data', (chunk) => { stderr += chunk; });
-const client = new Client({ name: 'velkor-e2e-pycs', version: '1.0.0' });
-await client.connect(transport);
-const child = transport._process;
+const { client, child } = await startServer(binary, 'velkor-e2e-pycs', (chunk) => { stderr += chunk; });
 
 const describe = (check) => `${check.name} ${JSON.stringify(check.args)}`;
 async function answer(check) {
@@ -284,7 +333,14 @@ for (const [name, workspace, file, module, to] of filePaths) {
 
 // The loops found by the scan reach the validation report too.
 const validated = await answer({ name: 'validate', args: { path: python } });
-for (const line of PYTHON_LOOPS) assert.ok(validated.text.includes(`${line}\n`), line);
+// (Its cuts add a pointer to check-circles.)
+for (const line of PYTHON_LOOPS) {
+  assert.ok(validated.text.includes(line.startsWith('    - cut ') ? `${line} (` : `${line}\n`), line);
+}
+
+// context agrees with find_circular_dependencies on a module of the loop.
+const inLoop = await answer({ name: 'context', args: { path: cycles, node: 'fmt::fmt::concurrency' } });
+assert.ok(inLoop.text.includes('- Cycle: participates in a circular dependency\n'), inLoop.text);
 
 // What declare_dependency wrote, in the copies only.
 const declarations = [
@@ -306,4 +362,4 @@ await client.close();
 if (child.exitCode === null) await new Promise((resolve) => child.once('exit', resolve));
 assert.equal(child.exitCode, 0, `exit status ${child.exitCode}; stderr:\n${stderr}`);
 
-console.log(`velkor_mcp end-to-end Python and C#: ok (${exact.length + smoke.length + filePaths.length + 1} calls)`);
+console.log(`velkor_mcp end-to-end Python and C#: ok (${exact.length + smoke.length + filePaths.length + 2} calls)`);

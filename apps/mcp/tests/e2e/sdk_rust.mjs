@@ -15,17 +15,14 @@
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
+
+import { startServer } from './mcp_server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../../../..');
-const require = createRequire(path.join(root, 'package.json'));
-const load = async (name) => import(pathToFileURL(require.resolve(name)).href);
-const { Client } = await load('@modelcontextprotocol/sdk/client/index.js');
-const { StdioClientTransport } = await load('@modelcontextprotocol/sdk/client/stdio.js');
 
 const binary = process.argv[2];
 assert.ok(binary, 'usage: node sdk_rust.mjs <velkor_mcp>');
@@ -267,17 +264,8 @@ const checks = [
 
 // --- Running them -----------------------------------------------------------
 
-const transport = new StdioClientTransport({
-  command: binary,
-  args: [],
-  env: { ...process.env, NO_COLOR: '1', CI: '1', VELKOR_ANALYTICS_ENDPOINT: '' },
-  stderr: 'pipe',
-});
 let stderr = '';
-transport.stderr?.on('data', (chunk) => { stderr += chunk; });
-const client = new Client({ name: 'velkor-e2e-rust', version: '1.0.0' });
-await client.connect(transport);
-const child = transport._process;
+const { client, child } = await startServer(binary, 'velkor-e2e-rust', (chunk) => { stderr += chunk; });
 
 const describe = (check) => `${check.name} ${JSON.stringify(check.args)}`;
 

@@ -16,17 +16,14 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
+
+import { startServer } from './mcp_server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../../../..');
-const require = createRequire(path.join(root, 'package.json'));
-const load = async (name) => import(pathToFileURL(require.resolve(name)).href);
-const { Client } = await load('@modelcontextprotocol/sdk/client/index.js');
-const { StdioClientTransport } = await load('@modelcontextprotocol/sdk/client/stdio.js');
 
 const binary = process.argv[2];
 assert.ok(binary, 'usage: node sdk_tools.mjs <velkor_mcp>');
@@ -319,12 +316,13 @@ const wired = [
         'include it; run `validate` to see whether it breaks a rule or closes a cycle.'),
   },
   {
+    // app::main imports lib::util already: the declared edge back closed the loop.
     name: 'check_import', args: { path: declaredPlain, from: 'app::main', to: 'lib::util' },
     text: lines(
       '# DENIED — do not add this import: app::main → lib::util', '',
       NO_RULES_NOTE, '',
-      '## Would create a cycle: app::main → lib::util', '',
-      'Adding this edge closes the loop:',
+      '## Already in a cycle: app::main → lib::util', '',
+      'This dependency exists already and lies on the loop:',
       'app::main → lib::util → app::main'),
   },
 
@@ -625,17 +623,8 @@ const reports = [
 
 // --- Running them -----------------------------------------------------------
 
-const transport = new StdioClientTransport({
-  command: binary,
-  args: [],
-  env: { ...process.env, NO_COLOR: '1', CI: '1', VELKOR_ANALYTICS_ENDPOINT: '' },
-  stderr: 'pipe',
-});
 let stderr = '';
-transport.stderr?.on('data', (chunk) => { stderr += chunk; });
-const client = new Client({ name: 'velkor-e2e-tools', version: '1.0.0' });
-await client.connect(transport);
-const child = transport._process;
+const { client, child } = await startServer(binary, 'velkor-e2e-tools', (chunk) => { stderr += chunk; });
 
 const describe = (check) => `${check.name} ${JSON.stringify(check.args)}`;
 
