@@ -14,22 +14,21 @@
 #include "model/result.h"
 #include "model/workspace_load_error.h"
 
-namespace velkor::architecture {
+namespace velkor::operations {
 
 // `language`: nothing asks for detection. A view name is looked up ignoring
 // ASCII case; one that no view has fails with WorkspaceLoadError::unknown_view
 // listing the names on offer.
-Result<WorkspaceSummary, WorkspaceLoadError> workspace_summary(const std::filesystem::path& path,
-                                                               std::optional<Language> language,
-                                                               std::optional<std::vector<std::string>> ignore_paths,
-                                                               std::optional<std::uint8_t> depth,
-                                                               const std::optional<std::string>& view);
+Result<architecture::WorkspaceSummary, WorkspaceLoadError> workspace_summary(
+    const std::filesystem::path& path, std::optional<Language> language,
+    std::optional<std::vector<std::string>> ignore_paths, std::optional<std::uint8_t> depth,
+    const std::optional<std::string>& view);
 
 // `language`: nothing asks for detection. Only the top-level layers of the
 // configuration count as declared layers (they raise the warning that
 // applying the proposal replaces them). A refusal is a normal report.
-Result<SuggestedLayers, WorkspaceLoadError> suggest_layers_report(const std::filesystem::path& path,
-                                                                  std::optional<Language> language,
-                                                                  std::optional<std::vector<std::string>> ignore_paths);
+Result<architecture::SuggestedLayers, WorkspaceLoadError> suggest_layers_report(
+    const std::filesystem::path& path, std::optional<Language> language,
+    std::optional<std::vector<std::string>> ignore_paths);
 
-}  // namespace velkor::architecture
+}  // namespace velkor::operations

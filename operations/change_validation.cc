@@ -30,10 +30,9 @@ Result<std::vector<BuildingBlock>, WorkspaceLoadError> scan_at_revision(
     const std::filesystem::path& workspace, std::string_view revision, std::string_view prefix,
     std::optional<Language> language, const std::optional<std::vector<std::string>>& ignore_paths) {
   auto worktree = git::TempWorktree::create(workspace, revision);
-  if (!worktree.ok()) return Err(validation::git_error_to_load_error(worktree.error()));
+  if (!worktree.ok()) return Err(git_error_to_load_error(worktree.error()));
   // The worktree goes when `worktree` does, after the scan either way.
-  return workspace::scan_workspace(validation::worktree_scan_directory(worktree->path(), prefix), language,
-                                   ignore_paths);
+  return scan_workspace(worktree_scan_directory(worktree->path(), prefix), language, ignore_paths);
 }
 
 Result<comparison::ChangeValidation, WorkspaceLoadError> validate_change_against_ref(
@@ -45,9 +44,9 @@ Result<comparison::ChangeValidation, WorkspaceLoadError> validate_change_against
   const std::optional<std::vector<std::string>> ignored = config::merge_ignore_paths(ignore_paths, rules);
 
   auto prefix = git::git_show_prefix(workspace);
-  if (!prefix.ok()) return Err(validation::git_error_to_load_error(prefix.error()));
+  if (!prefix.ok()) return Err(git_error_to_load_error(prefix.error()));
   auto merge_base = history::git_merge_base(workspace, base_ref, head_ref.value_or("HEAD"));
-  if (!merge_base.ok()) return Err(validation::git_error_to_load_error(merge_base.error()));
+  if (!merge_base.ok()) return Err(git_error_to_load_error(merge_base.error()));
   // No common ancestor (unrelated histories): the base ref itself.
   const std::string base_revision =
       merge_base->has_value() && !(*merge_base)->empty() ? **merge_base : std::string(base_ref);
@@ -55,7 +54,7 @@ Result<comparison::ChangeValidation, WorkspaceLoadError> validate_change_against
   auto before = scan_at_revision(workspace, base_revision, *prefix, language, ignored);
   if (!before.ok()) return Err(std::move(before).error());
   auto after = head_ref ? scan_at_revision(workspace, *head_ref, *prefix, language, ignored)
-                        : workspace::scan_workspace(workspace, language, ignored);
+                        : scan_workspace(workspace, language, ignored);
   if (!after.ok()) return Err(std::move(after).error());
 
   // Refused declarations do not change what the change did.
@@ -63,7 +62,7 @@ Result<comparison::ChangeValidation, WorkspaceLoadError> validate_change_against
   (void)config::apply_config_declared_dependencies(*after, workspace, rules);
 
   comparison::ChangeValidation result;
-  result.validation = validation::validate_both_snapshots(*before, rules, *after, rules, language);
+  result.validation = validate_both_snapshots(*before, rules, *after, rules, language);
   result.structure = comparison::diff_workspaces(*before, *after);
   result.validation_current_rules = result.validation;
   return result;
@@ -79,9 +78,9 @@ Result<comparison::ChangeValidation, WorkspaceLoadError> validate_change_between
   const ConfigFile* after_rules = pointer_to(*after_config);
   const std::optional<std::vector<std::string>> ignored = config::merge_ignore_paths(std::nullopt, after_rules);
 
-  auto before = workspace::scan_workspace(before_dir, language, ignored);
+  auto before = scan_workspace(before_dir, language, ignored);
   if (!before.ok()) return Err(std::move(before).error());
-  auto after = workspace::scan_workspace(after_dir, language, ignored);
+  auto after = scan_workspace(after_dir, language, ignored);
   if (!after.ok()) return Err(std::move(after).error());
 
   (void)config::apply_config_declared_dependencies(*before, after_dir, after_rules);
@@ -89,9 +88,8 @@ Result<comparison::ChangeValidation, WorkspaceLoadError> validate_change_between
 
   comparison::ChangeValidation result;
   result.structure = comparison::diff_workspaces(*before, *after);
-  result.validation = validation::validate_both_snapshots(*before, before_rules, *after, after_rules, language);
-  result.validation_current_rules =
-      validation::validate_both_snapshots(*before, after_rules, *after, after_rules, language);
+  result.validation = validate_both_snapshots(*before, before_rules, *after, after_rules, language);
+  result.validation_current_rules = validate_both_snapshots(*before, after_rules, *after, after_rules, language);
   return result;
 }
 

@@ -101,12 +101,12 @@ CommitOutcome analyze_commit(const std::filesystem::path& repository, std::optio
   if (!worktree.ok()) return worktree.error().display();
 
   std::vector<BuildingBlock> roots;
-  auto loaded = workspace::load_workspace(worktree->path(), language, std::nullopt);
+  auto loaded = load_workspace(worktree->path(), language, std::nullopt);
   if (loaded.ok()) {
     roots = std::move(loaded->roots);
   } else if (loaded.error().kind() == WorkspaceLoadError::Kind::ConfigLoad) {
     // A broken configuration file at this commit: scan without it.
-    auto scanned = workspace::scan_workspace(worktree->path(), language, std::nullopt);
+    auto scanned = scan_workspace(worktree->path(), language, std::nullopt);
     if (!scanned.ok()) return scanned.error().display();
     roots = std::move(scanned).value();
   } else {

@@ -7,12 +7,16 @@
 #include "operations/validation_run.h"
 #include "operations/workspace_loading.h"
 
-namespace velkor::visualization {
+namespace velkor::operations {
 
-Result<std::string, WorkspaceLoadError> run_mermaid_diagram(const validation::WorkspaceQuery& query,
+using visualization::DiagramLayerContext;
+using visualization::render_mermaid_diagram;
+using visualization::select_diagram_blocks;
+
+Result<std::string, WorkspaceLoadError> run_mermaid_diagram(const WorkspaceQuery& query,
                                                             const std::vector<std::string>& names,
                                                             std::uint64_t depth) {
-  auto loaded = workspace::load_workspace(query.path, query.language, query.ignore_paths);
+  auto loaded = load_workspace(query.path, query.language, query.ignore_paths);
   if (!loaded.ok()) return Err(std::move(loaded).error());
   const std::vector<BuildingBlock>& roots = loaded->roots;
 
@@ -29,7 +33,7 @@ Result<std::string, WorkspaceLoadError> run_mermaid_diagram(const validation::Wo
   const std::vector<std::string> blocks = select_diagram_blocks(roots, resolved, depth);
 
   const ConfigFile* config = loaded->config ? &*loaded->config : nullptr;
-  const validation::RuleCheckResult rules = validation::load_rule_snapshot(roots, config, query.language);
+  const validation::RuleCheckResult rules = load_rule_snapshot(roots, config, query.language);
   std::vector<cycles::CircularDependency> snarvels = cycles::find_circular_dependencies(roots);
   cycles::rank_circular_dependencies(roots, snarvels);
 
@@ -39,4 +43,4 @@ Result<std::string, WorkspaceLoadError> run_mermaid_diagram(const validation::Wo
   return std::move(diagram).value();
 }
 
-}  // namespace velkor::visualization
+}  // namespace velkor::operations

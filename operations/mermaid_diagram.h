@@ -9,16 +9,15 @@
 
 #include "model/result.h"
 #include "model/workspace_load_error.h"
-#include "operations/preflight.h"
+#include "operations/workspace_query.h"
 
-namespace velkor::visualization {
+namespace velkor::operations {
 
 // `names` are module paths or file paths relative to the workspace; none
 // draws every package. The load's failure, the first name that does not
 // resolve, and the renderer's two errors (WorkspaceLoadError::other) come
 // back as errors.
-Result<std::string, WorkspaceLoadError> run_mermaid_diagram(const validation::WorkspaceQuery& query,
-                                                            const std::vector<std::string>& names,
-                                                            std::uint64_t depth);
+Result<std::string, WorkspaceLoadError> run_mermaid_diagram(const WorkspaceQuery& query,
+                                                            const std::vector<std::string>& names, std::uint64_t depth);
 
-}  // namespace velkor::visualization
+}  // namespace velkor::operations

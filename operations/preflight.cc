@@ -17,11 +17,24 @@
 #include "core/validation/verdict_text.h"
 #include "operations/workspace_loading.h"
 
-namespace velkor::validation {
+namespace velkor::operations {
+
+using validation::BlockContext;
+using validation::build_block_context;
+using validation::check_dependency_rule;
+using validation::collect_dependency_evidence;
+using validation::concat;
+using validation::DependencyEvidence;
+using validation::DependencyVerdict;
+using validation::find_block_placement;
+using validation::LayerPlacement;
+using validation::render_cycle_check;
+using validation::render_dependency_evidence;
+using validation::render_placement_report;
+using validation::render_rule_verdict;
 
 namespace {
 
-using workspace::LoadedWorkspace;
 
 std::string join_segments(const ModulePath& path) {
   std::string text;
@@ -35,7 +48,7 @@ std::string join_segments(const ModulePath& path) {
 ModulePath split_segments(std::string_view text) { return collect_trimmed_parts(text, "::"); }
 
 Result<LoadedWorkspace, WorkspaceLoadError> load(const WorkspaceQuery& query) {
-  return workspace::load_workspace(query.path, query.language, query.ignore_paths);
+  return load_workspace(query.path, query.language, query.ignore_paths);
 }
 
 Result<std::string, WorkspaceLoadError> resolve(const LoadedWorkspace& loaded, const WorkspaceQuery& query,
@@ -194,6 +207,14 @@ Result<BlockContext, WorkspaceLoadError> run_block_context(const WorkspaceQuery&
   return build_block_context(ws.roots, config, *resolved);
 }
 
+Result<Answer<BlockContext>, WorkspaceLoadError> run_context(const WorkspaceQuery& query, std::string_view node,
+                                                             validation::ContextDirection direction) {
+  Result<BlockContext, WorkspaceLoadError> context = run_block_context(query, node);
+  if (!context.ok()) return Err(std::move(context).error());
+  std::string text = validation::render_block_context(context.value(), direction);
+  return Answer<BlockContext>{std::move(context).value(), std::move(text)};
+}
+
 Result<DeclarationOutcome, WorkspaceLoadError> run_declare_dependency(const WorkspaceQuery& query,
                                                                       std::string_view from, std::string_view to,
                                                                       const std::optional<std::string>& via,
@@ -268,4 +289,4 @@ Result<DeclarationOutcome, WorkspaceLoadError> run_declare_dependency(const Work
   return outcome;
 }
 
-}  // namespace velkor::validation
+}  // namespace velkor::operations

@@ -27,30 +27,16 @@
 #include "core/validation/block_context.h"
 #include "core/validation/evidence.h"
 #include "core/validation/validator.h"
+#include "operations/workspace_query.h"
 
-namespace velkor::validation {
-
-// Where and how to scan: the workspace directory, the language (none asks
-// for detection) and the call's ignore paths.
-struct WorkspaceQuery {
-  std::filesystem::path path;
-  std::optional<Language> language;
-  std::optional<std::vector<std::string>> ignore_paths;
-};
-
-// A computed value with its Markdown answer.
-template <typename T>
-struct Answer {
-  T value;
-  std::string text;
-};
+namespace velkor::operations {
 
 struct ImportVerdict {
   cycles::CycleVerdict cycle;
   std::string from;  // resolved module paths
   std::string to;
   std::string text;
-  std::optional<DependencyVerdict> rule_verdict;  // absent when no rules apply to `from`
+  std::optional<validation::DependencyVerdict> rule_verdict;  // absent when no rules apply to `from`
   bool allowed = false;
 };
 
@@ -72,26 +58,31 @@ Result<ImportVerdict, WorkspaceLoadError> run_check_import(const WorkspaceQuery&
                                                            std::string_view to);
 
 // `from` and `to` are layer names or workspace paths ("apps::web").
-Result<Answer<DependencyVerdict>, WorkspaceLoadError> run_check_dependency(const std::filesystem::path& path,
-                                                                           std::string_view from, std::string_view to);
+Result<Answer<validation::DependencyVerdict>, WorkspaceLoadError> run_check_dependency(
+    const std::filesystem::path& path, std::string_view from, std::string_view to);
 
 // `from` and `to` are module paths, taken as written.
 Result<Answer<cycles::CycleVerdict>, WorkspaceLoadError> run_would_create_cycle(const WorkspaceQuery& query,
                                                                                 std::string_view from,
                                                                                 std::string_view to);
 
-Result<Answer<DependencyEvidence>, WorkspaceLoadError> run_explain_dependency(const WorkspaceQuery& query,
-                                                                              std::string_view from,
-                                                                              std::string_view to);
+Result<Answer<validation::DependencyEvidence>, WorkspaceLoadError> run_explain_dependency(const WorkspaceQuery& query,
+                                                                                          std::string_view from,
+                                                                                          std::string_view to);
 
 // `node` is a layer name or a workspace path.
-Result<Answer<LayerPlacement>, WorkspaceLoadError> run_placement(const std::filesystem::path& path,
-                                                                 std::string_view node);
+Result<Answer<validation::LayerPlacement>, WorkspaceLoadError> run_placement(const std::filesystem::path& path,
+                                                                             std::string_view node);
 
 // The context of `node` (a module path or a file path of a scanned block);
-// a node that names no block is an error. The caller renders it for the
-// direction asked for.
-Result<BlockContext, WorkspaceLoadError> run_block_context(const WorkspaceQuery& query, std::string_view node);
+// a node that names no block is an error.
+Result<validation::BlockContext, WorkspaceLoadError> run_block_context(const WorkspaceQuery& query,
+                                                                       std::string_view node);
+
+// run_block_context with its answer for the direction asked for.
+Result<Answer<validation::BlockContext>, WorkspaceLoadError> run_context(const WorkspaceQuery& query,
+                                                                         std::string_view node,
+                                                                         validation::ContextDirection direction);
 
 // Records from -> to (optionally via a channel) under `dependencies` of the
 // workspace's configuration file, creating velkor.yaml when there is none.
@@ -118,4 +109,4 @@ std::string config_file_display_name(const std::filesystem::path& path);
 // WorkspaceLoadError::config_load("saving: " + text).
 WorkspaceLoadError config_save_error(std::string_view text);
 
-}  // namespace velkor::validation
+}  // namespace velkor::operations

@@ -10,12 +10,30 @@
 #include "core/cycles/circular_dependencies.h"
 #include "core/cycles/priority.h"
 #include "core/cycles/rule_breaking.h"
+#include "core/cycles/snarvel_fixes.h"
+#include "core/cycles/symbol_moves.h"
 #include "model/block_lookup.h"
+#include "model/escaping.h"
 #include "core/validation/evidence.h"
 #include "core/validation/report.h"
 #include "operations/workspace_loading.h"
 
-namespace velkor::validation {
+namespace velkor::operations {
+
+using validation::collect_dependency_evidence;
+using validation::DependencyEvidence;
+using validation::EvidenceReference;
+using validation::is_violating_edge;
+using validation::new_circular_dependencies_since;
+using validation::render_circular_dependencies_report;
+using validation::render_new_issues_since;
+using validation::render_snarvel_edge_evidence;
+using validation::render_validation_report;
+using validation::RuleCheckResult;
+using validation::RuleViolation;
+using validation::validate_workspace_rules;
+using validation::ValidationDiff;
+using validation::ValidationOutput;
 
 namespace fs = std::filesystem;
 using cycles::CircularDependency;
@@ -69,13 +87,14 @@ ValidationReport validate_rules_core(const std::vector<BuildingBlock>& roots, co
   report.rule_check = load_rule_snapshot(roots, config, language);
   report.snarvels = ranked_snarvels(roots);
   mark_rule_breaking_edges(report.snarvels, report.rule_check);
-  report.text = render_validation_report(report.rule_check, report.snarvels);
+  report.text = render_validation_report(report.rule_check, report.snarvels,
+                                         cycles::rank_snarvel_fixes(report.snarvels, nullptr));
   report.configured = config != nullptr;
   return report;
 }
 
 Result<ValidationReport, WorkspaceLoadError> run_validate_rules(const WorkspaceQuery& query) {
-  auto loaded = workspace::load_workspace(query.path, query.language, query.ignore_paths);
+  auto loaded = load_workspace(query.path, query.language, query.ignore_paths);
   if (!loaded.ok()) return Err(std::move(loaded).error());
   const ConfigFile* config = loaded->config ? &*loaded->config : nullptr;
   ValidationReport report = validate_rules_core(loaded->roots, config, query.language);
@@ -83,17 +102,36 @@ Result<ValidationReport, WorkspaceLoadError> run_validate_rules(const WorkspaceQ
   return report;
 }
 
+Result<std::optional<Answer<RuleCheckResult>>, WorkspaceLoadError> run_rule_validation(const WorkspaceQuery& query) {
+  auto loaded = load_workspace(query.path, query.language, query.ignore_paths);
+  if (!loaded.ok()) return Err(std::move(loaded).error());
+  if (!loaded->config) return std::optional<Answer<RuleCheckResult>>();
+  RuleCheckResult check = load_rule_snapshot(loaded->roots, &*loaded->config, query.language);
+  std::string text = validation::render_rule_validation_report(check);
+  return std::optional<Answer<RuleCheckResult>>(Answer<RuleCheckResult>{std::move(check), std::move(text)});
+}
+
 Result<Answer<std::vector<CircularDependency>>, WorkspaceLoadError> run_find_circular_dependencies(
-    const WorkspaceQuery& query) {
-  auto loaded = workspace::load_workspace(query.path, query.language, query.ignore_paths);
+    const WorkspaceQuery& query, bool evidence) {
+  auto loaded = load_workspace(query.path, query.language, query.ignore_paths);
   if (!loaded.ok()) return Err(std::move(loaded).error());
   const ConfigFile* config = loaded->config ? &*loaded->config : nullptr;
 
   std::vector<CircularDependency> snarvels = ranked_snarvels(loaded->roots);
   mark_rule_breaking_edges(snarvels, load_rule_snapshot(loaded->roots, config, query.language));
   // Every reference of the workspace: the symbol moves are read from them.
-  const DependencyEvidence evidence = collect_dependency_evidence(loaded->roots, {}, {});
-  std::string text = render_circular_dependencies_report(snarvels, evidence.references);
+  const DependencyEvidence references = collect_dependency_evidence(loaded->roots, {}, {});
+  // One index over the workspace's references serves every snarvel.
+  std::optional<cycles::SymbolIndex> index;
+  if (!references.references.empty()) {
+    index.emplace(references.references.size(), [&](std::size_t i) {
+      const EvidenceReference& r = references.references[i];
+      return cycles::SymbolRecord{r.from, r.to, r.symbol};
+    });
+  }
+  const std::vector<cycles::SnarvelFixes> fixes = cycles::rank_snarvel_fixes(snarvels, index ? &*index : nullptr);
+  std::string text = render_circular_dependencies_report(snarvels, fixes);
+  if (evidence) text += render_snarvel_edge_evidence(snarvels);
   return Answer<std::vector<CircularDependency>>{std::move(snarvels), std::move(text)};
 }
 
@@ -144,11 +182,11 @@ Result<ValidationDiff, WorkspaceLoadError> run_validate_since_ref(const Workspac
   if (!worktree.ok()) return Err(git_error_to_load_error(worktree.error()));
 
   const fs::path base_dir = worktree_scan_directory(worktree->path(), *prefix);
-  auto base = workspace::scan_workspace(base_dir, query.language, ignore_paths);
+  auto base = scan_workspace(base_dir, query.language, ignore_paths);
   // The checkout has served: it goes while the answer is made and sent.
   std::move(worktree.value()).release_in_background();
   if (!base.ok()) return Err(std::move(base).error());
-  auto working = workspace::scan_workspace(query.path, query.language, ignore_paths);
+  auto working = scan_workspace(query.path, query.language, ignore_paths);
   if (!working.ok()) return Err(std::move(working).error());
 
   // Both sides get today's declared dependencies; refusals do not matter
@@ -159,4 +197,17 @@ Result<ValidationDiff, WorkspaceLoadError> run_validate_since_ref(const Workspac
   return validate_both_snapshots(*base, config, *working, config, query.language);
 }
 
-}  // namespace velkor::validation
+Result<Answer<ValidationDiff>, WorkspaceLoadError> run_validate_since(const WorkspaceQuery& query,
+                                                                     std::string_view since) {
+  Result<ValidationDiff, WorkspaceLoadError> diff = run_validate_since_ref(query, since);
+  if (!diff.ok()) return Err(std::move(diff).error());
+  std::string text;
+  if (diff->new_violations.empty() && diff->new_snarvels.empty()) {
+    text = "# No new architecture issues since `" + escape_control_characters(since) + "`\n";
+  } else {
+    text = render_new_issues_since(*diff, cycles::rank_snarvel_fixes(diff->new_snarvels, nullptr), since);
+  }
+  return Answer<ValidationDiff>{std::move(diff).value(), std::move(text)};
+}
+
+}  // namespace velkor::operations

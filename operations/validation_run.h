@@ -33,7 +33,7 @@
 #include "model/language.h"
 #include "model/result.h"
 #include "model/workspace_load_error.h"
-#include "operations/preflight.h"
+#include "operations/workspace_query.h"
 #include "core/validation/snapshot_diff.h"
 #include "core/validation/validator.h"
 
@@ -45,10 +45,10 @@ namespace velkor::git {
 struct GitError;  // analysis/git/git_error.h
 }  // namespace velkor::git
 
-namespace velkor::validation {
+namespace velkor::operations {
 
 struct ValidationReport {
-  RuleCheckResult rule_check;
+  validation::RuleCheckResult rule_check;
   // Ranked most urgent first, each with its rule-breaking edges.
   std::vector<cycles::CircularDependency> snarvels;
   // "# Validation" with its rules and circular dependencies sections.
@@ -60,8 +60,8 @@ struct ValidationReport {
 // The rule check of every language root against its own `workspaces`
 // entry, added up in root order; of a single-language workspace against the
 // configuration for `language`. Empty without a configuration.
-RuleCheckResult load_rule_snapshot(const std::vector<BuildingBlock>& roots, const ConfigFile* config,
-                                   std::optional<Language> language);
+validation::RuleCheckResult load_rule_snapshot(const std::vector<BuildingBlock>& roots, const ConfigFile* config,
+                                               std::optional<Language> language);
 
 // Rule check, ranked snarvels with their rule-breaking edges, and the
 // report. `config` may be null (no configuration file).
@@ -72,21 +72,33 @@ ValidationReport validate_rules_core(const std::vector<BuildingBlock>& roots, co
 // declared dependencies that could not be added, when there are any.
 Result<ValidationReport, WorkspaceLoadError> run_validate_rules(const WorkspaceQuery& query);
 
-// The ranked snarvels with their rule-breaking edges, and the
-// "# Circular Dependencies" report with its cuts and symbol moves.
-Result<Answer<std::vector<cycles::CircularDependency>>, WorkspaceLoadError> run_find_circular_dependencies(
+// The rule check alone and "# Rule Validation" with its rules section;
+// nothing without a configuration file.
+Result<std::optional<Answer<validation::RuleCheckResult>>, WorkspaceLoadError> run_rule_validation(
     const WorkspaceQuery& query);
+
+// The ranked snarvels with their rule-breaking edges, and the
+// "# Circular Dependencies" report with its cuts and symbol moves; with
+// `evidence` it ends with every edge inside each snarvel and its statements.
+Result<Answer<std::vector<cycles::CircularDependency>>, WorkspaceLoadError> run_find_circular_dependencies(
+    const WorkspaceQuery& query, bool evidence = false);
 
 // What the working tree adds on top of `since` (any revision git accepts,
 // passed to it unchanged). Two such runs may overlap.
-Result<ValidationDiff, WorkspaceLoadError> run_validate_since_ref(const WorkspaceQuery& query,
-                                                                  std::string_view since);
+Result<validation::ValidationDiff, WorkspaceLoadError> run_validate_since_ref(const WorkspaceQuery& query,
+                                                                              std::string_view since);
+
+// run_validate_since_ref with its answer: "# New architecture issues
+// since `{since}`", or the one line that there are none.
+Result<Answer<validation::ValidationDiff>, WorkspaceLoadError> run_validate_since(const WorkspaceQuery& query,
+                                                                                  std::string_view since);
 
 // Validates both trees, each with its configuration (either may be null),
 // and compares their violations and snarvels.
-ValidationDiff validate_both_snapshots(const std::vector<BuildingBlock>& base_roots, const ConfigFile* base_config,
-                                       const std::vector<BuildingBlock>& working_roots,
-                                       const ConfigFile* working_config, std::optional<Language> language);
+validation::ValidationDiff validate_both_snapshots(const std::vector<BuildingBlock>& base_roots,
+                                                   const ConfigFile* base_config,
+                                                   const std::vector<BuildingBlock>& working_roots,
+                                                   const ConfigFile* working_config, std::optional<Language> language);
 
 // The folder of a worktree that corresponds to a workspace at `prefix`
 // inside its repository (as git_show_prefix prints it, "apps/web/").
@@ -95,4 +107,4 @@ std::filesystem::path worktree_scan_directory(const std::filesystem::path& workt
 // WorkspaceLoadError::scan with the git error's text.
 WorkspaceLoadError git_error_to_load_error(const git::GitError& error);
 
-}  // namespace velkor::validation
+}  // namespace velkor::operations

@@ -7,7 +7,7 @@
 #include "scanner/common/parallel.h"
 #include "scanner/pipeline/scan_entry.h"
 
-namespace velkor::workspace {
+namespace velkor::operations {
 
 LoadedWorkspace::~LoadedWorkspace() { scanner::release_blocks_in_parallel(std::move(roots)); }
 
@@ -41,4 +41,4 @@ Result<LoadedWorkspace, WorkspaceLoadError> load_workspace(const std::filesystem
   return loaded;
 }
 
-}  // namespace velkor::workspace
+}  // namespace velkor::operations

@@ -17,7 +17,7 @@
 #include "model/result.h"
 #include "model/workspace_load_error.h"
 
-namespace velkor::workspace {
+namespace velkor::operations {
 
 struct LoadedWorkspace {
   LoadedWorkspace() = default;
@@ -49,4 +49,4 @@ Result<std::vector<BuildingBlock>, WorkspaceLoadError> scan_workspace(
     const std::filesystem::path& dir, std::optional<Language> language,
     std::optional<std::vector<std::string>> ignore_paths);
 
-}  // namespace velkor::workspace
+}  // namespace velkor::operations

@@ -1,10 +1,12 @@
 #pragma once
-// The parameter types of the twelve tools, their input schemas and the
-// reading of a call's arguments into them.
+// What every tool's parameter type is made of: its fields, the input schema
+// generated from them and the reading of a call's arguments into it. The
+// types themselves stand beside their tools' bodies (tools_<group>.h).
 //
-// Each type lists its fields once, in declaration order (`fields()`); the
-// schema and the reader both walk that list, so they cannot disagree. A field
-// has one of five kinds, given by the type of its member:
+// Each type lists its fields once, in declaration order (`fields()`, defined
+// with VELKOR_FIELDS); the schema and the reader both walk that list, so
+// they cannot disagree. A field has one of five kinds, given by the type of
+// its member:
 //   std::string                              required text
 //   std::optional<std::string>               optional text (null = absent)
 //   std::optional<std::vector<std::string>>  optional list of texts
@@ -50,141 +52,69 @@ struct Field {
   Member member;
 };
 
-struct ValidateParams {
-  std::string path;
-  std::optional<std::string> language;
-  std::optional<std::vector<std::string>> ignore_paths;
-  std::optional<std::string> since;
-  static constexpr std::string_view kName = "ValidateParams";
-  static constexpr std::string_view kDescription = "Parameters for the combined validate tool";
-  static std::span<const Field<ValidateParams>> fields();
+// Kinds, indexed like Field::Member's alternatives.
+enum FieldKind : std::size_t { kRequiredText, kOptionalText, kOptionalList, kFlag, kOptionalCount };
+
+// A field as the schema and the reader see it, without its member.
+struct FieldShape {
+  std::string_view name;
+  std::string_view description;
+  std::size_t kind = kRequiredText;
 };
 
-struct ValidateRulesParams {
-  std::string path;
-  std::optional<std::string> language;
-  std::optional<std::vector<std::string>> ignore_paths;
-  static constexpr std::string_view kName = "ValidateRulesParams";
-  static constexpr std::string_view kDescription = "Parameters for validating rules";
-  static std::span<const Field<ValidateRulesParams>> fields();
-};
+// Defines Type::fields() with the fields listed in declaration order.
+#define VELKOR_FIELDS(Type, ...)                        \
+  std::span<const Field<Type>> Type::fields() {         \
+    static const Field<Type> kFields[] = {__VA_ARGS__}; \
+    return kFields;                                     \
+  }
 
-struct FindCircularDepsParams {
-  std::string path;
-  std::optional<std::string> language;
-  std::optional<std::vector<std::string>> ignore_paths;
-  bool evidence = false;
-  static constexpr std::string_view kName = "FindCircularDepsParams";
-  static constexpr std::string_view kDescription = "Parameters for finding circular dependencies";
-  static std::span<const Field<FindCircularDepsParams>> fields();
-};
-
-struct ArchitectureParams {
-  std::string path;
-  std::optional<std::string> language;
-  std::optional<std::vector<std::string>> ignore_paths;
-  std::optional<std::uint8_t> depth;
-  std::optional<std::string> view;
-  static constexpr std::string_view kName = "ArchitectureParams";
-  static constexpr std::string_view kDescription = "Parameters for the architecture summary tool";
-  static std::span<const Field<ArchitectureParams>> fields();
-};
-
-struct SuggestLayersParams {
-  std::string path;
-  std::optional<std::string> language;
-  std::optional<std::vector<std::string>> ignore_paths;
-  static constexpr std::string_view kName = "SuggestLayersParams";
-  static constexpr std::string_view kDescription = "Parameters for the suggest_layers tool";
-  static std::span<const Field<SuggestLayersParams>> fields();
-};
-
-struct CheckImportParams {
-  std::string path;
-  std::optional<std::string> language;
-  std::string from;
-  std::string to;
-  std::optional<std::vector<std::string>> ignore_paths;
-  static constexpr std::string_view kName = "CheckImportParams";
-  static constexpr std::string_view kDescription = "Parameters for the check_import combined preflight tool";
-  static std::span<const Field<CheckImportParams>> fields();
-};
-
-struct CheckDependencyParams {
-  std::string path;
-  std::string from;
-  std::string to;
-  static constexpr std::string_view kName = "CheckDependencyParams";
-  static constexpr std::string_view kDescription = "Parameters for the check_dependency preflight tool";
-  static std::span<const Field<CheckDependencyParams>> fields();
-};
-
-struct DeclareDependencyParams {
-  std::string path;
-  std::optional<std::string> language;
-  std::string from;
-  std::string to;
-  std::optional<std::string> via;
-  std::optional<std::string> description;
-  std::optional<std::vector<std::string>> ignore_paths;
-  static constexpr std::string_view kName = "DeclareDependencyParams";
-  static constexpr std::string_view kDescription = "Parameters for the declare_dependency tool";
-  static std::span<const Field<DeclareDependencyParams>> fields();
-};
-
-struct ExplainDependencyParams {
-  std::string path;
-  std::optional<std::string> language;
-  std::string from;
-  std::string to;
-  std::optional<std::vector<std::string>> ignore_paths;
-  static constexpr std::string_view kName = "ExplainDependencyParams";
-  static constexpr std::string_view kDescription = "Parameters for the explain_dependency tool";
-  static std::span<const Field<ExplainDependencyParams>> fields();
-};
-
-struct WouldCreateCycleParams {
-  std::string path;
-  std::optional<std::string> language;
-  std::string from;
-  std::string to;
-  std::optional<std::vector<std::string>> ignore_paths;
-  static constexpr std::string_view kName = "WouldCreateCycleParams";
-  static constexpr std::string_view kDescription = "Parameters for the would_create_cycle preflight tool";
-  static std::span<const Field<WouldCreateCycleParams>> fields();
-};
-
-struct ContextParams {
-  std::string path;
-  std::optional<std::string> language;
-  std::string node;
-  std::optional<std::string> direction;
-  std::optional<std::vector<std::string>> ignore_paths;
-  static constexpr std::string_view kName = "ContextParams";
-  static constexpr std::string_view kDescription = "Parameters for the context tool";
-  static std::span<const Field<ContextParams>> fields();
-};
-
-struct PlacementParams {
-  std::string path;
-  std::string node;
-  static constexpr std::string_view kName = "PlacementParams";
-  static constexpr std::string_view kDescription = "Parameters for the placement tool";
-  static std::span<const Field<PlacementParams>> fields();
-};
+// Descriptions shared by several types.
+inline constexpr std::string_view kPathWorkspaceDescription = "Absolute or relative path to the workspace directory";
+inline constexpr std::string_view kPathRootDescription = "Absolute or relative path to the workspace root directory";
+inline constexpr std::string_view kPathConfigDescription = "Path to the workspace directory containing velkor.json";
+inline constexpr std::string_view kLanguageDescription =
+    "Programming language: rust, javascript, python, php, kotlin, java, go, csharp, or dart. Auto-detected when "
+    "omitted.";
+inline constexpr std::string_view kIgnorePathsDescription = "List of directory names to ignore";
 
 using SchemaRef = std::shared_ptr<const nlohmann::json>;
 
-// The schema generated from the type's fields: the advertised members plus
-// the root "title", "description" and "$schema". Built once per process.
+// The shapes of the type's fields, in order; built once.
 template <typename P>
-SchemaRef generated_input_schema();
+const std::vector<FieldShape>& field_shapes() {
+  static const std::vector<FieldShape> shapes = [] {
+    std::vector<FieldShape> out;
+    for (const Field<P>& field : P::fields()) out.push_back({field.name, field.description, field.member.index()});
+    return out;
+  }();
+  return shapes;
+}
+
+// The schema of the fields: the advertised members plus the root "title",
+// "description" and "$schema".
+SchemaRef generate_input_schema(std::string_view title, std::string_view description,
+                                const std::vector<FieldShape>& fields);
+
+// The schema generated from the type's fields. Built once per process.
+template <typename P>
+SchemaRef generated_input_schema() {
+  static const SchemaRef schema = generate_input_schema(P::kName, P::kDescription, field_shapes<P>());
+  return schema;
+}
+
+// The advertised schema of a generated one, shared.
+Result<SchemaRef> advertised_input_schema(const SchemaRef& generated);
 
 // The input schema `tools/list` advertises: the generated one without the
-// root "title" and "description". Built once; every caller receives the same
-// shared object.
+// root "title" and "description". Built on first use (the static's
+// initialisation is thread-safe); every caller receives the same shared
+// object.
 template <typename P>
-Result<SchemaRef> cached_input_schema();
+Result<SchemaRef> cached_input_schema() {
+  static const Result<SchemaRef> cached = advertised_input_schema(generated_input_schema<P>());
+  return cached;
+}
 
 // Derives the advertised schema from a generated one, refusing a root that
 // is not an object schema (with the texts of the MCP tool rules).
@@ -193,9 +123,36 @@ Result<nlohmann::json> advertised_schema(const nlohmann::json& generated);
 // Reads a call's arguments (nullptr: the call had none) into the type. The
 // keys are visited in byte order; unknown keys are skipped; the first value
 // that does not fit, or the first missing required field, fails the read
-// with -32602 and "failed to deserialize parameters: <reason>".
+// with -32602 and "failed to deserialize parameters: <reason>"
+// (extract_tool_parameters, below).
+
+// Reads one value into a member of each kind; the reason when it does not
+// fit.
+std::optional<std::string> read_field_value(const nlohmann::json& value, std::string& target);
+std::optional<std::string> read_field_value(const nlohmann::json& value, std::optional<std::string>& target);
+std::optional<std::string> read_field_value(const nlohmann::json& value,
+                                            std::optional<std::vector<std::string>>& target);
+std::optional<std::string> read_field_value(const nlohmann::json& value, bool& target);
+std::optional<std::string> read_field_value(const nlohmann::json& value, std::optional<std::uint8_t>& target);
+
+// The walk of extract_tool_parameters over the arguments, with
+// read(state, i, value) storing a value into field i.
+using ReadField = std::optional<std::string> (*)(void* state, std::size_t field, const nlohmann::json& value);
+std::optional<ErrorObject> read_tool_arguments(const nlohmann::json* arguments, const std::vector<FieldShape>& fields,
+                                               ReadField read, void* state);
+
 template <typename P>
-Result<P, ErrorObject> extract_tool_parameters(const nlohmann::json* arguments);
+Result<P, ErrorObject> extract_tool_parameters(const nlohmann::json* arguments) {
+  P record{};
+  ReadField read = [](void* state, std::size_t i, const nlohmann::json& value) -> std::optional<std::string> {
+    P& target = *static_cast<P*>(state);
+    return std::visit([&](auto pointer) { return read_field_value(value, target.*pointer); }, P::fields()[i].member);
+  };
+  if (std::optional<ErrorObject> error = read_tool_arguments(arguments, field_shapes<P>(), read, &record)) {
+    return Err(std::move(*error));
+  }
+  return record;
+}
 
 // The reader's description of a JSON value in its error texts:
 // "integer `7`", "floating point `1.5`", "string \"x\"", "sequence", ...

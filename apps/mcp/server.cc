@@ -65,8 +65,7 @@ std::string ToolServer::initialize(const json& params, const RequestContext& con
 }
 
 std::optional<Tool> ToolServer::get_tool(std::string_view name) const {
-  const ToolTable table = build_tool_router();
-  if (const ToolEntry* entry = tool_route_map_find(table, name)) return entry->tool;
+  if (const ToolSpec* spec = find_tool(name)) return tool_definition(*spec);
   return std::nullopt;
 }
 
@@ -101,9 +100,9 @@ std::string tool_result_json(const ToolResult& result) {
 }
 
 std::string tools_list_json() {
-  const ToolTable table = build_tool_router();
   ordered_json tools = ordered_json::array();
-  for (const Tool& tool : tool_router_list_all(table)) {
+  for (const ToolSpec& spec : tool_specs()) {
+    const Tool tool = tool_definition(spec);
     ordered_json entry = ordered_json::object();
     entry["name"] = tool.name;
     entry["description"] = tool.description;
@@ -155,11 +154,9 @@ static Answer call_tool(const ToolServer& server, const json* params, const Requ
   track_tool_call(name, std::move(client));
 
   // 5 to 8.
-  const ToolTable table = build_tool_router();
-  const ToolEntry* entry = tool_route_map_find(table, name);
-  if (entry == nullptr) return fail(kInvalidParams, "tool not found");
-  const ToolCallInput input{name, arguments, &context};
-  RouteOutcome outcome = entry->route(input);
+  const ToolSpec* spec = find_tool(name);
+  if (spec == nullptr) return fail(kInvalidParams, "tool not found");
+  RouteOutcome outcome = spec->method->run(arguments);
   if (outcome.ok()) return ok(tool_result_json(outcome.value()));
   ErrorObject& error = outcome.error();
   if (error.code == kInvalidParams && std::string_view(error.message).starts_with(kDeserializePrefix)) {

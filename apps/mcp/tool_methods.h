@@ -1,54 +1,59 @@
 #pragma once
-// The tool methods: each takes the tool's parameters, runs the common
-// prelude and hands the workspace arguments to its body. The bodies (the
-// calls into the core) live in tools_validation.cc, tools_architecture.cc and
-// tools_preflight.cc.
+// How a tool's body becomes what the tool table runs: the arguments are read
+// into the tool's parameter type (an argument error is the -32602 error
+// object), then the body runs to its end on the calling thread and gives the
+// result. A body of the form
+//   ToolResult body(const P& params, const WorkspaceArgs& args)
+// runs after the common prelude (path, language, ignore paths; a prelude
+// failure is the answer); one of the form
+//   ToolResult body(const P& params)
+// checks what it takes itself.
+//
+// The bodies stand with their parameter types in tools_validation,
+// tools_architecture and tools_preflight; each defines its tool's
+// ToolMethod, which the table (tool_table.cc) names.
 
-#include <cstdint>
 #include <optional>
-#include <string>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "apps/mcp/params.h"
 #include "apps/mcp/tool_prelude.h"
 #include "apps/mcp/tool_result.h"
-#include "operations/preflight.h"
+#include "operations/workspace_query.h"
 
 namespace velkor::mcp {
 
-ToolResult run_validate_tool(const ValidateParams& params);
-ToolResult run_validate_rules_tool(const ValidateRulesParams& params);
-ToolResult run_find_circular_dependencies_tool(const FindCircularDepsParams& params);
-ToolResult run_architecture_tool(const ArchitectureParams& params);
-ToolResult run_suggest_layers_tool(const SuggestLayersParams& params);
-ToolResult run_declare_dependency_tool(const DeclareDependencyParams& params);
-ToolResult run_context_tool(const ContextParams& params);
-ToolResult run_check_import_tool(const CheckImportParams& params);
-ToolResult run_check_dependency_tool(const CheckDependencyParams& params);
-ToolResult run_explain_dependency_tool(const ExplainDependencyParams& params);
-ToolResult run_would_create_cycle_tool(const WouldCreateCycleParams& params);
-// `placement` has no method of its own: its route calls the body directly.
-ToolResult run_placement_route(const PlacementParams& params);
+using RouteOutcome = Result<ToolResult, ErrorObject>;
+
+struct ToolMethod {
+  // The advertised input schema of the parameter type (cached).
+  Result<SchemaRef> (*input_schema)();
+  // arguments: nullptr when the call carried none.
+  RouteOutcome (*run)(const nlohmann::json* arguments);
+};
+
+template <typename P, ToolResult (*Body)(const P&, const WorkspaceArgs&)>
+constexpr ToolMethod tool_method() {
+  return ToolMethod{&cached_input_schema<P>, [](const nlohmann::json* arguments) -> RouteOutcome {
+                      Result<P, ErrorObject> params = extract_tool_parameters<P>(arguments);
+                      if (!params.ok()) return Err(std::move(params).error());
+                      const P& p = params.value();
+                      return with_workspace_args(p, [&](const WorkspaceArgs& args) { return Body(p, args); });
+                    }};
+}
+
+template <typename P, ToolResult (*Body)(const P&)>
+constexpr ToolMethod tool_method() {
+  return ToolMethod{&cached_input_schema<P>, [](const nlohmann::json* arguments) -> RouteOutcome {
+                      Result<P, ErrorObject> params = extract_tool_parameters<P>(arguments);
+                      if (!params.ok()) return Err(std::move(params).error());
+                      return Body(params.value());
+                    }};
+}
 
 // The workspace arguments as the core takes them: 255 becomes "detect".
 std::optional<Language> language_of(const WorkspaceArgs& args);
-validation::WorkspaceQuery workspace_query(const WorkspaceArgs& args);
-
-// Bodies. `since` absent runs the plain validation; `evidence` appends the
-// edge evidence; `depth` and `view` go to the summary unchanged.
-ToolResult validate_tool_body(const WorkspaceArgs& args, const std::optional<std::string>& since);
-ToolResult validate_rules_tool_body(const WorkspaceArgs& args);
-ToolResult find_circular_dependencies_tool_body(const WorkspaceArgs& args, bool evidence);
-ToolResult architecture_tool_body(const WorkspaceArgs& args, std::optional<std::uint8_t> depth,
-                                  const std::optional<std::string>& view);
-ToolResult suggest_layers_tool_body(const WorkspaceArgs& args);
-ToolResult declare_dependency_tool_body(const WorkspaceArgs& args, const std::string& from, const std::string& to,
-                                        const std::optional<std::string>& via,
-                                        const std::optional<std::string>& description);
-ToolResult context_tool_body(const WorkspaceArgs& args, const std::string& node, ContextDirection direction);
-ToolResult check_import_tool_body(const WorkspaceArgs& args, const std::string& from, const std::string& to);
-ToolResult check_dependency_tool_body(const std::string& path, const std::string& from, const std::string& to);
-ToolResult explain_dependency_tool_body(const WorkspaceArgs& args, const std::string& from, const std::string& to);
-ToolResult would_create_cycle_tool_body(const WorkspaceArgs& args, const std::string& from, const std::string& to);
-ToolResult placement_tool_body(const std::string& path, const std::string& node);
+operations::WorkspaceQuery workspace_query(const WorkspaceArgs& args);
 
 }  // namespace velkor::mcp

@@ -1,5 +1,5 @@
 #pragma once
-// The steps every tool method shares before its body runs: turning `path`,
+// The steps the tool methods share before their bodies run: turning `path`,
 // `language` and `ignore_paths` into the workspace arguments of the core,
 // reading `direction`, and the "# Error" result.
 
@@ -50,6 +50,16 @@ std::optional<ToolResult> path_argument_error(const std::string& path);
 // to detect one.
 OrToolError<WorkspaceArgs> tool_prelude(const std::string& path, const std::optional<std::string>& language,
                                         const std::optional<std::vector<std::string>>& ignore_paths);
+
+// Runs the prelude on the parameters' path, language and ignore paths and,
+// when it succeeds, the body with the workspace arguments; a prelude
+// failure is the answer.
+template <typename P, typename Body>
+ToolResult with_workspace_args(const P& params, Body body) {
+  OrToolError<WorkspaceArgs> args = tool_prelude(params.path, params.language, params.ignore_paths);
+  if (ToolResult* error = std::get_if<ToolResult>(&args)) return std::move(*error);
+  return body(std::get<WorkspaceArgs>(args));
+}
 
 // Absent: both. Otherwise "both", "incoming" or "outgoing" in any letter case.
 OrToolError<ContextDirection> context_direction_arg(const std::optional<std::string>& direction);

@@ -1,16 +1,14 @@
 #include "apps/mcp/tool_table.h"
 
 #include <algorithm>
+#include <string>
 
-#include <nlohmann/json.hpp>
-
-#include "apps/mcp/tool_methods.h"
+#include "apps/mcp/tools_architecture.h"
+#include "apps/mcp/tools_preflight.h"
+#include "apps/mcp/tools_validation.h"
 #include "model/internal_error.h"
-#include "model/log.h"
 
 namespace velkor::mcp {
-
-static constexpr const char kTarget[] = "velkor_mcp::tool_table";
 
 // The descriptions, each exactly as advertised (the dashes are em dashes).
 static constexpr std::string_view kFindCircularDependencies =
@@ -67,82 +65,42 @@ static constexpr std::string_view kExplainDependency =
 static constexpr std::string_view kWouldCreateCycle =
     "Cycle check only: would adding a dependency from -> to close a loop in the dependency graph? Returns the "
     "existing path the new edge would close. Prefer `check_import` for vetting a concrete import (it also checks the "
-    "rules); use this when you only care about cycles.";
+    "rules); use this when you only care about cycles.";// The table, in byte order of the names.
+static constexpr ToolSpec kTools[] = {
+    {"architecture", kArchitecture, &kArchitectureTool},
+    {"check_dependency", kCheckDependency, &kCheckDependencyTool},
+    {"check_import", kCheckImport, &kCheckImportTool},
+    {"context", kContext, &kContextTool},
+    {"declare_dependency", kDeclareDependency, &kDeclareDependencyTool},
+    {"explain_dependency", kExplainDependency, &kExplainDependencyTool},
+    {"find_circular_dependencies", kFindCircularDependencies, &kFindCircularDependenciesTool},
+    {"placement", kPlacement, &kPlacementTool},
+    {"suggest_layers", kSuggestLayers, &kSuggestLayersTool},
+    {"validate", kValidate, &kValidateTool},
+    {"validate_rules", kValidateRules, &kValidateRulesTool},
+    {"would_create_cycle", kWouldCreateCycle, &kWouldCreateCycleTool},
+};
 
-bool is_valid_tool_name(std::string_view name) {
-  if (name.empty() || name.size() > 128) return false;
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-           c == '.';
-  });
+// Sorted with no name twice (the lookup is a binary search), and every name
+// within the MCP naming rule.
+static_assert(std::ranges::adjacent_find(kTools, std::ranges::greater_equal{}, &ToolSpec::name) == std::end(kTools),
+              "kTools must be sorted by name, each name once");
+static_assert(std::ranges::all_of(kTools, [](const ToolSpec& spec) { return is_valid_tool_name(spec.name); }),
+              "a tool name breaks the MCP naming rule");
+
+std::span<const ToolSpec> tool_specs() { return kTools; }
+
+const ToolSpec* find_tool(std::string_view name) {
+  const ToolSpec* it = std::ranges::lower_bound(kTools, name, std::ranges::less{}, &ToolSpec::name);
+  return it != std::end(kTools) && it->name == name ? it : nullptr;
 }
 
-void tool_router_add_route(ToolTable& table, ToolEntry entry) {
-  if (!is_valid_tool_name(entry.tool.name)) {
-    log::warn(kTarget, "tool name `" + std::string(entry.tool.name) +
-                           "` breaks the MCP naming rule (1 to 128 characters of A-Z, a-z, 0-9, _, -, .)");
-  }
-  std::string name(entry.tool.name);
-  table.insert_or_assign(std::move(name), std::move(entry));
-}
-
-ToolTable tool_router_merge(ToolTable first, ToolTable second) {
-  for (auto& [name, entry] : second) tool_router_add_route(first, std::move(entry));
-  return first;
-}
-
-const ToolEntry* tool_route_map_find(const ToolTable& table, std::string_view name) {
-  auto it = table.find(std::string(name));
-  return it == table.end() ? nullptr : &it->second;
-}
-
-std::vector<Tool> tool_router_list_all(const ToolTable& table) {
-  std::vector<Tool> tools;
-  tools.reserve(table.size());
-  for (const auto& [name, entry] : table) tools.push_back(entry.tool);
-  std::stable_sort(tools.begin(), tools.end(), [](const Tool& a, const Tool& b) { return a.name < b.name; });
-  return tools;
-}
-
-template <typename P>
-static ToolEntry make_entry(std::string_view name, std::string_view description, ToolResult (*method)(const P&)) {
-  Result<SchemaRef> schema = cached_input_schema<P>();
+Tool tool_definition(const ToolSpec& spec) {
+  Result<SchemaRef> schema = spec.method->input_schema();
   if (!schema.ok()) {
-    throw InternalError("Invalid input schema for `velkor_mcp::" + std::string(P::kName) + "`: " + schema.error());
+    throw InternalError("Invalid input schema for tool `" + std::string(spec.name) + "`: " + schema.error());
   }
-  Route route = [method](const ToolCallInput& input) -> RouteOutcome {
-    Result<P, ErrorObject> params = extract_tool_parameters<P>(input.arguments);
-    if (!params.ok()) return Err(std::move(params).error());
-    return method(params.value());
-  };
-  return ToolEntry{Tool{name, description, std::move(schema).value(), std::nullopt}, std::move(route)};
-}
-
-ToolTable build_tool_router() {
-  ToolTable validation;
-  tool_router_add_route(validation, make_entry("find_circular_dependencies", kFindCircularDependencies,
-                                               &run_find_circular_dependencies_tool));
-  tool_router_add_route(validation, make_entry("validate_rules", kValidateRules, &run_validate_rules_tool));
-  tool_router_add_route(validation, make_entry("validate", kValidate, &run_validate_tool));
-
-  ToolTable architecture;
-  tool_router_add_route(architecture, make_entry("architecture", kArchitecture, &run_architecture_tool));
-  tool_router_add_route(architecture, make_entry("suggest_layers", kSuggestLayers, &run_suggest_layers_tool));
-
-  ToolTable table = tool_router_merge(std::move(validation), std::move(architecture));
-
-  ToolTable preflight;
-  tool_router_add_route(preflight,
-                        make_entry("declare_dependency", kDeclareDependency, &run_declare_dependency_tool));
-  tool_router_add_route(preflight, make_entry("context", kContext, &run_context_tool));
-  tool_router_add_route(preflight, make_entry("check_import", kCheckImport, &run_check_import_tool));
-  tool_router_add_route(preflight, make_entry("check_dependency", kCheckDependency, &run_check_dependency_tool));
-  tool_router_add_route(preflight, make_entry("placement", kPlacement, &run_placement_route));
-  tool_router_add_route(preflight,
-                        make_entry("explain_dependency", kExplainDependency, &run_explain_dependency_tool));
-  tool_router_add_route(preflight, make_entry("would_create_cycle", kWouldCreateCycle, &run_would_create_cycle_tool));
-
-  return tool_router_merge(std::move(table), std::move(preflight));
+  return Tool{spec.name, spec.description, std::move(schema).value(), std::nullopt};
 }
 
 }  // namespace velkor::mcp

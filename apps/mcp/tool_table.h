@@ -1,29 +1,25 @@
 #pragma once
-// The catalogue of the twelve tools. One list, built afresh for every
-// `tools/list` and twice for every `tools/call` (cheap: names and
-// descriptions are static texts, schemas come from the per-type cache).
-// `tools/list`, `tools/call` and the tests all read the same table, so what
-// is advertised and what runs cannot drift apart.
+// The one table of the tools: name, description, input schema and method of
+// each, sorted by name in byte order (checked when compiling). `tools/list`
+// walks it in order, `tools/call` looks names up in it, and the tests read
+// it too, so what is advertised and what runs cannot drift apart. The table
+// is constant; each schema is built once, on first use.
 //
-// Adding a tool: declare its parameter type in params.h, its method in
-// tool_methods.h, its body in the tools_<group>.cc of its group, and one
-// add_tool line in build_tool_router (tool_table.cc).
+// Adding a tool: write its parameter type, its fields and its body, and
+// define its ToolMethod, in the tools_<group>.h and .cc of its group
+// (tool_methods.h says how a body becomes a method); then add its row, in
+// name order, to kTools in tool_table.cc.
 
-#include <functional>
 #include <optional>
-#include <string>
+#include <span>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "apps/mcp/params.h"
-#include "apps/mcp/tool_result.h"
+#include "apps/mcp/tool_methods.h"
 
 namespace velkor::mcp {
-
-struct RequestContext;
 
 enum class TaskSupport { kForbidden, kOptional, kRequired };
 
@@ -37,36 +33,32 @@ struct Tool {
   std::optional<TaskSupport> execution_task_support;
 };
 
-struct ToolCallInput {
+// One row of the table.
+struct ToolSpec {
   std::string_view name;
-  const nlohmann::json* arguments = nullptr;  // nullptr: the call carried none
-  const RequestContext* context = nullptr;
+  std::string_view description;
+  const ToolMethod* method;
 };
 
-// A route reads the arguments into the tool's parameter type and runs the
-// tool's method to its end on the calling thread. An argument error comes
-// back as the -32602 error object; the method itself always gives a result.
-using RouteOutcome = Result<ToolResult, ErrorObject>;
-using Route = std::function<RouteOutcome(const ToolCallInput&)>;
+// Every row, sorted by name.
+std::span<const ToolSpec> tool_specs();
 
-struct ToolEntry {
-  Tool tool;
-  Route route;
-};
+// The row of exactly this name, or nullptr.
+const ToolSpec* find_tool(std::string_view name);
 
-using ToolTable = std::unordered_map<std::string, ToolEntry>;
+// The definition `tools/list` advertises for the row. An invalid input
+// schema is an internal fault (InternalError).
+Tool tool_definition(const ToolSpec& spec);
 
-ToolTable build_tool_router();
-
-// Inserts under the entry's name, replacing an earlier entry of that name. A
-// name outside the MCP naming rule (1 to 128 of A-Z a-z 0-9 _ - .) is only
-// logged as a warning.
-void tool_router_add_route(ToolTable& table, ToolEntry entry);
-ToolTable tool_router_merge(ToolTable first, ToolTable second);
-const ToolEntry* tool_route_map_find(const ToolTable& table, std::string_view name);
-// The definitions sorted by name in byte order.
-std::vector<Tool> tool_router_list_all(const ToolTable& table);
-
-bool is_valid_tool_name(std::string_view name);
+// The MCP naming rule: 1 to 128 of A-Z a-z 0-9 _ - .
+constexpr bool is_valid_tool_name(std::string_view name) {
+  if (name.empty() || name.size() > 128) return false;
+  for (char c : name) {
+    const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                         c == '-' || c == '.';
+    if (!allowed) return false;
+  }
+  return true;
+}
 
 }  // namespace velkor::mcp

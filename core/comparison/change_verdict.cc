@@ -24,7 +24,8 @@ std::string render_count_line(std::string_view label, std::uint64_t unchanged, s
   return line;
 }
 
-std::string render_change_verdict(const validation::ValidationDiff& diff) {
+std::string render_change_verdict(const validation::ValidationDiff& diff,
+                                  const std::vector<cycles::SnarvelFixes>& new_snarvel_fixes) {
   std::string out = "\n## Verdict: ";
   out += validation::change_status_name(diff.summary.status);
   out += "\n\n";
@@ -45,7 +46,7 @@ std::string render_change_verdict(const validation::ValidationDiff& diff) {
   }
   if (!diff.new_snarvels.empty()) {
     out += "\n## Circular dependencies\n\n";
-    validation::render_snarvel_section(out, diff.new_snarvels, false, {});
+    validation::render_snarvel_section(out, diff.new_snarvels, new_snarvel_fixes, false);
   }
   return out;
 }

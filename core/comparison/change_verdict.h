@@ -18,8 +18,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/comparison/workspace_diff.h"
+#include "core/cycles/snarvel_fixes.h"
 #include "core/validation/snapshot_diff.h"
 
 namespace velkor::comparison {
@@ -42,7 +44,9 @@ std::string render_count_line(std::string_view label, std::uint64_t unchanged, s
                               std::uint64_t added);
 
 // The verdict, the two count lines, and the new violations and snarvels in
-// the sections of the validation report.
-std::string render_change_verdict(const validation::ValidationDiff& diff);
+// the sections of the validation report; `new_snarvel_fixes` holds one
+// entry per new snarvel.
+std::string render_change_verdict(const validation::ValidationDiff& diff,
+                                  const std::vector<cycles::SnarvelFixes>& new_snarvel_fixes);
 
 }  // namespace velkor::comparison

@@ -9,8 +9,6 @@
 #include <set>
 #include <utility>
 
-#include "core/cycles/cut_ranking.h"
-#include "core/cycles/symbol_moves.h"
 #include "model/escaping.h"
 
 namespace velkor::validation {
@@ -147,8 +145,8 @@ static std::string scope_text(const CircularDependency& snarvel, const std::vect
 using FileLine = std::pair<std::string_view, std::uint64_t>;
 using SymbolPairSet = std::set<std::pair<std::string, std::string>>;  // (module, symbol)
 
-static void render_cuts(std::string& text, const CircularDependency& snarvel, bool evidence) {
-  const std::vector<cycles::CutSuggestion> cuts = cycles::rank_snarvel_cuts(snarvel);
+static void render_cuts(std::string& text, const CircularDependency& snarvel,
+                        const std::vector<cycles::CutSuggestion>& cuts, bool evidence) {
   if (cuts.empty()) return;
   const std::string loop_count = number(snarvel.loops.size());
   put(text, {"  - suggested cuts to dissolve the snarvel (", loop_count, " loops",
@@ -178,17 +176,18 @@ static void render_cuts(std::string& text, const CircularDependency& snarvel, bo
 // Prints the moves not suggested for a coarser view already, and returns
 // the (module, symbol) pairs of the ones printed.
 static SymbolPairSet render_symbol_moves(std::string& text, const CircularDependency& snarvel,
-                                         const cycles::SymbolIndex* index, const SymbolPairSet& already) {
-  if (index == nullptr) return {};
-  std::vector<cycles::SymbolMove> moves = cycles::collect_symbol_moves(snarvel, *index);
-  std::erase_if(moves, [&](const cycles::SymbolMove& move) { return already.contains({move.module, move.symbol}); });
+                                         const std::vector<cycles::SymbolMove>& ranked, const SymbolPairSet& already) {
+  std::vector<const cycles::SymbolMove*> moves;
+  for (const cycles::SymbolMove& move : ranked) {
+    if (!already.contains({move.module, move.symbol})) moves.push_back(&move);
+  }
   if (moves.empty()) return {};
   text += "  - symbols to move into a module below their importers (the new home must not import back into the "
           "snarvel):\n";
   const std::string loop_count = number(snarvel.loops.size());
   SymbolPairSet printed;
   for (std::size_t i = 0; i < moves.size() && i < kPrintedMoves; ++i) {
-    const cycles::SymbolMove& move = moves[i];
+    const cycles::SymbolMove& move = *moves[i];
     put(text, {"    - `", escape_control_characters(move.symbol), "` from ", escape_control_characters(move.module),
                ", imported by ", join(move.importers, ", ")});
     if (move.loops_broken >= 1) put(text, {" — breaks ", number(move.loops_broken), " of ", loop_count, " loops"});
@@ -199,8 +198,8 @@ static SymbolPairSet render_symbol_moves(std::string& text, const CircularDepend
   return printed;
 }
 
-void render_snarvel_section(std::string& text, const std::vector<CircularDependency>& snarvels, bool evidence,
-                            const std::vector<EvidenceReference>& evidence_references) {
+void render_snarvel_section(std::string& text, const std::vector<CircularDependency>& snarvels,
+                            const std::vector<cycles::SnarvelFixes>& fixes, bool evidence) {
   if (snarvels.empty()) {
     text += "No circular dependencies found.\n";
     return;
@@ -216,15 +215,6 @@ void render_snarvel_section(std::string& text, const std::vector<CircularDepende
             "suggested there are left out.\n";
   }
   text += "\n";
-
-  // One index over the workspace's references serves every snarvel.
-  std::optional<cycles::SymbolIndex> index;
-  if (!evidence_references.empty()) {
-    index.emplace(evidence_references.size(), [&](std::size_t i) {
-      const EvidenceReference& r = evidence_references[i];
-      return cycles::SymbolRecord{r.from, r.to, r.symbol};
-    });
-  }
 
   std::vector<SymbolPairSet> suggested(snarvels.size());
   for (std::size_t i = 0; i < snarvels.size(); ++i) {
@@ -254,11 +244,11 @@ void render_snarvel_section(std::string& text, const std::vector<CircularDepende
         }
       }
     }
-    if (snarvel.members.size() >= 3) render_cuts(text, snarvel, evidence);
+    if (snarvel.members.size() >= 3) render_cuts(text, snarvel, fixes[i].cuts, evidence);
 
     SymbolPairSet already;
     for (std::size_t j : finer[i]) already.insert(suggested[j].begin(), suggested[j].end());
-    suggested[i] = render_symbol_moves(text, snarvel, index ? &*index : nullptr, already);
+    suggested[i] = render_symbol_moves(text, snarvel, fixes[i].symbol_moves, already);
   }
 }
 
@@ -268,23 +258,25 @@ std::string render_rule_validation_report(const RuleCheckResult& check) {
   return text;
 }
 
-std::string render_validation_report(const RuleCheckResult& check, const std::vector<CircularDependency>& snarvels) {
+std::string render_validation_report(const RuleCheckResult& check, const std::vector<CircularDependency>& snarvels,
+                                     const std::vector<cycles::SnarvelFixes>& fixes) {
   std::string text = "# Validation\n\n## Rules\n\n";
   render_rules_section(text, check);
   text += "\n## Circular dependencies\n\n";
-  render_snarvel_section(text, snarvels, false, {});
+  render_snarvel_section(text, snarvels, fixes, false);
   return text;
 }
 
 std::string render_circular_dependencies_report(const std::vector<CircularDependency>& snarvels,
-                                                const std::vector<EvidenceReference>& evidence_references) {
+                                                const std::vector<cycles::SnarvelFixes>& fixes) {
   std::string text = "# Circular Dependencies\n\n";
-  render_snarvel_section(text, snarvels, true, evidence_references);
+  render_snarvel_section(text, snarvels, fixes, true);
   return text;
 }
 
 std::string render_new_issues_since(const std::vector<RuleViolation>& new_violations,
-                                    const std::vector<CircularDependency>& new_snarvels, std::string_view since) {
+                                    const std::vector<CircularDependency>& new_snarvels,
+                                    const std::vector<cycles::SnarvelFixes>& new_snarvel_fixes, std::string_view since) {
   std::string text;
   put(text, {"# New architecture issues since `", escape_control_characters(since), "`\n"});
   if (!new_violations.empty()) {
@@ -295,13 +287,15 @@ std::string render_new_issues_since(const std::vector<RuleViolation>& new_violat
   }
   if (!new_snarvels.empty()) {
     text += "\n## Circular dependencies\n\n";
-    render_snarvel_section(text, new_snarvels, false, {});
+    render_snarvel_section(text, new_snarvels, new_snarvel_fixes, false);
   }
   return text;
 }
 
-std::string render_new_issues_since(const ValidationDiff& diff, std::string_view since) {
-  return render_new_issues_since(diff.new_violations, diff.new_snarvels, since);
+std::string render_new_issues_since(const ValidationDiff& diff,
+                                    const std::vector<cycles::SnarvelFixes>& new_snarvel_fixes,
+                                    std::string_view since) {
+  return render_new_issues_since(diff.new_violations, diff.new_snarvels, new_snarvel_fixes, since);
 }
 
 // The first member, in member order, that `path` equals or lies below; the

@@ -5,7 +5,8 @@
 // ranked cuts and symbols to move), and the five documents built of them.
 //
 // The renderers only format, count and group values that are already
-// computed and ranked; they never fail. A snarvel entry reads, for example:
+// computed and ranked (the cuts and symbol moves of each snarvel come in as
+// its cycles::SnarvelFixes, one per snarvel); they never fail. A snarvel entry reads, for example:
 //
 //   - Snarvel of 3 modules (within `app`): app::a, app::b, app::c
 //     - representative loop: app::a → app::b → app::c → app::a
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "core/cycles/snarvel.h"
+#include "core/cycles/snarvel_fixes.h"
 #include "core/validation/evidence.h"
 #include "core/validation/report_lists.h"
 #include "core/validation/snapshot_diff.h"
@@ -42,11 +44,11 @@ std::string describe_violation_endpoint(const ViolationLocation& location);
 // references are allowed.
 void render_rules_section(std::string& text, const RuleCheckResult& check);
 
-// Appends the snarvels in the order given. With `evidence` set the cuts
-// list their statements; symbol moves come from `evidence_references`
-// (none when it is empty).
+// Appends the snarvels in the order given, each with its fixes (`fixes`
+// holds one entry per snarvel). With `evidence` set the cuts list their
+// statements.
 void render_snarvel_section(std::string& text, const std::vector<cycles::CircularDependency>& snarvels,
-                            bool evidence, const std::vector<EvidenceReference>& evidence_references);
+                            const std::vector<cycles::SnarvelFixes>& fixes, bool evidence);
 
 // "top level", "one level down" or "deeper inside", and, when the snarvel
 // has lines, " · 1,234 lines, 5% of the code" ("<1%" below one percent).
@@ -60,20 +62,25 @@ std::string render_rule_validation_report(const RuleCheckResult& check);
 
 // "# Validation" with a rules and a circular dependencies section.
 std::string render_validation_report(const RuleCheckResult& check,
-                                     const std::vector<cycles::CircularDependency>& snarvels);
+                                     const std::vector<cycles::CircularDependency>& snarvels,
+                                     const std::vector<cycles::SnarvelFixes>& fixes);
 
 // "# Circular Dependencies": the snarvel section with statements and
 // symbol moves.
 std::string render_circular_dependencies_report(const std::vector<cycles::CircularDependency>& snarvels,
-                                                const std::vector<EvidenceReference>& evidence_references);
+                                                const std::vector<cycles::SnarvelFixes>& fixes);
 
 // "# New architecture issues since `{since}`" with a section for each
 // non-empty list: the violations and snarvels that the working tree adds.
 // Callers write the "no new issues" text themselves when both are empty.
+// `new_snarvel_fixes` holds one entry per new snarvel.
 std::string render_new_issues_since(const std::vector<RuleViolation>& new_violations,
                                     const std::vector<cycles::CircularDependency>& new_snarvels,
+                                    const std::vector<cycles::SnarvelFixes>& new_snarvel_fixes,
                                     std::string_view since);
-std::string render_new_issues_since(const ValidationDiff& diff, std::string_view since);
+std::string render_new_issues_since(const ValidationDiff& diff,
+                                    const std::vector<cycles::SnarvelFixes>& new_snarvel_fixes,
+                                    std::string_view since);
 
 // "## Edges inside each snarvel": every scanned edge of each snarvel, lifted
 // to its members and grouped, with its file:line statements; a finer view

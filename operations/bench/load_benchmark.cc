@@ -224,7 +224,7 @@ void load_workspace(benchmark::State& state, std::string_view kind, bool again =
   }
   Corpus corpus = list_sources(root);
   forget_parsed_sources();
-  if (again) (void)velkor::workspace::load_workspace(root, std::nullopt, std::nullopt);
+  if (again) (void)velkor::operations::load_workspace(root, std::nullopt, std::nullopt);
   double cpu_seconds = 0;
   for (auto _ : state) {
     if (!again) {
@@ -234,7 +234,7 @@ void load_workspace(benchmark::State& state, std::string_view kind, bool again =
     }
     const double cpu_start = process_cpu_seconds();
     {
-      auto loaded = velkor::workspace::load_workspace(root, std::nullopt, std::nullopt);
+      auto loaded = velkor::operations::load_workspace(root, std::nullopt, std::nullopt);
       if (!loaded.ok()) {
         state.SkipWithError(loaded.error().display().c_str());
         return;
@@ -400,7 +400,7 @@ void validate_since(benchmark::State& state, bool parts_only) {
     state.SkipWithError(("missing repository " + root.string() + " (run make_history.py)").c_str());
     return;
   }
-  velkor::validation::WorkspaceQuery query{root, std::nullopt, std::nullopt};
+  velkor::operations::WorkspaceQuery query{root, std::nullopt, std::nullopt};
   for (auto _ : state) {
     state.PauseTiming();
     forget_parsed_sources();
@@ -412,14 +412,14 @@ void validate_since(benchmark::State& state, bool parts_only) {
         state.SkipWithError(worktree.error().display().c_str());
         return;
       }
-      auto base = velkor::workspace::scan_workspace(worktree->path(), std::nullopt, std::nullopt);
-      auto working = velkor::workspace::scan_workspace(root, std::nullopt, std::nullopt);
+      auto base = velkor::operations::scan_workspace(worktree->path(), std::nullopt, std::nullopt);
+      auto working = velkor::operations::scan_workspace(root, std::nullopt, std::nullopt);
       benchmark::DoNotOptimize(base.ok() && working.ok());
       state.PauseTiming();
       std::move(worktree.value()).release_in_background();
       state.ResumeTiming();
     } else {
-      auto diff = velkor::validation::run_validate_since_ref(query, "HEAD~19");
+      auto diff = velkor::operations::run_validate_since_ref(query, "HEAD~19");
       if (!diff.ok()) {
         state.SkipWithError(diff.error().display().c_str());
         return;

@@ -24,6 +24,11 @@ using history::testing::put_tree;
 using ::testing::StartsWith;
 using Texts = std::vector<std::string>;
 
+// The verdict with the new snarvels' fixes ranked first, as its callers do.
+std::string verdict_of(const validation::ValidationDiff& diff) {
+  return comparison::render_change_verdict(diff, cycles::rank_snarvel_fixes(diff.new_snarvels, nullptr));
+}
+
 const fs::path kFixtures = VELKOR_FIXTURES;
 
 // The shop before and after one change: web starts importing db (a rule
@@ -71,13 +76,13 @@ TEST(ValidateChangeBetweenDirs, FixtureSnapshotsWithTheirReports) {
                         "- Circular dependencies: 1 → 0 (1 fixed)\n"
                         "- Rule violations: 0 → 1 (1 new)\n") +
                 kNewRulesPart,
-            comparison::render_change_verdict(result->validation));
+            verdict_of(result->validation));
   // Both by the after directory's rules: db -> core counts as fixed.
   EXPECT_EQ(std::string("\n## Verdict: mixed\n\n"
                         "- Circular dependencies: 1 → 0 (1 fixed)\n"
                         "- Rule violations: 1 → 1 (1 fixed, 1 new)\n") +
                 kNewRulesPart,
-            comparison::render_change_verdict(result->validation_current_rules));
+            verdict_of(result->validation_current_rules));
   EXPECT_EQ(Texts{"Disallowed dependency: db::repo -> core::service::checkout"},
             violation_texts(result->validation_current_rules.resolved_violations));
 }

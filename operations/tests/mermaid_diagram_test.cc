@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-namespace velkor::visualization {
+namespace velkor::operations {
 namespace {
 
 namespace fs = std::filesystem;
@@ -14,9 +14,7 @@ namespace fs = std::filesystem;
 // imports db and text-utils, db (data) imports core back. The rules allow
 // ui -> domain, domain -> data and domain -> text-utils, so web -> db and
 // db -> core break them, and core <-> db is a loop.
-validation::WorkspaceQuery shop_query() {
-  return {fs::path(VELKOR_FIXTURES) / "diagram_shop", std::nullopt, std::nullopt};
-}
+WorkspaceQuery shop_query() { return {fs::path(VELKOR_FIXTURES) / "diagram_shop", std::nullopt, std::nullopt}; }
 
 TEST(RunMermaidDiagram, WholeWorkspaceWithLayersCycleAndViolations) {
   auto text = run_mermaid_diagram(shop_query(), {}, 0);
@@ -79,12 +77,11 @@ TEST(RunMermaidDiagram, Failures) {
   auto missing_file = run_mermaid_diagram(shop_query(), {"packages/none/x.ts"}, 0);
   ASSERT_FALSE(missing_file.ok());
 
-  validation::WorkspaceQuery nowhere{fs::path(VELKOR_FIXTURES) / "diagram_shop" / "no-such-dir", std::nullopt,
-                                     std::nullopt};
+  WorkspaceQuery nowhere{fs::path(VELKOR_FIXTURES) / "diagram_shop" / "no-such-dir", std::nullopt, std::nullopt};
   auto load = run_mermaid_diagram(nowhere, {}, 0);
   ASSERT_FALSE(load.ok());
   EXPECT_THAT(load.error().display(), ::testing::StartsWith("Failed to scan workspace: "));
 }
 
 }  // namespace
-}  // namespace velkor::visualization
+}  // namespace velkor::operations

@@ -10,8 +10,11 @@
 
 #include "config/config_load.h"
 
-namespace velkor::validation {
+namespace velkor::operations {
 namespace {
+
+// The records these operations hand back.
+using namespace velkor::validation;
 
 namespace fs = std::filesystem;
 
@@ -242,6 +245,13 @@ TEST(RunBlockContext, ResolvesTheNodeAndProvesItExists) {
       "No building block named `core::nothing`. Pass a `pkg::module` name or a file path relative to the "
       "workspace root. Packages: core, db, web",
       missing.error().display());
+
+  // run_context renders it for the direction asked for.
+  for (ContextDirection direction : {ContextDirection::Both, ContextDirection::Incoming, ContextDirection::Outgoing}) {
+    auto answer = run_context(query(fixture("rules_layers")), "core::service", direction);
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    EXPECT_EQ(render_block_context(answer->value, direction), answer->text);
+  }
 }
 
 TEST(RunDeclareDependency, CreatesThenRecognisesThenAppends) {
@@ -350,4 +360,4 @@ TEST(ConfigFileDisplayName, LastComponentLossy) {
 }
 
 }  // namespace
-}  // namespace velkor::validation
+}  // namespace velkor::operations

@@ -7,8 +7,11 @@
 
 #include "core/architecture/tests/arch_trees.h"
 
-namespace velkor::architecture {
+namespace velkor::operations {
 namespace {
+
+// The records these operations hand back.
+using namespace velkor::architecture;
 
 using testing::fixture;
 
@@ -155,4 +158,4 @@ TEST(SuggestLayersReport, MissingWorkspaceFailsWithTheLoadError) {
 }
 
 }  // namespace
-}  // namespace velkor::architecture
+}  // namespace velkor::operations

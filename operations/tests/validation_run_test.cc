@@ -9,9 +9,14 @@
 #include <vector>
 
 #include "analysis/git/tests/git_test_support.h"
+#include "core/cycles/snarvel_fixes.h"
+#include "core/validation/report.h"
 
-namespace velkor::validation {
+namespace velkor::operations {
 namespace {
+
+// The records these operations hand back.
+using namespace velkor::validation;
 
 namespace fs = std::filesystem;
 using cycles::CircularDependency;
@@ -213,6 +218,31 @@ TEST_F(ValidationRunTest, FindCircularDependenciesMarksRuleBreakingEdges) {
   EXPECT_THAT(circles->text, HasSubstr("breaks a dependency rule: db → core"));
 }
 
+// The answers the tools pass on unchanged: the evidence option appends the
+// edge evidence to the report, the rule check renders only its section, and
+// a workspace without configuration has no rule check at all.
+TEST_F(ValidationRunTest, OperationsGiveTheWholeAnswer) {
+  const fs::path ws = scratch("shop");
+  write_shop(ws, true);
+  auto plain = run_find_circular_dependencies(query(ws));
+  auto with_evidence = run_find_circular_dependencies(query(ws), true);
+  ASSERT_TRUE(plain.ok() && with_evidence.ok());
+  EXPECT_EQ(plain->text + validation::render_snarvel_edge_evidence(plain->value), with_evidence->text);
+  EXPECT_THAT(with_evidence->text, HasSubstr("\n## Edges inside each snarvel\n"));
+
+  auto rules = run_rule_validation(query(ws));
+  ASSERT_TRUE(rules.ok()) << rules.error();
+  ASSERT_TRUE(rules.value().has_value());
+  EXPECT_EQ(validation::render_rule_validation_report(rules.value()->value), rules.value()->text);
+  EXPECT_EQ(run_validate_rules(query(ws))->rule_check, rules.value()->value);
+
+  const fs::path plain_ws = scratch("plain");
+  write_shop(plain_ws, true, nullptr);
+  auto none = run_rule_validation(query(plain_ws));
+  ASSERT_TRUE(none.ok()) << none.error();
+  EXPECT_FALSE(none.value().has_value());
+}
+
 TEST_F(ValidationRunTest, LoadFailuresAreReturned) {
   const fs::path empty = scratch("empty");
   auto report = run_validate_rules(query(empty));
@@ -264,6 +294,11 @@ TEST_F(SinceRefTest, OnlyWhatTheWorkingTreeAddsIsNew) {
   // The reported locations are the working tree's.
   ASSERT_TRUE(diff->unchanged_violations[0].location);
   EXPECT_EQ(3u, diff->unchanged_violations[0].location->line);
+  // The whole answer, as the tool passes it on.
+  auto answer = run_validate_since(query(repo), "HEAD");
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ(validation::render_new_issues_since(*diff, cycles::rank_snarvel_fixes(diff->new_snarvels, nullptr), "HEAD"),
+            answer->text);
   expect_clean(repo);
 }
 
@@ -279,6 +314,10 @@ TEST_F(SinceRefTest, NothingIsNewWhenTheWorkingTreeOnlyKeepsOrFixes) {
   EXPECT_TRUE(same->new_violations.empty());
   EXPECT_TRUE(same->new_snarvels.empty());
   EXPECT_EQ(ChangeStatus::Unchanged, same->summary.status);
+
+  auto answer = run_validate_since(query(repo), "HEAD");
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ("# No new architecture issues since `HEAD`\n", answer->text);
 
   write_shop(repo, false);
   auto fixed = run_validate_since_ref(query(repo), "HEAD");
@@ -439,4 +478,4 @@ TEST_F(SinceRefTest, OverlappingRunsLeaveNothingBehind) {
 }
 
 }  // namespace
-}  // namespace velkor::validation
+}  // namespace velkor::operations

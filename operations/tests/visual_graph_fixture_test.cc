@@ -15,26 +15,28 @@
 #include "operations/validation_run.h"
 #include "operations/workspace_loading.h"
 
-namespace velkor::visualization {
+namespace velkor::operations {
 namespace {
+
+// The records these operations hand back.
+using namespace velkor::visualization;
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 
 struct Shop {
-  workspace::LoadedWorkspace loaded;
+  LoadedWorkspace loaded;
   std::vector<cycles::CircularDependency> snarvels;
   std::vector<validation::RuleViolation> violations;
 };
 
 Shop load_shop() {
-  auto loaded = workspace::load_workspace(fs::path(VELKOR_FIXTURES) / "diagram_shop", std::nullopt, std::nullopt);
+  auto loaded = load_workspace(fs::path(VELKOR_FIXTURES) / "diagram_shop", std::nullopt, std::nullopt);
   EXPECT_TRUE(loaded.ok());
   Shop shop{std::move(loaded).value(), {}, {}};
   shop.snarvels = cycles::find_circular_dependencies(shop.loaded.roots);
   cycles::rank_circular_dependencies(shop.loaded.roots, shop.snarvels);
-  shop.violations =
-      validation::load_rule_snapshot(shop.loaded.roots, &*shop.loaded.config, std::nullopt).violations;
+  shop.violations = load_rule_snapshot(shop.loaded.roots, &*shop.loaded.config, std::nullopt).violations;
   return shop;
 }
 
@@ -113,4 +115,4 @@ TEST(VisualGraphOfAScannedWorkspace, ModuleViewWithDirectEdges) {
 }
 
 }  // namespace
-}  // namespace velkor::visualization
+}  // namespace velkor::operations

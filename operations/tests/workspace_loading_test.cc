@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace velkor::workspace {
+namespace velkor::operations {
 namespace {
 
 std::filesystem::path fixture(const char* name) { return std::filesystem::path(VELKOR_FIXTURES) / name; }
@@ -103,4 +103,4 @@ TEST(ScanWorkspace, MixedWorkspaceWithTheBuiltInFinders) {
 }
 
 }  // namespace
-}  // namespace velkor::workspace
+}  // namespace velkor::operations

@@ -5,8 +5,11 @@
 #include "core/architecture/tests/arch_trees.h"
 #include "scanner/pipeline/scan_entry.h"
 
-namespace velkor::architecture {
+namespace velkor::operations {
 namespace {
+
+// The records these operations hand back.
+using namespace velkor::architecture;
 
 using testing::fixture;
 using testing::Tree;
@@ -349,4 +352,4 @@ TEST(WorkspaceSummary, JavaScriptAndPhpFixture) {
 }
 
 }  // namespace
-}  // namespace velkor::architecture
+}  // namespace velkor::operations

@@ -4,6 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "apps/mcp/tools_architecture.h"
+#include "apps/mcp/tools_preflight.h"
+#include "apps/mcp/tools_validation.h"
+
 namespace velkor::mcp {
 namespace {
 

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/mcp/server.h"
-#include "apps/mcp/tool_methods.h"
 #include "apps/mcp/tool_prelude.h"
 
 namespace velkor::mcp {
@@ -15,7 +14,7 @@ using nlohmann::json;
 
 TEST(ToolRouterListAll, TwelveToolsSortedByName) {
   std::vector<std::string> names;
-  for (const Tool& tool : tool_router_list_all(build_tool_router())) names.emplace_back(tool.name);
+  for (const ToolSpec& spec : tool_specs()) names.emplace_back(spec.name);
   EXPECT_EQ(names, (std::vector<std::string>{"architecture", "check_dependency", "check_import", "context",
                                              "declare_dependency", "explain_dependency", "find_circular_dependencies",
                                              "placement", "suggest_layers", "validate", "validate_rules",
@@ -47,21 +46,12 @@ TEST(ToolServerGetTool, LookupIsExact) {
   EXPECT_FALSE(server.get_tool("validate").value().execution_task_support.has_value());
 }
 
-TEST(ToolRouterAddRoute, LaterEntryReplacesEarlierAndBadNamesStillGoIn) {
-  int runs = 0;
-  auto entry = [&](std::string_view description) {
-    return ToolEntry{Tool{"x", description, nullptr, std::nullopt}, [&runs](const ToolCallInput&) -> RouteOutcome {
-                       ++runs;
-                       return ToolResult::success("ran");
-                     }};
-  };
-  ToolTable table;
-  tool_router_add_route(table, entry("first"));
-  tool_router_add_route(table, entry("second"));
-  ASSERT_EQ(table.size(), 1u);
-  EXPECT_EQ(tool_route_map_find(table, "x")->tool.description, "second");
-  tool_router_add_route(table, ToolEntry{Tool{"bad name!", "d", nullptr, std::nullopt}, nullptr});
-  EXPECT_NE(tool_route_map_find(table, "bad name!"), nullptr);
+TEST(FindTool, ExactNamesOnlyAndTheNamingRule) {
+  for (const ToolSpec& spec : tool_specs()) EXPECT_EQ(find_tool(spec.name), &spec) << spec.name;
+  EXPECT_EQ(find_tool("Validate"), nullptr);
+  EXPECT_EQ(find_tool("validat"), nullptr);
+  EXPECT_EQ(find_tool(""), nullptr);
+  EXPECT_EQ(find_tool("zzz"), nullptr);
   EXPECT_FALSE(is_valid_tool_name("bad name!"));
   EXPECT_FALSE(is_valid_tool_name(""));
   EXPECT_FALSE(is_valid_tool_name(std::string(129, 'a')));
@@ -69,15 +59,14 @@ TEST(ToolRouterAddRoute, LaterEntryReplacesEarlierAndBadNamesStillGoIn) {
 }
 
 TEST(ToolRoute, ArgumentsThatDoNotFitNeverReachTheMethod) {
-  const ToolTable table = build_tool_router();
   const json bad = json::parse(R"({"path":"w","depth":256})");
-  RouteOutcome outcome = tool_route_map_find(table, "architecture")->route(ToolCallInput{"architecture", &bad, nullptr});
+  RouteOutcome outcome = find_tool("architecture")->method->run(&bad);
   ASSERT_FALSE(outcome.ok());
   EXPECT_EQ(outcome.error(),
             (ErrorObject{kInvalidParams, "failed to deserialize parameters: invalid value: integer `256`, expected u8"}));
 
   const json good = json::parse(R"({"path":"w","language":"RUST"})");
-  RouteOutcome ran = tool_route_map_find(table, "validate")->route(ToolCallInput{"validate", &good, nullptr});
+  RouteOutcome ran = find_tool("validate")->method->run(&good);
   ASSERT_TRUE(ran.ok());
   // The method ran: a workspace that does not exist fails its scan.
   EXPECT_TRUE(ran.value().is_error);
@@ -118,16 +107,13 @@ TEST(ToolPrelude, LanguageIsLowerCasedThenParsed) {
 }
 
 TEST(RunContextTool, DirectionIsCheckedFirst) {
-  ContextParams p;
-  p.path = "ws";
-  p.node = "a::b";
-  p.direction = "Sideways";
-  p.language = "cobol";
+  json p = {{"path", "ws"}, {"node", "a::b"}, {"direction", "Sideways"}, {"language", "cobol"}};
+  auto run_context_tool = [](const json& arguments) { return find_tool("context")->method->run(&arguments).value(); };
   EXPECT_EQ(run_context_tool(p),
             ToolResult::error("# Error\n\nunknown direction `sideways` (expected incoming, outgoing or both)\n"));
   EXPECT_EQ(std::get<ContextDirection>(context_direction_arg(std::string("Incoming"))), ContextDirection::Incoming);
   EXPECT_EQ(std::get<ContextDirection>(context_direction_arg(std::nullopt)), ContextDirection::Both);
-  p.direction = "OUTGOING";
+  p["direction"] = "OUTGOING";
   EXPECT_NE(run_context_tool(p).text.find("Unknown language: cobol"), std::string::npos);
 }
 

@@ -14,6 +14,11 @@ using validation::RuleViolation;
 using validation::ValidationOutput;
 using validation::ViolationLocation;
 
+// The verdict with the new snarvels' fixes ranked first, as its callers do.
+std::string verdict_of(const validation::ValidationDiff& diff) {
+  return comparison::render_change_verdict(diff, cycles::rank_snarvel_fixes(diff.new_snarvels, nullptr));
+}
+
 RuleViolation violation(std::string from_package, std::string to_package, std::uint64_t line) {
   RuleViolation v;
   v.from.package = from_package;
@@ -67,22 +72,22 @@ TEST(RenderChangeVerdict, MixedChangeListsOnlyTheNewRules) {
       "\n### Violations\n"
       "- api::main → db::repo::Repo\n"
       "  - apps/api/main.ts:2\n",
-      render_change_verdict(diff));
+      verdict_of(diff));
 }
 
 TEST(RenderChangeVerdict, EndsAfterTheCountLinesWhenNothingIsNew) {
   const ValidationOutput before{{}, {snarvel({"core::a", "core::b"})}};
   const validation::ValidationDiff better = validation::new_circular_dependencies_since(before, {});
   EXPECT_EQ("\n## Verdict: better\n\n- Circular dependencies: 1 → 0 (1 fixed)\n- Rule violations: 0 → 0\n",
-            render_change_verdict(better));
+            verdict_of(better));
   const validation::ValidationDiff clean = validation::new_circular_dependencies_since({}, {});
   EXPECT_EQ("\n## Verdict: clean\n\n- Circular dependencies: 0 → 0\n- Rule violations: 0 → 0\n",
-            render_change_verdict(clean));
+            verdict_of(clean));
 }
 
 TEST(RenderChangeVerdict, NewSnarvelsGetTheShortSnarvelSection) {
   const ValidationOutput after{{}, {snarvel({"core::a", "core::b"})}};
-  const std::string report = render_change_verdict(validation::new_circular_dependencies_since({}, after));
+  const std::string report = verdict_of(validation::new_circular_dependencies_since({}, after));
   EXPECT_THAT(report, HasSubstr("## Verdict: worse\n"));
   EXPECT_THAT(report, HasSubstr("- Circular dependencies: 0 → 1 (1 new)\n"));
   EXPECT_THAT(report, HasSubstr("\n## New issues from this change\n\n## Circular dependencies\n\n"

@@ -5,6 +5,8 @@
 #include "core/cycles/circular_dependencies.h"
 #include "core/cycles/priority.h"
 #include "core/cycles/rule_breaking.h"
+#include "core/cycles/snarvel_fixes.h"
+#include "core/cycles/symbol_moves.h"
 
 namespace velkor::validation {
 namespace {
@@ -12,6 +14,23 @@ namespace {
 using cycles::CircularDependency;
 using cycles::DeepCycleEdge;
 using cycles::SnarvelEdge;
+
+// The fixes as the operations rank them: cuts, and symbol moves read from
+// `references` when there are any.
+std::vector<cycles::SnarvelFixes> fixes_of(const std::vector<CircularDependency>& snarvels,
+                                           const std::vector<EvidenceReference>& references = {}) {
+  if (references.empty()) return cycles::rank_snarvel_fixes(snarvels, nullptr);
+  const cycles::SymbolIndex index(references.size(), [&](std::size_t i) {
+    return cycles::SymbolRecord{references[i].from, references[i].to, references[i].symbol};
+  });
+  return cycles::rank_snarvel_fixes(snarvels, &index);
+}
+
+// The snarvel section with its fixes ranked first.
+void render_ranked_section(std::string& text, const std::vector<CircularDependency>& snarvels, bool evidence,
+                           const std::vector<EvidenceReference>& references) {
+  render_snarvel_section(text, snarvels, fixes_of(snarvels, references), evidence);
+}
 
 SourceLocation at(std::string file, std::uint64_t line, std::string statement = "") {
   return SourceLocation{std::move(file), std::move(statement), line};
@@ -147,7 +166,7 @@ TEST(RenderValidationReport, ThreeModuleLoopFromAScannedTree) {
   cycles::mark_rule_breaking_cycle_edges(snarvels, [](std::string_view from, std::string_view to) {
     return from == "app::c" && to == "app::a";
   });
-  EXPECT_EQ(render_validation_report(check, snarvels),
+  EXPECT_EQ(render_validation_report(check, snarvels, fixes_of(snarvels)),
             "# Validation\n"
             "\n"
             "## Rules\n"
@@ -182,7 +201,7 @@ TEST(RenderValidationReport, ThreeModuleLoopFromAScannedTree) {
 TEST(RenderCircularDependenciesReport, CutsListTheirStatementsOnce) {
   const std::vector<BuildingBlock> roots = three_module_loop();
   const std::vector<CircularDependency> snarvels = ranked_snarvels(roots);
-  const std::string text = render_circular_dependencies_report(snarvels, {});
+  const std::string text = render_circular_dependencies_report(snarvels, fixes_of(snarvels));
   EXPECT_EQ(text,
             "# Circular Dependencies\n"
             "\n"
@@ -203,7 +222,7 @@ TEST(RenderCircularDependenciesReport, CutsListTheirStatementsOnce) {
 
 TEST(RenderSnarvelSection, NoSnarvels) {
   std::string text;
-  render_snarvel_section(text, {}, true, {});
+  render_ranked_section(text, {}, true, {});
   EXPECT_EQ(text, "No circular dependencies found.\n");
 }
 
@@ -214,7 +233,7 @@ TEST(RenderSnarvelSection, TwoMembersGetTheShortHeadingAndEachLocationOnce) {
   s.rule_breaking_edges = {{"core", "web"}};
   s.priority = cycles::SnarvelPriority{5, 1000, 0, cycles::Priority::High};
   std::string text;
-  render_snarvel_section(text, {s}, false, {});
+  render_ranked_section(text, {s}, false, {});
   EXPECT_EQ(text,
             "Found 1 circular dependency.\n"
             "Listed most urgent first (priority: High, Medium, Low): start with the first one.\n"
@@ -233,7 +252,7 @@ TEST(RenderSnarvelSection, TruncatedLoopCountIsSaid) {
   snarvels[0].loops_truncated = true;
   snarvels[0].priority.reset();
   std::string text;
-  render_snarvel_section(text, snarvels, false, {});
+  render_ranked_section(text, snarvels, false, {});
   EXPECT_EQ(text.find("Listed most urgent first"), std::string::npos) << text;
   EXPECT_NE(text.find("  - suggested cuts to dissolve the snarvel (1 loops (loops broken counted over the first "
                       "enumerated loops only)):\n"),
@@ -267,7 +286,7 @@ TEST(RenderSnarvelSection, SymbolMovesCutAfterTen) {
     evidence.push_back({"p::c::z", "p::b::y", symbol, std::nullopt});
   }
   std::string text;
-  render_snarvel_section(text, {coarse, finer}, true, evidence);
+  render_ranked_section(text, {coarse, finer}, true, evidence);
   std::string want =
       "Found 2 circular dependencies.\n"
       "Numbered in the order listed. A finer view shows an earlier snarvel one level deeper; symbols already "
@@ -301,7 +320,7 @@ TEST(RenderSnarvelSection, CutReferencesPrintEachFileLineOnce) {
   loop[1].references = {at("p/b.rs", 1), at("p/b.rs", 2)};
   loop[2].references = {at("p/c.rs", 5, "use crate::a::{A,"), at("p/c.rs", 5, "use crate::a::A2};")};
   std::string text;
-  render_snarvel_section(text, {s}, true, {});
+  render_ranked_section(text, {s}, true, {});
   EXPECT_EQ(text,
             "Found 1 circular dependency.\n"
             "\n"
@@ -333,7 +352,7 @@ TEST(RenderSnarvelSection, FinerViewOfTwoEarlierSnarvels) {
       {"p::b::y::n", "p::a::x::m", "Back", std::nullopt},
   };
   std::string text;
-  render_snarvel_section(text, {coarse, middle, fine}, true, evidence);
+  render_ranked_section(text, {coarse, middle, fine}, true, evidence);
   EXPECT_EQ(text,
             "Found 3 circular dependencies.\n"
             "Numbered in the order listed. A finer view shows an earlier snarvel one level deeper; symbols already "
@@ -356,7 +375,7 @@ TEST(RenderSnarvelSection, FinerViewOfTwoEarlierSnarvels) {
             "    - cut p::a::x::m → p::a::w::k — breaks 1 of 1 loops, 0 references\n");
 
   text.clear();
-  render_snarvel_section(text, {fine}, true, evidence);
+  render_ranked_section(text, {fine}, true, evidence);
   EXPECT_NE(text.find("    - `Inner` from p::a::w::k, imported by p::a::x::m — breaks 1 of 1 loops\n"
                       "    - `Back` from p::a::x::m, imported by p::b::y::n — breaks 1 of 1 loops\n"),
             std::string::npos)
@@ -393,7 +412,7 @@ TEST(StripPackagePrefix, OnlyTheSnarvelsOwnPackage) {
 
 TEST(RenderNewIssuesSince, OnlyTheNonEmptySections) {
   const std::vector<RuleViolation> violations = {violation("web", "ui", "db", "", "Pool", at("web/ui.ts", 2))};
-  EXPECT_EQ(render_new_issues_since(violations, {}, "HEAD~1"),
+  EXPECT_EQ(render_new_issues_since(violations, {}, {}, "HEAD~1"),
             "# New architecture issues since `HEAD~1`\n"
             "\n"
             "## Rules\n"
@@ -410,7 +429,7 @@ TEST(RenderNewIssuesSince, OnlyTheNonEmptySections) {
   diff.new_snarvels = {two_member_snarvel("a", "b", std::nullopt)};
   diff.resolved_violations = violations;  // what the working tree fixed is not shown
   diff.unchanged_snarvels = {two_member_snarvel("c", "d", std::nullopt)};
-  EXPECT_EQ(render_new_issues_since(diff, "main"),
+  EXPECT_EQ(render_new_issues_since(diff, fixes_of(diff.new_snarvels), "main"),
             "# New architecture issues since `main`\n"
             "\n"
             "## Circular dependencies\n"
