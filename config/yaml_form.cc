@@ -2,7 +2,6 @@
 
 #include <yaml.h>
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
