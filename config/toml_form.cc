@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/config_schema.h"
-#include "config/toml_reader.h"
+#include "toml/toml_reader.h"
 #include "model/unicode_text.h"
 
 namespace velkor::config {

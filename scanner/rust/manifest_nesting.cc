@@ -1,7 +1,6 @@
 #include "scanner/rust/manifest_nesting.h"
 
-#include "config/config_error.h"
-#include "config/toml_reader.h"
+#include "toml/toml_reader.h"
 #include "model/unicode_text.h"
 
 namespace velkor::scanner::rust {
@@ -15,7 +14,7 @@ std::optional<std::string> manifest_nesting_fault(std::string_view text, const s
   if (1 + 2 * marks <= toml::kMaxNesting) return std::nullopt;
   Result<toml::Value, toml::ParseError> parsed = toml::parse(text);
   if (parsed.ok() || !parsed.error().too_deep) return std::nullopt;
-  const config::TextPosition at = config::toml_text_position(text, parsed.error().span.begin);
+  const toml::Position at = toml::text_position(text, parsed.error().span.begin);
   return lossy_utf8(manifest.native()) + ": " + parsed.error().message + " at line " + std::to_string(at.line) +
          " column " + std::to_string(at.column);
 }
