@@ -33,7 +33,6 @@ namespace velkor::config::schema {
 // whether a record without it is refused.
 template <class R, class M>
 struct Field {
-  using Member = M;
   std::string_view key;
   M R::*member;
   bool required;
