@@ -4,6 +4,8 @@
 
 #include "model/escaping.h"
 
+#include "toml/toml_reader.h"
+
 namespace velkor::config {
 
 namespace {
@@ -39,7 +41,7 @@ std::string toml_display(const ConfigError& e, const std::string& source, TextSp
   std::size_t content_end = line_end;
   if (content_end > line_start && source[content_end - 1] == '\r') --content_end;
 
-  const TextPosition at = toml_text_position(source, begin);
+  const toml::Position at = toml::text_position(source, begin);
   const std::uint64_t line = at.line;
   const std::uint64_t column = at.column;
   const std::size_t span_end = std::min(std::max(span.end, begin), content_end);
@@ -56,22 +58,6 @@ std::string toml_display(const ConfigError& e, const std::string& source, TextSp
 }
 
 }  // namespace
-
-TextPosition toml_text_position(std::string_view source, std::size_t offset) {
-  const std::size_t begin = std::min(offset, source.size());
-  std::size_t line_start = 0;
-  if (begin > 0) {
-    const std::size_t nl = source.rfind('\n', begin - 1);
-    if (nl != std::string_view::npos) line_start = nl + 1;
-  }
-  TextPosition at;
-  at.line = 1 + static_cast<std::uint64_t>(std::count(source.begin(), source.begin() + line_start, '\n'));
-  at.column = 1;
-  for (std::size_t i = line_start; i < begin; ++i) {
-    if ((static_cast<unsigned char>(source[i]) & 0xC0) != 0x80) ++at.column;
-  }
-  return at;
-}
 
 std::string ConfigError::display() const {
   switch (form) {

@@ -67,10 +67,6 @@ struct ConfigError {
   bool operator==(const ConfigError&) const = default;
 };
 
-// Where byte `offset` of a TOML text stands as TOML errors show it: the line
-// and the column in characters, both from 1.
-TextPosition toml_text_position(std::string_view source, std::size_t offset);
-
 // Builders in the shape the TOML reader calls them.
 ConfigError config_error_from_message(std::string message);
 ConfigError config_error_at(std::string message, TextSpan span);

@@ -8,7 +8,9 @@
 // written beside each field below, and absent required keys are refused in
 // declaration order. The field order of each record is also the order a
 // writer emits its keys and the order of the record's positional (array)
-// form, so keep it when adding to a record.
+// form, so keep it when adding to a record. The keys of every record, and
+// which of them are required, are written once, in config_schema.h, which
+// all three readers walk.
 //
 // Readers and writers, one pair per format:
 //   Result<ConfigFile, ConfigError> read_config_json(std::string_view text);  // json_form.h

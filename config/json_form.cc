@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/config_schema.h"
 #include "model/unicode_text.h"
 
 // The reader works over the bytes of the text with one cursor. Where it
@@ -892,373 +893,145 @@ JsonStatus read_map(JsonReader& r, std::map<std::string, T>& out, Read read) {
   return finish(r, std::move(result), std::move(close));
 }
 
-JsonStatus read_module_path(JsonReader& r, ModulePath& out) { return read_seq(r, out, read_string); }
-
-JsonStatus read_module_paths(JsonReader& r, std::vector<ModulePath>& out) {
-  return read_seq(r, out, read_module_path);
-}
-
-JsonStatus read_strings(JsonReader& r, std::vector<std::string>& out) { return read_seq(r, out, read_string); }
-
 // ---------------------------------------------------------------------------
-// Records: one table of fields each, in declaration order.
+// Records, walked by the schema. A record is an object keyed by its field
+// names or an array of its fields in declaration order.
 
-template <typename T>
-struct Field {
-  std::string_view key;
-  bool required;
-  JsonStatus (*read)(JsonReader&, T&);
-};
+struct JsonValues {
+  JsonStatus text(JsonReader& r, std::string& out) { return read_string(r, out); }
+  JsonStatus boolean(JsonReader& r, bool& out) { return read_bool(r, out); }
+  template <typename Int>
+  JsonStatus integer(JsonReader& r, Int& out) {
+    return read_integer(r, out);
+  }
+  template <typename T>
+  JsonStatus optional(JsonReader& r, std::optional<T>& out) {
+    return read_option(r, out, [this](JsonReader& in, T& v) { return schema::read_value(*this, in, v); });
+  }
+  template <typename T>
+  JsonStatus list(JsonReader& r, std::vector<T>& out) {
+    return read_seq(r, out, [this](JsonReader& in, T& v) { return schema::read_value(*this, in, v); });
+  }
+  template <typename T>
+  JsonStatus map(JsonReader& r, std::map<std::string, T>& out) {
+    return read_map(r, out, [this](JsonReader& in, T& v) { return schema::read_value(*this, in, v); });
+  }
 
-template <typename T, std::size_t N>
-struct Record {
-  std::string_view expecting;  // "struct Layer"
-  std::string_view length;     // "struct Layer with 3 elements"; empty when nothing is required
-  std::array<Field<T>, N> fields;
-};
+  template <typename R, typename... M>
+  JsonStatus record(JsonReader& r, R& out, const schema::Record<R, M...>& rec) {
+    const int c = r.parse_whitespace();
+    if (c == kEof) return Err(r.peek_error(kEofValue));
+    if (c == '[') {
+      r.eat();
+      JsonStatus result = record_array(r, out, rec);
+      JsonStatus close = end_seq(r);
+      return finish(r, std::move(result), std::move(close));
+    }
+    if (c == '{') {
+      r.eat();
+      JsonStatus result = record_object(r, out, rec);
+      JsonStatus close = end_map(r);
+      return finish(r, std::move(result), std::move(close));
+    }
+    return Err(r.peek_invalid_type(rec.expecting));
+  }
 
-template <typename T, std::size_t N>
-JsonStatus read_record_object(JsonReader& r, T& out, const Record<T, N>& record) {
-  std::array<bool, N> seen{};
-  bool first = true;
-  for (;;) {
-    auto key = next_key(r, first);
-    if (!key.ok()) return Err(std::move(key).error());
-    if (!key.value()) break;
-    const std::string& name = *key.value();
-    std::size_t index = N;
-    for (std::size_t i = 0; i < N; ++i) {
-      if (record.fields[i].key == name) {
-        index = i;
-        break;
+ private:
+  template <typename R, typename... M>
+  JsonStatus record_object(JsonReader& r, R& out, const schema::Record<R, M...>& rec) {
+    constexpr std::size_t kSize = sizeof...(M);
+    std::array<bool, kSize> seen{};
+    bool first = true;
+    for (;;) {
+      auto key = next_key(r, first);
+      if (!key.ok()) return Err(std::move(key).error());
+      if (!key.value()) break;
+      const std::string& name = *key.value();
+      const std::size_t index = rec.find(name);
+      if (index == schema::kNoField) {
+        // Not a key of this record: any well-formed value is dropped.
+        VELKOR_JSON_TRY(parse_object_colon(r));
+        VELKOR_JSON_TRY(r.ignore_value());
+        continue;
+      }
+      // Refused before the second value is read; a first null counts as seen.
+      if (seen[index]) return Err(JsonReader::schema_error(duplicate_field_message(name)));
+      seen[index] = true;
+      VELKOR_JSON_TRY(parse_object_colon(r));
+      VELKOR_JSON_TRY(schema::read_field(*this, r, out, rec, index));
+    }
+    for (std::size_t i = 0; i < kSize; ++i) {
+      if (rec.required(i) && !seen[i]) return Err(JsonReader::schema_error(missing_field_message(rec.key(i))));
+    }
+    return Ok();
+  }
+
+  template <typename R, typename... M>
+  JsonStatus record_array(JsonReader& r, R& out, const schema::Record<R, M...>& rec) {
+    bool first = true;
+    for (std::size_t i = 0; i < sizeof...(M); ++i) {
+      auto more = next_element(r, first);
+      if (!more.ok()) return Err(std::move(more).error());
+      if (more.value()) {
+        VELKOR_JSON_TRY(schema::read_field(*this, r, out, rec, i));
+      } else if (rec.required(i)) {
+        return Err(JsonReader::schema_error(invalid_length_message(i, rec.length)));
       }
     }
-    if (index == N) {
-      // Not a key of this record: any well-formed value is dropped.
-      VELKOR_JSON_TRY(parse_object_colon(r));
-      VELKOR_JSON_TRY(r.ignore_value());
-      continue;
-    }
-    // Refused before the second value is read; a first null counts as seen.
-    if (seen[index]) return Err(JsonReader::schema_error(duplicate_field_message(name)));
-    seen[index] = true;
-    VELKOR_JSON_TRY(parse_object_colon(r));
-    VELKOR_JSON_TRY(record.fields[index].read(r, out));
+    return Ok();
   }
-  for (std::size_t i = 0; i < N; ++i) {
-    if (record.fields[i].required && !seen[i]) {
-      return Err(JsonReader::schema_error(missing_field_message(record.fields[i].key)));
-    }
-  }
-  return Ok();
-}
-
-template <typename T, std::size_t N>
-JsonStatus read_record_array(JsonReader& r, T& out, const Record<T, N>& record) {
-  bool first = true;
-  for (std::size_t i = 0; i < N; ++i) {
-    auto more = next_element(r, first);
-    if (!more.ok()) return Err(std::move(more).error());
-    if (more.value()) {
-      VELKOR_JSON_TRY(record.fields[i].read(r, out));
-    } else if (record.fields[i].required) {
-      return Err(JsonReader::schema_error(invalid_length_message(i, record.length)));
-    }
-  }
-  return Ok();
-}
-
-template <typename T, std::size_t N>
-JsonStatus read_record(JsonReader& r, T& out, const Record<T, N>& record) {
-  const int c = r.parse_whitespace();
-  if (c == kEof) return Err(r.peek_error(kEofValue));
-  if (c == '[') {
-    r.eat();
-    JsonStatus result = read_record_array(r, out, record);
-    JsonStatus close = end_seq(r);
-    return finish(r, std::move(result), std::move(close));
-  }
-  if (c == '{') {
-    r.eat();
-    JsonStatus result = read_record_object(r, out, record);
-    JsonStatus close = end_map(r);
-    return finish(r, std::move(result), std::move(close));
-  }
-  return Err(r.peek_invalid_type(record.expecting));
-}
-
-JsonStatus deserialize_dependency_graph_config_json(JsonReader& r, DependencyGraphConfig& out) {
-  static const Record<DependencyGraphConfig, 4> kRecord{
-      kExpectDependencyGraphConfig,
-      kLengthDependencyGraphConfig,
-      {{
-          {"crossPackages", true, [](JsonReader& r, DependencyGraphConfig& c) { return read_bool(r, c.cross_packages); }},
-          {"local", true, [](JsonReader& r, DependencyGraphConfig& c) { return read_bool(r, c.local); }},
-          {"deduplicateEdges", true,
-           [](JsonReader& r, DependencyGraphConfig& c) { return read_bool(r, c.deduplicate_edges); }},
-          {"enableEdgePropagation", true,
-           [](JsonReader& r, DependencyGraphConfig& c) { return read_bool(r, c.enable_edge_propagation); }},
-      }}};
-  return read_record(r, out, kRecord);
-}
-
-JsonStatus deserialize_view_config_json(JsonReader& r, ViewConfig& out) {
-  static const Record<ViewConfig, 8> kRecord{
-      kExpectViewConfig,
-      kLengthViewConfig,
-      {{
-          {"depth", true, [](JsonReader& r, ViewConfig& v) { return read_integer(r, v.depth); }},
-          {"selectedPackages", false, [](JsonReader& r, ViewConfig& v) { return read_strings(r, v.selected_packages); }},
-          {"deselectedNodes", false,
-           [](JsonReader& r, ViewConfig& v) { return read_option(r, v.deselected_nodes, read_module_paths); }},
-          {"minLoc", false,
-           [](JsonReader& r, ViewConfig& v) { return read_option(r, v.min_loc, read_integer<std::uint32_t>); }},
-          {"maxLoc", false,
-           [](JsonReader& r, ViewConfig& v) { return read_option(r, v.max_loc, read_integer<std::uint32_t>); }},
-          {"showOnlyCircularDeps", false,
-           [](JsonReader& r, ViewConfig& v) { return read_bool(r, v.show_only_circular_deps); }},
-          {"dependencyConfig", true,
-           [](JsonReader& r, ViewConfig& v) { return deserialize_dependency_graph_config_json(r, v.dependency_config); }},
-          {"expandedNodes", false,
-           [](JsonReader& r, ViewConfig& v) { return read_option(r, v.expanded_nodes, read_module_paths); }},
-      }}};
-  return read_record(r, out, kRecord);
-}
-
-JsonStatus deserialize_saved_view_json(JsonReader& r, SavedView& out) {
-  static const Record<SavedView, 2> kRecord{
-      kExpectSavedView,
-      kLengthSavedView,
-      {{
-          {"name", true, [](JsonReader& r, SavedView& v) { return read_string(r, v.name); }},
-          {"config", true, [](JsonReader& r, SavedView& v) { return deserialize_view_config_json(r, v.config); }},
-      }}};
-  return read_record(r, out, kRecord);
-}
-
-JsonStatus deserialize_node_layout_json(JsonReader& r, NodeLayout& out) {
-  static const Record<NodeLayout, 4> kRecord{
-      kExpectNodeLayout,
-      kLengthNodeLayout,
-      {{
-          {"x", true, [](JsonReader& r, NodeLayout& n) { return read_integer(r, n.x); }},
-          {"y", true, [](JsonReader& r, NodeLayout& n) { return read_integer(r, n.y); }},
-          {"width", false, [](JsonReader& r, NodeLayout& n) { return read_option(r, n.width, read_integer<std::int32_t>); }},
-          {"height", false,
-           [](JsonReader& r, NodeLayout& n) { return read_option(r, n.height, read_integer<std::int32_t>); }},
-      }}};
-  return read_record(r, out, kRecord);
-}
-
-JsonStatus deserialize_editor_layout_json(JsonReader& r, EditorLayout& out) {
-  static const Record<EditorLayout, 1> kRecord{
-      kExpectEditorLayout,
-      {},
-      {{
-          {"nodes", false,
-           [](JsonReader& r, EditorLayout& l) { return read_map(r, l.nodes, deserialize_node_layout_json); }},
-      }}};
-  return read_record(r, out, kRecord);
-}
-
-// `layout`: null is no layout; anything else is an EditorLayout.
-JsonStatus read_optional_editor_layout_json(JsonReader& r, std::optional<EditorLayout>& out) {
-  return read_option(r, out, deserialize_editor_layout_json);
-}
-
-JsonStatus deserialize_layer_json(JsonReader& r, Layer& out) {
-  static const Record<Layer, 3> kRecord{
-      kExpectLayer,
-      kLengthLayer,
-      {{
-          {"name", true, [](JsonReader& r, Layer& l) { return read_string(r, l.name); }},
-          {"description", false, [](JsonReader& r, Layer& l) { return read_option(r, l.description, read_string); }},
-          {"workspace_paths", false, [](JsonReader& r, Layer& l) { return read_module_paths(r, l.workspace_paths); }},
-      }}};
-  return read_record(r, out, kRecord);
-}
-
-JsonStatus deserialize_dependency_selector_json(JsonReader& r, DependencySelector& out) {
-  static const Record<DependencySelector, 2> kRecord{
-      kExpectDependencySelector,
-      {},
-      {{
-          {"layer", false, [](JsonReader& r, DependencySelector& s) { return read_option(r, s.layer, read_string); }},
-          {"workspace_path", false,
-           [](JsonReader& r, DependencySelector& s) { return read_option(r, s.workspace_path, read_module_path); }},
-      }}};
-  return read_record(r, out, kRecord);
-}
-
-JsonStatus deserialize_dependency_rule_json(JsonReader& r, DependencyRule& out) {
-  static const Record<DependencyRule, 3> kRecord{
-      kExpectDependencyRule,
-      kLengthDependencyRule,
-      {{
-          {"from", true, [](JsonReader& r, DependencyRule& d) { return deserialize_dependency_selector_json(r, d.from); }},
-          {"to", true, [](JsonReader& r, DependencyRule& d) { return deserialize_dependency_selector_json(r, d.to); }},
-          {"description", false,
-           [](JsonReader& r, DependencyRule& d) { return read_option(r, d.description, read_string); }},
-      }}};
-  return read_record(r, out, kRecord);
-}
-
-JsonStatus deserialize_declared_dependency_json(JsonReader& r, DeclaredDependency& out) {
-  static const Record<DeclaredDependency, 4> kRecord{
-      kExpectDeclaredDependency,
-      kLengthDeclaredDependency,
-      {{
-          {"from", true, [](JsonReader& r, DeclaredDependency& d) { return read_module_path(r, d.from); }},
-          {"to", true, [](JsonReader& r, DeclaredDependency& d) { return read_module_path(r, d.to); }},
-          {"via", false, [](JsonReader& r, DeclaredDependency& d) { return read_option(r, d.via, read_string); }},
-          {"description", false,
-           [](JsonReader& r, DeclaredDependency& d) { return read_option(r, d.description, read_string); }},
-      }}};
-  return read_record(r, out, kRecord);
-}
-
-JsonStatus deserialize_workspace_config_json(JsonReader& r, WorkspaceConfig& out) {
-  static const Record<WorkspaceConfig, 4> kRecord{
-      kExpectWorkspaceConfig,
-      {},
-      {{
-          {"layers", false, [](JsonReader& r, WorkspaceConfig& w) { return read_seq(r, w.layers, deserialize_layer_json); }},
-          {"rules", false,
-           [](JsonReader& r, WorkspaceConfig& w) { return read_seq(r, w.rules, deserialize_dependency_rule_json); }},
-          {"layout", false, [](JsonReader& r, WorkspaceConfig& w) { return read_optional_editor_layout_json(r, w.layout); }},
-          {"views", false,
-           [](JsonReader& r, WorkspaceConfig& w) { return read_seq(r, w.views, deserialize_saved_view_json); }},
-      }}};
-  return read_record(r, out, kRecord);
-}
-
-JsonStatus deserialize_config_file_json(JsonReader& r, ConfigFile& out) {
-  static const Record<ConfigFile, 7> kRecord{
-      kExpectConfigFile,
-      {},
-      {{
-          {"layers", false, [](JsonReader& r, ConfigFile& c) { return read_seq(r, c.layers, deserialize_layer_json); }},
-          {"rules", false,
-           [](JsonReader& r, ConfigFile& c) { return read_seq(r, c.rules, deserialize_dependency_rule_json); }},
-          {"layout", false, [](JsonReader& r, ConfigFile& c) { return read_optional_editor_layout_json(r, c.layout); }},
-          {"ignore_paths", false, [](JsonReader& r, ConfigFile& c) { return read_strings(r, c.ignore_paths); }},
-          {"views", false, [](JsonReader& r, ConfigFile& c) { return read_seq(r, c.views, deserialize_saved_view_json); }},
-          {"dependencies", false,
-           [](JsonReader& r, ConfigFile& c) { return read_seq(r, c.dependencies, deserialize_declared_dependency_json); }},
-          {"workspaces", false,
-           [](JsonReader& r, ConfigFile& c) { return read_map(r, c.workspaces, deserialize_workspace_config_json); }},
-      }}};
-  return read_record(r, out, kRecord);
-}
+};
 
 // ---------------------------------------------------------------------------
-// Writing: one builder per record, keys in declaration order, left-out keys
-// never written as null.
+// Writing, walked by the schema: keys in declaration order; a required key
+// always, an absent optional value, an empty list and an empty map never,
+// any other value always (showOnlyCircularDeps is written when false).
 
 using nlohmann::ordered_json;
 
-ordered_json module_path_json(const ModulePath& path) {
-  ordered_json out = ordered_json::array();
-  for (const std::string& segment : path) out.push_back(segment);
-  return out;
-}
+template <typename T>
+ordered_json value_json(const T& value);
 
-ordered_json module_paths_json(const std::vector<ModulePath>& paths) {
-  ordered_json out = ordered_json::array();
-  for (const ModulePath& path : paths) out.push_back(module_path_json(path));
-  return out;
-}
-
-ordered_json strings_json(const std::vector<std::string>& texts) {
-  ordered_json out = ordered_json::array();
-  for (const std::string& text : texts) out.push_back(text);
-  return out;
-}
-
-template <typename T, typename Write>
-ordered_json list_json(const std::vector<T>& items, Write write) {
-  ordered_json out = ordered_json::array();
-  for (const T& item : items) out.push_back(write(item));
-  return out;
-}
-
-ordered_json layer_json(const Layer& layer) {
-  ordered_json out = ordered_json::object();
-  out["name"] = layer.name;
-  if (layer.description) out["description"] = *layer.description;
-  if (!layer.workspace_paths.empty()) out["workspace_paths"] = module_paths_json(layer.workspace_paths);
-  return out;
-}
-
-ordered_json selector_json(const DependencySelector& selector) {
-  ordered_json out = ordered_json::object();
-  if (selector.layer) out["layer"] = *selector.layer;
-  if (selector.workspace_path) out["workspace_path"] = module_path_json(*selector.workspace_path);
-  return out;
-}
-
-ordered_json rule_json(const DependencyRule& rule) {
-  ordered_json out = ordered_json::object();
-  out["from"] = selector_json(rule.from);
-  out["to"] = selector_json(rule.to);
-  if (rule.description) out["description"] = *rule.description;
-  return out;
-}
-
-ordered_json declared_json(const DeclaredDependency& dep) {
-  ordered_json out = ordered_json::object();
-  out["from"] = module_path_json(dep.from);
-  out["to"] = module_path_json(dep.to);
-  if (dep.via) out["via"] = *dep.via;
-  if (dep.description) out["description"] = *dep.description;
-  return out;
-}
-
-ordered_json view_json(const SavedView& view) {
-  const ViewConfig& c = view.config;
-  ordered_json config = ordered_json::object();
-  config["depth"] = c.depth;
-  if (!c.selected_packages.empty()) config["selectedPackages"] = strings_json(c.selected_packages);
-  if (c.deselected_nodes) config["deselectedNodes"] = module_paths_json(*c.deselected_nodes);
-  if (c.min_loc) config["minLoc"] = *c.min_loc;
-  if (c.max_loc) config["maxLoc"] = *c.max_loc;
-  config["showOnlyCircularDeps"] = c.show_only_circular_deps;
-  ordered_json graph = ordered_json::object();
-  graph["crossPackages"] = c.dependency_config.cross_packages;
-  graph["local"] = c.dependency_config.local;
-  graph["deduplicateEdges"] = c.dependency_config.deduplicate_edges;
-  graph["enableEdgePropagation"] = c.dependency_config.enable_edge_propagation;
-  config["dependencyConfig"] = std::move(graph);
-  if (c.expanded_nodes) config["expandedNodes"] = module_paths_json(*c.expanded_nodes);
-  ordered_json out = ordered_json::object();
-  out["name"] = view.name;
-  out["config"] = std::move(config);
-  return out;
-}
-
-ordered_json layout_json(const EditorLayout& layout) {
-  ordered_json out = ordered_json::object();
-  if (layout.nodes.empty()) return out;
-  ordered_json nodes = ordered_json::object();
-  for (const auto& [id, node] : layout.nodes) {  // ascending id order
-    ordered_json n = ordered_json::object();
-    n["x"] = node.x;
-    n["y"] = node.y;
-    if (node.width) n["width"] = *node.width;
-    if (node.height) n["height"] = *node.height;
-    nodes[id] = std::move(n);
+template <typename T>
+bool left_out(const T& value, bool required) {
+  if (required) return false;
+  constexpr schema::Kind kind = schema::kind_of<T>;
+  if constexpr (kind == schema::Kind::Optional) {
+    return !value.has_value();
+  } else if constexpr (kind == schema::Kind::List || kind == schema::Kind::Map) {
+    return value.empty();
+  } else {
+    return false;
   }
-  out["nodes"] = std::move(nodes);
-  return out;
 }
 
-ordered_json workspace_json(const WorkspaceConfig& ws) {
-  ordered_json out = ordered_json::object();
-  if (!ws.layers.empty()) out["layers"] = list_json(ws.layers, layer_json);
-  if (!ws.rules.empty()) out["rules"] = list_json(ws.rules, rule_json);
-  if (ws.layout) out["layout"] = layout_json(*ws.layout);
-  if (!ws.views.empty()) out["views"] = list_json(ws.views, view_json);
-  return out;
+template <typename T>
+ordered_json value_json(const T& value) {
+  constexpr schema::Kind kind = schema::kind_of<T>;
+  if constexpr (kind == schema::Kind::Optional) {
+    return value_json(*value);
+  } else if constexpr (kind == schema::Kind::List) {
+    ordered_json out = ordered_json::array();
+    for (const auto& item : value) out.push_back(value_json(item));
+    return out;
+  } else if constexpr (kind == schema::Kind::Map) {
+    ordered_json out = ordered_json::object();
+    for (const auto& [key, item] : value) out[key] = value_json(item);  // ascending key order
+    return out;
+  } else if constexpr (kind == schema::Kind::Record) {
+    ordered_json out = ordered_json::object();
+    std::apply(
+        [&](const auto&... field) {
+          ((left_out(value.*field.member, field.required) ? void()
+                                                           : void(out[std::string(field.key)] =
+                                                                      value_json(value.*field.member))),
+           ...);
+        },
+        schema::record_of<T>.fields);
+    return out;
+  } else {
+    return ordered_json(value);
+  }
 }
 
 }  // namespace
@@ -1266,26 +1039,15 @@ ordered_json workspace_json(const WorkspaceConfig& ws) {
 Result<ConfigFile, ConfigError> read_config_json(std::string_view text) {
   JsonReader reader(text);
   ConfigFile config;
-  JsonStatus status = deserialize_config_file_json(reader, config);
+  JsonValues values;
+  JsonStatus status = schema::read_value(values, reader, config);
   if (!status.ok()) return Err(std::move(status).error());
   if (reader.parse_whitespace() != kEof) return Err(reader.peek_error(kTrailingCharacters));
   return config;
 }
 
 std::string write_config_json(const ConfigFile& config) {
-  ordered_json out = ordered_json::object();
-  if (!config.layers.empty()) out["layers"] = list_json(config.layers, layer_json);
-  if (!config.rules.empty()) out["rules"] = list_json(config.rules, rule_json);
-  if (config.layout) out["layout"] = layout_json(*config.layout);
-  if (!config.ignore_paths.empty()) out["ignore_paths"] = strings_json(config.ignore_paths);
-  if (!config.views.empty()) out["views"] = list_json(config.views, view_json);
-  if (!config.dependencies.empty()) out["dependencies"] = list_json(config.dependencies, declared_json);
-  if (!config.workspaces.empty()) {
-    ordered_json workspaces = ordered_json::object();
-    for (const auto& [key, ws] : config.workspaces) workspaces[key] = workspace_json(ws);
-    out["workspaces"] = std::move(workspaces);
-  }
-  return out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return value_json(config).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace velkor::config

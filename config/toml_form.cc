@@ -1,6 +1,5 @@
 #include "config/toml_form.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -9,8 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "config/toml_reader.h"
+#include "config/config_schema.h"
 #include "model/escaping.h"
+#include "toml/toml_reader.h"
 
 namespace velkor::config {
 namespace {
@@ -73,75 +73,133 @@ std::string describe(const Value& v) {
   return "map";
 }
 
-// ---- Key matchers --------------------------------------------------------
-
-constexpr int kUnknownKey = -1;
-
-template <std::size_t N>
-int match_in(const std::array<std::string_view, N>& keys, std::string_view key) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (keys[i] == key) return static_cast<int>(i);
-  }
-  return kUnknownKey;
-}
-
-constexpr std::array<std::string_view, 7> kConfigFileKeys = {
-    "layers", "rules", "layout", "ignore_paths", "views", "dependencies", "workspaces"};
-constexpr std::array<std::string_view, 4> kWorkspaceConfigKeys = {"layers", "rules", "layout", "views"};
-constexpr std::array<std::string_view, 3> kLayerKeys = {"name", "description", "workspace_paths"};
-constexpr std::array<std::string_view, 3> kDependencyRuleKeys = {"from", "to", "description"};
-constexpr std::array<std::string_view, 2> kDependencySelectorKeys = {"layer", "workspace_path"};
-constexpr std::array<std::string_view, 4> kDeclaredDependencyKeys = {"from", "to", "via", "description"};
-constexpr std::array<std::string_view, 2> kSavedViewKeys = {"name", "config"};
-constexpr std::array<std::string_view, 8> kViewConfigKeys = {
-    "depth",  "selectedPackages",     "deselectedNodes",  "minLoc",
-    "maxLoc", "showOnlyCircularDeps", "dependencyConfig", "expandedNodes"};
-constexpr std::array<std::string_view, 4> kDependencyGraphConfigKeys = {"crossPackages", "local", "deduplicateEdges",
-                                                                        "enableEdgePropagation"};
-constexpr std::array<std::string_view, 1> kEditorLayoutKeys = {"nodes"};
-constexpr std::array<std::string_view, 4> kNodeLayoutKeys = {"x", "y", "width", "height"};
-
-int match_config_file_key(std::string_view k) { return match_in(kConfigFileKeys, k); }
-int match_workspace_config_key(std::string_view k) { return match_in(kWorkspaceConfigKeys, k); }
-int match_layer_key(std::string_view k) { return match_in(kLayerKeys, k); }
-int match_dependency_rule_key(std::string_view k) { return match_in(kDependencyRuleKeys, k); }
-int match_dependency_selector_key(std::string_view k) { return match_in(kDependencySelectorKeys, k); }
-int match_declared_dependency_key(std::string_view k) { return match_in(kDeclaredDependencyKeys, k); }
-int match_saved_view_key(std::string_view k) { return match_in(kSavedViewKeys, k); }
-int match_view_config_key(std::string_view k) { return match_in(kViewConfigKeys, k); }
-int match_dependency_graph_config_key(std::string_view k) { return match_in(kDependencyGraphConfigKeys, k); }
-int match_editor_layout_key(std::string_view k) { return match_in(kEditorLayoutKeys, k); }
-int match_node_layout_key(std::string_view k) { return match_in(kNodeLayoutKeys, k); }
-
-// The shape of one record: its keys in declaration order, which of them are
-// required (bit i for key i), its expecting and array-length texts.
-template <std::size_t N>
-struct Shape {
-  const std::array<std::string_view, N>& keys;
-  int (*match)(std::string_view);
-  std::uint32_t required;
-  std::string_view expecting;
-  std::string_view length;  // empty: no required key
-};
-
 // ---- Reading -------------------------------------------------------------
 
+// Reads the records by the schema, one operation per kind of value.
 class TomlReader {
  public:
-  Fault deserialize_config_file_toml(const Value& v, ConfigFile& out) {
-    static constexpr Shape<7> kShape{kConfigFileKeys, &match_config_file_key, 0, kExpectConfigFile, ""};
-    return record(v, kShape, [&](int i, const Value& item) -> Fault {
-      switch (i) {
-        case 0: return sequence(item, out.layers, &TomlReader::deserialize_layer_toml);
-        case 1: return sequence(item, out.rules, &TomlReader::deserialize_dependency_rule_toml);
-        case 2: return optional(item, out.layout, &TomlReader::deserialize_editor_layout_toml);
-        case 3: return sequence(item, out.ignore_paths, &TomlReader::string);
-        case 4: return sequence(item, out.views, &TomlReader::deserialize_saved_view_toml);
-        case 5: return sequence(item, out.dependencies, &TomlReader::deserialize_declared_dependency_toml);
-        default:
-          return map(item, out.workspaces, &TomlReader::deserialize_workspace_config_toml, kExpectWorkspaceConfig);
-      }
-    });
+  Fault text(const Value& v, std::string& out) {
+    if (auto f = numbers_fit(v)) return f;
+    if (v.kind != Kind::String) return fail(invalid_type_message(describe(v), kExpectString), v);
+    out = v.string;
+    return std::nullopt;
+  }
+
+  Fault boolean(const Value& v, bool& out) {
+    if (auto f = numbers_fit(v)) return f;
+    if (v.kind != Kind::Boolean) return fail(invalid_type_message(describe(v), kExpectBoolean), v);
+    out = v.boolean;
+    return std::nullopt;
+  }
+
+  Fault integer(const Value& v, std::uint32_t& out) {
+    if (auto f = numbers_fit(v)) return f;
+    if (v.kind != Kind::Integer) return fail(invalid_type_message(describe(v), kExpectU32), v);
+    const toml::Integer& n = v.integer;
+    if ((n.negative && n.magnitude != 0) || n.magnitude > UINT32_MAX) {
+      return fail(invalid_value_message(describe(v), kExpectU32), v);
+    }
+    out = static_cast<std::uint32_t>(n.magnitude);
+    return std::nullopt;
+  }
+
+  Fault integer(const Value& v, std::int32_t& out) {
+    if (auto f = numbers_fit(v)) return f;
+    if (v.kind != Kind::Integer) return fail(invalid_type_message(describe(v), kExpectI32), v);
+    const toml::Integer& n = v.integer;
+    if (n.magnitude > (n.negative ? 2147483648u : 2147483647u)) {
+      return fail(invalid_value_message(describe(v), kExpectI32), v);
+    }
+    const auto magnitude = static_cast<std::int64_t>(n.magnitude);
+    out = static_cast<std::int32_t>(n.negative ? -magnitude : magnitude);
+    return std::nullopt;
+  }
+
+  template <class T>
+  Fault list(const Value& v, std::vector<T>& out) {
+    if (auto f = numbers_fit(v)) return f;
+    if (v.kind != Kind::Array) return fail(invalid_type_message(describe(v), kExpectSequence), v);
+    out.clear();
+    out.reserve(v.array.size());
+    for (const Value& item : v.array) {
+      T x{};
+      if (auto f = schema::read_value(*this, item, x)) return f;
+      out.push_back(std::move(x));
+    }
+    return std::nullopt;
+  }
+
+  // TOML has no null: a key that is present always gives a value.
+  template <class T>
+  Fault optional(const Value& v, std::optional<T>& out) {
+    T x{};
+    if (auto f = schema::read_value(*this, v, x)) return f;
+    out = std::move(x);
+    return std::nullopt;
+  }
+
+  // `workspaces` and `nodes`: any text keys. A date-time there is a table of
+  // one entry holding the date-time as text, so its one value is refused as
+  // a string where a record belongs.
+  template <class T>
+  Fault map(const Value& v, std::map<std::string, T>& out) {
+    static_assert(schema::IsRecord<T>, "the maps of the configuration hold records");
+    if (auto f = numbers_fit(v)) return f;
+    if (v.kind == Kind::Datetime) {
+      return fail(invalid_type_message(found_string(v.string), schema::record_of<T>.expecting), v);
+    }
+    if (v.kind != Kind::Table) return fail(invalid_type_message(describe(v), kExpectMap), v);
+    for (const auto& [key, item] : v.table) {
+      path_.push_back(key);
+      T x{};
+      Fault f = schema::read_value(*this, item, x);
+      path_.pop_back();
+      if (f) return f;
+      out.insert_or_assign(key, std::move(x));
+    }
+    return std::nullopt;
+  }
+
+  // One record from a table (keys in byte order), from its array form, or
+  // from a date-time (a table of one key no record knows, so everything is
+  // absent).
+  template <class R, class... M>
+  Fault record(const Value& v, R& out, const schema::Record<R, M...>& rec) {
+    if (auto f = numbers_fit(v)) return f;
+    std::uint32_t seen = 0;
+    switch (v.kind) {
+      case Kind::Table:
+        for (const auto& [key, item] : v.table) {
+          const std::size_t index = rec.find(key);
+          const bool known = index != schema::kNoField;
+          path_.push_back(key);
+          Fault f = known ? schema::read_field(*this, item, out, rec, index) : skip(item);
+          path_.pop_back();
+          if (f) return f;
+          if (known) seen |= 1u << index;
+        }
+        break;
+      case Kind::Datetime:
+        break;
+      case Kind::Array:
+        // [a, b] fills the first two fields; a required field past the end
+        // is refused with its position, elements past the last field are
+        // ignored unread.
+        for (std::size_t i = 0; i < sizeof...(M); ++i) {
+          if (i < v.array.size()) {
+            if (auto f = schema::read_field(*this, v.array[i], out, rec, i)) return f;
+          } else if (rec.required(i)) {
+            return fail(invalid_length_message(i, rec.length), v);
+          }
+        }
+        return std::nullopt;
+      default:
+        return fail(invalid_type_message(describe(v), rec.expecting), v);
+    }
+    for (std::size_t i = 0; i < sizeof...(M); ++i) {
+      if (rec.required(i) && (seen & (1u << i)) == 0) return fail(missing_field_message(rec.key(i)), v);
+    }
+    return std::nullopt;
   }
 
  private:
@@ -171,254 +229,6 @@ class TomlReader {
       for (auto it = cur->table.rbegin(); it != cur->table.rend(); ++it) stack.push_back(&it->second);
     }
     return std::nullopt;
-  }
-
-  // One record from a table (keys in byte order), from its array form, or
-  // from a date-time (a table of one key no record knows, so everything is
-  // absent: skip_datetime_entry has nothing to keep).
-  template <std::size_t N, class F>
-  Fault record(const Value& v, const Shape<N>& shape, F&& field) {
-    if (auto f = numbers_fit(v)) return f;
-    std::uint32_t seen = 0;
-    switch (v.kind) {
-      case Kind::Table:
-        for (const auto& [key, item] : v.table) {
-          const int index = shape.match(key);
-          path_.push_back(key);
-          Fault f = index == kUnknownKey ? skip(item) : field(index, item);
-          path_.pop_back();
-          if (f) return f;
-          if (index != kUnknownKey) seen |= 1u << index;
-        }
-        break;
-      case Kind::Datetime:
-        skip_datetime_entry(v);
-        break;
-      case Kind::Array:
-        // [a, b] fills the first two fields; a required field past the end
-        // is refused with its position, elements past the last field are
-        // ignored unread.
-        for (std::size_t i = 0; i < N; ++i) {
-          if (i < v.array.size()) {
-            if (auto f = field(static_cast<int>(i), v.array[i])) return f;
-          } else if ((shape.required & (1u << i)) != 0) {
-            return fail(invalid_length_message(i, shape.length), v);
-          }
-        }
-        return std::nullopt;
-      default:
-        return fail(invalid_type_message(describe(v), shape.expecting), v);
-    }
-    for (std::size_t i = 0; i < N; ++i) {
-      if ((shape.required & (1u << i)) != 0 && (seen & (1u << i)) == 0) {
-        return fail(missing_field_message(shape.keys[i]), v);
-      }
-    }
-    return std::nullopt;
-  }
-
-  static void skip_datetime_entry(const Value&) {}
-
-  Fault string(const Value& v, std::string& out) {
-    if (auto f = numbers_fit(v)) return f;
-    if (v.kind != Kind::String) return fail(invalid_type_message(describe(v), kExpectString), v);
-    out = v.string;
-    return std::nullopt;
-  }
-
-  Fault boolean(const Value& v, bool& out) {
-    if (auto f = numbers_fit(v)) return f;
-    if (v.kind != Kind::Boolean) return fail(invalid_type_message(describe(v), kExpectBoolean), v);
-    out = v.boolean;
-    return std::nullopt;
-  }
-
-  Fault u32(const Value& v, std::uint32_t& out) {
-    if (auto f = numbers_fit(v)) return f;
-    if (v.kind != Kind::Integer) return fail(invalid_type_message(describe(v), kExpectU32), v);
-    const toml::Integer& n = v.integer;
-    if ((n.negative && n.magnitude != 0) || n.magnitude > UINT32_MAX) {
-      return fail(invalid_value_message(describe(v), kExpectU32), v);
-    }
-    out = static_cast<std::uint32_t>(n.magnitude);
-    return std::nullopt;
-  }
-
-  Fault i32(const Value& v, std::int32_t& out) {
-    if (auto f = numbers_fit(v)) return f;
-    if (v.kind != Kind::Integer) return fail(invalid_type_message(describe(v), kExpectI32), v);
-    const toml::Integer& n = v.integer;
-    if (n.magnitude > (n.negative ? 2147483648u : 2147483647u)) {
-      return fail(invalid_value_message(describe(v), kExpectI32), v);
-    }
-    const auto magnitude = static_cast<std::int64_t>(n.magnitude);
-    out = static_cast<std::int32_t>(n.negative ? -magnitude : magnitude);
-    return std::nullopt;
-  }
-
-  template <class T>
-  Fault sequence(const Value& v, std::vector<T>& out, Fault (TomlReader::*element)(const Value&, T&)) {
-    if (auto f = numbers_fit(v)) return f;
-    if (v.kind != Kind::Array) return fail(invalid_type_message(describe(v), kExpectSequence), v);
-    out.clear();
-    out.reserve(v.array.size());
-    for (const Value& item : v.array) {
-      T x{};
-      if (auto f = (this->*element)(item, x)) return f;
-      out.push_back(std::move(x));
-    }
-    return std::nullopt;
-  }
-
-  // TOML has no null: a key that is present always gives a value.
-  template <class T>
-  Fault optional(const Value& v, std::optional<T>& out, Fault (TomlReader::*element)(const Value&, T&)) {
-    T x{};
-    if (auto f = (this->*element)(v, x)) return f;
-    out = std::move(x);
-    return std::nullopt;
-  }
-
-  // `workspaces` and `nodes`: any text keys. A date-time there is a table of
-  // one entry holding the date-time as text, so its one value is refused as
-  // a string where a record belongs.
-  template <class T>
-  Fault map(const Value& v, std::map<std::string, T>& out, Fault (TomlReader::*element)(const Value&, T&),
-            std::string_view element_expecting) {
-    if (auto f = numbers_fit(v)) return f;
-    if (v.kind == Kind::Datetime) return fail(invalid_type_message(found_string(v.string), element_expecting), v);
-    if (v.kind != Kind::Table) return fail(invalid_type_message(describe(v), kExpectMap), v);
-    for (const auto& [key, item] : v.table) {
-      path_.push_back(key);
-      T x{};
-      Fault f = (this->*element)(item, x);
-      path_.pop_back();
-      if (f) return f;
-      out.insert_or_assign(key, std::move(x));
-    }
-    return std::nullopt;
-  }
-
-  Fault module_path(const Value& v, ModulePath& out) { return sequence(v, out, &TomlReader::string); }
-  Fault module_paths(const Value& v, std::vector<ModulePath>& out) {
-    return sequence(v, out, &TomlReader::module_path);
-  }
-
-  Fault deserialize_workspace_config_toml(const Value& v, WorkspaceConfig& out) {
-    static constexpr Shape<4> kShape{kWorkspaceConfigKeys, &match_workspace_config_key, 0, kExpectWorkspaceConfig,
-                                     ""};
-    return record(v, kShape, [&](int i, const Value& item) -> Fault {
-      switch (i) {
-        case 0: return sequence(item, out.layers, &TomlReader::deserialize_layer_toml);
-        case 1: return sequence(item, out.rules, &TomlReader::deserialize_dependency_rule_toml);
-        case 2: return optional(item, out.layout, &TomlReader::deserialize_editor_layout_toml);
-        default: return sequence(item, out.views, &TomlReader::deserialize_saved_view_toml);
-      }
-    });
-  }
-
-  Fault deserialize_layer_toml(const Value& v, Layer& out) {
-    static constexpr Shape<3> kShape{kLayerKeys, &match_layer_key, 0b1, kExpectLayer, kLengthLayer};
-    return record(v, kShape, [&](int i, const Value& item) -> Fault {
-      switch (i) {
-        case 0: return string(item, out.name);
-        case 1: return optional(item, out.description, &TomlReader::string);
-        default: return module_paths(item, out.workspace_paths);
-      }
-    });
-  }
-
-  Fault deserialize_dependency_selector_toml(const Value& v, DependencySelector& out) {
-    static constexpr Shape<2> kShape{kDependencySelectorKeys, &match_dependency_selector_key, 0,
-                                     kExpectDependencySelector, ""};
-    return record(v, kShape, [&](int i, const Value& item) -> Fault {
-      if (i == 0) return optional(item, out.layer, &TomlReader::string);
-      return optional(item, out.workspace_path, &TomlReader::module_path);
-    });
-  }
-
-  Fault deserialize_dependency_rule_toml(const Value& v, DependencyRule& out) {
-    static constexpr Shape<3> kShape{kDependencyRuleKeys, &match_dependency_rule_key, 0b11, kExpectDependencyRule,
-                                     kLengthDependencyRule};
-    return record(v, kShape, [&](int i, const Value& item) -> Fault {
-      switch (i) {
-        case 0: return deserialize_dependency_selector_toml(item, out.from);
-        case 1: return deserialize_dependency_selector_toml(item, out.to);
-        default: return optional(item, out.description, &TomlReader::string);
-      }
-    });
-  }
-
-  Fault deserialize_declared_dependency_toml(const Value& v, DeclaredDependency& out) {
-    static constexpr Shape<4> kShape{kDeclaredDependencyKeys, &match_declared_dependency_key, 0b11,
-                                     kExpectDeclaredDependency, kLengthDeclaredDependency};
-    return record(v, kShape, [&](int i, const Value& item) -> Fault {
-      switch (i) {
-        case 0: return module_path(item, out.from);
-        case 1: return module_path(item, out.to);
-        case 2: return optional(item, out.via, &TomlReader::string);
-        default: return optional(item, out.description, &TomlReader::string);
-      }
-    });
-  }
-
-  Fault deserialize_saved_view_toml(const Value& v, SavedView& out) {
-    static constexpr Shape<2> kShape{kSavedViewKeys, &match_saved_view_key, 0b11, kExpectSavedView,
-                                     kLengthSavedView};
-    return record(v, kShape, [&](int i, const Value& item) -> Fault {
-      if (i == 0) return string(item, out.name);
-      return deserialize_view_config_toml(item, out.config);
-    });
-  }
-
-  Fault deserialize_view_config_toml(const Value& v, ViewConfig& out) {
-    static constexpr Shape<8> kShape{kViewConfigKeys, &match_view_config_key, 0b1000001, kExpectViewConfig,
-                                     kLengthViewConfig};
-    return record(v, kShape, [&](int i, const Value& item) -> Fault {
-      switch (i) {
-        case 0: return u32(item, out.depth);
-        case 1: return sequence(item, out.selected_packages, &TomlReader::string);
-        case 2: return optional(item, out.deselected_nodes, &TomlReader::module_paths);
-        case 3: return optional(item, out.min_loc, &TomlReader::u32);
-        case 4: return optional(item, out.max_loc, &TomlReader::u32);
-        case 5: return boolean(item, out.show_only_circular_deps);
-        case 6: return deserialize_dependency_graph_config_toml(item, out.dependency_config);
-        default: return optional(item, out.expanded_nodes, &TomlReader::module_paths);
-      }
-    });
-  }
-
-  Fault deserialize_dependency_graph_config_toml(const Value& v, DependencyGraphConfig& out) {
-    static constexpr Shape<4> kShape{kDependencyGraphConfigKeys, &match_dependency_graph_config_key, 0b1111,
-                                     kExpectDependencyGraphConfig, kLengthDependencyGraphConfig};
-    return record(v, kShape, [&](int i, const Value& item) -> Fault {
-      switch (i) {
-        case 0: return boolean(item, out.cross_packages);
-        case 1: return boolean(item, out.local);
-        case 2: return boolean(item, out.deduplicate_edges);
-        default: return boolean(item, out.enable_edge_propagation);
-      }
-    });
-  }
-
-  Fault deserialize_editor_layout_toml(const Value& v, EditorLayout& out) {
-    static constexpr Shape<1> kShape{kEditorLayoutKeys, &match_editor_layout_key, 0, kExpectEditorLayout, ""};
-    return record(v, kShape, [&](int, const Value& item) -> Fault {
-      return map(item, out.nodes, &TomlReader::deserialize_node_layout_toml, kExpectNodeLayout);
-    });
-  }
-
-  Fault deserialize_node_layout_toml(const Value& v, NodeLayout& out) {
-    static constexpr Shape<4> kShape{kNodeLayoutKeys, &match_node_layout_key, 0b11, kExpectNodeLayout,
-                                     kLengthNodeLayout};
-    return record(v, kShape, [&](int i, const Value& item) -> Fault {
-      switch (i) {
-        case 0: return i32(item, out.x);
-        case 1: return i32(item, out.y);
-        case 2: return optional(item, out.width, &TomlReader::i32);
-        default: return optional(item, out.height, &TomlReader::i32);
-      }
-    });
   }
 
   std::vector<std::string> path_;  // keys of the tables passed on the way down
@@ -576,7 +386,8 @@ Result<ConfigFile, ConfigError> read_config_toml(std::string_view text) {
     return with_source(config_error_at(p.message, TextSpan{p.span.begin, p.span.end}), text);
   }
   ConfigFile config;
-  if (auto f = TomlReader().deserialize_config_file_toml(doc.value(), config)) return with_source(std::move(*f), text);
+  TomlReader reader;
+  if (auto f = schema::read_value(reader, doc.value(), config)) return with_source(std::move(*f), text);
   return config;
 }
 

@@ -2,7 +2,6 @@
 
 #include <yaml.h>
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/config_schema.h"
 #include "model/unicode_text.h"
 
 namespace velkor::config {
@@ -404,20 +404,39 @@ bool reads_as_plain(const Event& e) {
 
 // ---- Records -------------------------------------------------------------
 
-template <std::size_t N>
-int match_key(const std::array<std::string_view, N>& keys, std::string_view key) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (keys[i] == key) return static_cast<int>(i);
-  }
-  return -1;
-}
-
+// Reads the records by the schema. Every operation below takes the cursor
+// at a value, follows an alias there, and moves the cursor past the value.
 class Reader {
  public:
   explicit Reader(const Document& doc) : doc_(doc), jump_limit_(doc.events.size() * 100) {}
 
-  Fault config_file(std::size_t& pos, ConfigFile& out) {
-    return value(pos, [&](std::size_t& cur) { return config_file_node(cur, out); });
+  Fault text(std::size_t& pos, std::string& out) {
+    return value(pos, [&](std::size_t& cur) { return text_node(cur, out, kExpectString); });
+  }
+  Fault boolean(std::size_t& pos, bool& out) {
+    return value(pos, [&](std::size_t& cur) { return boolean_node(cur, out); });
+  }
+  Fault integer(std::size_t& pos, std::uint32_t& out) {
+    return value(pos, [&](std::size_t& cur) { return u32_node(cur, out); });
+  }
+  Fault integer(std::size_t& pos, std::int32_t& out) {
+    return value(pos, [&](std::size_t& cur) { return i32_node(cur, out); });
+  }
+  template <class T>
+  Fault optional(std::size_t& pos, std::optional<T>& out) {
+    return optional_node(pos, out);
+  }
+  template <class T>
+  Fault list(std::size_t& pos, std::vector<T>& out) {
+    return value(pos, [&](std::size_t& cur) { return list_node(cur, out); });
+  }
+  template <class T>
+  Fault map(std::size_t& pos, std::map<std::string, T>& out) {
+    return value(pos, [&](std::size_t& cur) { return map_node(cur, out); });
+  }
+  template <class R, class... M>
+  Fault record(std::size_t& pos, R& out, const schema::Record<R, M...>& rec) {
+    return value(pos, [&](std::size_t& cur) { return record_node(cur, out, rec); });
   }
 
  private:
@@ -467,8 +486,8 @@ class Reader {
 
   // An optional value: absent for an untagged empty or null-word plain
   // scalar, and for a !!null-tagged null word; present otherwise.
-  template <class T, class F>
-  Fault optional(std::size_t& pos, std::optional<T>& out, F&& read_node) {
+  template <class T>
+  Fault optional_node(std::size_t& pos, std::optional<T>& out) {
     Node node{};
     if (auto f = enter(pos, node)) return f;
     const Event& e = *node.event;
@@ -484,7 +503,8 @@ class Reader {
     }
     if (present) {
       T item{};
-      if (auto f = read_node(cur, item)) return f;
+      // `cur` stands at the node itself, so no alias is followed twice.
+      if (auto f = schema::read_value(*this, cur, item)) return f;
       out = std::move(item);
     } else {
       ++cur;
@@ -525,9 +545,8 @@ class Reader {
     ++cur;
     return std::nullopt;
   }
-  Fault text(std::size_t& cur, std::string& out) { return text_node(cur, out, kExpectString); }
 
-  Fault boolean(std::size_t& cur, bool& out) {
+  Fault boolean_node(std::size_t& cur, bool& out) {
     const Event& e = doc_.events[cur];
     std::optional<bool> b;
     if (reads_as_plain(e)) b = bool_word(e.value);
@@ -537,7 +556,7 @@ class Reader {
     return std::nullopt;
   }
 
-  Fault u32(std::size_t& cur, std::uint32_t& out) {
+  Fault u32_node(std::size_t& cur, std::uint32_t& out) {
     const Event& e = doc_.events[cur];
     std::optional<WideInt> v;
     if (reads_as_plain(e)) v = parse_integer(e.value);
@@ -548,7 +567,7 @@ class Reader {
     return std::nullopt;
   }
 
-  Fault i32(std::size_t& cur, std::int32_t& out) {
+  Fault i32_node(std::size_t& cur, std::int32_t& out) {
     const Event& e = doc_.events[cur];
     std::optional<WideInt> v;
     if (reads_as_plain(e)) v = parse_integer(e.value);
@@ -563,7 +582,7 @@ class Reader {
 
   // A sequence read element by element; an empty value is the empty list.
   template <class T>
-  Fault list(std::size_t& cur, std::vector<T>& out, Fault (Reader::*element)(std::size_t&, T&)) {
+  Fault list_node(std::size_t& cur, std::vector<T>& out) {
     const Event& e = doc_.events[cur];
     if (is_empty_value(e)) {
       ++cur;
@@ -580,7 +599,7 @@ class Reader {
       step += ']';
       path_.push_back(std::move(step));
       T item{};
-      Fault f = value(cur, [&](std::size_t& c) { return (this->*element)(c, item); });
+      Fault f = schema::read_value(*this, cur, item);
       path_.pop_back();
       if (f) return f;
       out.push_back(std::move(item));
@@ -589,15 +608,10 @@ class Reader {
     return std::nullopt;
   }
 
-  Fault module_path(std::size_t& cur, ModulePath& out) { return list(cur, out, &Reader::text); }
-  Fault module_paths(std::size_t& cur, std::vector<ModulePath>& out) {
-    return list(cur, out, &Reader::module_path);
-  }
-
   // A mapping from text keys to records; a key given twice keeps the later
   // value.
   template <class T>
-  Fault map(std::size_t& cur, std::map<std::string, T>& out, Fault (Reader::*element)(std::size_t&, T&)) {
+  Fault map_node(std::size_t& cur, std::map<std::string, T>& out) {
     const Event& e = doc_.events[cur];
     if (is_empty_value(e)) {
       ++cur;
@@ -614,7 +628,7 @@ class Reader {
       if (auto f = value(cur, [&](std::size_t& c) { return text_node(c, key, kExpectString); })) return f;
       path_.push_back(key_alias ? "?" : key);
       T item{};
-      Fault f = value(cur, [&](std::size_t& c) { return (this->*element)(c, item); });
+      Fault f = schema::read_value(*this, cur, item);
       path_.pop_back();
       if (f) return f;
       out.insert_or_assign(std::move(key), std::move(item));
@@ -623,20 +637,19 @@ class Reader {
     return std::nullopt;
   }
 
-  // A record: a mapping whose keys are matched exactly against `keys`
-  // (declaration order); `required` has bit i set for a required key i.
-  // Unknown keys, "<<" among them, are passed over; a known key given twice
-  // is refused at the mapping; the first absent required key is refused at
-  // the mapping once it ends. An empty value reads as an empty mapping.
-  template <std::size_t N, class F>
-  Fault record(std::size_t& cur, std::string_view expecting, const std::array<std::string_view, N>& keys,
-               std::uint32_t required, F&& field) {
+  // A record: a mapping whose keys are matched exactly against the
+  // record's. Unknown keys, "<<" among them, are passed over; a known key
+  // given twice is refused at the mapping; the first absent required key is
+  // refused at the mapping once it ends. An empty value reads as an empty
+  // mapping.
+  template <class R, class... M>
+  Fault record_node(std::size_t& cur, R& out, const schema::Record<R, M...>& rec) {
     const Event& mapping = doc_.events[cur];
     std::uint32_t seen = 0;
     if (is_empty_value(mapping)) {
       ++cur;
     } else if (mapping.kind != EventKind::MappingStart) {
-      return fail(invalid_type_message(found_words(mapping), expecting), mapping);
+      return fail(invalid_type_message(found_words(mapping), rec.expecting), mapping);
     } else {
       ++cur;
       for (;;) {
@@ -648,13 +661,14 @@ class Reader {
         if (auto f = value(cur, [&](std::size_t& c) { return text_node(c, key, kExpectFieldIdentifier); })) {
           return f;
         }
-        const int index = match_key(keys, key);
-        if (index >= 0 && (seen & (1u << index)) != 0) return fail(duplicate_field_message(keys[index]), mapping);
+        const std::size_t index = rec.find(key);
+        const bool known = index != schema::kNoField;
+        if (known && (seen & (1u << index)) != 0) return fail(duplicate_field_message(rec.key(index)), mapping);
         path_.push_back(key_alias ? "?" : key);
         Fault f;
-        if (index >= 0) {
+        if (known) {
           seen |= 1u << index;
-          f = field(index, cur);
+          f = schema::read_field(*this, cur, out, rec, index);
         } else {
           f = skip(cur);
         }
@@ -663,161 +677,10 @@ class Reader {
       }
       ++cur;
     }
-    for (std::size_t i = 0; i < N; ++i) {
-      if ((required & (1u << i)) != 0 && (seen & (1u << i)) == 0) {
-        return fail(missing_field_message(keys[i]), mapping);
-      }
+    for (std::size_t i = 0; i < sizeof...(M); ++i) {
+      if (rec.required(i) && (seen & (1u << i)) == 0) return fail(missing_field_message(rec.key(i)), mapping);
     }
     return std::nullopt;
-  }
-
-  // Reads the value at `pos` by the node reader `element`.
-  template <class T>
-  Fault read(std::size_t& pos, T& out, Fault (Reader::*element)(std::size_t&, T&)) {
-    return value(pos, [&](std::size_t& c) { return (this->*element)(c, out); });
-  }
-  template <class T>
-  Fault read_optional(std::size_t& pos, std::optional<T>& out, Fault (Reader::*element)(std::size_t&, T&)) {
-    return optional(pos, out, [&](std::size_t& c, T& item) { return (this->*element)(c, item); });
-  }
-  template <class T>
-  Fault read_list(std::size_t& pos, std::vector<T>& out, Fault (Reader::*element)(std::size_t&, T&)) {
-    return value(pos, [&](std::size_t& c) { return list(c, out, element); });
-  }
-
-  Fault layer(std::size_t& cur, Layer& out) {
-    static constexpr std::array<std::string_view, 3> kKeys = {"name", "description", "workspace_paths"};
-    return record(cur, kExpectLayer, kKeys, 0b1, [&](int i, std::size_t& pos) -> Fault {
-      switch (i) {
-        case 0: return read(pos, out.name, &Reader::text);
-        case 1: return read_optional(pos, out.description, &Reader::text);
-        default: return read(pos, out.workspace_paths, &Reader::module_paths);
-      }
-    });
-  }
-
-  Fault dependency_selector(std::size_t& cur, DependencySelector& out) {
-    static constexpr std::array<std::string_view, 2> kKeys = {"layer", "workspace_path"};
-    return record(cur, kExpectDependencySelector, kKeys, 0, [&](int i, std::size_t& pos) -> Fault {
-      if (i == 0) return read_optional(pos, out.layer, &Reader::text);
-      return read_optional(pos, out.workspace_path, &Reader::module_path);
-    });
-  }
-
-  Fault dependency_rule(std::size_t& cur, DependencyRule& out) {
-    static constexpr std::array<std::string_view, 3> kKeys = {"from", "to", "description"};
-    return record(cur, kExpectDependencyRule, kKeys, 0b11, [&](int i, std::size_t& pos) -> Fault {
-      switch (i) {
-        case 0: return read(pos, out.from, &Reader::dependency_selector);
-        case 1: return read(pos, out.to, &Reader::dependency_selector);
-        default: return read_optional(pos, out.description, &Reader::text);
-      }
-    });
-  }
-
-  Fault declared_dependency(std::size_t& cur, DeclaredDependency& out) {
-    static constexpr std::array<std::string_view, 4> kKeys = {"from", "to", "via", "description"};
-    return record(cur, kExpectDeclaredDependency, kKeys, 0b11, [&](int i, std::size_t& pos) -> Fault {
-      switch (i) {
-        case 0: return read(pos, out.from, &Reader::module_path);
-        case 1: return read(pos, out.to, &Reader::module_path);
-        case 2: return read_optional(pos, out.via, &Reader::text);
-        default: return read_optional(pos, out.description, &Reader::text);
-      }
-    });
-  }
-
-  Fault dependency_graph_config(std::size_t& cur, DependencyGraphConfig& out) {
-    static constexpr std::array<std::string_view, 4> kKeys = {"crossPackages", "local", "deduplicateEdges",
-                                                              "enableEdgePropagation"};
-    return record(cur, kExpectDependencyGraphConfig, kKeys, 0b1111, [&](int i, std::size_t& pos) -> Fault {
-      switch (i) {
-        case 0: return read(pos, out.cross_packages, &Reader::boolean);
-        case 1: return read(pos, out.local, &Reader::boolean);
-        case 2: return read(pos, out.deduplicate_edges, &Reader::boolean);
-        default: return read(pos, out.enable_edge_propagation, &Reader::boolean);
-      }
-    });
-  }
-
-  Fault view_config(std::size_t& cur, ViewConfig& out) {
-    static constexpr std::array<std::string_view, 8> kKeys = {
-        "depth",  "selectedPackages",     "deselectedNodes",  "minLoc",
-        "maxLoc", "showOnlyCircularDeps", "dependencyConfig", "expandedNodes"};
-    return record(cur, kExpectViewConfig, kKeys, 0b1000001, [&](int i, std::size_t& pos) -> Fault {
-      switch (i) {
-        case 0: return read(pos, out.depth, &Reader::u32);
-        case 1: return read_list(pos, out.selected_packages, &Reader::text);
-        case 2: return read_optional(pos, out.deselected_nodes, &Reader::module_paths);
-        case 3: return read_optional(pos, out.min_loc, &Reader::u32);
-        case 4: return read_optional(pos, out.max_loc, &Reader::u32);
-        case 5: return read(pos, out.show_only_circular_deps, &Reader::boolean);
-        case 6: return read(pos, out.dependency_config, &Reader::dependency_graph_config);
-        default: return read_optional(pos, out.expanded_nodes, &Reader::module_paths);
-      }
-    });
-  }
-
-  Fault saved_view(std::size_t& cur, SavedView& out) {
-    static constexpr std::array<std::string_view, 2> kKeys = {"name", "config"};
-    return record(cur, kExpectSavedView, kKeys, 0b11, [&](int i, std::size_t& pos) -> Fault {
-      if (i == 0) return read(pos, out.name, &Reader::text);
-      return read(pos, out.config, &Reader::view_config);
-    });
-  }
-
-  Fault node_layout(std::size_t& cur, NodeLayout& out) {
-    static constexpr std::array<std::string_view, 4> kKeys = {"x", "y", "width", "height"};
-    return record(cur, kExpectNodeLayout, kKeys, 0b11, [&](int i, std::size_t& pos) -> Fault {
-      switch (i) {
-        case 0: return read(pos, out.x, &Reader::i32);
-        case 1: return read(pos, out.y, &Reader::i32);
-        case 2: return read_optional(pos, out.width, &Reader::i32);
-        default: return read_optional(pos, out.height, &Reader::i32);
-      }
-    });
-  }
-
-  Fault node_map(std::size_t& cur, std::map<std::string, NodeLayout>& out) {
-    return map(cur, out, &Reader::node_layout);
-  }
-
-  Fault editor_layout(std::size_t& cur, EditorLayout& out) {
-    static constexpr std::array<std::string_view, 1> kKeys = {"nodes"};
-    return record(cur, kExpectEditorLayout, kKeys, 0,
-                  [&](int, std::size_t& pos) -> Fault { return read(pos, out.nodes, &Reader::node_map); });
-  }
-
-  Fault workspace_map(std::size_t& cur, std::map<std::string, WorkspaceConfig>& out) {
-    return map(cur, out, &Reader::workspace_config);
-  }
-
-  Fault workspace_config(std::size_t& cur, WorkspaceConfig& out) {
-    static constexpr std::array<std::string_view, 4> kKeys = {"layers", "rules", "layout", "views"};
-    return record(cur, kExpectWorkspaceConfig, kKeys, 0, [&](int i, std::size_t& pos) -> Fault {
-      switch (i) {
-        case 0: return read_list(pos, out.layers, &Reader::layer);
-        case 1: return read_list(pos, out.rules, &Reader::dependency_rule);
-        case 2: return read_optional(pos, out.layout, &Reader::editor_layout);
-        default: return read_list(pos, out.views, &Reader::saved_view);
-      }
-    });
-  }
-
-  Fault config_file_node(std::size_t& cur, ConfigFile& out) {
-    static constexpr std::array<std::string_view, 7> kKeys = {"layers", "rules",        "layout",    "ignore_paths",
-                                                              "views",  "dependencies", "workspaces"};
-    return record(cur, kExpectConfigFile, kKeys, 0, [&](int i, std::size_t& pos) -> Fault {
-      switch (i) {
-        case 0: return read_list(pos, out.layers, &Reader::layer);
-        case 1: return read_list(pos, out.rules, &Reader::dependency_rule);
-        case 2: return read_optional(pos, out.layout, &Reader::editor_layout);
-        case 3: return read_list(pos, out.ignore_paths, &Reader::text);
-        case 4: return read_list(pos, out.views, &Reader::saved_view);
-        case 5: return read_list(pos, out.dependencies, &Reader::declared_dependency);
-        default: return read(pos, out.workspaces, &Reader::workspace_map);
-      }
-    });
   }
 
   const Document& doc_;
@@ -831,7 +694,8 @@ Result<ConfigFile, ConfigError> deserialize_config_file_yaml(std::string_view te
   const Document doc = loader.first_document();
   ConfigFile config;
   std::size_t pos = 0;
-  if (auto f = Reader(doc).config_file(pos, config)) return Err(std::move(*f));
+  Reader reader(doc);
+  if (auto f = schema::read_value(reader, pos, config)) return Err(std::move(*f));
   if (doc.error) return Err(*doc.error);
   if (!loader.no_further_document()) {
     return Err(message_error("deserializing from YAML containing more than one document is not supported"));

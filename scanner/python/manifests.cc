@@ -1,6 +1,6 @@
 #include "scanner/python/manifests.h"
 
-#include "config/toml_reader.h"
+#include "toml/toml_reader.h"
 #include "model/unicode_text.h"
 #include "scanner/common/text_helpers.h"
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <utility>
 
-#include "config/toml_reader.h"
+#include "toml/toml_reader.h"
 #include "model/log.h"
 #include "model/unicode_text.h"
 #include "scanner/common/content_cache.h"

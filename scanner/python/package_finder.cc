@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "config/config_error.h"
-#include "config/toml_reader.h"
+#include "toml/toml_reader.h"
 #include "model/log.h"
 #include "model/unicode_text.h"
 #include "scanner/common/dir_walk.h"
@@ -46,7 +45,7 @@ Result<std::vector<BuildingBlock>> discover_python_packages(const fs::path& root
           return root_package(root, std::move(package->name), std::move(package->references));
         }
       } else if (document.error().too_deep) {
-        const config::TextPosition at = config::toml_text_position(text.value(), document.error().span.begin);
+        const toml::Position at = toml::text_position(text.value(), document.error().span.begin);
         log::warn(kLogTarget, "Skipped " + lossy_utf8((root / "pyproject.toml").native()) + ": " +
                                   document.error().message + " at line " + std::to_string(at.line) + " column " +
                                   std::to_string(at.column));

@@ -1,6 +1,5 @@
 #include "scanner/rust/manifests.h"
 
-#include <sstream>
 #include <utility>
 
 #include "model/block_lookup.h"
@@ -10,7 +9,6 @@
 #include "scanner/common/path_components.h"
 #include "scanner/common/skip_rules.h"
 #include "scanner/common/workspace_files.h"
-#include "scanner/rust/manifest_nesting.h"
 
 namespace velkor::scanner::rust {
 namespace fs = std::filesystem;
@@ -65,73 +63,95 @@ Result<std::vector<BuildingBlock>> expand_member_pattern(const fs::path& candida
                                  });
 }
 
-const toml::table* table_at(const toml::table& table, std::string_view key) {
-  const toml::node* node = table.get(key);
-  return node ? node->as_table() : nullptr;
+const toml::Value* table_at(const toml::Value& table, std::string_view key) {
+  const toml::Value* value = table.find(key);
+  return value && value->is_table() ? value : nullptr;
+}
+
+// The text of a string entry of a table, or nothing.
+std::optional<std::string> string_at(const toml::Value* table, std::string_view key) {
+  const toml::Value* value = table ? table->find(key) : nullptr;
+  if (!value || value->kind != toml::Kind::String) return std::nullopt;
+  return value->string;
+}
+
+// The first number, in document order, that does not fit 64 bits.
+const toml::Value* oversized_number(const toml::Value& root) {
+  std::vector<const toml::Value*> stack{&root};
+  while (!stack.empty()) {
+    const toml::Value* value = stack.back();
+    stack.pop_back();
+    if (value->kind == toml::Kind::Integer && !value->integer.fits_i64()) return value;
+    if (value->kind == toml::Kind::Float && value->float_overflow) return value;
+    for (auto it = value->array.rbegin(); it != value->array.rend(); ++it) stack.push_back(&*it);
+    for (auto it = value->table.rbegin(); it != value->table.rend(); ++it) stack.push_back(&it->second);
+  }
+  return nullptr;
+}
+
+std::string fault_text(std::string_view text, const fs::path& manifest, std::string_view message, std::size_t at) {
+  const toml::Position position = toml::text_position(text, at);
+  return lossy_utf8(manifest.native()) + ": " + std::string(message) + " at line " + std::to_string(position.line) +
+         " column " + std::to_string(position.column);
 }
 
 }  // namespace
 
-// toml++ reports the position of a syntax error; the text keeps it so a
-// user can find the fault.
-Result<toml::table> read_manifest_table(const fs::path& manifest, const files::WorkspaceRoot* root) {
+Result<toml::Value, ManifestFault> parse_manifest(std::string_view text, const fs::path& manifest) {
+  Result<toml::Value, toml::ParseError> parsed = toml::parse(text);
+  if (!parsed.ok()) {
+    const toml::ParseError& error = parsed.error();
+    return Err(ManifestFault{fault_text(text, manifest, error.message, error.span.begin), error.too_deep});
+  }
+  if (const toml::Value* number = oversized_number(parsed.value())) {
+    const std::string_view message =
+        number->kind == toml::Kind::Integer ? "integer number overflowed" : "floating-point number overflowed";
+    return Err(ManifestFault{fault_text(text, manifest, message, number->span.begin), false});
+  }
+  return std::move(parsed).value();
+}
+
+// The refusal keeps the place, so a user can find the fault.
+Result<toml::Value> read_manifest_table(const fs::path& manifest, const files::WorkspaceRoot* root) {
   Result<std::string> text = read_manifest_text(manifest, root);
   if (!text.ok()) return Err(std::move(text).error());
-  if (std::optional<std::string> fault = manifest_nesting_fault(text.value(), manifest)) return Err(std::move(*fault));
-  try {
-    return toml::parse(text.value());
-  } catch (const toml::parse_error& error) {
-    std::ostringstream message;
-    message << lossy_utf8(manifest.native()) << ": " << error.description() << " at line "
-            << error.source().begin.line << " column " << error.source().begin.column;
-    return Err(message.str());
-  }
+  Result<toml::Value, ManifestFault> parsed = parse_manifest(text.value(), manifest);
+  if (!parsed.ok()) return Err(std::move(parsed.error().message));
+  return std::move(parsed).value();
 }
 
-std::optional<std::string> manifest_package_name(const toml::table& manifest) {
-  const toml::table* package = table_at(manifest, "package");
-  if (!package) return std::nullopt;
-  const toml::node* name = package->get("name");
-  if (!name || !name->is_string()) return std::nullopt;
-  return name->as_string()->get();
+std::optional<std::string> manifest_package_name(const toml::Value& manifest) {
+  return string_at(table_at(manifest, "package"), "name");
 }
 
-std::optional<std::string> manifest_lib_name(const toml::table& manifest) {
-  const toml::table* lib = table_at(manifest, "lib");
-  if (!lib) return std::nullopt;
-  const toml::node* name = lib->get("name");
-  if (!name || !name->is_string()) return std::nullopt;
-  return name->as_string()->get();
+std::optional<std::string> manifest_lib_name(const toml::Value& manifest) {
+  return string_at(table_at(manifest, "lib"), "name");
 }
 
 // Only the keys count: a renamed dependency (alias = { package = "x" })
 // is known under its alias, as the source writes it.
-std::vector<DependencyReference> declared_dependency_references(const toml::node* table) {
+std::vector<DependencyReference> declared_dependency_references(const toml::Value* table) {
   std::vector<DependencyReference> references;
-  const toml::table* entries = table ? table->as_table() : nullptr;
-  if (!entries) return references;
-  // toml++ keeps a table's keys in byte order.
-  for (const auto& [key, value] : *entries) {
-    std::string name(key.str());
-    references.push_back(DependencyReference::plain(name, name));
-  }
+  if (!table || !table->is_table()) return references;
+  // A table's keys are in byte order.
+  for (const auto& [name, value] : table->table) references.push_back(DependencyReference::plain(name, name));
   return references;
 }
 
-Result<BuildingBlock> crate_block_from_manifest(const fs::path& dir, const toml::table& manifest) {
+Result<BuildingBlock> crate_block_from_manifest(const fs::path& dir, const toml::Value& manifest) {
   if (!table_at(manifest, "package")) return Err(std::string("No [package] section found in Cargo.toml"));
   std::optional<std::string> name = manifest_package_name(manifest);
   if (!name) return Err(std::string("Package name not found or not a string"));
   BuildingBlock crate(*name, lossy_utf8(dir.native()), BuildingBlockKind::Package, Language::Rust);
   for (std::string_view key : {"dependencies", "dev-dependencies", "build-dependencies"}) {
-    std::vector<DependencyReference> declared = declared_dependency_references(manifest.get(key));
+    std::vector<DependencyReference> declared = declared_dependency_references(manifest.find(key));
     for (DependencyReference& reference : declared) crate.references.push_back(std::move(reference));
   }
   return crate;
 }
 
 Result<BuildingBlock> read_crate_manifest(const fs::path& dir, const files::WorkspaceRoot* root) {
-  Result<toml::table> manifest = read_manifest_table(dir / "Cargo.toml", root);
+  Result<toml::Value> manifest = read_manifest_table(dir / "Cargo.toml", root);
   if (!manifest.ok()) return Err(std::move(manifest).error());
   return crate_block_from_manifest(dir, manifest.value());
 }
@@ -142,13 +162,13 @@ Result<std::vector<BuildingBlock>> discover_crates(const fs::path& root, const S
   if (!path_exists(manifest_path)) {
     return Err("Cargo.toml not found at " + lossy_utf8(manifest_path.native()));
   }
-  Result<toml::table> manifest = read_manifest_table(manifest_path, workspace_root);
+  Result<toml::Value> manifest = read_manifest_table(manifest_path, workspace_root);
   if (!manifest.ok()) return Err(std::move(manifest).error());
 
   // A workspace: the root's own package first (a virtual manifest has
   // none), then each member in the listed order; a name already taken
   // keeps its first crate.
-  if (const toml::node* workspace = manifest->get("workspace")) {
+  if (const toml::Value* workspace = manifest->find("workspace")) {
     std::vector<BuildingBlock> crates;
     NameSet taken;
     Result<BuildingBlock> root_crate = crate_block_from_manifest(root, manifest.value());
@@ -156,14 +176,11 @@ Result<std::vector<BuildingBlock>> discover_crates(const fs::path& root, const S
       taken.insert(root_crate->name);
       crates.push_back(std::move(root_crate).value());
     }
-    const toml::table* workspace_table = workspace->as_table();
-    const toml::node* members_node = workspace_table ? workspace_table->get("members") : nullptr;
-    const toml::array* members = members_node ? members_node->as_array() : nullptr;
-    if (!members) return crates;
-    for (const toml::node& item : *members) {
-      const toml::value<std::string>* text = item.as_string();
-      if (!text) continue;
-      const std::string& member = text->get();
+    const toml::Value* members = workspace->find("members");
+    if (!members || !members->is_array()) return crates;
+    for (const toml::Value& item : members->array) {
+      if (item.kind != toml::Kind::String) continue;
+      const std::string& member = item.string;
       if (!relative_path_stays_inside(member)) {
         log::warn(kLogTarget, "Skipping workspace member outside the workspace root: " + lossy_utf8(member));
         continue;
@@ -190,7 +207,7 @@ Result<std::vector<BuildingBlock>> discover_crates(const fs::path& root, const S
   }
 
   // A single package.
-  if (manifest->contains("package")) {
+  if (manifest->find("package")) {
     Result<BuildingBlock> crate = crate_block_from_manifest(root, manifest.value());
     if (!crate.ok()) return Err(std::move(crate).error());
     std::vector<BuildingBlock> crates;
@@ -210,7 +227,7 @@ LibNames map_crate_lib_names(const PackageDirectoryMap& packages, const files::W
       listed, root,
       [](const files::WorkspaceRoot* root,
          const std::pair<std::string, fs::path>& package) -> std::optional<std::pair<bool, std::string>> {
-        Result<toml::table> manifest = read_manifest_table(package.second / "Cargo.toml", root);
+        Result<toml::Value> manifest = read_manifest_table(package.second / "Cargo.toml", root);
         if (!manifest.ok()) return std::pair<bool, std::string>(false, std::string());
         std::optional<std::string> lib = manifest_lib_name(manifest.value());
         if (!lib) return std::pair<bool, std::string>(false, std::string());

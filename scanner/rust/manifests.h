@@ -18,22 +18,33 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include <toml++/toml.h>
 
 #include "files/workspace_file.h"
 #include "model/building_block.h"
 #include "model/result.h"
 #include "scanner/common/package_finder.h"
 #include "scanner/rust/scan_context.h"
+#include "toml/toml_reader.h"
 
 namespace velkor::scanner::rust {
 
+// A manifest text parsed, or the refusal naming the file and the place:
+//   "<path>: recursion limit exceeded at line 3 column 9"
+// Besides what breaks the TOML grammar (nesting deeper than the reader's
+// bound among it, marked `too_deep`), a number that does not fit 64 bits is
+// refused: TOML's integers are 64-bit signed and its floats doubles, and
+// Cargo refuses such a manifest too.
+struct ManifestFault {
+  std::string message;
+  bool too_deep = false;
+};
+Result<toml::Value, ManifestFault> parse_manifest(std::string_view text, const std::filesystem::path& manifest);
+
 // A manifest read and parsed, or the text of its failure: the read error
-// naming the file, or, with the position, the refusal of a text nested too
-// deep or the TOML error.
-Result<toml::table> read_manifest_table(const std::filesystem::path& manifest, const files::WorkspaceRoot* root);
+// naming the file, or the refusal of parse_manifest.
+Result<toml::Value> read_manifest_table(const std::filesystem::path& manifest, const files::WorkspaceRoot* root);
 
 // The crate blocks of the workspace at `root`, in discovery order. Fails when
 // the root manifest is missing ("Cargo.toml not found at ..."), unreadable,
@@ -50,19 +61,19 @@ Result<BuildingBlock> read_crate_manifest(const std::filesystem::path& dir, cons
 // [build-dependencies] in that order, each table's keys in byte order.
 //   "No [package] section found in Cargo.toml"
 //   "Package name not found or not a string"
-Result<BuildingBlock> crate_block_from_manifest(const std::filesystem::path& dir, const toml::table& manifest);
+Result<BuildingBlock> crate_block_from_manifest(const std::filesystem::path& dir, const toml::Value& manifest);
 
 // One plain reference per key of a dependency table, in key order; none for
 // a value that is not a table.
-std::vector<DependencyReference> declared_dependency_references(const toml::node* table);
+std::vector<DependencyReference> declared_dependency_references(const toml::Value* table);
 
 // [lib] name -> package name for the packages whose library name is not the
 // package name with '-' read as '_'. Unusable manifests give no entry.
 LibNames map_crate_lib_names(const PackageDirectoryMap& packages, const files::WorkspaceRoot* root);
 
 // The [lib] name of a parsed manifest, if it is a string.
-std::optional<std::string> manifest_lib_name(const toml::table& manifest);
+std::optional<std::string> manifest_lib_name(const toml::Value& manifest);
 // The package.name of a parsed manifest, if it is a string.
-std::optional<std::string> manifest_package_name(const toml::table& manifest);
+std::optional<std::string> manifest_package_name(const toml::Value& manifest);
 
 }  // namespace velkor::scanner::rust

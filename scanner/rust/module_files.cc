@@ -300,23 +300,22 @@ CrateFiles list_crate_module_files(const fs::path& crate_dir, const CrateScanCon
   const bool include_tests = context.options && context.options->include_tests;
   std::optional<fs::path> source_dir = find_source_dir(crate_dir);
   if (!source_dir) {
-    Result<toml::table> manifest = read_manifest_table(crate_dir / "Cargo.toml", context.workspace_root);
+    Result<toml::Value> manifest = read_manifest_table(crate_dir / "Cargo.toml", context.workspace_root);
     if (!manifest.ok()) return crate;
     std::vector<fs::path> targets;
     for (std::string_view key : {"lib", "bin", "example", "test", "bench"}) {
-      const toml::node* value = manifest->get(key);
+      const toml::Value* value = manifest->find(key);
       if (!value) continue;
-      std::vector<const toml::node*> items;
-      if (const toml::array* array = value->as_array()) {
-        for (const toml::node& item : *array) items.push_back(&item);
+      std::vector<const toml::Value*> items;
+      if (value->is_array()) {
+        for (const toml::Value& item : value->array) items.push_back(&item);
       } else {
         items.push_back(value);
       }
-      for (const toml::node* item : items) {
-        const toml::table* table = item->as_table();
-        const toml::node* target_path = table ? table->get("path") : nullptr;
-        if (!target_path || !target_path->is_string()) continue;
-        const std::string& written = target_path->as_string()->get();
+      for (const toml::Value* item : items) {
+        const toml::Value* target_path = item->find("path");
+        if (!target_path || target_path->kind != toml::Kind::String) continue;
+        const std::string& written = target_path->string;
         fs::path file = crate_dir / written;
         // A path that leads out of the workspace, written so or through a
         // link, is refused before the file is opened; one that leads

@@ -12,7 +12,6 @@
 #include "scanner/common/skip_rules.h"
 #include "scanner/common/sort_orders.h"
 #include "scanner/rust/crate_references.h"
-#include "scanner/rust/manifest_nesting.h"
 #include "scanner/rust/manifests.h"
 #include "scanner/rust/module_files.h"
 #include "scanner/rust/reexport_index.h"
@@ -85,15 +84,12 @@ Result<std::optional<std::string>> manifest_package(const ManifestContext& conte
     }
     return Err(text.error().describe(manifest));
   }
-  if (std::optional<std::string> fault = manifest_nesting_fault(text.value(), manifest)) {
-    log::warn(kLogTarget, "Skipped " + *fault);
+  Result<toml::Value, ManifestFault> parsed = parse_manifest(text.value(), manifest);
+  if (!parsed.ok()) {
+    if (parsed.error().too_deep) log::warn(kLogTarget, "Skipped " + parsed.error().message);
     return std::optional<std::string>();
   }
-  try {
-    return manifest_package_name(toml::parse(text.value()));
-  } catch (const toml::parse_error&) {
-    return std::optional<std::string>();
-  }
+  return manifest_package_name(parsed.value());
 }
 
 // Every Cargo.toml down to 15 levels below the root with a string package

@@ -1,11 +1,8 @@
 #include "scanner/rust/registration.h"
 
-#include <toml++/toml.h>
-
-#include "model/unicode_text.h"
 #include "scanner/common/workspace_files.h"
 #include "scanner/common/marker_probes.h"
-#include "scanner/rust/manifest_nesting.h"
+#include "scanner/rust/manifests.h"
 
 namespace velkor::scanner::rust {
 
@@ -20,13 +17,9 @@ Result<bool, std::error_code> is_rust_scan_root(const fs::path& dir) { return an
 bool is_rust_workspace_root(const fs::path& dir) {
   const files::WorkspaceRoot root(dir);
   Result<std::string> text = read_manifest_text(dir / "Cargo.toml", &root);
-  if (!text.ok() || !is_valid_utf8(*text) || manifest_nesting_fault(*text, dir / "Cargo.toml")) return false;
-  try {
-    toml::table table = toml::parse(*text);
-    return table.contains("workspace");
-  } catch (const std::exception&) {
-    return false;
-  }
+  if (!text.ok()) return false;
+  Result<toml::Value, ManifestFault> manifest = parse_manifest(*text, dir / "Cargo.toml");
+  return manifest.ok() && manifest->find("workspace") != nullptr;
 }
 
 }  // namespace velkor::scanner::rust

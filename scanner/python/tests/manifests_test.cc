@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/toml_reader.h"
+#include "toml/toml_reader.h"
 #include "scanner/python/manifests.h"
 
 namespace velkor::scanner::python {

@@ -98,13 +98,47 @@ TEST(DiscoverCrates, Failures) {
   }
 }
 
+// TOML's integers are 64-bit signed and its floats doubles: a manifest
+// holding a number beyond either is refused at the number, as Cargo
+// refuses it; one nested too deep is refused at the text that opens the
+// level too many, and marked so.
+TEST(ParseManifest, RefusalsNameTheFileAndThePlace) {
+  struct Case {
+    std::string text;
+    std::string message;
+    bool too_deep;
+  };
+  const Case cases[] = {
+      {package("x") + "v = 9223372036854775808\n", "/ws/Cargo.toml: integer number overflowed at line 3 column 5", false},
+      {package("x") + "v = [-9223372036854775809]\n", "/ws/Cargo.toml: integer number overflowed at line 3 column 6",
+       false},
+      {package("x") + "[lib]\nv = 1e400\n", "/ws/Cargo.toml: floating-point number overflowed at line 4 column 5",
+       false},
+      {package("x") + "v = " + std::string(200, '[') + std::string(200, ']') + "\n",
+       "/ws/Cargo.toml: recursion limit exceeded at line 3 column 131", true},
+      {"[package\n", "/ws/Cargo.toml: expected `]` at line 1 column 9", false},
+  };
+  for (const Case& c : cases) {
+    Result<toml::Value, ManifestFault> parsed = parse_manifest(c.text, "/ws/Cargo.toml");
+    ASSERT_FALSE(parsed.ok()) << c.text;
+    EXPECT_EQ(parsed.error().message, c.message) << c.text;
+    EXPECT_EQ(parsed.error().too_deep, c.too_deep) << c.text;
+  }
+  // The largest numbers that fit are read.
+  EXPECT_TRUE(parse_manifest(package("x") + "a = 9223372036854775807\nb = -9223372036854775808\nc = 1.7e308\n",
+                             "/ws/Cargo.toml")
+                  .ok());
+}
+
 TEST(CrateBlock, DeclaredDependenciesInTableThenKeyOrder) {
-  toml::table manifest = toml::parse(
+  Result<toml::Value, ManifestFault> manifest = parse_manifest(
       "[package]\nname = \"my-crate\"\n"
       "[dependencies]\nzeta = \"1\"\nalpha = { package = \"other\" }\njson-reader = \"2\"\n"
       "[dev-dependencies]\nmock-kit = \"1\"\n[build-dependencies]\nalpha = \"1\"\n"
-      "[target.'cfg(unix)'.dependencies]\nlibc = \"1\"\n");
-  Result<BuildingBlock> crate = crate_block_from_manifest("/ws/c", manifest);
+      "[target.'cfg(unix)'.dependencies]\nlibc = \"1\"\n",
+      "/ws/c/Cargo.toml");
+  ASSERT_TRUE(manifest.ok());
+  Result<BuildingBlock> crate = crate_block_from_manifest("/ws/c", manifest.value());
   ASSERT_TRUE(crate.ok());
   std::vector<std::string> targets;
   for (const DependencyReference& r : crate->references) {

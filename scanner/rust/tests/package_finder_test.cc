@@ -57,10 +57,10 @@ TEST(RustPackageFinder, AnUnreadableManifestBelowTheRootFailsTheScan) {
   EXPECT_NE(scanned.error().find("tools/old/Cargo.toml"), std::string::npos) << scanned.error();
 }
 
-// toml++ bounds arrays but not the tables of headers and dotted keys: fifty
-// thousand of them overflowed its stack and ended the process. A manifest
-// nested deeper than 128 levels is skipped, named in a warning; a root
-// manifest of that kind fails the scan with the place.
+// The tables of headers and dotted keys were once read without a bound on
+// their depth: fifty thousand of them overflowed the stack and ended the
+// process. A manifest nested deeper than 128 levels is skipped, named in a
+// warning; a root manifest of that kind fails the scan with the place.
 TEST(RustPackageFinder, ManifestsNestedTooDeepAreSkippedWithAWarning) {
   std::string deep_key = "a";
   for (int i = 0; i < 50000; ++i) deep_key += ".a";

@@ -1,5 +1,6 @@
-#include "config/toml_reader.h"
+#include "toml/toml_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -868,5 +869,20 @@ class Parser {
 }  // namespace
 
 Result<Value, ParseError> parse(std::string_view text) { return Parser(text).run(); }
+
+Position text_position(std::string_view source, std::size_t offset) {
+  const std::size_t begin = std::min(offset, source.size());
+  std::size_t line_start = 0;
+  if (begin > 0) {
+    const std::size_t nl = source.rfind('\n', begin - 1);
+    if (nl != std::string_view::npos) line_start = nl + 1;
+  }
+  Position at;
+  at.line = 1 + static_cast<std::uint64_t>(std::count(source.begin(), source.begin() + line_start, '\n'));
+  for (std::size_t i = line_start; i < begin; ++i) {
+    if ((static_cast<unsigned char>(source[i]) & 0xC0) != 0x80) ++at.column;
+  }
+  return at;
+}
 
 }  // namespace velkor::toml

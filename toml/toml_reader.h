@@ -108,4 +108,12 @@ struct ParseError {
 // Parses a whole document into its root table.
 Result<Value, ParseError> parse(std::string_view text);
 
+// Where byte `offset` of a text stands as TOML errors show it: the line and
+// the column in characters, both from 1.
+struct Position {
+  std::uint64_t line = 1;
+  std::uint64_t column = 1;
+};
+Position text_position(std::string_view source, std::size_t offset);
+
 }  // namespace velkor::toml

@@ -1,4 +1,4 @@
-#include "config/toml_reader.h"
+#include "toml/toml_reader.h"
 
 #include <gtest/gtest.h>
 
