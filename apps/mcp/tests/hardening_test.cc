@@ -753,7 +753,9 @@ TEST(Hardening, TomlNestedTooDeepIsRefusedOrSkippedCheaply) {
   const ToolAnswer cargo = ask(server, 10, "architecture", R"({"path":)" + quoted((dir.root() / "cargo").string()) + "}");
   EXPECT_FALSE(cargo.is_error) << cargo.text;
   EXPECT_NE(cargo.text.find("## Packages\n- api (1 LOC)\n\n"), std::string::npos) << cargo.text;
-  EXPECT_LT(server.peak_memory_kib(), 256u * 1024u);
+  // Unbounded, the eight calls took 14.6 GB; the bound sits far above a
+  // sound run, so that the sanitizer build's own memory fits below it.
+  EXPECT_LT(server.peak_memory_kib(), 1024u * 1024u);
   server.close_stdin();
   EXPECT_EQ(server.wait_exit(), 0);
   const std::string log = server.err();
