@@ -39,22 +39,26 @@ class ContentCache {
   template <typename Compute, typename Cost>
   std::shared_ptr<const Value> get(std::string_view kind, std::string_view content, const Compute& compute,
                                    const Cost& cost) {
-    std::string key;
-    key.reserve(kind.size() + 1 + content.size());
-    key.append(kind).push_back('\0');
-    key.append(content);
-    Shard& shard = shards_[std::hash<std::string>{}(key) % kShards];
+    // A lookup hashes and compares the bytes where they are; they are copied
+    // into a key only when a value is kept.
+    const LookupKey lookup{kind, content, key_hash(kind, content)};
+    Shard& shard = shards_[lookup.hash % kShards];
     {
       std::lock_guard<std::mutex> lock(shard.mutex);
-      auto found = shard.entries.find(key);
+      auto found = shard.entries.find(lookup);
       if (found != shard.entries.end()) {
         shard.order.splice(shard.order.begin(), shard.order, found->second.position);
         return found->second.value;
       }
     }
     auto value = std::make_shared<const Value>(compute());
-    const std::size_t size = key.size() + cost(*value);
+    const std::size_t key_size = kind.size() + 1 + content.size();
+    const std::size_t size = key_size + cost(*value);
     if (size > shard_budget_) return value;  // too large to keep
+    StoredKey key{std::string(), lookup.hash};
+    key.bytes.reserve(key_size);
+    key.bytes.append(kind).push_back('\0');
+    key.bytes.append(content);
     std::lock_guard<std::mutex> lock(shard.mutex);
     auto [slot, inserted] = shard.entries.try_emplace(std::move(key));
     if (!inserted) return slot->second.value;
@@ -83,15 +87,48 @@ class ContentCache {
  private:
   static constexpr std::size_t kShards = 32;
 
+  // A kept key: the kind, a NUL and the content, with their hash.
+  struct StoredKey {
+    std::string bytes;
+    std::size_t hash = 0;
+  };
+  // The same key as looked up, its bytes where the caller holds them.
+  struct LookupKey {
+    std::string_view kind;
+    std::string_view content;
+    std::size_t hash = 0;
+  };
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(const StoredKey& key) const { return key.hash; }
+    std::size_t operator()(const LookupKey& key) const { return key.hash; }
+  };
+  struct KeyEqual {
+    using is_transparent = void;
+    bool operator()(const StoredKey& a, const StoredKey& b) const { return a.hash == b.hash && a.bytes == b.bytes; }
+    bool operator()(const LookupKey& a, const StoredKey& b) const { return (*this)(b, a); }
+    bool operator()(const StoredKey& a, const LookupKey& b) const {
+      const std::string_view bytes = a.bytes;
+      return a.hash == b.hash && bytes.size() == b.kind.size() + 1 + b.content.size() &&
+             bytes.substr(0, b.kind.size()) == b.kind && bytes[b.kind.size()] == '\0' &&
+             bytes.substr(b.kind.size() + 1) == b.content;
+    }
+  };
+
+  static std::size_t key_hash(std::string_view kind, std::string_view content) {
+    const std::size_t h = std::hash<std::string_view>{}(content);
+    return h ^ (std::hash<std::string_view>{}(kind) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+  }
+
   struct Entry {
     std::shared_ptr<const Value> value;
     std::size_t size = 0;
-    std::list<const std::string*>::iterator position;
+    typename std::list<const StoredKey*>::iterator position;
   };
   struct Shard {
     std::mutex mutex;
-    std::unordered_map<std::string, Entry> entries;
-    std::list<const std::string*> order;  // most recently used first
+    std::unordered_map<StoredKey, Entry, KeyHash, KeyEqual> entries;
+    std::list<const StoredKey*> order;  // most recently used first
     std::size_t bytes = 0;
   };
 

@@ -31,8 +31,10 @@ static std::vector<WalkItem> list_walk_items(const fs::path& dir, std::size_t de
   }
   for (fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) break;
+    // The type the listing gave; a system call only where it gave none.
     std::error_code type_ec;
-    fs::file_status status = it->symlink_status(type_ec);
+    const bool is_symlink = it->is_symlink(type_ec);
+    const bool is_dir = !type_ec && !is_symlink && it->is_directory(type_ec);
     if (type_ec) {
       items.push_back(WalkError{it->path(), type_ec});
       continue;
@@ -40,8 +42,8 @@ static std::vector<WalkItem> list_walk_items(const fs::path& dir, std::size_t de
     WalkEntry entry;
     entry.path = it->path();
     entry.depth = depth;
-    entry.is_symlink = fs::is_symlink(status);
-    entry.is_dir = fs::is_directory(status);
+    entry.is_symlink = is_symlink;
+    entry.is_dir = is_dir;
     items.push_back(std::move(entry));
   }
   if (ec) items.push_back(WalkError{dir, ec});

@@ -58,17 +58,21 @@ Listing list_directory(const fs::path& dir, const WalkContext& context) {
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const fs::directory_entry& entry = *it;
+    // The type the listing gave, with a link's resolved by a status call:
+    // most entries then need no system call of their own.
     std::error_code status_ec;
-    fs::file_status status = entry.status(status_ec);
+    const bool regular = entry.is_regular_file(status_ec);
     if (status_ec) continue;  // a broken link, or metadata we may not read
-    if (fs::is_regular_file(status)) {
+    const bool directory = !regular && entry.is_directory(status_ec);
+    if (status_ec) continue;
+    if (regular) {
       if (!context.policy.keep_file(entry.path())) continue;
       if (!link_target_allowed(entry, context.root)) {
         log::warn(kLogTarget, "Skipped " + lossy_utf8(entry.path().native()) + ": a link that leads outside the workspace");
         continue;
       }
       listing.entries.push_back(ListedEntry{entry.path(), false, {}});
-    } else if (!fs::is_directory(status)) {
+    } else if (!directory) {
       // A source name on a device, FIFO or socket (often a link to one) is
       // never opened.
       if (context.policy.keep_file(entry.path())) {

@@ -130,7 +130,8 @@ std::optional<UriOccurrences> read_dart_head_uris(std::string_view text) {
   }
   std::optional<Tree> tree = parse_source(tree_sitter_dart(), head);
   if (!tree || tree->has_error()) return std::nullopt;
-  return read_dart_uris(head);
+  // The head's own parse is read: the same tree a parse of the head alone gives.
+  return read_dart_tree_uris(*tree, head);
 }
 
 }  // namespace velkor::scanner::dart

@@ -99,6 +99,10 @@ UriOccurrences read_dart_uris(std::string_view text) {
     log::warn(kLogTarget, "tree-sitter failed to parse Dart file — using fallback");
     return scan_dart_imports_fallback(text);
   }
+  return read_dart_tree_uris(*tree, text);
+}
+
+UriOccurrences read_dart_tree_uris(const Tree& tree, std::string_view text) {
   SourceLines lines(text);
   UriOccurrences uris;
   auto add = [&](TSNode literal) {
@@ -112,8 +116,8 @@ UriOccurrences read_dart_uris(std::string_view text) {
   // and a query's cost there grows with the nesting around its matches (a
   // file of unclosed brackets nests without end): the tree is walked once
   // instead, with the query's patterns as per-node tests.
-  const TSNode root = tree->root();
-  if (tree->has_error()) {
+  const TSNode root = tree.root();
+  if (tree.has_error()) {
     walk_nodes_in_text_order(root, [&](TSNode node) {
       add_directive_uris(node, add);
       return true;

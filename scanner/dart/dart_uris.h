@@ -59,6 +59,8 @@ const Query& dart_uri_query();
 // Through the grammar; through scan_dart_imports_fallback when the text
 // gives no tree. A tree with syntax errors is used all the same.
 UriOccurrences read_dart_uris(std::string_view text);
+// The same read from `tree`, a parse of `text` already made.
+UriOccurrences read_dart_tree_uris(const Tree& tree, std::string_view text);
 
 // The line-based reader: the first quoted string of each line that begins
 // with "import ", "export " or "part " (not "part of").

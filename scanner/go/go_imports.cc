@@ -127,9 +127,35 @@ ImportMap scan_imports_text(std::string_view text) {
   return imports;
 }
 
+WorkspaceModuleIndex::WorkspaceModuleIndex(const std::vector<WorkspaceModule>& modules) : modules_(modules) {
+  for (std::size_t i = 0; i < modules.size(); ++i) {
+    if (!modules[i].module_path.empty()) first_.try_emplace(modules[i].module_path, i);
+  }
+}
+
+const WorkspaceModule* WorkspaceModuleIndex::owner_of(std::string_view path) const {
+  // A module owns `path` when its module path is `path` itself or the part
+  // before one of its slashes.
+  std::size_t best = modules_.size();
+  for (std::size_t end = 1; end <= path.size(); ++end) {
+    if (end < path.size() && path[end] != '/') continue;
+    auto found = first_.find(path.substr(0, end));
+    if (found != first_.end() && found->second < best) best = found->second;
+  }
+  return best < modules_.size() ? &modules_[best] : nullptr;
+}
+
 std::vector<DependencyReference> build_import_references(const ImportMap& imports, std::string_view dir_import_path,
                                                          std::string_view module_path,
                                                          const std::vector<WorkspaceModule>& workspace_modules,
+                                                         bool include_external, const std::string& file) {
+  return build_import_references(imports, dir_import_path, module_path, WorkspaceModuleIndex(workspace_modules),
+                                 include_external, file);
+}
+
+std::vector<DependencyReference> build_import_references(const ImportMap& imports, std::string_view dir_import_path,
+                                                         std::string_view module_path,
+                                                         const WorkspaceModuleIndex& workspace_modules,
                                                          bool include_external, const std::string& file) {
   std::vector<DependencyReference> references;
   // One reference per key and file: "local:<rest>:<name>" inside the own
@@ -145,14 +171,7 @@ std::vector<DependencyReference> build_import_references(const ImportMap& import
     // even when a workspace module's path is a prefix of it too. Of the
     // workspace modules the first in package order decides.
     const WorkspaceModule* workspace = nullptr;
-    if (!is_under_module(path, module_path)) {
-      for (const WorkspaceModule& candidate : workspace_modules) {
-        if (is_under_module(path, candidate.module_path)) {
-          workspace = &candidate;
-          break;
-        }
-      }
-    }
+    if (!is_under_module(path, module_path)) workspace = workspace_modules.owner_of(path);
     if (is_under_module(path, module_path)) {
       std::string_view rest = rest_after(path, module_path);
       std::string name(rest.empty() ? last_slash_segment(module_path) : last_slash_segment(rest));

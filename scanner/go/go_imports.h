@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/building_block.h"
@@ -41,6 +42,21 @@ struct WorkspaceModule {
   std::string module_path;
 };
 
+// The workspace modules by module path: the module an import lies below,
+// found from the import's own prefixes rather than by trying every module.
+class WorkspaceModuleIndex {
+ public:
+  // `modules` must outlive the index.
+  explicit WorkspaceModuleIndex(const std::vector<WorkspaceModule>& modules);
+  // The first module in package order that `path` lies under
+  // (is_under_module), or null.
+  const WorkspaceModule* owner_of(std::string_view path) const;
+
+ private:
+  const std::vector<WorkspaceModule>& modules_;
+  std::unordered_map<std::string_view, std::size_t> first_;  // module path -> its first module
+};
+
 // The compiled import query, shared read-only.
 const Query& go_import_query();
 
@@ -63,6 +79,11 @@ std::string_view quoted_import_path(std::string_view line);
 std::vector<DependencyReference> build_import_references(const ImportMap& imports, std::string_view dir_import_path,
                                                          std::string_view module_path,
                                                          const std::vector<WorkspaceModule>& workspace_modules,
+                                                         bool include_external, const std::string& file);
+// The same with the workspace modules indexed once for many files.
+std::vector<DependencyReference> build_import_references(const ImportMap& imports, std::string_view dir_import_path,
+                                                         std::string_view module_path,
+                                                         const WorkspaceModuleIndex& workspace_modules,
                                                          bool include_external, const std::string& file);
 
 // Whether `path` is `module_path` or lies below it ("/" boundary). An empty

@@ -207,10 +207,10 @@ std::vector<BuildingBlock> scan_go_packages(std::vector<BuildingBlock> packages,
   struct Shared {
     const fs::path& root;
     const ScanOptions& options;
-    const std::vector<WorkspaceModule>& workspace_modules;
+    const WorkspaceModuleIndex workspace_modules;
     const files::WorkspaceRoot workspace_root;
   };
-  const Shared shared{root, options, workspace_modules, files::WorkspaceRoot(root)};
+  const Shared shared{root, options, WorkspaceModuleIndex(workspace_modules), files::WorkspaceRoot(root)};
   Status<std::string> filled =
       fill_packages_in_parallel(packages, shared, [](const Shared& s, BuildingBlock& package) -> Status<std::string> {
         GoScanContext context;

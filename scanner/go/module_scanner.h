@@ -33,7 +33,7 @@ struct GoScanContext {
   std::filesystem::path root;         // block and location paths are relative to it
   std::filesystem::path package_dir;  // the module's directory
   std::string module_path;            // from its go.mod; empty when unreadable
-  const std::vector<WorkspaceModule>* workspace_modules = nullptr;
+  const WorkspaceModuleIndex* workspace_modules = nullptr;
   const ScanOptions* options = nullptr;
   // The directory reads stay within: the workspace root, or the module's own
   // directory for a go.work module outside the root.

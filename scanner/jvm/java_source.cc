@@ -57,15 +57,23 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 }  // namespace
 
 JavaFileInfo parse_java_source(std::string_view text) {
+  std::optional<Tree> tree = parse_source(tree_sitter_java(), text);
+  if (!tree) {
+    JavaFileInfo info;
+    info.package_name = std::string(kDefaultPackage);
+    return info;
+  }
+  return read_java_tree(*tree, text);
+}
+
+JavaFileInfo read_java_tree(const Tree& tree, std::string_view text) {
   JavaFileInfo info;
   info.package_name = std::string(kDefaultPackage);
-  std::optional<Tree> tree = parse_source(tree_sitter_java(), text);
-  if (!tree) return info;
   bool package_seen = false;
   // Package and import declarations stand at the top of a file (inside an
   // error node when the file is broken); the declarations and bodies below
   // are never searched.
-  for_each_descendant(tree->root(), [&](TSNode top) {
+  for_each_descendant(tree.root(), [&](TSNode top) {
     std::string_view kind = node_kind(top);
     if (ts_node_is_error(top)) return Visit::kDescend;
     if (kind != "package_declaration" && kind != "import_declaration") return Visit::kSkipChildren;

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "scanner/common/tree_sitter_support.h"
+
 namespace velkor::scanner::jvm {
 
 inline constexpr std::string_view kDefaultPackage = "default";
@@ -25,6 +27,8 @@ struct JavaFileInfo {
 };
 
 JavaFileInfo parse_java_source(std::string_view text);
+// The same read from `tree`, a parse of `text` already made.
+JavaFileInfo read_java_tree(const Tree& tree, std::string_view text);
 
 // Lines of code: blank lines, // lines and the lines of a block comment that
 // opens a line do not count; a line of one character ("}") does.

@@ -39,11 +39,15 @@ const Query& kotlin_query() {
 std::optional<KotlinFileInfo> parse_kotlin_source(std::string_view text) {
   std::optional<Tree> tree = parse_source(tree_sitter_kotlin(), text);
   if (!tree) return std::nullopt;
+  return read_kotlin_tree(*tree, text);
+}
+
+KotlinFileInfo read_kotlin_tree(const Tree& tree, std::string_view text) {
   KotlinFileInfo info;
   // Package and import declarations stand at the top of a file (inside an
   // error node when the file is broken); the declarations and bodies below
   // are never searched.
-  for_each_descendant(tree->root(), [&](TSNode top) {
+  for_each_descendant(tree.root(), [&](TSNode top) {
     std::string_view kind = node_kind(top);
     if (ts_node_is_error(top)) return Visit::kDescend;
     if (kind != "package_header" && kind != "import") return Visit::kSkipChildren;

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "scanner/common/tree_sitter_support.h"
+
 namespace velkor::scanner::jvm {
 
 struct KotlinFileInfo {
@@ -25,6 +27,8 @@ struct KotlinFileInfo {
 
 // Nothing when the text cannot be parsed at all.
 std::optional<KotlinFileInfo> parse_kotlin_source(std::string_view text);
+// The same read from `tree`, a parse of `text` already made.
+KotlinFileInfo read_kotlin_tree(const Tree& tree, std::string_view text);
 
 // Lines that are not blank and do not begin with "//" once trimmed.
 std::uint64_t count_kotlin_code_lines(std::string_view text);

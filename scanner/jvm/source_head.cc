@@ -1,5 +1,7 @@
 #include "scanner/jvm/source_head.h"
 
+#include <utility>
+
 #include "scanner/common/tree_sitter_support.h"
 
 extern "C" const TSLanguage* tree_sitter_java(void);
@@ -125,8 +127,13 @@ bool may_hold_declaration(std::string_view text, std::string_view word) {
   return false;
 }
 
-// The head when it may be read alone, else nothing.
-std::optional<std::string_view> plain_head(std::string_view text, bool kotlin) {
+// The head and its parse when it may be read alone, else nothing.
+struct PlainHead {
+  std::string_view text;
+  Tree tree;
+};
+
+std::optional<PlainHead> plain_head(std::string_view text, bool kotlin) {
   std::optional<std::size_t> size = jvm_head_size(text, kotlin);
   if (!size) return std::nullopt;
   const std::string_view rest = text.substr(*size);
@@ -134,7 +141,7 @@ std::optional<std::string_view> plain_head(std::string_view text, bool kotlin) {
   const std::string_view head = text.substr(0, *size);
   std::optional<Tree> tree = parse_source(kotlin ? tree_sitter_kotlin() : tree_sitter_java(), head);
   if (!tree || tree->has_error()) return std::nullopt;
-  return head;
+  return PlainHead{head, std::move(*tree)};
 }
 
 }  // namespace
@@ -165,16 +172,17 @@ std::optional<std::size_t> jvm_head_size(std::string_view text, bool kotlin) {
   }
 }
 
+// The head's own parse is read: the same tree a parse of the head alone gives.
 std::optional<JavaFileInfo> read_java_head(std::string_view text) {
-  std::optional<std::string_view> head = plain_head(text, false);
+  std::optional<PlainHead> head = plain_head(text, false);
   if (!head) return std::nullopt;
-  return parse_java_source(*head);
+  return read_java_tree(head->tree, head->text);
 }
 
 std::optional<KotlinFileInfo> read_kotlin_head(std::string_view text) {
-  std::optional<std::string_view> head = plain_head(text, true);
+  std::optional<PlainHead> head = plain_head(text, true);
   if (!head) return std::nullopt;
-  return parse_kotlin_source(*head);
+  return read_kotlin_tree(head->tree, head->text);
 }
 
 }  // namespace velkor::scanner::jvm

@@ -146,5 +146,34 @@ TEST(BuildImportReferences, OwnModuleBeforeWorkspaceModulesAndOneReferencePerKey
             (std::vector<std::string>{"api v v @f.go:1", "own q nested::q @f.go:3"}));
 }
 
+TEST(BuildImportReferences, TheFirstWorkspaceModuleInPackageOrderOwnsAnImport) {
+  // Nested and repeated module paths: the first module in package order
+  // that the import lies under decides, not the longest path.
+  struct Case {
+    std::vector<WorkspaceModule> workspace;
+    std::string import;
+    std::string want;  // the reference's target, or "" for none
+  };
+  const std::vector<Case> cases = {
+      {{{"outer", "example.com/x"}, {"inner", "example.com/x/y"}}, "example.com/x/y/z", "outer"},
+      {{{"inner", "example.com/x/y"}, {"outer", "example.com/x"}}, "example.com/x/y/z", "inner"},
+      {{{"inner", "example.com/x/y"}, {"outer", "example.com/x"}}, "example.com/x/yz", "outer"},
+      {{{"a", "example.com/x"}, {"b", "example.com/x"}}, "example.com/x", "a"},
+      {{{"none", ""}, {"b", "example.com/x/"}}, "example.com/x//q", "b"},
+      {{{"a", "example.com/x"}}, "example.com/xy", ""},
+  };
+  for (const Case& c : cases) {
+    const ImportMap imports = imports_of({c.import});
+    const std::vector<DependencyReference> got =
+        build_import_references(imports, "example.com/own", "example.com/own", c.workspace, false, "f.go");
+    if (c.want.empty()) {
+      EXPECT_TRUE(got.empty()) << c.import;
+    } else {
+      ASSERT_EQ(got.size(), 1u) << c.import;
+      EXPECT_EQ(got[0].target, c.want) << c.import;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velkor::scanner::go
