@@ -3,9 +3,9 @@
 // at once.
 //
 // A syntax tree takes 40 to 170 times the bytes of its text, so a few large
-// generated sources parsed side by side take gigabytes (three 10 MB Dart
-// files, 5 GB). Every file scan first takes a slot as large as its file;
-// slots are handed out first come, first served, as long as the bytes in
+// generated sources parsed side by side take gigabytes (three 10 MB files,
+// 5 GB). Every file scan first takes a slot as large as its file; slots are
+// handed out first come, first served, as long as the bytes in
 // flight stay within the limit, and a file at or above the limit waits
 // until it is the only one. Memory then stays near that of the largest
 // file's parse, or of the limit's worth of smaller ones, while workspaces

@@ -32,8 +32,8 @@ struct LanguageRegistration {
   // The language's package finder; null while the language has no scanner
   // in this build (a scan of it then fails with a clear text).
   const PackageFinder& (*finder)() = nullptr;
-  // Languages that one build compiles together (Java and Kotlin in one
-  // Gradle or Maven build) name the same build finder. When detection finds
+  // Languages that one build compiles together (two languages of one
+  // build file) name the same build finder. When detection finds
   // several of them, they are scanned once, by that finder, with
   // `build_root` as the scan-root test: each project appears once, holding
   // the sources of all of them. Null for a language built on its own.

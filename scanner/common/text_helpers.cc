@@ -74,4 +74,34 @@ std::string evidence_text(std::string_view lines, std::string_view statement) {
   return std::string(statement.substr(0, cut)) + "\u2026";
 }
 
+bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::optional<std::size_t> skip_space_and_comments(std::string_view text, std::size_t at, bool nested) {
+  while (at < text.size()) {
+    if (is_ascii_space(text[at])) {
+      ++at;
+    } else if (text.substr(at, 2) == "//") {
+      const std::size_t end = text.find('\n', at);
+      at = end == std::string_view::npos ? text.size() : end + 1;
+    } else if (text.substr(at, 2) == "/*") {
+      std::size_t depth = 0;
+      do {
+        if (at + 1 >= text.size()) return std::nullopt;
+        if (text[at] == '/' && text[at + 1] == '*' && (nested || depth == 0)) {
+          ++depth;
+          at += 2;
+        } else if (text[at] == '*' && text[at + 1] == '/') {
+          --depth;
+          at += 2;
+        } else {
+          ++at;
+        }
+      } while (depth > 0);
+    } else {
+      return at;
+    }
+  }
+  return at;
+}
+
 }  // namespace velkor::scanner

@@ -4,6 +4,7 @@
 // copied, so a caller that keeps a result copies it.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,16 @@ bool str_includes(std::string_view text, std::string_view pattern);
 // a line of n imports would cost n times its length.
 inline constexpr std::size_t kEvidenceTextLimit = 1024;
 std::string evidence_text(std::string_view lines, std::string_view statement);
+
+// Whether `c` is ASCII white space: space, tab, line feed, carriage return,
+// form feed or vertical tab.
+bool is_ascii_space(char c);
+
+// The position after the ASCII white space, `//` line comments and `/* */`
+// block comments that start at `at` (`at` itself when none does); nothing
+// for a block comment left open. With `nested`, a `/*` inside a block
+// comment opens one more level, as in languages whose block comments nest.
+std::optional<std::size_t> skip_space_and_comments(std::string_view text, std::size_t at, bool nested);
 
 // `text` with every occurrence of `from` replaced by `to`.
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to);

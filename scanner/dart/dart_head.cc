@@ -1,5 +1,7 @@
 #include "scanner/dart/dart_head.h"
 
+#include "scanner/common/text_helpers.h"
+
 extern "C" const TSLanguage* tree_sitter_dart(void);
 
 namespace velkor::scanner::dart {
@@ -19,10 +21,7 @@ bool may_hold_directive(std::string_view text, std::string_view word) {
     if (at > 0 && is_word_byte(text[at - 1])) continue;
     std::size_t next = at + word.size();
     if (next < text.size() && is_word_byte(text[next])) continue;
-    while (next < text.size() && (text[next] == ' ' || text[next] == '\t' || text[next] == '\n' ||
-                                  text[next] == '\r' || text[next] == '\f' || text[next] == '\v')) {
-      ++next;
-    }
+    while (next < text.size() && is_ascii_space(text[next])) ++next;
     if (next >= text.size()) return true;
     const char c = text[next];
     if (c == '\'' || c == '"' || c == '/') return true;
@@ -31,44 +30,13 @@ bool may_hold_directive(std::string_view text, std::string_view word) {
   return false;
 }
 
-// The position after the comment or white space at `at`, or `at` when
-// there is none; nothing for a block comment left open. Block comments nest.
-std::optional<std::size_t> skip_space(std::string_view text, std::size_t at) {
-  while (at < text.size()) {
-    const char c = text[at];
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
-      ++at;
-    } else if (text.substr(at, 2) == "//") {
-      const std::size_t end = text.find('\n', at);
-      at = end == std::string_view::npos ? text.size() : end + 1;
-    } else if (text.substr(at, 2) == "/*") {
-      std::size_t depth = 0;
-      do {
-        if (at + 1 >= text.size()) return std::nullopt;
-        if (text[at] == '/' && text[at + 1] == '*') {
-          ++depth;
-          at += 2;
-        } else if (text[at] == '*' && text[at + 1] == '/') {
-          --depth;
-          at += 2;
-        } else {
-          ++at;
-        }
-      } while (depth > 0);
-    } else {
-      return at;
-    }
-  }
-  return at;
-}
-
 // The position after the `;` that ends the directive starting at `at`,
 // stepping over quoted strings and comments; nothing when none ends it.
 // Interpolations and triple quotes are not followed: such a head is given
 // up on.
 std::optional<std::size_t> directive_end(std::string_view text, std::size_t at) {
   while (at < text.size()) {
-    std::optional<std::size_t> next = skip_space(text, at);
+    std::optional<std::size_t> next = skip_space_and_comments(text, at, true);
     if (!next) return std::nullopt;
     at = *next;
     if (at >= text.size()) return std::nullopt;
@@ -99,7 +67,7 @@ std::optional<std::size_t> dart_head_size(std::string_view text) {
     at = end == std::string_view::npos ? text.size() : end + 1;
   }
   while (true) {
-    std::optional<std::size_t> next = skip_space(text, at);
+    std::optional<std::size_t> next = skip_space_and_comments(text, at, true);
     if (!next) return std::nullopt;
     at = *next;
     if (at >= text.size()) return text.size();

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "scanner/common/text_helpers.h"
 #include "scanner/common/tree_sitter_support.h"
 
 extern "C" const TSLanguage* tree_sitter_java(void);
@@ -15,46 +16,11 @@ bool is_name_byte(char c) {
          static_cast<unsigned char>(c) >= 0x80;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-// The position after the white space and comments at `at`; nothing for a
-// block comment left open. Kotlin's block comments nest, Java's do not.
-std::optional<std::size_t> skip_space(std::string_view text, std::size_t at, bool kotlin) {
-  while (at < text.size()) {
-    if (is_space(text[at])) {
-      ++at;
-    } else if (text.substr(at, 2) == "//") {
-      const std::size_t end = text.find('\n', at);
-      at = end == std::string_view::npos ? text.size() : end + 1;
-    } else if (text.substr(at, 2) == "/*") {
-      std::size_t depth = 0;
-      do {
-        if (at + 1 >= text.size()) return std::nullopt;
-        if (kotlin && text[at] == '/' && text[at + 1] == '*') {
-          ++depth;
-          at += 2;
-        } else if (!kotlin && depth == 0 && text[at] == '/' && text[at + 1] == '*') {
-          depth = 1;
-          at += 2;
-        } else if (text[at] == '*' && text[at + 1] == '/') {
-          --depth;
-          at += 2;
-        } else {
-          ++at;
-        }
-      } while (depth > 0);
-    } else {
-      return at;
-    }
-  }
-  return at;
-}
-
 // Java: the position after the `;` that ends a plain package or import
 // declaration whose keyword ends at `at`.
 std::optional<std::size_t> java_declaration_end(std::string_view text, std::size_t at) {
   while (at < text.size()) {
-    std::optional<std::size_t> next = skip_space(text, at, false);
+    std::optional<std::size_t> next = skip_space_and_comments(text, at, false);
     if (!next || *next >= text.size()) return std::nullopt;
     at = *next;
     const char c = text[at];
@@ -80,7 +46,7 @@ std::optional<std::size_t> kotlin_header_end(std::string_view text, std::size_t 
     if (!is_name_byte(c) && c != '.' && c != '*' && c != '`' && c != ' ' && c != '\t' && c != ';' && c != '\r') {
       return std::nullopt;
     }
-    if (!is_space(c)) last = c;
+    if (!is_ascii_space(c)) last = c;
     ++at;
   }
   if (last == '.') return std::nullopt;
@@ -119,7 +85,7 @@ bool may_hold_declaration(std::string_view text, std::string_view word) {
     if (at > 0 && (is_name_byte(text[at - 1]) || text[at - 1] == '`')) continue;
     std::size_t next = at + word.size();
     if (next < text.size() && is_name_byte(text[next])) continue;
-    while (next < text.size() && is_space(text[next])) ++next;
+    while (next < text.size() && is_ascii_space(text[next])) ++next;
     if (next >= text.size()) return true;
     const char c = text[next];
     if (is_name_byte(c) || c == '/' || c == '`') return true;
@@ -149,7 +115,8 @@ std::optional<PlainHead> plain_head(std::string_view text, bool kotlin) {
 std::optional<std::size_t> jvm_head_size(std::string_view text, bool kotlin) {
   std::size_t at = 0;
   while (true) {
-    std::optional<std::size_t> next = skip_space(text, at, kotlin);
+    // Kotlin's block comments nest, Java's do not.
+    std::optional<std::size_t> next = skip_space_and_comments(text, at, kotlin);
     if (!next) return std::nullopt;
     at = *next;
     if (at >= text.size()) return text.size();

@@ -3,23 +3,15 @@
 // (ts_node_child) costs the index each time, so a node with many children
 // (an include call with thousands of arguments) would cost their square;
 // a cursor steps from sibling to sibling. The cursor keeps its own path, so
-// deep trees need no recursion either.
+// deep trees need no recursion either. One node's children are walked by the
+// shared for_each_child; this adds the depth-first walk that can skip a
+// node's children.
 
 #include <tree_sitter/api.h>
 
-namespace velkor::scanner::jvm {
+#include "scanner/common/tree_sitter_support.h"
 
-// Calls fn(child) for every child of `node`, in order, while fn returns true.
-template <typename Fn>
-void for_each_child(TSNode node, const Fn& fn) {
-  TSTreeCursor cursor = ts_tree_cursor_new(node);
-  if (ts_tree_cursor_goto_first_child(&cursor)) {
-    do {
-      if (!fn(ts_tree_cursor_current_node(&cursor))) break;
-    } while (ts_tree_cursor_goto_next_sibling(&cursor));
-  }
-  ts_tree_cursor_delete(&cursor);
-}
+namespace velkor::scanner::jvm {
 
 enum class Visit { kDescend, kSkipChildren, kStop };
 

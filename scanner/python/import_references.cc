@@ -78,19 +78,18 @@ std::optional<TSNode> field(TSNode node, const char* name) {
 }
 
 // Visits the children of `node` in order (only the named ones when
-// `named_only`) through a tree cursor: ts_node_child(node, i) walks from the
-// first child on every call, so an index loop over a file's 40,000
-// statements would be quadratic.
+// `named_only`), through the shared cursor walks.
 template <typename Visit>
-void for_each_child(TSNode node, bool named_only, const Visit& visit) {
-  TSTreeCursor cursor = ts_tree_cursor_new(node);
-  if (ts_tree_cursor_goto_first_child(&cursor)) {
-    do {
-      TSNode child = ts_tree_cursor_current_node(&cursor);
-      if (!named_only || ts_node_is_named(child)) visit(child);
-    } while (ts_tree_cursor_goto_next_sibling(&cursor));
+void visit_children(TSNode node, bool named_only, const Visit& visit) {
+  const auto each = [&](TSNode child) {
+    visit(child);
+    return true;
+  };
+  if (named_only) {
+    for_each_named_child(node, each);
+  } else {
+    scanner::for_each_child(node, each);
   }
-  ts_tree_cursor_delete(&cursor);
 }
 
 // (name, alias) of one imported name of a from-import.
@@ -150,7 +149,7 @@ struct Collector {
   // import a.b as ab, c: each dotted name is a target; an alias changes
   // only the local name.
   void import_statement(TSNode node) {
-    for_each_child(node, false, [&](TSNode child) {
+    visit_children(node, false, [&](TSNode child) {
       std::string_view kind = node_kind(child);
       std::string_view text;
       if (kind == "aliased_import") {
@@ -176,7 +175,7 @@ struct Collector {
     if (relative) {
       std::string_view text = node_text(*module, source);
       while (import.level < text.size() && text[import.level] == '.') ++import.level;
-      for_each_child(*module, true, [&](TSNode part) {
+      visit_children(*module, true, [&](TSNode part) {
         if (node_kind(part) == "dotted_name") import.module = std::string(node_text(part, source));
       });
     } else {
@@ -185,7 +184,7 @@ struct Collector {
 
     // The imported names follow the "import" keyword.
     bool after_import = false;
-    for_each_child(node, false, [&](TSNode child) {
+    visit_children(node, false, [&](TSNode child) {
       std::string_view kind = node_kind(child);
       if (!after_import) {
         after_import = kind == "import" && !ts_node_is_named(child);
@@ -218,14 +217,14 @@ struct Collector {
     if (!is_import_module) return;
     // The first argument decides.
     std::optional<TSNode> first;
-    for_each_child(*arguments, false, [&](TSNode argument) {
+    visit_children(*arguments, false, [&](TSNode argument) {
       std::string_view argument_kind = node_kind(argument);
       if (!first && argument_kind != "(" && argument_kind != ",") first = argument;
     });
     if (!first || node_kind(*first) != "string") return;
     std::string joined;
     bool formatted = false;
-    for_each_child(*first, false, [&](TSNode part) {
+    visit_children(*first, false, [&](TSNode part) {
       std::string_view part_kind = node_kind(part);
       if (part_kind == "interpolation") formatted = true;  // a formatted name is not a literal
       if (part_kind == "string_content") joined += node_text(part, source);
@@ -297,7 +296,7 @@ PythonImports read_python_imports(std::string_view text) {
   const TSNode root = tree->root();
   const bool broken = tree->has_error();
   const std::vector<std::size_t> imports = word_offsets(source, "import");
-  for_each_child(root, true, [&](TSNode statement) {
+  visit_children(root, true, [&](TSNode statement) {
     if (!spans_any(statement, imports)) return;
     if (is_import_kind(node_kind(statement))) {
       collector.statement(statement);
@@ -323,7 +322,7 @@ PythonImports read_python_imports(std::string_view text) {
     dynamic.insert(dynamic.end(), more.begin(), more.end());
   }
   std::sort(dynamic.begin(), dynamic.end());
-  for_each_child(root, true, [&](TSNode statement) {
+  visit_children(root, true, [&](TSNode statement) {
     if (!spans_any(statement, dynamic)) return;
     if (broken) {
       walk_nodes_in_text_order(statement, [&](TSNode node) {

@@ -140,14 +140,10 @@ Visibility item_visibility(TSNode item, std::string_view source) {
 
 std::vector<TSNode> item_children(TSNode node) {
   std::vector<TSNode> children;
-  TSTreeCursor cursor = ts_tree_cursor_new(node);
-  if (ts_tree_cursor_goto_first_child(&cursor)) {
-    do {
-      TSNode child = ts_tree_cursor_current_node(&cursor);
-      if (ts_node_is_named(child) && !is_comment(node_kind(child))) children.push_back(child);
-    } while (ts_tree_cursor_goto_next_sibling(&cursor));
-  }
-  ts_tree_cursor_delete(&cursor);
+  for_each_named_child(node, [&](TSNode child) {
+    if (!is_comment(node_kind(child))) children.push_back(child);
+    return true;
+  });
   return children;
 }
 

@@ -2,11 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <utility>
 #include <vector>
 
 namespace velkor::scanner {
 namespace {
+
+TEST(SkipSpaceAndComments, StopsAtTheFirstTokenOrGivesUpOnAnOpenComment) {
+  struct Case {
+    std::string_view text;
+    bool nested;
+    std::optional<std::size_t> end;
+  };
+  const Case cases[] = {
+      {"x", false, 0},
+      {" \t\r\n\f\vx", false, 6},
+      {"// a\n  x", false, 7},
+      {"// no line end", false, 14},
+      {"/* a */x", false, 7},
+      {"/* /* a */ x */", false, 11},   // not nested: the first */ closes
+      {"/* /* a */ x */y", true, 15},   // nested: it takes both
+      {"/* /* a */", true, std::nullopt},
+      {"/* open", false, std::nullopt},
+      {"/", false, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(skip_space_and_comments(c.text, 0, c.nested), c.end) << c.text << " nested=" << c.nested;
+  }
+}
 
 TEST(StrTrim, UnicodeWhiteSpaceOnly) {
   EXPECT_EQ("x", str_trim("\xC2\xA0x\xE3\x80\x80"));
