@@ -55,6 +55,7 @@
 #include "operations/workspace_loading.h"
 #include "scanner/javascript/module_scanner.h"
 #include "scanner/common/parallel.h"
+#include "scanner/common/workspace_files.h"
 #include "scanner/csharp/module_scanner.h"
 #include "scanner/dart/module_scanner.h"
 #include "scanner/go/module_scanner.h"
@@ -202,8 +203,10 @@ void read_and_parse_floor(benchmark::State& state, std::string_view kind) {
   set_counters(state, corpus, cpu_seconds);
 }
 
-// Every language's parses kept by the process, dropped for a cold start.
+// Every language's parses and the source texts kept by the process,
+// dropped for a cold start.
 void forget_parsed_sources() {
+  velkor::scanner::forget_source_snapshots();
   velkor::scanner::javascript::forget_parsed_sources();
   velkor::scanner::python::forget_parsed_python_sources();
   velkor::scanner::csharp::forget_parsed_csharp_sources();

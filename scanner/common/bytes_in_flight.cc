@@ -48,11 +48,21 @@ BytesInFlight& source_bytes_in_flight() {
   return bound;
 }
 
-SourceFileSlot::SourceFileSlot(const std::filesystem::path& file) : names_(file) {
-  if (holds_slot) return;
+namespace {
+
+std::uint64_t size_on_disk(const std::filesystem::path& file) {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(file, error);
-  taken_ = source_bytes_in_flight().acquire(error ? 0 : static_cast<std::uint64_t>(size));
+  return error ? 0 : static_cast<std::uint64_t>(size);
+}
+
+}  // namespace
+
+SourceFileSlot::SourceFileSlot(const std::filesystem::path& file) : SourceFileSlot(file, size_on_disk(file)) {}
+
+SourceFileSlot::SourceFileSlot(const std::filesystem::path& file, std::uint64_t bytes) : names_(file) {
+  if (holds_slot) return;
+  taken_ = source_bytes_in_flight().acquire(bytes);
   outermost_ = true;
   holds_slot = true;
 }

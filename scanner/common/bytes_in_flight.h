@@ -61,6 +61,8 @@ BytesInFlight& source_bytes_in_flight();
 class SourceFileSlot {
  public:
   explicit SourceFileSlot(const std::filesystem::path& file);
+  // A slot of `bytes`, the size of `file` as the caller already knows it.
+  SourceFileSlot(const std::filesystem::path& file, std::uint64_t bytes);
   ~SourceFileSlot();
   SourceFileSlot(const SourceFileSlot&) = delete;
   SourceFileSlot& operator=(const SourceFileSlot&) = delete;

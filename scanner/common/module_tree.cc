@@ -9,7 +9,6 @@
 
 #include "model/log.h"
 #include "model/unicode_text.h"
-#include "scanner/common/bytes_in_flight.h"
 #include "scanner/common/dir_identity.h"
 #include "scanner/common/parallel.h"
 
@@ -157,7 +156,6 @@ Result<BuildingBlock> walk_module_tree(const fs::path& dir, BuildingBlock top, c
   };
   std::vector<FileOutcome> outcomes = map_entries_in_parallel(
       files, policy, [](const ModuleTreePolicy& p, const fs::path& file) -> std::optional<FileOutcome> {
-        const SourceFileSlot slot(file);
         return FileOutcome{p.scan_file(file)};
       });
 
