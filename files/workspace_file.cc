@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -49,6 +50,19 @@ std::optional<fs::path> opened_path(int fd, const fs::path& path) {
   return resolved;
 }
 
+FileVersion version_of(const struct stat& st) {
+  FileVersion version;
+  version.device = static_cast<std::uint64_t>(st.st_dev);
+  version.inode = static_cast<std::uint64_t>(st.st_ino);
+  version.mode = static_cast<std::uint32_t>(st.st_mode);
+  version.size = static_cast<std::int64_t>(st.st_size);
+  version.modified_seconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  version.modified_nanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  version.changed_seconds = static_cast<std::int64_t>(st.st_ctim.tv_sec);
+  version.changed_nanoseconds = static_cast<std::int64_t>(st.st_ctim.tv_nsec);
+  return version;
+}
+
 std::string mebibytes(std::uint64_t bytes) {
   if (bytes % (std::uint64_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
   return std::to_string(bytes) + " bytes";
@@ -92,8 +106,14 @@ bool resolves_inside(const fs::path& path, const WorkspaceRoot& root) {
   return !ec && root.contains(resolved);
 }
 
+std::optional<FileVersion> current_file_version(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return version_of(st);
+}
+
 Result<std::string, ReadError> read_workspace_file(const fs::path& path, const WorkspaceRoot* root,
-                                                  std::uint64_t cap) {
+                                                  std::uint64_t cap, FileVersion* opened) {
   // The type is known before the open: a device is never opened at all.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return system_error(errno);
@@ -110,21 +130,24 @@ Result<std::string, ReadError> read_workspace_file(const fs::path& path, const W
     if (!where || !root->contains(*where)) return failure(ReadFailure::kOutsideRoot);
   }
   if (static_cast<std::uint64_t>(st.st_size) > cap) return failure(ReadFailure::kTooLarge, cap);
+  if (opened != nullptr) *opened = version_of(st);
 
-  std::string text;
-  text.reserve(static_cast<std::size_t>(st.st_size));
-  std::array<char, 65536> buffer;
+  // Read straight into the text, one byte more than the size so that the
+  // end usually shows at once; the file may grow after the size test.
+  std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
+  std::size_t filled = 0;
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+    if (filled == text.size()) text.resize(std::min<std::uint64_t>(text.size() * 2, cap + 1));
+    const ssize_t n = ::read(fd.get(), text.data() + filled, text.size() - filled);
     if (n < 0) {
       if (errno == EINTR) continue;
       return system_error(errno);
     }
     if (n == 0) break;
-    text.append(buffer.data(), static_cast<std::size_t>(n));
-    // The file may grow after the size test.
-    if (text.size() > cap) return failure(ReadFailure::kTooLarge, cap);
+    filled += static_cast<std::size_t>(n);
+    if (filled > cap) return failure(ReadFailure::kTooLarge, cap);
   }
+  text.resize(filled);
   return text;
 }
 

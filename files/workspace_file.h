@@ -63,10 +63,33 @@ class WorkspaceRoot {
   bool resolved_ = false;
 };
 
+// One state of a file as the file system describes it: which file it is
+// (device, inode), its type and size, and when its content and its inode
+// last changed. Any write to the file, a rename, a new hard link or a change
+// of owner or mode gives a later change time, which no program can set back.
+struct FileVersion {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint32_t mode = 0;
+  std::int64_t size = 0;
+  std::int64_t modified_seconds = 0;
+  std::int64_t modified_nanoseconds = 0;
+  std::int64_t changed_seconds = 0;
+  std::int64_t changed_nanoseconds = 0;
+
+  bool operator==(const FileVersion&) const = default;
+};
+
+// The version of the file `path` leads to (links followed); nothing when it
+// cannot be looked up.
+std::optional<FileVersion> current_file_version(const std::filesystem::path& path);
+
 // The whole file as bytes. `root` may be null: then only the type and size
 // rules apply (for files the user named outright, not found in a workspace).
+// `opened`, when given, receives the version of the file that was read, as
+// it stood when it was opened.
 Result<std::string, ReadError> read_workspace_file(const std::filesystem::path& path, const WorkspaceRoot* root,
-                                                  std::uint64_t cap);
+                                                  std::uint64_t cap, FileVersion* opened = nullptr);
 
 // Whether `path`, with every link resolved, lies inside `root`; false when
 // it cannot be resolved.

@@ -7,6 +7,8 @@
 //   ws-1000, ws-10000, ws-50000   TypeScript packages (.ts only)
 //   mono-10000, mono-50000        a pnpm monorepo of .ts, .tsx, .js, .vue and
 //                                 .svelte files with workspace imports
+//   vue-10000, vue-50000          the same monorepo, four files in five Vue
+//                                 components
 //   cargo-10000, cargo-50000      a Cargo workspace of crates of .rs files
 //   members-10000 to members-40000  a Cargo workspace of one-file crates, for
 //                                 the cost per package rather than per file
@@ -55,6 +57,7 @@
 #include "operations/workspace_loading.h"
 #include "scanner/javascript/module_scanner.h"
 #include "scanner/common/parallel.h"
+#include "scanner/common/workspace_files.h"
 #include "scanner/csharp/module_scanner.h"
 #include "scanner/dart/module_scanner.h"
 #include "scanner/go/module_scanner.h"
@@ -202,8 +205,10 @@ void read_and_parse_floor(benchmark::State& state, std::string_view kind) {
   set_counters(state, corpus, cpu_seconds);
 }
 
-// Every language's parses kept by the process, dropped for a cold start.
+// Every language's parses and the source texts kept by the process,
+// dropped for a cold start.
 void forget_parsed_sources() {
+  velkor::scanner::forget_source_snapshots();
   velkor::scanner::javascript::forget_parsed_sources();
   velkor::scanner::python::forget_parsed_python_sources();
   velkor::scanner::csharp::forget_parsed_csharp_sources();
@@ -252,6 +257,8 @@ void BM_LoadWorkspaceAgain(benchmark::State& state) { load_workspace(state, "ws"
 void BM_MonorepoFloor(benchmark::State& state) { read_and_parse_floor(state, "mono"); }
 void BM_LoadMonorepo(benchmark::State& state) { load_workspace(state, "mono"); }
 void BM_LoadMonorepoAgain(benchmark::State& state) { load_workspace(state, "mono", true); }
+void BM_LoadVue(benchmark::State& state) { load_workspace(state, "vue"); }
+void BM_LoadVueAgain(benchmark::State& state) { load_workspace(state, "vue", true); }
 void BM_CargoFloor(benchmark::State& state) { read_and_parse_floor(state, "cargo"); }
 void BM_LoadCargo(benchmark::State& state) { load_workspace(state, "cargo"); }
 void BM_LoadCargoAgain(benchmark::State& state) { load_workspace(state, "cargo", true); }
@@ -455,6 +462,8 @@ BENCHMARK(BM_LoadWorkspaceAgain)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchm
 BENCHMARK(BM_MonorepoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadMonorepo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadMonorepoAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadVue)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadVueAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CargoFloor)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCargo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCargoAgain)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();

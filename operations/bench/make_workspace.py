@@ -3,6 +3,7 @@
 
     make_workspace.py N OUT_DIR               plain TypeScript packages
     make_workspace.py --monorepo N OUT_DIR    a TypeScript monorepo with Vue and Svelte
+    make_workspace.py --vue N OUT_DIR         the same monorepo of Vue components and stores
     make_workspace.py --gradle N OUT_DIR      a Gradle multi-project build, Java and Kotlin
     make_workspace.py --maven N OUT_DIR       a Maven multi-module build, Java and Kotlin
     make_workspace.py --go N OUT_DIR          a go.work workspace of Go modules
@@ -27,6 +28,9 @@ external imports they import earlier workspace packages by name and by subpath
 import.meta.glob. Vue components put a <script setup lang="ts"> between a
 template and a style block, Svelte components a <script lang="ts"> before
 their markup, so line numbers count from the top of the component.
+
+Vue: the monorepo's layout with four files in five Vue components (the
+fifth a .ts store), so most of a load is spent on components.
 
 Gradle and Maven: projects of 100 files each directly under the root,
 alternately Java (src/main/java, .java) and Kotlin (src/main/kotlin, .kt),
@@ -88,6 +92,8 @@ EXTERNALS = ["react", "lodash", "zod", "date-fns", "rxjs", "@tanstack/query-core
 MONO_EXTERNALS = ["vue", "svelte", "react", "lodash-es", "zod", "pinia", "@tanstack/vue-query"]
 # Extension of file i of a monorepo package: a fixed cycle of 20.
 MONO_KINDS = ["ts"] * 11 + ["tsx"] * 3 + ["vue"] * 3 + ["svelte"] * 2 + ["js"]
+# The same for the Vue workspace.
+VUE_KINDS = ["vue"] * 4 + ["ts"]
 
 
 def file_path(package, index):
@@ -162,12 +168,14 @@ def mono_dir(p):
     return ("apps/" if p % 10 == 9 else "packages/") + mono_name(p)
 
 
-def mono_kind(i):
-    return MONO_KINDS[i % len(MONO_KINDS)]
+def mono_kind(i, kinds=MONO_KINDS):
+    return kinds[i % len(kinds)]
 
 
-def mono_imports(rng, p, i, rel, deps, dynamic):
+def mono_imports(rng, p, i, rel, deps, dynamic, kinds=MONO_KINDS):
     """Import lines of file i of package p (TypeScript syntax)."""
+    def mono_kind(j):
+        return kinds[j % len(kinds)]
     lines = []
     for j in sorted(rng.sample(range(i), min(i, rng.randint(2, 4)))):
         target = relative_import(rel, file_path(p, j))
@@ -240,7 +248,7 @@ def js_body(rng, name, lines):
     return out
 
 
-def monorepo(count, out_dir):
+def monorepo(count, out_dir, kinds=MONO_KINDS):
     rng = random.Random(count * 7 + 1)
     packages = max(1, (count + FILES_PER_PACKAGE - 1) // FILES_PER_PACKAGE)
     os.makedirs(out_dir, exist_ok=True)
@@ -261,8 +269,8 @@ def monorepo(count, out_dir):
                        "devDependencies": {"typescript": "^5.4.0", "vite": "^5.2.0"}}, f, indent=2)
         for i in range(in_package):
             rel = file_path(p, i)
-            kind = mono_kind(i)
-            imports = mono_imports(rng, p, i, rel, deps, app)
+            kind = mono_kind(i, kinds)
+            imports = mono_imports(rng, p, i, rel, deps, app, kinds)
             lines_wanted = rng.randint(30, 90)
             if kind == "vue":
                 text = vue_component(rng, f"c{i}", imports)
@@ -700,6 +708,8 @@ def main():
     args = sys.argv[1:]
     if args and args[0] == "--monorepo":
         monorepo(int(args[1]), args[2])
+    elif args and args[0] == "--vue":
+        monorepo(int(args[1]), args[2], VUE_KINDS)
     elif args and args[0] in ("--gradle", "--maven"):
         jvm_build(int(args[1]), args[2], args[0] == "--gradle")
     elif args and args[0] == "--cargo":

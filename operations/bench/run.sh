@@ -2,7 +2,8 @@
 # Builds and runs the workspace-load benchmark:
 #   operations/bench/run.sh [benchmark options...]
 # e.g. run.sh --benchmark_filter=Monorepo, or VELKOR_SCAN_THREADS=4 run.sh.
-# Workspaces of 1k, 10k and 50k TypeScript files, and monorepos, go.work
+# Workspaces of 1k, 10k and 50k TypeScript files, and monorepos (one of them
+# mostly Vue components), go.work
 # workspaces, Dart workspaces, Python packages, C# solutions, Cargo workspaces,
 # Gradle and Maven builds (Java and Kotlin) and Composer packages (PHP) of 10k
 # and 50k files, Cargo workspaces of 10k, 20k and 40k one-file member crates,
@@ -25,6 +26,7 @@ for n in 1000 10000 50000; do
 done
 for n in 10000 50000; do
   [ -d "$work/mono-$n" ] || python3 "$repo/operations/bench/make_workspace.py" --monorepo "$n" "$work/mono-$n"
+  [ -d "$work/vue-$n" ] || python3 "$repo/operations/bench/make_workspace.py" --vue "$n" "$work/vue-$n"
   [ -d "$work/cargo-$n" ] || python3 "$repo/operations/bench/make_workspace.py" --cargo "$n" "$work/cargo-$n"
   [ -d "$work/py-$n" ] || python3 "$repo/operations/bench/make_workspace.py" --python "$n" "$work/py-$n"
   [ -d "$work/cs-$n" ] || python3 "$repo/operations/bench/make_workspace.py" --csharp "$n" "$work/cs-$n"

@@ -16,6 +16,7 @@
 // scan's worker would wait for a slot that the holder cannot give back).
 // A scan that takes a slot on a thread already holding one takes nothing.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -42,11 +43,17 @@ class BytesInFlight {
   std::uint64_t waiting() const;
 
  private:
+  // Adds `taken` to the bytes in flight when they fit.
+  bool reserve(std::uint64_t taken);
+
   const std::uint64_t limit_;
+  // Bytes are taken without the lock while nobody waits (every file of an
+  // ordinary workspace); a caller that does not fit queues for its turn.
+  std::atomic<std::uint64_t> in_flight_{0};
+  std::atomic<std::uint64_t> queued_{0};  // callers in the queue below
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::uint64_t in_flight_ = 0;
-  std::uint64_t next_ticket_ = 0;  // handed to the next caller of acquire
+  std::uint64_t next_ticket_ = 0;  // handed to the next caller that queues
   std::uint64_t serving_ = 0;      // the ticket whose turn it is
 };
 
@@ -61,6 +68,8 @@ BytesInFlight& source_bytes_in_flight();
 class SourceFileSlot {
  public:
   explicit SourceFileSlot(const std::filesystem::path& file);
+  // A slot of `bytes`, the size of `file` as the caller already knows it.
+  SourceFileSlot(const std::filesystem::path& file, std::uint64_t bytes);
   ~SourceFileSlot();
   SourceFileSlot(const SourceFileSlot&) = delete;
   SourceFileSlot& operator=(const SourceFileSlot&) = delete;

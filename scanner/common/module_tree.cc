@@ -1,6 +1,12 @@
 #include "scanner/common/module_tree.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <set>
 #include <string>
 #include <system_error>
@@ -9,7 +15,6 @@
 
 #include "model/log.h"
 #include "model/unicode_text.h"
-#include "scanner/common/bytes_in_flight.h"
 #include "scanner/common/dir_identity.h"
 #include "scanner/common/parallel.h"
 
@@ -25,6 +30,7 @@ struct ListedEntry {
   fs::path path;
   bool is_dir = false;
   DirIdentity identity;  // directories only
+  std::string name;      // the entry's own name, to sort by
 };
 
 struct Listing {
@@ -38,56 +44,81 @@ struct WalkContext {
   const files::WorkspaceRoot& root;
 };
 
-// Only a link needs the check: a plain entry of a directory inside the root
-// lies inside too.
-bool link_target_allowed(const fs::directory_entry& entry, const files::WorkspaceRoot& root) {
-  std::error_code ec;
-  if (!entry.is_symlink(ec)) return true;
-  return files::resolves_inside(entry.path(), root);
+// Closes a listed directory when its listing ends.
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// One entry's type as the listing gives it, looked up only where the
+// listing cannot tell (a link, or a file system that gives no types); links
+// are followed. Nothing for a broken link or metadata we may not read.
+struct EntryType {
+  bool regular = false;
+  bool directory = false;
+  bool link = false;
+  DirIdentity identity;  // directories only
+};
+
+std::optional<EntryType> entry_type(int dir_fd, const dirent& entry) {
+  EntryType type;
+  type.link = entry.d_type == DT_LNK;
+  if (entry.d_type == DT_REG) {
+    type.regular = true;
+    return type;
+  }
+  if (entry.d_type != DT_DIR && entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return type;
+  struct stat info {};
+  if (entry.d_type == DT_UNKNOWN) {
+    if (::fstatat(dir_fd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+    type.link = S_ISLNK(info.st_mode);
+  }
+  if ((entry.d_type != DT_UNKNOWN || type.link) && ::fstatat(dir_fd, entry.d_name, &info, 0) != 0) {
+    return std::nullopt;
+  }
+  type.regular = S_ISREG(info.st_mode);
+  type.directory = S_ISDIR(info.st_mode);
+  type.identity = DirIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  return type;
 }
 
+// The kept entries of one directory, by name. Only a link needs the root
+// check: a plain entry of a directory inside the root lies inside too.
 Listing list_directory(const fs::path& dir, const WalkContext& context) {
   Listing listing;
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) {
-    listing.error = lossy_utf8(dir.native()) + ": " + ec.message();
+  std::unique_ptr<DIR, DirCloser> handle(::opendir(dir.c_str()));
+  if (!handle) {
+    listing.error = lossy_utf8(dir.native()) + ": " + std::system_category().message(errno);
     return listing;
   }
   listing.opened = true;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    const fs::directory_entry& entry = *it;
-    // The type the listing gave, with a link's resolved by a status call:
-    // most entries then need no system call of their own.
-    std::error_code status_ec;
-    const bool regular = entry.is_regular_file(status_ec);
-    if (status_ec) continue;  // a broken link, or metadata we may not read
-    const bool directory = !regular && entry.is_directory(status_ec);
-    if (status_ec) continue;
-    if (regular) {
-      if (!context.policy.keep_file(entry.path())) continue;
-      if (!link_target_allowed(entry, context.root)) {
-        log::warn(kLogTarget, "Skipped " + lossy_utf8(entry.path().native()) + ": a link that leads outside the workspace");
+  const int dir_fd = ::dirfd(handle.get());
+  while (const dirent* entry = ::readdir(handle.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::optional<EntryType> type = entry_type(dir_fd, *entry);
+    if (!type) continue;  // a broken link, or metadata we may not read
+    fs::path path = dir / name;
+    if (type->regular) {
+      if (!context.policy.keep_file(path)) continue;
+      if (type->link && !files::resolves_inside(path, context.root)) {
+        log::warn(kLogTarget, "Skipped " + lossy_utf8(path.native()) + ": a link that leads outside the workspace");
         continue;
       }
-      listing.entries.push_back(ListedEntry{entry.path(), false, {}});
-    } else if (!directory) {
+      listing.entries.push_back(ListedEntry{std::move(path), false, {}, std::string(name)});
+    } else if (!type->directory) {
       // A source name on a device, FIFO or socket (often a link to one) is
       // never opened.
-      if (context.policy.keep_file(entry.path())) {
-        log::warn(kLogTarget, "Skipped " + lossy_utf8(entry.path().native()) + ": not a regular file");
+      if (context.policy.keep_file(path)) {
+        log::warn(kLogTarget, "Skipped " + lossy_utf8(path.native()) + ": not a regular file");
       }
     } else {
-      if (!context.policy.keep_directory(entry.path()) || !link_target_allowed(entry, context.root)) continue;
-      std::optional<DirIdentity> identity = dir_identity(entry.path());
-      if (!identity) continue;
-      listing.entries.push_back(ListedEntry{entry.path(), true, *identity});
+      if (!context.policy.keep_directory(path)) continue;
+      if (type->link && !files::resolves_inside(path, context.root)) continue;
+      listing.entries.push_back(ListedEntry{std::move(path), true, type->identity, std::string(name)});
     }
   }
-  std::sort(listing.entries.begin(), listing.entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
-    return a.path.filename().native() < b.path.filename().native();
-  });
+  std::sort(listing.entries.begin(), listing.entries.end(),
+            [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
   return listing;
 }
 
@@ -157,7 +188,6 @@ Result<BuildingBlock> walk_module_tree(const fs::path& dir, BuildingBlock top, c
   };
   std::vector<FileOutcome> outcomes = map_entries_in_parallel(
       files, policy, [](const ModuleTreePolicy& p, const fs::path& file) -> std::optional<FileOutcome> {
-        const SourceFileSlot slot(file);
         return FileOutcome{p.scan_file(file)};
       });
 

@@ -1,6 +1,10 @@
 #include "scanner/common/workspace_files.h"
 
+#include <utility>
+
 #include "model/unicode_text.h"
+#include "scanner/common/bytes_in_flight.h"
+#include "scanner/common/source_snapshots.h"
 
 namespace velkor::scanner {
 
@@ -12,11 +16,43 @@ Result<std::string> read_manifest_text(const fs::path& file, const files::Worksp
   return std::move(text).value();
 }
 
-Result<std::string> read_source_text(const fs::path& file, const files::WorkspaceRoot* root) {
-  auto text = files::read_workspace_file(file, root, files::kSourceSizeCap);
+// The file's own copy of its path (the slot names it to the parse
+// warnings by reference) and its slot.
+struct SourceText::Scan {
+  Scan(const fs::path& file, std::uint64_t bytes) : path(file), slot(path, bytes) {}
+  fs::path path;
+  SourceFileSlot slot;
+};
+
+SourceText::SourceText(std::unique_ptr<Scan> scan, std::shared_ptr<const std::string> bytes)
+    : scan_(std::move(scan)), bytes_(std::move(bytes)) {}
+SourceText::SourceText(SourceText&&) noexcept = default;
+SourceText& SourceText::operator=(SourceText&&) noexcept = default;
+SourceText::~SourceText() = default;
+
+Result<SourceText> read_source_text(const fs::path& file, const files::WorkspaceRoot* root) {
+  SourceSnapshots& snapshots = source_snapshots();
+  const std::int64_t read_began = snapshots.now();
+  const std::string root_text = root ? root->canonical().native() : std::string();
+  // The slot is taken before any byte is read, at the size the file has
+  // now (0 when it cannot be looked up: the read then says why).
+  const std::optional<files::FileVersion> current = files::current_file_version(file);
+  auto scan = std::make_unique<SourceText::Scan>(
+      file, current && current->size > 0 ? static_cast<std::uint64_t>(current->size) : 0);
+  if (current) {
+    if (std::shared_ptr<const std::string> kept = snapshots.find(root_text, file.native(), *current)) {
+      return SourceText(std::move(scan), std::move(kept));
+    }
+  }
+  files::FileVersion opened;
+  auto text = files::read_workspace_file(file, root, files::kSourceSizeCap, &opened);
   if (!text.ok()) return Err(text.error().describe(file));
   if (!is_valid_utf8(text.value())) return Err(lossy_utf8(file.native()) + ": stream did not contain valid UTF-8");
-  return std::move(text).value();
+  auto bytes = std::make_shared<const std::string>(std::move(text).value());
+  snapshots.keep(root_text, file.native(), opened, read_began, bytes);
+  return SourceText(std::move(scan), std::move(bytes));
 }
+
+void forget_source_snapshots() { source_snapshots().clear(); }
 
 }  // namespace velkor::scanner

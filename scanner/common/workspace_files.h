@@ -5,12 +5,16 @@
 // "<path>: <reason>" and never quote the file.
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "files/workspace_file.h"
 #include "model/result.h"
 
 namespace velkor::scanner {
+
+class SourceFileSlot;  // scanner/common/bytes_in_flight.h
 
 // `root` is the workspace the file belongs to; null only for a file named
 // outright rather than found in a workspace (then only the type and size
@@ -19,8 +23,39 @@ namespace velkor::scanner {
 // A build manifest's bytes, up to 16 MiB.
 Result<std::string> read_manifest_text(const std::filesystem::path& file, const files::WorkspaceRoot* root);
 
+// A source file's text, as one scan reads and parses it. While it lives it
+// holds the file's slot in the bound of source bytes being read and parsed
+// (scanner/common/bytes_in_flight.h) and names the file to the warnings of
+// its parses, so it is kept on the thread that read it until the file's
+// scan is done.
+class SourceText {
+ public:
+  SourceText(SourceText&&) noexcept;
+  SourceText& operator=(SourceText&&) noexcept;
+  ~SourceText();
+
+  const std::string& text() const { return *bytes_; }
+  const std::string& operator*() const { return *bytes_; }
+  const std::string* operator->() const { return bytes_.get(); }
+  operator const std::string&() const { return *bytes_; }  // NOLINT: reads as the text it holds
+  operator std::string_view() const { return *bytes_; }    // NOLINT
+
+ private:
+  friend Result<SourceText> read_source_text(const std::filesystem::path& file, const files::WorkspaceRoot* root);
+  struct Scan;
+  SourceText(std::unique_ptr<Scan> scan, std::shared_ptr<const std::string> bytes);
+
+  std::unique_ptr<Scan> scan_;
+  std::shared_ptr<const std::string> bytes_;
+};
+
 // A source file's text, up to the source cap, when it is valid UTF-8
-// ("<path>: stream did not contain valid UTF-8" otherwise).
-Result<std::string> read_source_text(const std::filesystem::path& file, const files::WorkspaceRoot* root);
+// ("<path>: stream did not contain valid UTF-8" otherwise). An unchanged
+// file's bytes come from its snapshot (scanner/common/source_snapshots.h)
+// without a read.
+Result<SourceText> read_source_text(const std::filesystem::path& file, const files::WorkspaceRoot* root);
+
+// Drops the kept snapshots of source texts (a benchmark's cold start).
+void forget_source_snapshots();
 
 }  // namespace velkor::scanner

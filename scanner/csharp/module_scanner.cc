@@ -9,7 +9,6 @@
 #include "model/log.h"
 #include "model/text_split.h"
 #include "model/unicode_text.h"
-#include "scanner/common/bytes_in_flight.h"
 #include "scanner/common/content_cache.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/entry_tasks.h"
@@ -245,8 +244,7 @@ std::vector<BuildingBlock> scan_csharp_packages(std::vector<BuildingBlock> proje
   // Every file is read and parsed once, on the pool.
   std::vector<ParsedFile> parsed = map_entries_in_parallel(
       items, workspace_root, [](const files::WorkspaceRoot& wr, const FileItem& item) -> std::optional<ParsedFile> {
-        const SourceFileSlot slot(item.path);
-        Result<std::string> text = read_source_text(item.path, &wr);
+        Result<SourceText> text = read_source_text(item.path, &wr);
         if (!text.ok()) {
           log::warn(kLogTarget, "Skipped C# file " + text.error());
           return std::nullopt;

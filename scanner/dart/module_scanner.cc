@@ -86,7 +86,7 @@ class DartTreePolicy final : public ModuleTreePolicy {
   }
 
   std::optional<BuildingBlock> scan_file(const fs::path& file) const override {
-    Result<std::string> text = read_source_text(file, &root_);
+    Result<SourceText> text = read_source_text(file, &root_);
     if (!text.ok()) {
       log::warn(kLogTarget, "Failed to read " + text.error());
       return std::nullopt;

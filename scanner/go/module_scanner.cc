@@ -96,7 +96,7 @@ class GoTreePolicy final : public ModuleTreePolicy {
   bool keep_directory(const fs::path& dir) const override { return !ignored(dir); }
 
   std::optional<BuildingBlock> scan_file(const fs::path& file) const override {
-    Result<std::string> text = read_source_text(file, &boundary_);
+    Result<SourceText> text = read_source_text(file, &boundary_);
     if (!text.ok()) {
       log::warn(kLogTarget, "Failed to read " + text.error());
       return std::nullopt;

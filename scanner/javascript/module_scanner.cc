@@ -322,7 +322,7 @@ std::uint64_t count_code_lines(std::string_view text) {
 }
 
 Result<BuildingBlock> scan_file_module(const fs::path& file, const PackageScanContext& context) {
-  Result<std::string> text = read_source_text(file, context.workspace_root);
+  Result<SourceText> text = read_source_text(file, context.workspace_root);
   if (!text.ok()) return Err(std::move(text).error());
 
   std::string relative = relative_text(file, context.package_dir);

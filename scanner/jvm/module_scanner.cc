@@ -110,8 +110,7 @@ const char* log_target(JvmSources sources) {
 // workspace) is left out after a warning; one that does not parse keeps its
 // line count in the package "default".
 std::optional<ParsedSource> parse_file(const ScanContext& context, const fs::path& file, Language language) {
-  const SourceFileSlot slot(file);
-  Result<std::string> read = read_source_text(file, context.workspace);
+  Result<SourceText> read = read_source_text(file, context.workspace);
   if (!read.ok()) {
     log::warn(log_target(context.sources), "Skipping source file " + read.error());
     return std::nullopt;

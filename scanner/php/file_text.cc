@@ -9,7 +9,7 @@
 
 namespace velkor::scanner::php {
 
-Result<std::string> read_utf8_file(const std::filesystem::path& file, const files::WorkspaceRoot* root) {
+Result<SourceText> read_utf8_file(const std::filesystem::path& file, const files::WorkspaceRoot* root) {
   return read_source_text(file, root);
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "model/result.h"
+#include "scanner/common/workspace_files.h"
 
 namespace velkor::files {
 class WorkspaceRoot;  // files/workspace_file.h
@@ -18,6 +19,6 @@ namespace velkor::scanner::php {
 // reason:
 //   "/ws/composer.json: No such file or directory"
 //   "/ws/src/Legacy.php: stream did not contain valid UTF-8"
-Result<std::string> read_utf8_file(const std::filesystem::path& file, const files::WorkspaceRoot* root = nullptr);
+Result<SourceText> read_utf8_file(const std::filesystem::path& file, const files::WorkspaceRoot* root = nullptr);
 
 }  // namespace velkor::scanner::php

@@ -202,7 +202,7 @@ std::vector<DependencyReference> resolve_php_uses(const std::vector<WrittenUse>&
 // warning when the file cannot be read or is not UTF-8.
 std::optional<BuildingBlock> php_file_module(const fs::path& file, const PhpScanContext& context,
                                              const fs::path& dir, const files::WorkspaceRoot& root) {
-  Result<std::string> text = read_utf8_file(file, &root);
+  Result<SourceText> text = read_utf8_file(file, &root);
   if (!text.ok()) {
     log::warn(kLogTarget, "Skipped PHP file " + text.error());
     return std::nullopt;
@@ -361,7 +361,7 @@ std::uint64_t count_nonblank_lines(std::string_view text) {
 }
 
 Result<std::uint64_t> count_code_lines(const fs::path& file) {
-  Result<std::string> text = read_utf8_file(file);
+  Result<SourceText> text = read_utf8_file(file);
   if (!text.ok()) return Err(std::move(text).error());
   return count_nonblank_lines(*text);
 }

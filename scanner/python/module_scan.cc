@@ -132,7 +132,7 @@ class PythonTreePolicy final : public ModuleTreePolicy {
   // whole name for a .pyi stub. Its imports wait, with the package the file
   // lies in, until every module of the workspace is known.
   std::optional<BuildingBlock> scan_file(const fs::path& file) const override {
-    Result<std::string> text = read_source_text(file, &workspace_.workspace_root);
+    Result<SourceText> text = read_source_text(file, &workspace_.workspace_root);
     if (!text.ok()) {
       log::warn(kLogTarget, "Skipped Python file " + text.error());
       return std::nullopt;

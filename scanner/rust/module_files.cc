@@ -7,7 +7,6 @@
 
 #include "model/log.h"
 #include "model/unicode_text.h"
-#include "scanner/common/bytes_in_flight.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
@@ -136,7 +135,7 @@ std::shared_ptr<const RustFileFacts> read_file_facts(const fs::path& file, const
 
 }  // namespace
 
-Result<std::string> read_rust_source(const fs::path& path, const CrateScanContext& context) {
+Result<SourceText> read_rust_source(const fs::path& path, const CrateScanContext& context) {
   return read_source_text(path, context.workspace_root);
 }
 
@@ -240,8 +239,7 @@ Result<BuildingBlock> scan_module_file(const fs::path& path, const fs::path& mod
     }
     std::shared_ptr<const RustFileFacts> facts = read_file_facts(file, context);
     if (!facts) {
-      const SourceFileSlot slot(file);
-      Result<std::string> text = read_rust_source(file, context);
+      Result<SourceText> text = read_rust_source(file, context);
       if (!text.ok()) {
         // Too large, not UTF-8, no regular file, a link out of the root.
         log::warn(kLogTarget, "Skipped Rust file " + text.error());

@@ -35,6 +35,7 @@
 
 #include "model/building_block.h"
 #include "model/result.h"
+#include "scanner/common/workspace_files.h"
 
 namespace velkor::scanner::rust {
 
@@ -97,6 +98,6 @@ std::uint64_t count_rust_lines(std::string_view text);
 // The text of a workspace source file, or the failure naming it. Refuses a
 // file that is not regular, too large, not UTF-8, or whose canonical path
 // lies outside the workspace root.
-Result<std::string> read_rust_source(const std::filesystem::path& path, const CrateScanContext& context);
+Result<SourceText> read_rust_source(const std::filesystem::path& path, const CrateScanContext& context);
 
 }  // namespace velkor::scanner::rust

@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "scanner/common/bytes_in_flight.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
@@ -168,8 +167,7 @@ struct ReadFile {
 
 ReadFile read_walked_file(const CrateScanContext& reader, const WalkedFile& file) {
   ReadFile out;
-  const SourceFileSlot slot(file.path);
-  Result<std::string> text = read_rust_source(file.path, reader);
+  Result<SourceText> text = read_rust_source(file.path, reader);
   if (!text.ok()) return out;
   out.read = true;
   if (file.whole) {

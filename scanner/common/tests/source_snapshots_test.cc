@@ -1,0 +1,160 @@
+#include "scanner/common/source_snapshots.h"
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "scanner/common/workspace_files.h"
+#include "scanner/testing/temp_tree.h"
+
+namespace velkor::scanner {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kSecond = 1000 * 1000 * 1000;
+
+files::FileVersion version_changed_at(std::int64_t seconds) {
+  files::FileVersion version;
+  version.device = 1;
+  version.inode = 42;
+  version.mode = S_IFREG | 0644;
+  version.size = 5;
+  version.modified_seconds = seconds;
+  version.changed_seconds = seconds;
+  return version;
+}
+
+std::shared_ptr<const std::string> bytes(std::string text) {
+  return std::make_shared<const std::string>(std::move(text));
+}
+
+TEST(SourceSnapshots, HandsOutOnlySettledVersionsOfTheSameFileBelowTheSameRoot) {
+  SourceSnapshots snapshots(std::size_t{1} << 20, [] { return std::int64_t{0}; });
+  const files::FileVersion version = version_changed_at(100);
+  const std::int64_t settled_read = 100 * kSecond + SourceSnapshots::kSettleTime + 1;
+  snapshots.keep("/ws", "/ws/a.go", version, settled_read, bytes("hello"));
+  ASSERT_NE(nullptr, snapshots.find("/ws", "/ws/a.go", version));
+  EXPECT_EQ("hello", *snapshots.find("/ws", "/ws/a.go", version));
+
+  // Any field of the version, another root or another path: no snapshot.
+  files::FileVersion other = version;
+  other.changed_nanoseconds = 1;
+  EXPECT_EQ(nullptr, snapshots.find("/ws", "/ws/a.go", other));
+  other = version;
+  other.inode = 43;
+  EXPECT_EQ(nullptr, snapshots.find("/ws", "/ws/a.go", other));
+  other = version;
+  other.size = 6;
+  EXPECT_EQ(nullptr, snapshots.find("/ws", "/ws/a.go", other));
+  EXPECT_EQ(nullptr, snapshots.find("/other", "/ws/a.go", version));
+  EXPECT_EQ(nullptr, snapshots.find("/ws", "/ws/b.go", version));
+
+  // A read that began within the settle time of a change keeps nothing and
+  // forgets what was kept of the path; so does a change time in the future.
+  snapshots.keep("/ws", "/ws/a.go", version, settled_read - 1, bytes("hello"));
+  EXPECT_EQ(nullptr, snapshots.find("/ws", "/ws/a.go", version));
+  files::FileVersion future = version_changed_at(100);
+  future.modified_seconds = 10'000;
+  snapshots.keep("/ws", "/ws/a.go", future, settled_read, bytes("hello"));
+  EXPECT_EQ(nullptr, snapshots.find("/ws", "/ws/a.go", future));
+
+  snapshots.keep("/ws", "/ws/a.go", version, settled_read, bytes("hello"));
+  snapshots.clear();
+  EXPECT_EQ(nullptr, snapshots.find("/ws", "/ws/a.go", version));
+}
+
+TEST(SourceSnapshots, KeepsWithinItsBudgetDroppingTheLeastRecentlyUsed) {
+  // 32 shards of 4 KiB each; one path always lands in one shard.
+  SourceSnapshots snapshots(std::size_t{32} << 12, [] { return std::int64_t{0}; });
+  const files::FileVersion version = version_changed_at(1);
+  const std::int64_t read = 1 * kSecond + SourceSnapshots::kSettleTime + 1;
+  snapshots.keep("/ws", "/ws/big.go", version, read, bytes(std::string(8192, 'x')));
+  EXPECT_EQ(nullptr, snapshots.find("/ws", "/ws/big.go", version)) << "larger than a shard";
+  // Many small files: the last ones kept are found, the total stays bounded.
+  for (int i = 0; i < 2000; ++i) {
+    snapshots.keep("/ws", "/ws/f" + std::to_string(i) + ".go", version, read, bytes(std::string(100, 'y')));
+  }
+  int kept = 0;
+  for (int i = 0; i < 2000; ++i) kept += snapshots.find("/ws", "/ws/f" + std::to_string(i) + ".go", version) != nullptr;
+  EXPECT_GT(kept, 0);
+  EXPECT_LT(kept, 2000);
+  EXPECT_NE(nullptr, snapshots.find("/ws", "/ws/f1999.go", version));
+}
+
+// Whether `dir` saw a file opened since the last call.
+bool opened_since(int watch) {
+  alignas(inotify_event) char events[4096];
+  bool any = false;
+  while (::read(watch, events, sizeof events) > 0) any = true;
+  return any;
+}
+
+void write_keeping_times(const fs::path& file, const std::string& text) {
+  struct stat before {};
+  ASSERT_EQ(0, ::stat(file.c_str(), &before));
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(0, ::utimensat(AT_FDCWD, file.c_str(), times, 0));
+}
+
+TEST(ReadSourceText, AnUnchangedFileIsNotReadAgainAndEveryChangeIsSeen) {
+  testing::TempTree tree;
+  const fs::path a = tree.write("ws/a.go", "package a\n");
+  const fs::path b = tree.write("ws/b.go", "package b\n");
+  const fs::path c = tree.write("ws/c.go", "package c\n");
+  const fs::path secret = tree.write("secret/key.go", "package k\n");
+  const fs::path sibling = tree.mkdir("other");
+  // Only a file whose times lie well before its read is kept.
+  std::this_thread::sleep_for(std::chrono::nanoseconds(SourceSnapshots::kSettleTime) + std::chrono::milliseconds(300));
+  const files::WorkspaceRoot root(tree.path("ws"));
+  for (const fs::path& file : {a, b, c}) ASSERT_TRUE(read_source_text(file, &root).ok());
+
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, tree.path("ws").c_str(), IN_OPEN), 0);
+
+  // Unchanged: the same bytes, without an open.
+  Result<SourceText> again = read_source_text(a, &root);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ("package a\n", again->text());
+  EXPECT_FALSE(opened_since(watch)) << "an unchanged file was opened again";
+
+  // Rewritten with the same size and the old modification time: its change
+  // time moved, so it is read anew.
+  write_keeping_times(b, "package x\n");
+  (void)opened_since(watch);
+  Result<SourceText> rewritten = read_source_text(b, &root);
+  ASSERT_TRUE(rewritten.ok());
+  EXPECT_EQ("package x\n", rewritten->text());
+  EXPECT_TRUE(opened_since(watch));
+  // Until its times settle, it is read every time.
+  ASSERT_TRUE(read_source_text(b, &root).ok());
+  EXPECT_TRUE(opened_since(watch));
+
+  // Replaced by a link out of the workspace: refused, never the old bytes.
+  fs::remove(c);
+  fs::create_symlink(secret, c);
+  Result<SourceText> linked = read_source_text(c, &root);
+  ASSERT_FALSE(linked.ok());
+  EXPECT_EQ(c.string() + ": a link that leads outside the workspace", linked.error());
+
+  // The same file asked for below another root is checked against that one.
+  const files::WorkspaceRoot other(sibling);
+  Result<SourceText> elsewhere = read_source_text(a, &other);
+  ASSERT_FALSE(elsewhere.ok());
+  EXPECT_EQ(a.string() + ": a link that leads outside the workspace", elsewhere.error());
+  ::close(watch);
+}
+
+}  // namespace
+}  // namespace velkor::scanner
