@@ -17,6 +17,7 @@
 #include "model/unicode_text.h"
 #include "scanner/common/dir_identity.h"
 #include "scanner/common/parallel.h"
+#include "scanner/common/workspace_files.h"
 
 namespace velkor::scanner {
 
@@ -31,6 +32,13 @@ struct ListedEntry {
   bool is_dir = false;
   DirIdentity identity;  // directories only
   std::string name;      // the entry's own name, to sort by
+  std::optional<files::FileVersion> version;  // files, when the policy reads them
+};
+
+// A kept file and, when it was looked up, its version.
+struct WalkedFile {
+  fs::path path;
+  std::optional<files::FileVersion> version;
 };
 
 struct Listing {
@@ -104,7 +112,9 @@ Listing list_directory(const fs::path& dir, const WalkContext& context) {
         log::warn(kLogTarget, "Skipped " + lossy_utf8(path.native()) + ": a link that leads outside the workspace");
         continue;
       }
-      listing.entries.push_back(ListedEntry{std::move(path), false, {}, std::string(name)});
+      std::optional<files::FileVersion> version;
+      if (context.policy.reads_files()) version = files::current_file_version_at(dir_fd, entry->d_name);
+      listing.entries.push_back(ListedEntry{std::move(path), false, {}, std::string(name), version});
     } else if (!type->directory) {
       // A source name on a device, FIFO or socket (often a link to one) is
       // never opened.
@@ -114,7 +124,7 @@ Listing list_directory(const fs::path& dir, const WalkContext& context) {
     } else {
       if (!context.policy.keep_directory(path)) continue;
       if (type->link && !files::resolves_inside(path, context.root)) continue;
-      listing.entries.push_back(ListedEntry{std::move(path), true, type->identity, std::string(name)});
+      listing.entries.push_back(ListedEntry{std::move(path), true, type->identity, std::string(name), {}});
     }
   }
   std::sort(listing.entries.begin(), listing.entries.end(),
@@ -147,7 +157,7 @@ Result<BuildingBlock> walk_module_tree(const fs::path& dir, BuildingBlock top, c
   if (std::optional<DirIdentity> identity = dir_identity(dir)) entered.insert(*identity);
   std::vector<DirNode> nodes;
   nodes.push_back(DirNode{dir, kNoParent, {}});
-  std::vector<fs::path> files;
+  std::vector<WalkedFile> files;
   std::vector<std::size_t> level = {0};
   while (!level.empty()) {
     std::vector<fs::path> paths;
@@ -171,7 +181,7 @@ Result<BuildingBlock> walk_module_tree(const fs::path& dir, BuildingBlock top, c
       for (ListedEntry& entry : listing.entries) {
         if (!entry.is_dir) {
           nodes[node].slots.push_back(Slot{true, files.size()});
-          files.push_back(std::move(entry.path));
+          files.push_back(WalkedFile{std::move(entry.path), entry.version});
           continue;
         }
         if (!entered.insert(entry.identity).second) continue;
@@ -187,8 +197,10 @@ Result<BuildingBlock> walk_module_tree(const fs::path& dir, BuildingBlock top, c
     std::optional<BuildingBlock> block;
   };
   std::vector<FileOutcome> outcomes = map_entries_in_parallel(
-      files, policy, [](const ModuleTreePolicy& p, const fs::path& file) -> std::optional<FileOutcome> {
-        return FileOutcome{p.scan_file(file)};
+      files, policy, [](const ModuleTreePolicy& p, const WalkedFile& file) -> std::optional<FileOutcome> {
+        if (!file.version) return FileOutcome{p.scan_file(file.path)};
+        const KnownFileVersion known(file.path, *file.version);
+        return FileOutcome{p.scan_file(file.path)};
       });
 
   // Bottom-up: every node comes after its parent, so a reverse pass finishes

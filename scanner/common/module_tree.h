@@ -41,6 +41,10 @@ class ModuleTreePolicy {
   // A kept file as its module block; nothing leaves it out (the policy says
   // why in its own log line). Called on the scan pool.
   virtual std::optional<BuildingBlock> scan_file(const std::filesystem::path& file) const = 0;
+  // Whether scan_file reads the file (read_source_text): the walk then looks
+  // up each kept file's version while it lists the folder, where that costs
+  // least, and hands it to the read.
+  virtual bool reads_files() const { return true; }
   // The block of a directory below the walked one, without children; the
   // walk adds them and their line total.
   virtual BuildingBlock directory_block(const std::filesystem::path& dir) const = 0;

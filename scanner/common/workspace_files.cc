@@ -30,13 +30,39 @@ SourceText::SourceText(SourceText&&) noexcept = default;
 SourceText& SourceText::operator=(SourceText&&) noexcept = default;
 SourceText::~SourceText() = default;
 
+namespace {
+
+// The version the walk on this thread found for the file it scans now.
+thread_local const KnownFileVersion* known_version = nullptr;
+
+std::optional<files::FileVersion> version_now(const fs::path& file) {
+  if (known_version != nullptr) {
+    if (std::optional<files::FileVersion> version = known_version->of(file)) return version;
+  }
+  return files::current_file_version(file);
+}
+
+}  // namespace
+
+KnownFileVersion::KnownFileVersion(const fs::path& file, const files::FileVersion& version)
+    : outer_(known_version), file_(file), version_(version) {
+  known_version = this;
+}
+
+std::optional<files::FileVersion> KnownFileVersion::of(const fs::path& file) const {
+  if (&file == &file_ || file.native() == file_.native()) return version_;
+  return std::nullopt;
+}
+
+KnownFileVersion::~KnownFileVersion() { known_version = outer_; }
+
 Result<SourceText> read_source_text(const fs::path& file, const files::WorkspaceRoot* root) {
   SourceSnapshots& snapshots = source_snapshots();
   const std::int64_t read_began = snapshots.now();
   const std::string root_text = root ? root->canonical().native() : std::string();
   // The slot is taken before any byte is read, at the size the file has
   // now (0 when it cannot be looked up: the read then says why).
-  const std::optional<files::FileVersion> current = files::current_file_version(file);
+  const std::optional<files::FileVersion> current = version_now(file);
   auto scan = std::make_unique<SourceText::Scan>(
       file, current && current->size > 0 ? static_cast<std::uint64_t>(current->size) : 0);
   if (current) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,26 @@ class SourceText {
 // file's bytes come from its snapshot (scanner/common/source_snapshots.h)
 // without a read.
 Result<SourceText> read_source_text(const std::filesystem::path& file, const files::WorkspaceRoot* root);
+
+// While alive, a read of `file` on this thread takes `version` as the
+// file's current version rather than looking it up: the walk that listed the
+// file looked it up already, relative to its folder, where that costs least.
+// `file` must outlive it.
+class KnownFileVersion {
+ public:
+  KnownFileVersion(const std::filesystem::path& file, const files::FileVersion& version);
+  ~KnownFileVersion();
+  KnownFileVersion(const KnownFileVersion&) = delete;
+  KnownFileVersion& operator=(const KnownFileVersion&) = delete;
+
+  // The version when `file` is the one this was made for.
+  std::optional<files::FileVersion> of(const std::filesystem::path& file) const;
+
+ private:
+  const KnownFileVersion* outer_;
+  const std::filesystem::path& file_;
+  files::FileVersion version_;
+};
 
 // Drops the kept snapshots of source texts (a benchmark's cold start).
 void forget_source_snapshots();
