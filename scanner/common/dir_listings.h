@@ -1,0 +1,119 @@
+#pragma once
+// One listing of every directory that language detection looks at.
+//
+// The marker probes of nine languages ask the same directories the same
+// questions (does a name exist, does an entry have an extension, which
+// entries are subdirectories), Dart two levels down, and the walk below the
+// root lists the same directories again to go down. One detection keeps one
+// DirListings: a directory is read once, on first use, into its entry names
+// (in byte order) with whether each is a directory, and every later question
+// about its entries is answered from that listing. The directories are not
+// expected to change during one detection.
+//
+// A directory that cannot be read to its end answers from what was read; a
+// name not among those is then asked of the file system, as a query of the
+// name alone would be (a directory that may be searched but not read still
+// shows its "build.gradle").
+//
+// Every member may be called from any thread. The first thread to ask reads
+// the directory and the others wait for it; reading runs no pool tasks, so
+// the wait cannot deadlock.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+namespace velkor::scanner {
+
+class DirListings;
+
+// A directory as one listing shows it. "Is a directory" follows links, as a
+// listing of subdirectories does; links are never read further than that.
+class ListedDir {
+ public:
+  ListedDir(const ListedDir&) = delete;
+  ListedDir& operator=(const ListedDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // Whether an entry `name` exists (file, directory or link), as
+  // entry_exists() answers.
+  bool has(std::string_view name) const;
+  bool has_any(std::initializer_list<std::string_view> names) const;
+  // The same without reading the directory for it: from the listing when
+  // the directory has been read already, else asked of the file system.
+  // For a directory that a test looks into for one name only and that is
+  // listed only if the walk goes down to it (Dart's second level): one
+  // query by name costs less than a listing nobody else uses.
+  bool has_without_reading(std::string_view name) const;
+  // Whether an entry's extension (file_extension()) is one of `extensions`.
+  bool has_extension(std::initializer_list<std::string_view> extensions) const;
+  // Whether `relative`, a path of several names such as "src/main/java",
+  // exists below the directory. Asked of the file system at once: listing
+  // each directory on the way would cost more than the one query.
+  bool has_path(std::string_view relative) const;
+
+  // Why the directory could not be read to its end; empty when it was.
+  std::error_code error() const;
+  // Reads the directory now, when it has not been read yet.
+  void read() const { (void)listing(); }
+
+  // The entries that are directories, in name order (the path order of
+  // sort_paths() for siblings); none when the directory cannot be read.
+  std::size_t subdirectory_count() const;
+  const ListedDir& subdirectory(std::size_t index) const;
+  std::vector<std::filesystem::path> subdirectory_paths() const;
+
+ private:
+  friend class DirListings;
+
+  struct Listing {
+    std::vector<std::string> names;       // byte order
+    std::vector<std::uint32_t> subdirs;   // indices into `names`, in order
+    std::error_code error;
+    // Per subdirectory: its own listing, once asked for.
+    std::unique_ptr<std::atomic<const ListedDir*>[]> subdir_listings;
+  };
+
+  ListedDir(DirListings& owner, std::filesystem::path path) : owner_(owner), path_(std::move(path)) {}
+  // The directory is read on the first call.
+  const Listing& listing() const;
+
+  DirListings& owner_;
+  const std::filesystem::path path_;
+  mutable std::once_flag read_once_;
+  mutable Listing listing_;  // written once, under read_once_
+  mutable std::atomic<bool> was_read_{false};  // set once listing_ is complete
+};
+
+// The listings of one detection, one per directory path.
+class DirListings {
+ public:
+  DirListings() = default;
+  DirListings(const DirListings&) = delete;
+  DirListings& operator=(const DirListings&) = delete;
+
+  // The directory at `path`; it is read when first asked about its entries.
+  const ListedDir& dir(const std::filesystem::path& path);
+
+ private:
+  // The directories by path, in shards so that the threads of one
+  // detection seldom wait for each other; a directory never moves.
+  struct Shard {
+    std::mutex mutex;  // guards dirs
+    std::unordered_map<std::string, std::unique_ptr<ListedDir>> dirs;
+  };
+  static constexpr std::size_t kShards = 16;
+  Shard shards_[kShards];
+};
+
+}  // namespace velkor::scanner
