@@ -8,12 +8,16 @@
 #include <functional>
 
 #include "scanner/common/dir_walk.h"
+#include "scanner/common/parallel.h"
 
 namespace velkor::scanner {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// From this many subdirectories on, they are read on the scan pool.
+constexpr std::size_t kPooledReads = 16;
 
 struct ReadEntry {
   std::string name;
@@ -71,17 +75,13 @@ const ListedDir::Listing& ListedDir::listing() const {
 }
 
 bool ListedDir::has(std::string_view name) const {
-  const Listing& read = listing();
+  if (!was_read_.load(std::memory_order_acquire)) return entry_exists(path_, name);
+  const Listing& read = listing_;
   if (std::binary_search(read.names.begin(), read.names.end(), name,
                          [](std::string_view a, std::string_view b) { return a < b; })) {
     return true;
   }
   return read.error && entry_exists(path_, name);
-}
-
-bool ListedDir::has_without_reading(std::string_view name) const {
-  if (was_read_.load(std::memory_order_acquire)) return has(name);
-  return entry_exists(path_, name);
 }
 
 bool ListedDir::has_any(std::initializer_list<std::string_view> names) const {
@@ -97,6 +97,15 @@ bool ListedDir::has_extension(std::initializer_list<std::string_view> extensions
 }
 
 bool ListedDir::has_path(std::string_view relative) const { return entry_exists(path_, relative); }
+
+void ListedDir::read_with_subdirectories() const {
+  const std::size_t count = subdirectory_count();
+  if (count < kPooledReads) {
+    for (std::size_t i = 0; i < count; ++i) subdirectory(i).read();
+    return;
+  }
+  detail::run_indexed(count, [this](std::size_t i) { subdirectory(i).read(); });
+}
 
 std::error_code ListedDir::error() const { return listing().error; }
 

@@ -10,6 +10,11 @@
 // about its entries is answered from that listing. The directories are not
 // expected to change during one detection.
 //
+// A question of one name does not read a directory by itself: a directory
+// not read yet has the name asked of the file system, since one query costs
+// less than a listing nobody else uses. Detection reads each directory it
+// probes, and its subdirectories, before the tests ask (dir.read_with_subdirectories()).
+//
 // A directory that cannot be read to its end answers from what was read; a
 // name not among those is then asked of the file system, as a query of the
 // name alone would be (a directory that may be searched but not read still
@@ -46,15 +51,10 @@ class ListedDir {
   const std::filesystem::path& path() const { return path_; }
 
   // Whether an entry `name` exists (file, directory or link), as
-  // entry_exists() answers.
+  // entry_exists() answers: from the listing once the directory has been
+  // read, else asked of the file system.
   bool has(std::string_view name) const;
   bool has_any(std::initializer_list<std::string_view> names) const;
-  // The same without reading the directory for it: from the listing when
-  // the directory has been read already, else asked of the file system.
-  // For a directory that a test looks into for one name only and that is
-  // listed only if the walk goes down to it (Dart's second level): one
-  // query by name costs less than a listing nobody else uses.
-  bool has_without_reading(std::string_view name) const;
   // Whether an entry's extension (file_extension()) is one of `extensions`.
   bool has_extension(std::initializer_list<std::string_view> extensions) const;
   // Whether `relative`, a path of several names such as "src/main/java",
@@ -66,6 +66,9 @@ class ListedDir {
   std::error_code error() const;
   // Reads the directory now, when it has not been read yet.
   void read() const { (void)listing(); }
+  // Reads the directory and then its subdirectories, those of a large
+  // directory side by side on the scan pool.
+  void read_with_subdirectories() const;
 
   // The entries that are directories, in name order (the path order of
   // sort_paths() for siblings); none when the directory cannot be read.

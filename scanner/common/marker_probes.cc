@@ -56,8 +56,7 @@ bool subdirectory_has_entry(const ListedDir& dir, std::string_view name) {
 
 bool subdirectory_or_below_has_entry(const ListedDir& dir, std::string_view name) {
   return any_subdirectory(dir, [name](const ListedDir& sub) {
-    return sub.has(name) ||
-           any_subdirectory(sub, [name](const ListedDir& below) { return below.has_without_reading(name); });
+    return sub.has(name) || any_subdirectory(sub, [name](const ListedDir& below) { return below.has(name); });
   });
 }
 

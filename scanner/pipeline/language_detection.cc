@@ -36,14 +36,14 @@ static std::string_view detected_event(Language language) {
   return "";
 }
 
-// The nine languages' tests, in Language order, one after the other, all
-// answered from one listing of the directory (read first: most tests list
-// it) and of its subdirectories (read by the first test that looks into
-// them). Each test runs the subdirectories of a large directory on the pool
-// itself.
+// The nine languages' tests, in Language order, one after the other. The
+// directory and its subdirectories are read first, since the C# and Dart
+// tests list them all in nearly every directory; every test then answers
+// from those listings, and only Dart's second level and the Java and Kotlin
+// source folders are asked of the file system by name.
 static DetectionResult detect_languages_in(const ListedDir& dir) {
   log::debug(kTarget, "Detecting languages in workspace: " + dir.path().string());
-  dir.read();
+  dir.read_with_subdirectories();
   std::vector<Language> found;
   for (Language language : kAllLanguages) {
     Result<bool, std::error_code> probe = registration_of(language).shows_markers(dir);

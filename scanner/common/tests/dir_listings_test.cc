@@ -35,6 +35,7 @@ TEST(ListedDir, AnswersAsTheFileSystemQueries) {
 
   DirListings listings;
   const ListedDir& dir = listings.dir(ws);
+  dir.read_with_subdirectories();
   for (const char* name : {"Cargo.toml", "lib", "to_lib", "up", "dangling", "to_file", "cargo.toml", "a.dart",
                            "missing"}) {
     EXPECT_EQ(entry_exists(ws, name), dir.has(name)) << name;
@@ -50,28 +51,29 @@ TEST(ListedDir, AnswersAsTheFileSystemQueries) {
   EXPECT_FALSE(dir.error());
 
   const ListedDir& missing = listings.dir(tree.path("missing"));
+  missing.read();
   EXPECT_FALSE(missing.has("Cargo.toml"));
   EXPECT_EQ(0u, missing.subdirectory_count());
   EXPECT_TRUE(missing.error());
 }
 
 // A directory is read once: what it held then answers every later question
-// of the same listings, and a name asked without reading it is asked of the
-// file system until it is read.
+// of the same listings. Until it is read, a name is asked of the file system.
 TEST(ListedDir, ReadOnceOnFirstUse) {
   TempTree tree;
   tree.mkdir("ws");
   DirListings listings;
   const ListedDir& dir = listings.dir(tree.path("ws"));
   tree.write("ws/go.mod");
-  EXPECT_TRUE(dir.has_without_reading("go.mod"));
+  EXPECT_TRUE(dir.has("go.mod"));
   fs::remove(tree.path("ws/go.mod"));
   EXPECT_FALSE(dir.has("go.mod"));
+  EXPECT_FALSE(dir.has_extension({"mod"}));  // reads it
   tree.write("ws/go.mod");
   EXPECT_FALSE(dir.has("go.mod"));
-  EXPECT_FALSE(dir.has_without_reading("go.mod"));
+  EXPECT_FALSE(dir.has_extension({"mod"}));
   DirListings fresh;
-  EXPECT_TRUE(fresh.dir(tree.path("ws")).has("go.mod"));
+  EXPECT_TRUE(fresh.dir(tree.path("ws")).has_extension({"mod"}));
 }
 
 // A directory that may be searched but not read still shows the names in
@@ -84,6 +86,7 @@ TEST(ListedDir, UnreadableDirectoryAsksByName) {
   fs::permissions(tree.path("ws"), fs::perms::owner_write | fs::perms::owner_exec);
   DirListings listings;
   const ListedDir& dir = listings.dir(tree.path("ws"));
+  dir.read();
   const bool has_build_file = dir.has("build.gradle");
   const bool has_settings = dir.has("settings.gradle");
   fs::permissions(tree.path("ws"), fs::perms::owner_all);
