@@ -60,7 +60,9 @@ std::vector<ReadEntry> read_dir(const fs::path& dir, std::error_code& error) {
 }  // namespace
 
 const ListedDir::Listing& ListedDir::listing() const {
-  std::call_once(read_once_, [this] {
+  if (was_read_.load(std::memory_order_acquire)) return listing_;
+  std::lock_guard<std::mutex> lock(read_mutex_);
+  if (!was_read_.load(std::memory_order_relaxed)) {
     std::vector<ReadEntry> entries = read_dir(path_, listing_.error);
     std::sort(entries.begin(), entries.end(), [](const ReadEntry& a, const ReadEntry& b) { return a.name < b.name; });
     listing_.names.reserve(entries.size());
@@ -70,7 +72,7 @@ const ListedDir::Listing& ListedDir::listing() const {
     }
     listing_.subdir_listings = std::make_unique<std::atomic<const ListedDir*>[]>(listing_.subdirs.size());
     was_read_.store(true, std::memory_order_release);
-  });
+  }
   return listing_;
 }
 

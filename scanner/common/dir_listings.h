@@ -93,9 +93,12 @@ class ListedDir {
 
   DirListings& owner_;
   const std::filesystem::path path_;
-  mutable std::once_flag read_once_;
-  mutable Listing listing_;  // written once, under read_once_
-  mutable std::atomic<bool> was_read_{false};  // set once listing_ is complete
+  // Set once listing_ is complete; listing_ is written once, under
+  // read_mutex_ (a mutex rather than std::call_once, whose first call always
+  // costs a system call to wake waiters, one per directory).
+  mutable std::atomic<bool> was_read_{false};
+  mutable std::mutex read_mutex_;
+  mutable Listing listing_;
 };
 
 // The listings of one detection, one per directory path.

@@ -4,8 +4,6 @@
 #include <string_view>
 #include <system_error>
 
-#include <tbb/parallel_invoke.h>
-
 #include "model/log.h"
 #include "scanner/common/dir_listings.h"
 #include "scanner/common/language_registration.h"
@@ -87,17 +85,15 @@ static Status<std::string> detect_languages_below(const fs::path& root, DirListi
 }
 
 DetectionResult detect_workspace_languages(const fs::path& root) {
-  // One listing of each directory for the whole detection. The root's
-  // probes and the walk below it do not depend on each other: they run side
-  // by side, and the root's languages come first.
+  // One listing of each directory for the whole detection. The walk below
+  // the root goes first: it reads the root's subdirectories and theirs, so
+  // the root's probes, Dart's two levels down included, then answer from
+  // listings alone. The root's languages still come first, and so does its
+  // failure.
   DirListings listings;
-  DetectionResult list = std::vector<Language>{};
   std::vector<Language> found_below;
-  Status<std::string> below = Ok();
-  scan_pool().execute([&] {
-    tbb::parallel_invoke([&] { list = detect_languages_in(listings.dir(root)); },
-                         [&] { below = detect_languages_below(root, listings, found_below); });
-  });
+  Status<std::string> below = detect_languages_below(root, listings, found_below);
+  DetectionResult list = detect_languages_in(listings.dir(root));
   if (!list.ok()) return list;
   if (!below.ok()) return Err(std::move(below).error());
   for (Language language : found_below) {
