@@ -1,10 +1,11 @@
 #pragma once
 // Building blocks of the marker tests that languages register: whether a
 // directory, or one of its subdirectories, holds an entry of a given name or
-// extension. The tests ask a directory's one listing (dir_listings.h), so the
-// nine languages' tests of one directory read each directory once; links are
-// followed, names compared byte for byte; an unreadable directory holds
-// nothing.
+// extension. They answer from the listings of a DirListings (dir_listings.h):
+// in one detection each directory is read once and the nine languages' tests
+// all answer from that listing; a name in a directory not read is asked of
+// the file system. Links are followed, names compared byte for byte; an
+// unreadable directory holds nothing.
 
 #include <filesystem>
 #include <initializer_list>
