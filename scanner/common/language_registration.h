@@ -7,7 +7,9 @@
 // Two marker tests, because detection and scanning ask different things:
 //   shows_markers  does `dir` hold anything of the language (a manifest, a
 //                  lock file, a package folder below)? Detection walks down
-//                  until it finds such directories.
+//                  until it finds such directories; the tests of all
+//                  languages answer from one listing of each directory
+//                  (marker_probes.h).
 //   is_scan_root   is `dir` a root the language's finder scans as it is?
 //                  When the workspace root is none, the nested workspaces
 //                  below it are searched and scanned one by one.
@@ -19,6 +21,7 @@
 
 #include "model/language.h"
 #include "model/result.h"
+#include "scanner/common/marker_probes.h"
 #include "scanner/common/package_finder.h"
 
 namespace velkor::scanner {
@@ -27,7 +30,7 @@ using MarkerProbe = Result<bool, std::error_code> (*)(const std::filesystem::pat
 
 struct LanguageRegistration {
   Language language;
-  MarkerProbe shows_markers = nullptr;
+  MarkerTest shows_markers = nullptr;
   MarkerProbe is_scan_root = nullptr;
   // The language's package finder; null while the language has no scanner
   // in this build (a scan of it then fails with a clear text).

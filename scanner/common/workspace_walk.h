@@ -48,12 +48,15 @@ bool may_enter_directory(const std::filesystem::path& dir, const files::Workspac
 // Walks the directories below `start`, which lies inside `root`, calling
 // `visit` once for each directory below `start` (never for `start` itself).
 // An error ends the walk and is returned.
+//   list:  std::vector<std::filesystem::path>(const std::filesystem::path& dir),
+//          the subdirectories of `dir` in path order, as list_subdirectories()
+//          gives them (a caller that has listed them already hands them on)
 //   look:  L(const std::filesystem::path& dir)
 //   visit: Result<WalkStep>(const std::filesystem::path& dir, L& look)
-template <typename Look, typename Visit>
+template <typename List, typename Look, typename Visit>
 Status<std::string> walk_workspace_directories(const std::filesystem::path& root,
-                                               const std::filesystem::path& start, const Look& look,
-                                               const Visit& visit) {
+                                               const std::filesystem::path& start, const List& list,
+                                               const Look& look, const Visit& visit) {
   namespace fs = std::filesystem;
   using Looked = std::invoke_result_t<const Look&, const fs::path&>;
   struct Listed {
@@ -72,7 +75,7 @@ Status<std::string> walk_workspace_directories(const std::filesystem::path& root
   };
   const Context context{workspace_root, look};
   auto open = [&](const fs::path& dir) {
-    Frame frame{list_subdirectories(dir), {}, 0};
+    Frame frame{list(dir), {}, 0};
     frame.listed = map_entries_in_parallel(frame.subdirs, context,
                                            [](const Context& c, const fs::path& sub) -> std::optional<Listed> {
                                              Listed listed;
@@ -102,6 +105,15 @@ Status<std::string> walk_workspace_directories(const std::filesystem::path& root
     if (step.value() == WalkStep::kDescend) stack.push_back(open(sub));
   }
   return Ok();
+}
+
+// The same, each directory listed with list_subdirectories().
+template <typename Look, typename Visit>
+Status<std::string> walk_workspace_directories(const std::filesystem::path& root,
+                                               const std::filesystem::path& start, const Look& look,
+                                               const Visit& visit) {
+  return walk_workspace_directories(
+      root, start, [](const std::filesystem::path& dir) { return list_subdirectories(dir); }, look, visit);
 }
 
 }  // namespace velkor::scanner

@@ -7,12 +7,14 @@ namespace velkor::scanner::csharp {
 
 namespace fs = std::filesystem;
 
-Result<bool, std::error_code> shows_csharp_markers(const fs::path& dir) {
+Result<bool, std::error_code> shows_csharp_markers(const ListedDir& dir) {
   // One listing of the directory for all three; projects one level down too.
-  return dir_has_file_with_any_extension(dir, {"sln", "slnx", "csproj"}) || subdirectory_has_extension(dir, "csproj");
+  return dir.has_extension({"sln", "slnx", "csproj"}) || subdirectory_has_extension(dir, "csproj");
 }
 
-Result<bool, std::error_code> is_csharp_scan_root(const fs::path& dir) { return shows_csharp_markers(dir); }
+Result<bool, std::error_code> is_csharp_scan_root(const fs::path& dir) {
+  return run_marker_test(dir, &shows_csharp_markers);
+}
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 namespace velkor::scanner::csharp {
 
-Result<bool, std::error_code> shows_csharp_markers(const std::filesystem::path& dir);
+Result<bool, std::error_code> shows_csharp_markers(const ListedDir& dir);
 Result<bool, std::error_code> is_csharp_scan_root(const std::filesystem::path& dir);
 
 // Whether `dir` holds a solution file (*.sln or *.slnx, case-sensitive).

@@ -13,7 +13,7 @@
 
 namespace velkor::scanner::dart {
 
-Result<bool, std::error_code> shows_dart_markers(const std::filesystem::path& dir);
+Result<bool, std::error_code> shows_dart_markers(const ListedDir& dir);
 Result<bool, std::error_code> is_dart_scan_root(const std::filesystem::path& dir);
 
 // The Dart package finder (package_finder.h).

@@ -7,11 +7,13 @@ namespace velkor::scanner::go {
 
 namespace fs = std::filesystem;
 
-Result<bool, std::error_code> shows_go_markers(const fs::path& dir) {
-  return any_entry_exists(dir, {"go.mod", "go.work"}) || subdirectory_has_entry(dir, "go.mod");
+Result<bool, std::error_code> shows_go_markers(const ListedDir& dir) {
+  return dir.has_any({"go.mod", "go.work"}) || subdirectory_has_entry(dir, "go.mod");
 }
 
-Result<bool, std::error_code> is_go_scan_root(const fs::path& dir) { return shows_go_markers(dir); }
+Result<bool, std::error_code> is_go_scan_root(const fs::path& dir) {
+  return run_marker_test(dir, &shows_go_markers);
+}
 
 bool is_go_workspace_root(const fs::path& dir) { return entry_exists(dir, "go.work"); }
 

@@ -13,7 +13,7 @@
 
 namespace velkor::scanner::go {
 
-Result<bool, std::error_code> shows_go_markers(const std::filesystem::path& dir);
+Result<bool, std::error_code> shows_go_markers(const ListedDir& dir);
 Result<bool, std::error_code> is_go_scan_root(const std::filesystem::path& dir);
 
 // Whether `dir` is a Go workspace root: a go.work exists.

@@ -10,12 +10,14 @@ namespace fs = std::filesystem;
 // A Gradle or Maven build file, and the language's source folder in `dir`
 // or one level down. A directory with a build file that cannot be listed
 // is an error.
-Result<bool, std::error_code> shows_java_markers(const fs::path& dir) {
+Result<bool, std::error_code> shows_java_markers(const ListedDir& dir) {
   if (!jvm::has_jvm_build_file(dir)) return false;
   return dir_or_subdirectory_has_path(dir, "src/main/java");
 }
 
-Result<bool, std::error_code> is_java_scan_root(const fs::path& dir) { return shows_java_markers(dir); }
+Result<bool, std::error_code> is_java_scan_root(const fs::path& dir) {
+  return run_marker_test(dir, &shows_java_markers);
+}
 
 namespace {
 

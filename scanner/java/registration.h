@@ -15,7 +15,7 @@
 
 namespace velkor::scanner::java {
 
-Result<bool, std::error_code> shows_java_markers(const std::filesystem::path& dir);
+Result<bool, std::error_code> shows_java_markers(const ListedDir& dir);
 Result<bool, std::error_code> is_java_scan_root(const std::filesystem::path& dir);
 // Projects from the Gradle or Maven build files at the root, then their
 // Java module trees (scanner/jvm).

@@ -8,8 +8,8 @@ namespace velkor::scanner::javascript {
 
 namespace fs = std::filesystem;
 
-Result<bool, std::error_code> shows_javascript_markers(const fs::path& dir) {
-  return any_entry_exists(dir, {"package.json", "yarn.lock", "package-lock.json", "pnpm-lock.yaml"});
+Result<bool, std::error_code> shows_javascript_markers(const ListedDir& dir) {
+  return dir.has_any({"package.json", "yarn.lock", "package-lock.json", "pnpm-lock.yaml"});
 }
 
 Result<bool, std::error_code> is_javascript_scan_root(const fs::path& dir) {

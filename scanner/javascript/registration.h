@@ -13,7 +13,7 @@
 
 namespace velkor::scanner::javascript {
 
-Result<bool, std::error_code> shows_javascript_markers(const std::filesystem::path& dir);
+Result<bool, std::error_code> shows_javascript_markers(const ListedDir& dir);
 Result<bool, std::error_code> is_javascript_scan_root(const std::filesystem::path& dir);
 const PackageFinder& javascript_package_finder();
 

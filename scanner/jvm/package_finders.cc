@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "scanner/common/dir_walk.h"
 #include "scanner/common/marker_probes.h"
 #include "scanner/common/sort_orders.h"
 #include "scanner/jvm/module_scanner.h"
@@ -31,9 +33,16 @@ ScanResult find_jvm_packages(const std::filesystem::path& root, const ScanOption
   return find_jvm_packages(root, options, jvm_sources_of(language));
 }
 
+// The build files of Gradle and Maven, in the order they are tested.
+static constexpr std::string_view kBuildFiles[] = {"settings.gradle.kts", "settings.gradle", "build.gradle.kts",
+                                                   "build.gradle",        "gradlew",         "pom.xml"};
+
 bool has_jvm_build_file(const std::filesystem::path& dir) {
-  return any_entry_exists(dir, {"settings.gradle.kts", "settings.gradle", "build.gradle.kts", "build.gradle", "gradlew",
-                                "pom.xml"});
+  return std::ranges::any_of(kBuildFiles, [&dir](std::string_view name) { return entry_exists(dir, name); });
+}
+
+bool has_jvm_build_file(const ListedDir& dir) {
+  return std::ranges::any_of(kBuildFiles, [&dir](std::string_view name) { return dir.has(name); });
 }
 
 Result<bool, std::error_code> is_jvm_build_root(const std::filesystem::path& dir) {

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "model/language.h"
+#include "scanner/common/dir_listings.h"
 #include "scanner/common/package_finder.h"
 #include "scanner/jvm/project_discovery.h"
 
@@ -27,6 +28,8 @@ ScanResult find_jvm_packages(const std::filesystem::path& root, const ScanOption
 // Whether `dir` holds a Gradle or Maven build file: settings.gradle[.kts],
 // build.gradle[.kts], gradlew or pom.xml.
 bool has_jvm_build_file(const std::filesystem::path& dir);
+// The same, answered from the directory's listing (language detection).
+bool has_jvm_build_file(const ListedDir& dir);
 
 // Whether `dir` is a root the build finder scans as it is: Java's or
 // Kotlin's scan root test holds for it (a Gradle or Maven build file, and

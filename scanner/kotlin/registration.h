@@ -15,7 +15,7 @@
 
 namespace velkor::scanner::kotlin {
 
-Result<bool, std::error_code> shows_kotlin_markers(const std::filesystem::path& dir);
+Result<bool, std::error_code> shows_kotlin_markers(const ListedDir& dir);
 Result<bool, std::error_code> is_kotlin_scan_root(const std::filesystem::path& dir);
 // Projects from the Gradle or Maven build files at the root, then their
 // Kotlin module trees (scanner/jvm).

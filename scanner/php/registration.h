@@ -13,7 +13,7 @@
 
 namespace velkor::scanner::php {
 
-Result<bool, std::error_code> shows_php_markers(const std::filesystem::path& dir);
+Result<bool, std::error_code> shows_php_markers(const ListedDir& dir);
 Result<bool, std::error_code> is_php_scan_root(const std::filesystem::path& dir);
 const PackageFinder& php_package_finder();
 

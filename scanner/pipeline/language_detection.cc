@@ -4,10 +4,8 @@
 #include <string_view>
 #include <system_error>
 
-#include <tbb/parallel_invoke.h>
-
 #include "model/log.h"
-#include "scanner/common/dir_walk.h"
+#include "scanner/common/dir_listings.h"
 #include "scanner/common/language_registration.h"
 #include "scanner/common/parallel.h"
 #include "scanner/common/skip_rules.h"
@@ -36,24 +34,19 @@ static std::string_view detected_event(Language language) {
   return "";
 }
 
-DetectionResult detect_languages(const fs::path& dir) {
-  log::debug(kTarget, "Detecting languages in workspace: " + dir.string());
-  // The probes run side by side (several list every subdirectory of a
-  // directory that holds hundreds) and are taken in language order, so the
-  // failure reported is that of the first language that fails.
-  const std::vector<Language> languages(kAllLanguages.begin(), kAllLanguages.end());
-  std::vector<Result<bool, std::error_code>> probes = map_entries_in_parallel(
-      languages, dir,
-      [](const fs::path& d, const Language& language) -> std::optional<Result<bool, std::error_code>> {
-        return registration_of(language).shows_markers(d);
-      });
+// The nine languages' tests, in Language order, one after the other. The
+// directory and its subdirectories are read first, since the C# and Dart
+// tests list them all in nearly every directory; every test then answers
+// from those listings, and only Dart's second level and the Java and Kotlin
+// source folders are asked of the file system by name.
+static DetectionResult detect_languages_in(const ListedDir& dir) {
+  log::debug(kTarget, "Detecting languages in workspace: " + dir.path().string());
+  dir.read_with_subdirectories();
   std::vector<Language> found;
-  for (std::size_t i = 0; i < languages.size(); ++i) {
-    const Language language = languages[i];
-    Result<bool, std::error_code>& probe = probes[i];
+  for (Language language : kAllLanguages) {
+    Result<bool, std::error_code> probe = registration_of(language).shows_markers(dir);
     if (!probe.ok()) return Err(detection_io_error_text(probe.error()));
-    const bool present = probe.value();
-    if (present) {
+    if (probe.value()) {
       log::debug(kTarget, detected_event(language));
       found.push_back(language);
     }
@@ -61,17 +54,26 @@ DetectionResult detect_languages(const fs::path& dir) {
   return found;
 }
 
+DetectionResult detect_languages(const fs::path& dir) {
+  DirListings listings;
+  return detect_languages_in(listings.dir(dir));
+}
+
 // Depth first below `root`, in path order; a directory that shows a marker
 // is not searched deeper. Directory links are followed inside the workspace
-// only, and every directory is entered once.
-static Status<std::string> detect_languages_below(const fs::path& root, std::vector<Language>& list) {
+// only, and every directory is entered once. The walk takes each
+// directory's subdirectories from the listing its probes used.
+static Status<std::string> detect_languages_below(const fs::path& root, DirListings& listings,
+                                                  std::vector<Language>& list) {
+  auto subdirectories = [&listings](const fs::path& dir) { return listings.dir(dir).subdirectory_paths(); };
   // Nothing for a skipped name: it is never probed.
-  auto look = [&root](const fs::path& sub) -> std::optional<DetectionResult> {
+  auto look = [&root, &listings](const fs::path& sub) -> std::optional<DetectionResult> {
     if (is_ignored_path(sub, root, std::nullopt)) return std::nullopt;
-    return detect_languages(sub);
+    return detect_languages_in(listings.dir(sub));
   };
   return walk_workspace_directories(
-      root, root, look, [&](const fs::path&, std::optional<DetectionResult>& here) -> Result<WalkStep> {
+      root, root, subdirectories, look,
+      [&](const fs::path&, std::optional<DetectionResult>& here) -> Result<WalkStep> {
         if (!here) return WalkStep::kSkip;
         if (!here->ok()) return Err(std::move(*here).error());
         if (here->value().empty()) return WalkStep::kDescend;
@@ -83,15 +85,15 @@ static Status<std::string> detect_languages_below(const fs::path& root, std::vec
 }
 
 DetectionResult detect_workspace_languages(const fs::path& root) {
-  // The root's probes and the walk below it do not depend on each other:
-  // they run side by side, and the root's languages come first.
-  DetectionResult list = std::vector<Language>{};
+  // One listing of each directory for the whole detection. The walk below
+  // the root goes first: it reads the root's subdirectories and theirs, so
+  // the root's probes, Dart's two levels down included, then answer from
+  // listings alone. The root's languages still come first, and so does its
+  // failure.
+  DirListings listings;
   std::vector<Language> found_below;
-  Status<std::string> below = Ok();
-  scan_pool().execute([&] {
-    tbb::parallel_invoke([&] { list = detect_languages(root); },
-                         [&] { below = detect_languages_below(root, found_below); });
-  });
+  Status<std::string> below = detect_languages_below(root, listings, found_below);
+  DetectionResult list = detect_languages_in(listings.dir(root));
   if (!list.ok()) return list;
   if (!below.ok()) return Err(std::move(below).error());
   for (Language language : found_below) {

@@ -15,7 +15,7 @@
 
 namespace velkor::scanner::python {
 
-Result<bool, std::error_code> shows_python_markers(const std::filesystem::path& dir);
+Result<bool, std::error_code> shows_python_markers(const ListedDir& dir);
 Result<bool, std::error_code> is_python_scan_root(const std::filesystem::path& dir);
 
 inline constexpr LanguageRegistration kRegistration{Language::Python, &shows_python_markers, &is_python_scan_root,

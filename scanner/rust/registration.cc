@@ -8,8 +8,8 @@ namespace velkor::scanner::rust {
 
 namespace fs = std::filesystem;
 
-Result<bool, std::error_code> shows_rust_markers(const fs::path& dir) {
-  return any_entry_exists(dir, {"Cargo.toml", "Cargo.lock"});
+Result<bool, std::error_code> shows_rust_markers(const ListedDir& dir) {
+  return dir.has_any({"Cargo.toml", "Cargo.lock"});
 }
 
 Result<bool, std::error_code> is_rust_scan_root(const fs::path& dir) { return any_entry_exists(dir, {"Cargo.toml"}); }

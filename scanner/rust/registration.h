@@ -13,7 +13,7 @@
 
 namespace velkor::scanner::rust {
 
-Result<bool, std::error_code> shows_rust_markers(const std::filesystem::path& dir);
+Result<bool, std::error_code> shows_rust_markers(const ListedDir& dir);
 Result<bool, std::error_code> is_rust_scan_root(const std::filesystem::path& dir);
 
 // Whether `dir` is a Cargo workspace root: its Cargo.toml parses and has a

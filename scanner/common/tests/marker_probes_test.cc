@@ -23,10 +23,12 @@ TEST(MarkerProbes, EachProbeLooksAtItsOwnLevels) {
     return dir_has_file_with_any_extension(dir, {"one", "onex", "three"});
   };
   const Probe three_below = [](const std::filesystem::path& dir) {
-    return subdirectory_has_extension(dir, "three");
+    DirListings listings;
+    return subdirectory_has_extension(listings.dir(dir), "three");
   };
   const Probe marker_below = [](const std::filesystem::path& dir) {
-    return subdirectory_or_below_has_entry(dir, "marker.yaml");
+    DirListings listings;
+    return subdirectory_or_below_has_entry(listings.dir(dir), "marker.yaml");
   };
   struct Case {
     const char* what;
