@@ -62,7 +62,10 @@ void DirectoryWalker::open_directory(const fs::path& dir, std::size_t depth) {
   queue_.insert(queue_.end(), std::make_move_iterator(items.rbegin()), std::make_move_iterator(items.rend()));
 }
 
-std::vector<WalkItem> walk_items(const fs::path& root, std::optional<std::size_t> max_depth, const WalkFilter& filter) {
+// walk_items and walk_items_filtered_on_pool: the filter runs on the pool
+// beside each listing when `filter_on_pool`, else on the calling thread.
+static std::vector<WalkItem> walk_items_by_depth(const fs::path& root, std::optional<std::size_t> max_depth,
+                                                 const WalkFilter& filter, bool filter_on_pool) {
   std::vector<WalkItem> out;
   std::error_code ec;
   // The root itself is resolved when it is a link.
@@ -90,30 +93,38 @@ std::vector<WalkItem> walk_items(const fs::path& root, std::optional<std::size_t
     fs::path dir;
     std::size_t depth = 0;
   };
+  // Whether the walk keeps an item: errors are reported but never kept.
+  auto keep_items = [&filter](Listed& listed) {
+    listed.kept.assign(listed.items.size(), false);
+    for (std::size_t i = 0; i < listed.items.size(); ++i) {
+      const WalkEntry* entry = std::get_if<WalkEntry>(&listed.items[i]);
+      listed.kept[i] = entry != nullptr && (!filter || filter(*entry));
+    }
+  };
   std::vector<Listed> listings;
   std::vector<Pending> level = {Pending{root, 1}};
   while (!level.empty()) {
-    std::vector<std::vector<WalkItem>> read = map_entries_in_parallel(
-        level, 0, [](int, const Pending& pending) -> std::optional<std::vector<WalkItem>> {
-          return list_walk_items(pending.dir, pending.depth);
+    std::vector<Listed> read = map_entries_in_parallel(
+        level, 0, [&](int, const Pending& pending) -> std::optional<Listed> {
+          Listed listed;
+          listed.items = list_walk_items(pending.dir, pending.depth);
+          if (filter_on_pool) keep_items(listed);
+          return listed;
         });
     // The listings of the next depth follow those of this one.
     const std::size_t level_end = listings.size() + read.size();
     std::vector<Pending> next;
-    for (std::vector<WalkItem>& items : read) {
-      Listed listed;
-      listed.kept.assign(items.size(), false);
-      listed.opened.assign(items.size(), kNotOpened);
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        const WalkEntry* entry = std::get_if<WalkEntry>(&items[i]);
-        if (entry == nullptr || (filter && !filter(*entry))) continue;
-        listed.kept[i] = true;
-        if (entry->is_dir && (!max_depth || entry->depth < *max_depth)) {
+    for (Listed& listed : read) {
+      if (!filter_on_pool) keep_items(listed);
+      listed.opened.assign(listed.items.size(), kNotOpened);
+      for (std::size_t i = 0; i < listed.items.size(); ++i) {
+        if (!listed.kept[i]) continue;
+        const WalkEntry& entry = std::get<WalkEntry>(listed.items[i]);
+        if (entry.is_dir && (!max_depth || entry.depth < *max_depth)) {
           listed.opened[i] = level_end + next.size();
-          next.push_back(Pending{entry->path, entry->depth + 1});
+          next.push_back(Pending{entry.path, entry.depth + 1});
         }
       }
-      listed.items = std::move(items);
       listings.push_back(std::move(listed));
     }
     level = std::move(next);
@@ -139,6 +150,15 @@ std::vector<WalkItem> walk_items(const fs::path& root, std::optional<std::size_t
     if (listed.opened[i] != kNotOpened) stack.push_back(Frame{listed.opened[i]});
   }
   return out;
+}
+
+std::vector<WalkItem> walk_items(const fs::path& root, std::optional<std::size_t> max_depth, const WalkFilter& filter) {
+  return walk_items_by_depth(root, max_depth, filter, false);
+}
+
+std::vector<WalkItem> walk_items_filtered_on_pool(const fs::path& root, std::optional<std::size_t> max_depth,
+                                                  const WalkFilter& filter) {
+  return walk_items_by_depth(root, max_depth, filter, true);
 }
 
 std::optional<WalkItem> DirectoryWalker::next() {

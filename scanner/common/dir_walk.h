@@ -93,6 +93,10 @@ class DirectoryWalker {
 // ignores. The filter is called on the calling thread only.
 std::vector<WalkItem> walk_items(const std::filesystem::path& root, std::optional<std::size_t> max_depth,
                                  const WalkFilter& filter);
+// The same, with the filter called on the pool beside each listing: for a
+// filter that is safe to call from many threads at once (those below are).
+std::vector<WalkItem> walk_items_filtered_on_pool(const std::filesystem::path& root,
+                                                  std::optional<std::size_t> max_depth, const WalkFilter& filter);
 
 // Filters. The root given is the walk's own root.
 // Drops entries with a skipped name below `root` (no ignore paths).

@@ -91,7 +91,7 @@ std::string describe(const TempTree& tree, const WalkItem& item) {
 }
 
 // The walk read a depth at a time gives the walker's items in its order,
-// whatever the depth limit, filter and start.
+// whatever the depth limit, filter, start and the thread the filter runs on.
 TEST(WalkItems, SameItemsInTheSameOrderAsTheWalker) {
   TempTree tree;
   for (const char* file : {"b/z.ts", "b/a/deep/er/x.ts", "a/c/y.ts", "a/b.ts", "node_modules/p/i.js", "c/d/e/f/g.ts",
@@ -128,6 +128,11 @@ TEST(WalkItems, SameItemsInTheSameOrderAsTheWalker) {
     std::vector<std::string> got;
     for (const WalkItem& item : walk_items(c.start, c.max_depth, c.filter)) got.push_back(describe(tree, item));
     EXPECT_EQ(want, got) << c.what;
+    std::vector<std::string> filtered_on_pool;
+    for (const WalkItem& item : walk_items_filtered_on_pool(c.start, c.max_depth, c.filter)) {
+      filtered_on_pool.push_back(describe(tree, item));
+    }
+    EXPECT_EQ(want, filtered_on_pool) << c.what << ", filtered on the pool";
   }
 }
 
