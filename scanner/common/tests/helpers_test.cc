@@ -47,7 +47,7 @@ TEST(PlainPathBelow, AgreesWithTheComponentStrip) {
       {"/ws/a/", "/ws", false},             {"/ws/a/./b", "/ws", false},    {"/ws/a/../b", "/ws", false},
       {"/ws/a\\b", "/ws", false},          {"/ws/a", "/ws/", false},       {"/ws/a", "", false},
       {"C:/ws/a", "C:", false},             {"//srv/share/a", "//srv/share", false},
-      {"/ws//x/a", "/ws//x", true},         {"/ws/..x/aÿ", "/ws", true},
+      {"/ws//x/a", "/ws//x", true},         {"/ws/..x/a\xFF", "/ws", true},
   };
   for (const Case& c : cases) {
     const std::optional<std::string_view> quick = plain_path_below(c.path, c.base);
