@@ -193,11 +193,20 @@ void forget_parsed_go_sources() { parsed_sources().clear(); }
 
 std::vector<BuildingBlock> scan_go_packages(std::vector<BuildingBlock> packages, const fs::path& root,
                                             const ScanOptions& options) {
+  // Each package's go.mod is read once, all side by side; the modules keep
+  // package order, and each package's scan takes its own module path from
+  // here.
+  std::vector<std::optional<WorkspaceModule>> entries = map_entries_in_parallel(
+      packages, root,
+      [](const fs::path& workspace, const BuildingBlock& package) -> std::optional<std::optional<WorkspaceModule>> {
+        return workspace_module_entry(package, workspace);
+      });
+  std::vector<std::string> own_module_paths(packages.size());
   std::vector<WorkspaceModule> workspace_modules;
-  for (const BuildingBlock& package : packages) {
-    if (std::optional<WorkspaceModule> entry = workspace_module_entry(package, root)) {
-      workspace_modules.push_back(std::move(*entry));
-    }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i]) continue;
+    own_module_paths[i] = entries[i]->module_path;
+    workspace_modules.push_back(std::move(*entries[i]));
   }
   std::unordered_set<std::string> workspace_names;
   for (const WorkspaceModule& module : workspace_modules) workspace_names.insert(module.name);
@@ -209,8 +218,11 @@ std::vector<BuildingBlock> scan_go_packages(std::vector<BuildingBlock> packages,
     const ScanOptions& options;
     const WorkspaceModuleIndex workspace_modules;
     const files::WorkspaceRoot workspace_root;
+    const BuildingBlock* first_package;
+    const std::vector<std::string>& own_module_paths;  // per package; empty when unreadable
   };
-  const Shared shared{root, options, WorkspaceModuleIndex(workspace_modules), files::WorkspaceRoot(root)};
+  const Shared shared{root, options, WorkspaceModuleIndex(workspace_modules), files::WorkspaceRoot(root),
+                      packages.data(), own_module_paths};
   Status<std::string> filled =
       fill_packages_in_parallel(packages, shared, [](const Shared& s, BuildingBlock& package) -> Status<std::string> {
         GoScanContext context;
@@ -218,9 +230,8 @@ std::vector<BuildingBlock> scan_go_packages(std::vector<BuildingBlock> packages,
         context.package_dir = package_dir_of(package, s.root);
         context.workspace_modules = &s.workspace_modules;
         context.options = &s.options;
-        if (std::optional<WorkspaceModule> own = workspace_module_entry(package, s.root)) {
-          context.module_path = own->module_path;
-        }
+        // The step is given the package itself; its index finds its module.
+        context.module_path = s.own_module_paths[static_cast<std::size_t>(&package - s.first_package)];
         context.boundary =
             files::resolves_inside(context.package_dir, s.workspace_root) ? s.root : context.package_dir;
 
