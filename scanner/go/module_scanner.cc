@@ -171,10 +171,31 @@ std::string dir_import_path(const std::string& module_path, const fs::path& pack
   return module_path + "/" + rest;
 }
 
+namespace {
+
+// dir_import_path(module_path, package_dir, file.parent_path()), from the
+// file's own text where it is plain names below the module directory.
+std::string file_dir_import_path(const std::string& module_path, const fs::path& package_dir, const fs::path& file) {
+  const std::optional<std::string_view> in_module = plain_path_below(file.native(), package_dir.native());
+  if (!in_module || in_module->empty()) return dir_import_path(module_path, package_dir, file.parent_path());
+  const std::size_t slash = in_module->rfind('/');
+  if (slash == std::string_view::npos) return module_path;
+  std::string path;
+  path.reserve(module_path.size() + 1 + slash);
+  path += module_path;
+  path += '/';
+  path += in_module->substr(0, slash);
+  return path;
+}
+
+}  // namespace
+
 bool is_go_source_file(const fs::path& file, const ScanOptions& options) {
-  const std::string name = file.filename().string();
+  const std::string& path = file.native();
+  const std::string_view name = file.has_filename() ? std::string_view(path).substr(path.rfind('/') + 1) : "";
   if (file_extension(name) != "go") return false;
-  return options.include_tests || !file.stem().string().ends_with("_test");
+  // The extension is "go", so the stem is the name before its last dot.
+  return options.include_tests || !name.substr(0, name.rfind('.')).ends_with("_test");
 }
 
 BuildingBlock go_file_block(const fs::path& file, std::string_view text, const GoScanContext& context) {
@@ -183,9 +204,10 @@ BuildingBlock go_file_block(const fs::path& file, std::string_view text, const G
   std::shared_ptr<const ParsedGo> parsed =
       parsed_sources().get("go", text, [text] { return parse_go_text(text); }, parsed_go_size);
   block.lines_of_code = parsed->lines;
-  block.references = build_import_references(
-      parsed->imports, dir_import_path(context.module_path, context.package_dir, file.parent_path()),
-      context.module_path, *context.workspace_modules, context.options->include_external, relative);
+  block.references =
+      build_import_references(parsed->imports, file_dir_import_path(context.module_path, context.package_dir, file),
+                              context.module_path, *context.workspace_modules, context.options->include_external,
+                              relative);
   return block;
 }
 
