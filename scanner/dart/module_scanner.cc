@@ -196,7 +196,8 @@ std::vector<BuildingBlock> scan_dart_packages(std::vector<BuildingBlock> package
   PackageNames workspace_names;
   for (const BuildingBlock& package : packages) workspace_names.insert(package.name);
   // The trees are built package by package in parallel (each package's walk
-  // is parallel too); the package-level references follow in order.
+  // is parallel too), each package's own references then added from its
+  // tree.
   struct Shared {
     const fs::path& root;
     const ScanOptions& options;
@@ -214,15 +215,13 @@ std::vector<BuildingBlock> scan_dart_packages(std::vector<BuildingBlock> package
         context.options = &s.options;
 
         set_package_tree(package, scan_dart_tree(context, s.workspace_root));
+        PackageNames taken;
+        for (const DependencyReference& reference : package.references) taken.insert(reference.target);
+        add_workspace_package_references(package.children, package.name, s.workspace_names, taken,
+                                         package.references);
         return Ok();
       });
   (void)filled;  // the step never fails
-
-  for (BuildingBlock& package : packages) {
-    PackageNames taken;
-    for (const DependencyReference& reference : package.references) taken.insert(reference.target);
-    add_workspace_package_references(package.children, package.name, workspace_names, taken, package.references);
-  }
   return packages;
 }
 

@@ -234,7 +234,8 @@ std::vector<BuildingBlock> scan_go_packages(std::vector<BuildingBlock> packages,
   for (const WorkspaceModule& module : workspace_modules) workspace_names.insert(module.name);
 
   // The trees are built package by package in parallel (each package's walk
-  // is parallel too); the package-level references follow in order.
+  // is parallel too), each package's own references then added from its
+  // tree.
   struct Shared {
     const fs::path& root;
     const ScanOptions& options;
@@ -242,9 +243,15 @@ std::vector<BuildingBlock> scan_go_packages(std::vector<BuildingBlock> packages,
     const files::WorkspaceRoot workspace_root;
     const BuildingBlock* first_package;
     const std::vector<std::string>& own_module_paths;  // per package; empty when unreadable
+    const std::unordered_set<std::string>& workspace_names;
   };
-  const Shared shared{root, options, WorkspaceModuleIndex(workspace_modules), files::WorkspaceRoot(root),
-                      packages.data(), own_module_paths};
+  const Shared shared{root,
+                      options,
+                      WorkspaceModuleIndex(workspace_modules),
+                      files::WorkspaceRoot(root),
+                      packages.data(),
+                      own_module_paths,
+                      workspace_names};
   Status<std::string> filled =
       fill_packages_in_parallel(packages, shared, [](const Shared& s, BuildingBlock& package) -> Status<std::string> {
         GoScanContext context;
@@ -258,16 +265,14 @@ std::vector<BuildingBlock> scan_go_packages(std::vector<BuildingBlock> packages,
             files::resolves_inside(context.package_dir, s.workspace_root) ? s.root : context.package_dir;
 
         set_package_tree(package, scan_go_tree(context));
+        if (s.workspace_names.empty()) return Ok();
+        std::unordered_set<std::string> taken;
+        for (const DependencyReference& reference : package.references) taken.insert(reference.target);
+        add_workspace_package_references(package.children, package.name, s.workspace_names, taken,
+                                         package.references);
         return Ok();
       });
   (void)filled;  // the step never fails
-
-  for (BuildingBlock& package : packages) {
-    if (workspace_names.empty()) continue;
-    std::unordered_set<std::string> taken;
-    for (const DependencyReference& reference : package.references) taken.insert(reference.target);
-    add_workspace_package_references(package.children, package.name, workspace_names, taken, package.references);
-  }
   return packages;
 }
 
