@@ -55,12 +55,14 @@ Result<BuildingBlock> read_dart_package(const fs::path& package_dir, const fs::p
 // The folders are listed and the pubspecs read on the pool; the packages and
 // warnings follow in walk order.
 Result<std::vector<BuildingBlock>> discover_dart_packages(const fs::path& root) {
+  const WalkFilter pubspecs = [](const WalkEntry& entry) {
+    return !entry.is_dir && !entry.is_symlink && entry.file_name() == "pubspec.yaml";
+  };
   std::vector<fs::path> package_dirs;
-  for (const WalkItem& item : walk_items_filtered_on_pool(root, std::nullopt, walk_entries_not_ignored(root))) {
-    const WalkEntry* entry = std::get_if<WalkEntry>(&item);
-    if (entry == nullptr || entry->is_dir || entry->is_symlink || entry->file_name() != "pubspec.yaml") continue;
+  for (const WalkEntry& entry :
+       walk_entries_selected_on_pool(root, std::nullopt, walk_entries_not_ignored(root), pubspecs)) {
     // Nested packages count as packages of their own; nothing stops the walk.
-    package_dirs.push_back(entry->path.has_parent_path() ? entry->path.parent_path() : root);
+    package_dirs.push_back(entry.path.has_parent_path() ? entry.path.parent_path() : root);
   }
   std::vector<Result<BuildingBlock>> read = map_entries_in_parallel(
       package_dirs, root,
