@@ -106,14 +106,15 @@ static std::vector<WalkItem> walk_items_by_depth(const fs::path& root, std::opti
     listed.reported.clear();
     for (WalkItem& item : items) {
       const WalkEntry* entry = std::get_if<WalkEntry>(&item);
-      const bool kept = entry != nullptr && (!filter || filter(*entry));
       if (wanted == nullptr) {
-        if (!kept && entry != nullptr) continue;  // errors stay: they are reported
+        // Errors stay: they are reported.
+        if (entry != nullptr && filter && !filter(*entry)) continue;
         listed.reported.push_back(true);
       } else {
-        if (!kept) continue;
+        if (entry == nullptr) continue;
+        // What is neither wanted nor a directory goes whatever the filter says.
         const bool selected = (*wanted)(*entry);
-        if (!selected && !entry->is_dir) continue;
+        if ((!selected && !entry->is_dir) || (filter && !filter(*entry))) continue;
         listed.reported.push_back(selected);
       }
       listed.items.push_back(std::move(item));
