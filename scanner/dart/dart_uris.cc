@@ -3,7 +3,6 @@
 #include <set>
 
 #include "model/log.h"
-#include "model/text_split.h"
 #include "model/unicode_text.h"
 #include "scanner/common/source_lines.h"
 #include "scanner/common/text_helpers.h"
@@ -45,7 +44,7 @@ std::string module_path_of(std::string_view path, std::string_view prefix = {}) 
 }
 
 // Calls visit(segment) for each "/"-separated segment of `text`, empty ones
-// included, as collect_split_segments(text, "/") gives them.
+// included (a text without "/" is one segment).
 template <typename Visit>
 void for_each_slash_segment(std::string_view text, const Visit& visit) {
   std::size_t start = 0;
