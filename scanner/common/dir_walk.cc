@@ -62,19 +62,26 @@ void DirectoryWalker::open_directory(const fs::path& dir, std::size_t depth) {
   queue_.insert(queue_.end(), std::make_move_iterator(items.rbegin()), std::make_move_iterator(items.rend()));
 }
 
-std::vector<WalkItem> walk_items(const fs::path& root, std::optional<std::size_t> max_depth, const WalkFilter& filter) {
+// walk_items and its variants: the filter runs on the pool beside each
+// listing when `filter_on_pool`, else on the calling thread. With `wanted`,
+// only the kept entries it selects are reported (walk errors are not), and
+// the rest are dropped beside their listing; kept directories are descended
+// all the same.
+static std::vector<WalkItem> walk_items_by_depth(const fs::path& root, std::optional<std::size_t> max_depth,
+                                                 const WalkFilter& filter, bool filter_on_pool,
+                                                 const WalkFilter* wanted) {
   std::vector<WalkItem> out;
   std::error_code ec;
   // The root itself is resolved when it is a link.
   fs::file_status status = fs::status(root, ec);
   if (ec) {
-    out.push_back(WalkError{root, ec});
+    if (wanted == nullptr) out.push_back(WalkError{root, ec});
     return out;
   }
   WalkEntry top{root, 0, fs::is_directory(status), false};
   if (filter && !filter(top)) return out;
   const bool open_top = top.is_dir && (!max_depth || *max_depth > 0);
-  out.push_back(std::move(top));
+  if (wanted == nullptr || (*wanted)(top)) out.push_back(std::move(top));
   if (!open_top) return out;
 
   // The directories are read a depth at a time, those of one depth side by
@@ -83,37 +90,59 @@ std::vector<WalkItem> walk_items(const fs::path& root, std::optional<std::size_t
   constexpr std::size_t kNotOpened = static_cast<std::size_t>(-1);
   struct Listed {
     std::vector<WalkItem> items;
-    std::vector<bool> kept;
+    std::vector<bool> reported;
     std::vector<std::size_t> opened;  // per item: the listing of its directory, or kNotOpened
   };
   struct Pending {
     fs::path dir;
     std::size_t depth = 0;
   };
+  // Which items the walk reports: the kept entries, and errors; with
+  // `wanted`, the kept entries it selects. Items neither reported nor
+  // directories to descend are dropped here.
+  auto keep_items = [&filter, wanted](Listed& listed) {
+    std::vector<WalkItem> items = std::move(listed.items);
+    listed.items.clear();
+    listed.reported.clear();
+    for (WalkItem& item : items) {
+      const WalkEntry* entry = std::get_if<WalkEntry>(&item);
+      if (wanted == nullptr) {
+        // Errors stay: they are reported.
+        if (entry != nullptr && filter && !filter(*entry)) continue;
+        listed.reported.push_back(true);
+      } else {
+        if (entry == nullptr) continue;
+        // What is neither wanted nor a directory goes whatever the filter says.
+        const bool selected = (*wanted)(*entry);
+        if ((!selected && !entry->is_dir) || (filter && !filter(*entry))) continue;
+        listed.reported.push_back(selected);
+      }
+      listed.items.push_back(std::move(item));
+    }
+  };
   std::vector<Listed> listings;
   std::vector<Pending> level = {Pending{root, 1}};
   while (!level.empty()) {
-    std::vector<std::vector<WalkItem>> read = map_entries_in_parallel(
-        level, 0, [](int, const Pending& pending) -> std::optional<std::vector<WalkItem>> {
-          return list_walk_items(pending.dir, pending.depth);
+    std::vector<Listed> read = map_entries_in_parallel(
+        level, 0, [&](int, const Pending& pending) -> std::optional<Listed> {
+          Listed listed;
+          listed.items = list_walk_items(pending.dir, pending.depth);
+          if (filter_on_pool) keep_items(listed);
+          return listed;
         });
     // The listings of the next depth follow those of this one.
     const std::size_t level_end = listings.size() + read.size();
     std::vector<Pending> next;
-    for (std::vector<WalkItem>& items : read) {
-      Listed listed;
-      listed.kept.assign(items.size(), false);
-      listed.opened.assign(items.size(), kNotOpened);
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        const WalkEntry* entry = std::get_if<WalkEntry>(&items[i]);
-        if (entry == nullptr || (filter && !filter(*entry))) continue;
-        listed.kept[i] = true;
-        if (entry->is_dir && (!max_depth || entry->depth < *max_depth)) {
+    for (Listed& listed : read) {
+      if (!filter_on_pool) keep_items(listed);
+      listed.opened.assign(listed.items.size(), kNotOpened);
+      for (std::size_t i = 0; i < listed.items.size(); ++i) {
+        const WalkEntry* entry = std::get_if<WalkEntry>(&listed.items[i]);
+        if (entry != nullptr && entry->is_dir && (!max_depth || entry->depth < *max_depth)) {
           listed.opened[i] = level_end + next.size();
           next.push_back(Pending{entry->path, entry->depth + 1});
         }
       }
-      listed.items = std::move(items);
       listings.push_back(std::move(listed));
     }
     level = std::move(next);
@@ -132,13 +161,29 @@ std::vector<WalkItem> walk_items(const fs::path& root, std::optional<std::size_t
       continue;
     }
     const std::size_t i = frame.next++;
-    const bool is_error = std::holds_alternative<WalkError>(listed.items[i]);
-    if (!is_error && !listed.kept[i]) continue;
-    out.push_back(std::move(listed.items[i]));
+    if (listed.reported[i]) out.push_back(std::move(listed.items[i]));
     // `frame` is not used past this point: the push may move it.
     if (listed.opened[i] != kNotOpened) stack.push_back(Frame{listed.opened[i]});
   }
   return out;
+}
+
+std::vector<WalkItem> walk_items(const fs::path& root, std::optional<std::size_t> max_depth, const WalkFilter& filter) {
+  return walk_items_by_depth(root, max_depth, filter, false, nullptr);
+}
+
+std::vector<WalkItem> walk_items_filtered_on_pool(const fs::path& root, std::optional<std::size_t> max_depth,
+                                                  const WalkFilter& filter) {
+  return walk_items_by_depth(root, max_depth, filter, true, nullptr);
+}
+
+std::vector<WalkEntry> walk_entries_selected_on_pool(const fs::path& root, std::optional<std::size_t> max_depth,
+                                                     const WalkFilter& filter, const WalkFilter& wanted) {
+  std::vector<WalkEntry> entries;
+  for (WalkItem& item : walk_items_by_depth(root, max_depth, filter, true, &wanted)) {
+    entries.push_back(std::move(std::get<WalkEntry>(item)));
+  }
+  return entries;
 }
 
 std::optional<WalkItem> DirectoryWalker::next() {

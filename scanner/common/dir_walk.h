@@ -93,6 +93,18 @@ class DirectoryWalker {
 // ignores. The filter is called on the calling thread only.
 std::vector<WalkItem> walk_items(const std::filesystem::path& root, std::optional<std::size_t> max_depth,
                                  const WalkFilter& filter);
+// The same, with the filter called on the pool beside each listing: for a
+// filter that is safe to call from many threads at once (those below are).
+std::vector<WalkItem> walk_items_filtered_on_pool(const std::filesystem::path& root,
+                                                  std::optional<std::size_t> max_depth, const WalkFilter& filter);
+// Of the entries that walk reports, those `wanted` selects, in walk order,
+// without the walk errors. `wanted` runs on the pool too, before the filter,
+// which is not asked about entries that are neither wanted nor directories;
+// a kept directory is descended whether it is wanted or not, and the entries
+// left out are dropped beside their listing.
+std::vector<WalkEntry> walk_entries_selected_on_pool(const std::filesystem::path& root,
+                                                     std::optional<std::size_t> max_depth, const WalkFilter& filter,
+                                                     const WalkFilter& wanted);
 
 // Filters. The root given is the walk's own root.
 // Drops entries with a skipped name below `root` (no ignore paths).

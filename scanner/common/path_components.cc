@@ -104,6 +104,27 @@ bool strip_path_prefix_text(std::string_view path, std::string_view base, std::s
   return true;
 }
 
+std::optional<std::string_view> plain_path_below(std::string_view path, std::string_view base) {
+  if (base.empty() || is_separator(base.back()) || prefix_length(base) > 0 || !path.starts_with(base)) {
+    return std::nullopt;
+  }
+  if (path.size() == base.size()) return path.substr(path.size());
+  if (path[base.size()] != '/') return std::nullopt;
+  const std::string_view rest = path.substr(base.size() + 1);
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = start;
+    while (end < rest.size() && rest[end] != '/') {
+      if (rest[end] == '\\') return std::nullopt;
+      ++end;
+    }
+    const std::string_view name = rest.substr(start, end - start);
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    if (end == rest.size()) return rest;
+    start = end + 1;
+  }
+}
+
 std::string join_path_components(const std::vector<PathComponent>& components, std::size_t from) {
   std::string text;
   for (std::size_t i = from; i < components.size(); ++i) append_path_component(text, components[i]);

@@ -6,6 +6,7 @@
 //   "C:\ws\src/./a.rs" -> [prefix "C:", root, "ws", "src", "a.rs"]
 //   "./a//b/"          -> [".", "a", "b"]
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,15 @@ bool is_absolute_path_text(std::string_view path);
 // joined with '/'; an equal path gives "". Otherwise nothing.
 //   relative_path_text("/w/repo/src/a.rs", "/w") -> "repo/src/a.rs"
 bool strip_path_prefix_text(std::string_view path, std::string_view base, std::string& rest);
+
+// The rest of `path` below `base` when `path` is the text of `base`, then
+// "/" and plain names (none empty, "." or "..", none holding a backslash), as a
+// walk from `base` builds its paths: then it is the text
+// strip_path_prefix_text gives, found without splitting either path. An
+// equal path gives "". Nothing for any other path (or a `base` that ends in
+// a separator or starts with a drive or share), which strip_path_prefix_text
+// then decides.
+std::optional<std::string_view> plain_path_below(std::string_view path, std::string_view base);
 
 // The path with its "." components dropped and each name followed by ".."
 // cancelled, joined as join_path_components does; by name only, links are

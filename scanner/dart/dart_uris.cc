@@ -3,7 +3,6 @@
 #include <set>
 
 #include "model/log.h"
-#include "model/text_split.h"
 #include "model/unicode_text.h"
 #include "scanner/common/source_lines.h"
 #include "scanner/common/text_helpers.h"
@@ -29,9 +28,11 @@ constexpr std::string_view kUriQuery = R"q(
 
 // A "/"-separated path as a module path and a module name:
 //   lib/src/util.dart -> lib::src::util, util
-std::string module_path_of(std::string_view path) {
+std::string module_path_of(std::string_view path, std::string_view prefix = {}) {
   path = str_trim_end_matches(path, ".dart");
   std::string out;
+  out.reserve(prefix.size() + path.size() + 8);
+  out += prefix;
   for (char c : path) {
     if (c == '/') {
       out += "::";
@@ -41,6 +42,36 @@ std::string module_path_of(std::string_view path) {
   }
   return out;
 }
+
+// Calls visit(segment) for each "/"-separated segment of `text`, empty ones
+// included (a text without "/" is one segment).
+template <typename Visit>
+void for_each_slash_segment(std::string_view text, const Visit& visit) {
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t at = text.find('/', start);
+    if (at == std::string_view::npos) {
+      visit(text.substr(start));
+      return;
+    }
+    visit(text.substr(start, at - start));
+    start = at + 1;
+  }
+}
+
+// What makes two URIs of one file one reference: the kind of URI, then the
+// package and the module path (views into the references already made).
+struct ReferenceKey {
+  enum Kind { kPackage, kExternal, kLocal } kind;
+  std::string_view package;
+  std::string_view module_path;
+
+  bool operator<(const ReferenceKey& other) const {
+    if (kind != other.kind) return kind < other.kind;
+    if (package != other.package) return package < other.package;
+    return module_path < other.module_path;
+  }
+};
 
 // The string literals of the `uri` children of `node` with the given kind.
 template <typename Add>
@@ -162,24 +193,33 @@ std::vector<DependencyReference> resolve_dart_uris(const UriOccurrences& uris, c
                                                    std::string_view file_in_package, bool include_external,
                                                    const std::string& file) {
   std::vector<DependencyReference> references;
-  std::set<std::string> keys;
+  // At most one reference per URI, so the references never move and the
+  // keys may view their texts.
+  references.reserve(uris.entries().size());
+  std::set<ReferenceKey> keys;
+  // The folders of the importing file, split once for all relative URIs.
+  std::vector<std::string_view> folders;
+  bool folders_split = false;
+  std::vector<std::string_view> stack;
+  std::string joined;
   for (const UriOccurrences::Entry& entry : uris.entries()) {
     const std::string_view uri = entry.uri;
     if (uri.empty() || uri.starts_with("dart:") || is_generated_dart_file(uri)) continue;
-    std::optional<DependencyReference> made;
     if (uri.starts_with("package:")) {
       std::string_view rest = uri.substr(8);
       std::size_t slash = rest.find('/');
       if (slash == std::string_view::npos) continue;
-      std::string package(rest.substr(0, slash));
+      const std::string_view package = rest.substr(0, slash);
       std::string_view path = rest.substr(slash + 1);
-      if (package == package_name || workspace_names.contains(package)) {
-        std::string further = "lib::" + module_path_of(path);
-        if (!keys.insert("pkg:" + package + ":" + further).second) continue;
-        made = DependencyReference(package, further, dart_file_stem(path));
+      if (package == package_name || workspace_names.contains(std::string(package))) {
+        std::string further = module_path_of(path, "lib::");
+        if (keys.contains(ReferenceKey{ReferenceKey::kPackage, package, further})) continue;
+        references.emplace_back(std::string(package), std::move(further), dart_file_stem(path));
+        keys.insert(ReferenceKey{ReferenceKey::kPackage, references.back().target, *references.back().module_path});
       } else if (include_external) {
-        if (!keys.insert("ext:" + package).second) continue;
-        made = DependencyReference::plain(package, dart_file_stem(path));
+        if (keys.contains(ReferenceKey{ReferenceKey::kExternal, package, {}})) continue;
+        references.push_back(DependencyReference::plain(std::string(package), dart_file_stem(path)));
+        keys.insert(ReferenceKey{ReferenceKey::kExternal, references.back().target, {}});
       } else {
         continue;
       }
@@ -188,42 +228,46 @@ std::vector<DependencyReference> resolve_dart_uris(const UriOccurrences& uris, c
       // segments on top. A ".." with nothing left to remove leaves the
       // package; such a URI is skipped, never resolved to a path outside.
       // Nothing here touches the file system.
-      std::vector<std::string_view> stack;
-      std::size_t last_slash = file_in_package.rfind('/');
-      if (last_slash != std::string_view::npos) {
-        for (std::string_view part : collect_split_segments(file_in_package.substr(0, last_slash), "/")) {
-          if (!part.empty()) stack.push_back(part);
+      if (!folders_split) {
+        folders_split = true;
+        std::size_t last_slash = file_in_package.rfind('/');
+        if (last_slash != std::string_view::npos) {
+          for_each_slash_segment(file_in_package.substr(0, last_slash), [&](std::string_view part) {
+            if (!part.empty()) folders.push_back(part);
+          });
         }
       }
+      stack.assign(folders.begin(), folders.end());
       bool escapes = false;
-      for (std::string_view segment : collect_split_segments(uri, "/")) {
-        if (segment.empty() || segment == ".") continue;
+      for_each_slash_segment(uri, [&](std::string_view segment) {
+        if (escapes || segment.empty() || segment == ".") return;
         if (segment == "..") {
           if (stack.empty()) {
             escapes = true;
-            break;
+          } else {
+            stack.pop_back();
           }
-          stack.pop_back();
-          continue;
+          return;
         }
         stack.push_back(segment);
-      }
+      });
       if (escapes) {
         log::warn(kLogTarget, "Relative import escapes package root, skipping: " + entry.uri + " in " + file);
         continue;
       }
-      std::string joined;
+      joined.clear();
       for (std::string_view part : stack) {
         if (!joined.empty()) joined += '/';
         joined += part;
       }
       if (joined.empty()) continue;  // the importing file's own folder: no module
       std::string module_path = module_path_of(joined);
-      if (!keys.insert("local:" + module_path).second) continue;
-      made = DependencyReference(package_name, module_path, dart_file_stem(joined));
+      if (keys.contains(ReferenceKey{ReferenceKey::kLocal, {}, module_path})) continue;
+      references.emplace_back(package_name, std::move(module_path), dart_file_stem(joined));
+      keys.insert(ReferenceKey{ReferenceKey::kLocal, {}, *references.back().module_path});
     }
     const UriOccurrence& first = entry.occurrences.front();
-    references.push_back(std::move(*made).with_location(SourceLocation{file, first.line_text, first.line}));
+    references.back().location = SourceLocation{file, first.line_text, first.line};
   }
   return references;
 }

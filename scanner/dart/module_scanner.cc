@@ -67,6 +67,27 @@ std::string slashed(std::string text) {
   return text;
 }
 
+// dart_relative_path(path, dir) as a view into `path` where the path is
+// plain names below `dir` (as the walks build them), else held in `storage`.
+std::string_view dart_path_below(const fs::path& path, const fs::path& dir, std::string& storage) {
+  if (std::optional<std::string_view> plain = plain_path_below(path.native(), dir.native())) return *plain;
+  storage = dart_relative_path(path, dir);
+  return storage;
+}
+
+// The tests of is_dart_source_file that need the file's name alone.
+bool is_dart_source_name(std::string_view name, const ScanOptions& options) {
+  if (file_extension(name) != "dart" || is_generated_dart_file(name)) return false;
+  // The extension is "dart", so the stem is the name before its last dot.
+  return options.include_tests || !name.substr(0, name.rfind('.')).ends_with("_test");
+}
+
+// Whether a path below the package folder lies in its test folders.
+bool in_test_folder(std::string_view in_package) {
+  std::string_view first = in_package.substr(0, in_package.find('/'));
+  return first == "test" || first == "integration_test";
+}
+
 
 // Which entries of a package's folders take part: Dart sources that are not
 // generated (and not tests, unless asked), folders that are neither ignored
@@ -75,13 +96,18 @@ class DartTreePolicy final : public ModuleTreePolicy {
  public:
   DartTreePolicy(const DartScanContext& context, const files::WorkspaceRoot& root) : context_(context), root_(root) {}
 
+  // is_dart_source_file and the ignore paths, the tests of the name first.
   bool keep_file(const fs::path& file) const override {
-    return !ignored(file) && is_dart_source_file(file, dart_relative_path(file, context_.package_dir), *context_.options);
+    if (!is_dart_source_name(file.filename().native(), *context_.options) || ignored(file)) return false;
+    if (context_.options->include_tests) return true;
+    std::string storage;
+    return !in_test_folder(dart_path_below(file, context_.package_dir, storage));
   }
   bool keep_directory(const fs::path& dir) const override {
     if (ignored(dir) || entry_exists(dir, "pubspec.yaml")) return false;  // a package of its own
     if (context_.options->include_tests) return true;
-    const std::string in_package = dart_relative_path(dir, context_.package_dir);
+    std::string storage;
+    const std::string_view in_package = dart_path_below(dir, context_.package_dir, storage);
     return in_package != "test" && in_package != "integration_test";
   }
 
@@ -129,6 +155,7 @@ std::vector<BuildingBlock> scan_dart_tree(const DartScanContext& context, const 
 }  // namespace
 
 std::string dart_relative_path(const fs::path& path, const fs::path& root) {
+  if (std::optional<std::string_view> plain = plain_path_below(path.native(), root.native())) return std::string(*plain);
   std::string rest;
   if (strip_path_prefix_text(path.native(), root.native(), rest)) return rest;
   return slashed(lossy_utf8(path.native()));
@@ -142,18 +169,16 @@ Result<std::string> read_dart_manifest(const fs::path& file, const fs::path& roo
   return std::move(text).value();
 }
 
+// The generated suffixes hold no "/", so the name alone decides them as the
+// whole path would.
 bool is_dart_source_file(const fs::path& file, std::string_view in_package, const ScanOptions& options) {
-  const std::string name = file.filename().string();
-  if (file_extension(name) != "dart" || is_generated_dart_file(lossy_utf8(file.native()))) return false;
-  if (options.include_tests) return true;
-  if (file.stem().string().ends_with("_test")) return false;
-  std::string_view first = in_package.substr(0, in_package.find('/'));
-  return first != "test" && first != "integration_test";
+  return is_dart_source_name(file.filename().native(), options) && (options.include_tests || !in_test_folder(in_package));
 }
 
 BuildingBlock dart_file_block(const fs::path& file, std::string_view text, const DartScanContext& context) {
   const std::string relative = dart_relative_path(file, context.root);
-  std::string in_package = dart_relative_path(file, context.package_dir);
+  std::string storage;
+  const std::string_view in_package = dart_path_below(file, context.package_dir, storage);
   BuildingBlock block(file_stem_or_unknown(file), relative, BuildingBlockKind::File, Language::Dart);
   std::shared_ptr<const ParsedDart> parsed =
       parsed_sources().get("dart", text, [text] { return parse_dart_text(text); }, parsed_dart_size);
@@ -171,7 +196,8 @@ std::vector<BuildingBlock> scan_dart_packages(std::vector<BuildingBlock> package
   PackageNames workspace_names;
   for (const BuildingBlock& package : packages) workspace_names.insert(package.name);
   // The trees are built package by package in parallel (each package's walk
-  // is parallel too); the package-level references follow in order.
+  // is parallel too), each package's own references then added from its
+  // tree.
   struct Shared {
     const fs::path& root;
     const ScanOptions& options;
@@ -189,15 +215,13 @@ std::vector<BuildingBlock> scan_dart_packages(std::vector<BuildingBlock> package
         context.options = &s.options;
 
         set_package_tree(package, scan_dart_tree(context, s.workspace_root));
+        PackageNames taken;
+        for (const DependencyReference& reference : package.references) taken.insert(reference.target);
+        add_workspace_package_references(package.children, package.name, s.workspace_names, taken,
+                                         package.references);
         return Ok();
       });
   (void)filled;  // the step never fails
-
-  for (BuildingBlock& package : packages) {
-    PackageNames taken;
-    for (const DependencyReference& reference : package.references) taken.insert(reference.target);
-    add_workspace_package_references(package.children, package.name, workspace_names, taken, package.references);
-  }
   return packages;
 }
 

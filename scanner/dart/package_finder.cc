@@ -9,6 +9,7 @@
 #include "model/log.h"
 #include "model/unicode_text.h"
 #include "scanner/common/dir_walk.h"
+#include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/sort_orders.h"
 #include "scanner/dart/module_scanner.h"
@@ -51,20 +52,32 @@ Result<BuildingBlock> read_dart_package(const fs::path& package_dir, const fs::p
 // everything below them; the configured ignore paths do not hide packages
 // (the module scan applies them). Entries come in name order, so a package
 // folder named before "pubspec.yaml" is found before its parent's package.
+// The folders are listed and the pubspecs read on the pool; the packages and
+// warnings follow in walk order.
 Result<std::vector<BuildingBlock>> discover_dart_packages(const fs::path& root) {
+  const WalkFilter pubspecs = [](const WalkEntry& entry) {
+    return !entry.is_dir && !entry.is_symlink && entry.file_name() == "pubspec.yaml";
+  };
+  std::vector<fs::path> package_dirs;
+  for (const WalkEntry& entry :
+       walk_entries_selected_on_pool(root, std::nullopt, walk_entries_not_ignored(root), pubspecs)) {
+    // Nested packages count as packages of their own; nothing stops the walk.
+    package_dirs.push_back(entry.path.has_parent_path() ? entry.path.parent_path() : root);
+  }
+  std::vector<Result<BuildingBlock>> read = map_entries_in_parallel(
+      package_dirs, root,
+      [](const fs::path& workspace, const fs::path& dir) -> std::optional<Result<BuildingBlock>> {
+        return read_dart_package(dir, workspace);
+      });
+
   std::vector<BuildingBlock> packages;
   // The first pubspec that could not be read, which the answer names when
   // no package results: "no pubspec" would send the user looking for one.
   std::optional<std::string> first_failure;
-  DirectoryWalker walker(root, std::nullopt, walk_entries_not_ignored(root));
-  while (std::optional<WalkItem> item = walker.next()) {
-    const WalkEntry* entry = std::get_if<WalkEntry>(&*item);
-    if (entry == nullptr || entry->is_dir || entry->is_symlink || entry->file_name() != "pubspec.yaml") continue;
-    // Nested packages count as packages of their own; nothing stops the walk.
-    const fs::path package_dir = entry->path.has_parent_path() ? entry->path.parent_path() : root;
-    Result<BuildingBlock> package = read_dart_package(package_dir, root);
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    Result<BuildingBlock>& package = read[i];
     if (!package.ok()) {
-      std::string failure = "Failed to read Dart package at " + display(package_dir) + ": " + package.error();
+      std::string failure = "Failed to read Dart package at " + display(package_dirs[i]) + ": " + package.error();
       log::warn(kLogTarget, failure);
       if (!first_failure) first_failure = std::move(failure);
       continue;

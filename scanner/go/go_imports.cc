@@ -36,6 +36,23 @@ std::optional<std::string> module_path_or_none(std::string_view rest) {
   return slashes_to_colons(rest);
 }
 
+// What makes two imports of one file one reference: the kind, then the
+// package and the path below it, as views into the imports and modules.
+//   local:    the path below the own module (it decides the name too)
+//   cross:    the workspace package's name and the path below its module
+//   external: the whole import path
+struct ReferenceKey {
+  enum Kind { kLocal, kCross, kExternal } kind;
+  std::string_view package;
+  std::string_view rest;
+
+  bool operator<(const ReferenceKey& other) const {
+    if (kind != other.kind) return kind < other.kind;
+    if (package != other.package) return package < other.package;
+    return rest < other.rest;
+  }
+};
+
 // The part of `path` below `module_path`, leading "/" removed.
 std::string_view rest_after(std::string_view path, std::string_view module_path) {
   return str_trim_start_matches_char(path.substr(module_path.size()), '/');
@@ -158,11 +175,10 @@ std::vector<DependencyReference> build_import_references(const ImportMap& import
                                                          const WorkspaceModuleIndex& workspace_modules,
                                                          bool include_external, const std::string& file) {
   std::vector<DependencyReference> references;
-  // One reference per key and file: "local:<rest>:<name>" inside the own
-  // module, "cross:<package>:<rest>" in another workspace module,
-  // "ext:<path>" outside. Paths come in map order, so of two paths with one
-  // key the smaller supplies the location.
-  std::set<std::string> keys;
+  // One reference per key and file (ReferenceKey). Paths come in map order,
+  // so of two paths with one key the smaller supplies the location. The keys
+  // view the import paths and the modules' names, which outlive the call.
+  std::set<ReferenceKey> keys;
   for (const auto& [path, occurrences] : imports) {
     if (occurrences.empty() || path == dir_import_path) continue;
     const ImportOccurrence& first = occurrences.front();
@@ -170,19 +186,18 @@ std::vector<DependencyReference> build_import_references(const ImportMap& import
     // The own module first: an import below it is never a cross reference,
     // even when a workspace module's path is a prefix of it too. Of the
     // workspace modules the first in package order decides.
-    const WorkspaceModule* workspace = nullptr;
-    if (!is_under_module(path, module_path)) workspace = workspace_modules.owner_of(path);
     if (is_under_module(path, module_path)) {
       std::string_view rest = rest_after(path, module_path);
       std::string name(rest.empty() ? last_slash_segment(module_path) : last_slash_segment(rest));
-      if (keys.insert("local:" + std::string(rest) + ":" + name).second) {
-        made = DependencyReference(std::string(last_slash_segment(module_path)), module_path_or_none(rest), name);
+      if (keys.insert(ReferenceKey{ReferenceKey::kLocal, {}, rest}).second) {
+        made = DependencyReference(std::string(last_slash_segment(module_path)), module_path_or_none(rest),
+                                   std::move(name));
       }
-    } else if (workspace != nullptr) {
+    } else if (const WorkspaceModule* workspace = workspace_modules.owner_of(path)) {
       std::string_view rest = rest_after(path, workspace->module_path);
-      std::string name = rest.empty() ? workspace->name : std::string(last_slash_segment(rest));
-      if (keys.insert("cross:" + workspace->name + ":" + std::string(rest)).second) {
-        made = DependencyReference(workspace->name, module_path_or_none(rest), name);
+      if (keys.insert(ReferenceKey{ReferenceKey::kCross, workspace->name, rest}).second) {
+        std::string name = rest.empty() ? workspace->name : std::string(last_slash_segment(rest));
+        made = DependencyReference(workspace->name, module_path_or_none(rest), std::move(name));
       }
     } else {
       // Only now the standard-library test: a module path without a dot
@@ -190,7 +205,7 @@ std::vector<DependencyReference> build_import_references(const ImportMap& import
       std::string_view first_element = path;
       first_element = first_element.substr(0, first_element.find('/'));
       if (first_element.find('.') == std::string_view::npos) continue;  // standard library, C, embed
-      if (!include_external || !keys.insert("ext:" + path).second) continue;
+      if (!include_external || !keys.insert(ReferenceKey{ReferenceKey::kExternal, {}, path}).second) continue;
       made = DependencyReference::plain(std::string(first_element), std::string(last_slash_segment(path)));
     }
     if (made) {

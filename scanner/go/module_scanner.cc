@@ -171,10 +171,31 @@ std::string dir_import_path(const std::string& module_path, const fs::path& pack
   return module_path + "/" + rest;
 }
 
+namespace {
+
+// dir_import_path(module_path, package_dir, file.parent_path()), from the
+// file's own text where it is plain names below the module directory.
+std::string file_dir_import_path(const std::string& module_path, const fs::path& package_dir, const fs::path& file) {
+  const std::optional<std::string_view> in_module = plain_path_below(file.native(), package_dir.native());
+  if (!in_module || in_module->empty()) return dir_import_path(module_path, package_dir, file.parent_path());
+  const std::size_t slash = in_module->rfind('/');
+  if (slash == std::string_view::npos) return module_path;
+  std::string path;
+  path.reserve(module_path.size() + 1 + slash);
+  path += module_path;
+  path += '/';
+  path += in_module->substr(0, slash);
+  return path;
+}
+
+}  // namespace
+
 bool is_go_source_file(const fs::path& file, const ScanOptions& options) {
-  const std::string name = file.filename().string();
+  const std::string& path = file.native();
+  const std::string_view name = file.has_filename() ? std::string_view(path).substr(path.rfind('/') + 1) : "";
   if (file_extension(name) != "go") return false;
-  return options.include_tests || !file.stem().string().ends_with("_test");
+  // The extension is "go", so the stem is the name before its last dot.
+  return options.include_tests || !name.substr(0, name.rfind('.')).ends_with("_test");
 }
 
 BuildingBlock go_file_block(const fs::path& file, std::string_view text, const GoScanContext& context) {
@@ -183,9 +204,10 @@ BuildingBlock go_file_block(const fs::path& file, std::string_view text, const G
   std::shared_ptr<const ParsedGo> parsed =
       parsed_sources().get("go", text, [text] { return parse_go_text(text); }, parsed_go_size);
   block.lines_of_code = parsed->lines;
-  block.references = build_import_references(
-      parsed->imports, dir_import_path(context.module_path, context.package_dir, file.parent_path()),
-      context.module_path, *context.workspace_modules, context.options->include_external, relative);
+  block.references =
+      build_import_references(parsed->imports, file_dir_import_path(context.module_path, context.package_dir, file),
+                              context.module_path, *context.workspace_modules, context.options->include_external,
+                              relative);
   return block;
 }
 
@@ -193,24 +215,43 @@ void forget_parsed_go_sources() { parsed_sources().clear(); }
 
 std::vector<BuildingBlock> scan_go_packages(std::vector<BuildingBlock> packages, const fs::path& root,
                                             const ScanOptions& options) {
+  // Each package's go.mod is read once, all side by side; the modules keep
+  // package order, and each package's scan takes its own module path from
+  // here.
+  std::vector<std::optional<WorkspaceModule>> entries = map_entries_in_parallel(
+      packages, root,
+      [](const fs::path& workspace, const BuildingBlock& package) -> std::optional<std::optional<WorkspaceModule>> {
+        return workspace_module_entry(package, workspace);
+      });
+  std::vector<std::string> own_module_paths(packages.size());
   std::vector<WorkspaceModule> workspace_modules;
-  for (const BuildingBlock& package : packages) {
-    if (std::optional<WorkspaceModule> entry = workspace_module_entry(package, root)) {
-      workspace_modules.push_back(std::move(*entry));
-    }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i]) continue;
+    own_module_paths[i] = entries[i]->module_path;
+    workspace_modules.push_back(std::move(*entries[i]));
   }
   std::unordered_set<std::string> workspace_names;
   for (const WorkspaceModule& module : workspace_modules) workspace_names.insert(module.name);
 
   // The trees are built package by package in parallel (each package's walk
-  // is parallel too); the package-level references follow in order.
+  // is parallel too), each package's own references then added from its
+  // tree.
   struct Shared {
     const fs::path& root;
     const ScanOptions& options;
     const WorkspaceModuleIndex workspace_modules;
     const files::WorkspaceRoot workspace_root;
+    const BuildingBlock* first_package;
+    const std::vector<std::string>& own_module_paths;  // per package; empty when unreadable
+    const std::unordered_set<std::string>& workspace_names;
   };
-  const Shared shared{root, options, WorkspaceModuleIndex(workspace_modules), files::WorkspaceRoot(root)};
+  const Shared shared{root,
+                      options,
+                      WorkspaceModuleIndex(workspace_modules),
+                      files::WorkspaceRoot(root),
+                      packages.data(),
+                      own_module_paths,
+                      workspace_names};
   Status<std::string> filled =
       fill_packages_in_parallel(packages, shared, [](const Shared& s, BuildingBlock& package) -> Status<std::string> {
         GoScanContext context;
@@ -218,23 +259,20 @@ std::vector<BuildingBlock> scan_go_packages(std::vector<BuildingBlock> packages,
         context.package_dir = package_dir_of(package, s.root);
         context.workspace_modules = &s.workspace_modules;
         context.options = &s.options;
-        if (std::optional<WorkspaceModule> own = workspace_module_entry(package, s.root)) {
-          context.module_path = own->module_path;
-        }
+        // The step is given the package itself; its index finds its module.
+        context.module_path = s.own_module_paths[static_cast<std::size_t>(&package - s.first_package)];
         context.boundary =
             files::resolves_inside(context.package_dir, s.workspace_root) ? s.root : context.package_dir;
 
         set_package_tree(package, scan_go_tree(context));
+        if (s.workspace_names.empty()) return Ok();
+        std::unordered_set<std::string> taken;
+        for (const DependencyReference& reference : package.references) taken.insert(reference.target);
+        add_workspace_package_references(package.children, package.name, s.workspace_names, taken,
+                                         package.references);
         return Ok();
       });
   (void)filled;  // the step never fails
-
-  for (BuildingBlock& package : packages) {
-    if (workspace_names.empty()) continue;
-    std::unordered_set<std::string> taken;
-    for (const DependencyReference& reference : package.references) taken.insert(reference.target);
-    add_workspace_package_references(package.children, package.name, workspace_names, taken, package.references);
-  }
   return packages;
 }
 

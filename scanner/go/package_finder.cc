@@ -7,6 +7,7 @@
 #include "files/workspace_file.h"
 #include "model/log.h"
 #include "scanner/common/dir_walk.h"
+#include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/scanner_steps.h"
 #include "scanner/common/skip_rules.h"
@@ -41,20 +42,54 @@ bool is_absolute_entry(std::string_view entry) {
 // resolved, lies elsewhere: `vendorlink -> ../private/mod`. Its go.mod and
 // sources are not the workspace's and are not read. An entry written as
 // ../shared names its place outside outright and is read as written.
-bool leads_outside_through_link(const fs::path& dir, const files::WorkspaceRoot& workspace) {
-  if (files::resolves_inside(dir, workspace)) return false;
+void warn_outside_through_link(const fs::path& dir) {
   log::warn(kLogTarget,
             "Skipped " + files::ReadError{files::ReadFailure::kOutsideRoot, 0, 0}.describe(dir));
+}
+
+bool leads_outside_through_link(const fs::path& dir, const files::WorkspaceRoot& workspace) {
+  if (files::resolves_inside(dir, workspace)) return false;
+  warn_outside_through_link(dir);
   return true;
 }
 
-// Whether no module was taken from `dir` yet; it is taken from then on.
-// Folders are compared with their links resolved, as the reads resolve
-// them, so a, ./a/., a/../a and a link to a are one folder.
-bool take_folder(std::set<fs::path>& taken, const fs::path& dir) {
+// The folder `dir` names, as take_folder compares them: its links resolved,
+// as the reads resolve them, so a, ./a/., a/../a and a link to a are one
+// folder.
+fs::path folder_identity(const fs::path& dir) {
   std::error_code ec;
   fs::path folder = fs::canonical(dir, ec);
-  return taken.insert(ec ? fs::path(lexically_normal_path_text(dir.native())) : std::move(folder)).second;
+  return ec ? fs::path(lexically_normal_path_text(dir.native())) : std::move(folder);
+}
+
+// Whether no module was taken from `dir` yet; it is taken from then on.
+bool take_folder(std::set<fs::path>& taken, const fs::path& dir) { return taken.insert(folder_identity(dir)).second; }
+
+// What the disk says of one go.work `use` entry, looked up on the pool; the
+// decisions, warnings included, are then made in file order.
+struct UseEntryLook {
+  fs::path dir;
+  bool absolute = false;
+  bool readable = false;         // the folder's metadata can be read
+  bool outside_by_link = false;  // written below the root, resolved elsewhere
+  fs::path folder;               // folder_identity(dir)
+  // parse_go_module(dir): read for every entry that may be read, though
+  // only the first entry of a folder is kept.
+  std::optional<Result<BuildingBlock>> module;
+};
+
+UseEntryLook look_at_use_entry(const std::string& entry, const fs::path& root, const files::WorkspaceRoot& workspace) {
+  UseEntryLook look;
+  look.absolute = is_absolute_entry(entry);
+  if (look.absolute) return look;
+  look.dir = entry.empty() ? root : root / entry;
+  look.readable = metadata_readable(look.dir);
+  if (!look.readable) return look;
+  look.outside_by_link = relative_path_stays_inside(entry) && !files::resolves_inside(look.dir, workspace);
+  if (look.outside_by_link) return look;
+  look.folder = folder_identity(look.dir);
+  look.module = parse_go_module(look.dir, root);
+  return look;
 }
 
 }  // namespace
@@ -71,6 +106,7 @@ ScanResult GoPackageFinder::find_packages(const fs::path& root, const ScanOption
 bool GoPackageFinder::is_workspace_root(const fs::path& dir) const { return is_go_workspace_root(dir); }
 
 std::string go_relative_path(const fs::path& dir, const fs::path& root) {
+  if (std::optional<std::string_view> plain = plain_path_below(dir.native(), root.native())) return std::string(*plain);
   std::string rest;
   if (strip_path_prefix_text(dir.native(), root.native(), rest)) return rest;
   return display(dir);
@@ -103,24 +139,35 @@ Result<std::vector<BuildingBlock>> discover_go_packages(const fs::path& root) {
       return packages;
     }
     const files::WorkspaceRoot workspace(root);
+    struct Shared {
+      const fs::path& root;
+      const files::WorkspaceRoot& workspace;
+    };
+    std::vector<UseEntryLook> looks = map_entries_in_parallel(
+        uses, Shared{root, workspace}, [](const Shared& s, const std::string& entry) -> std::optional<UseEntryLook> {
+          return look_at_use_entry(entry, s.root, s.workspace);
+        });
     // One module per folder, however it is written or reached: the first
     // entry that may be read is the one kept.
     std::set<fs::path> taken;
-    for (const std::string& entry : uses) {
-      if (is_absolute_entry(entry)) {
-        log::warn(kLogTarget, "go.work entry is an absolute path, skipping: " + entry);
+    for (std::size_t i = 0; i < uses.size(); ++i) {
+      UseEntryLook& look = looks[i];
+      if (look.absolute) {
+        log::warn(kLogTarget, "go.work entry is an absolute path, skipping: " + uses[i]);
         continue;
       }
-      const fs::path dir = entry.empty() ? root : root / entry;
-      if (!metadata_readable(dir)) {
-        log::warn(kLogTarget, "go.work references directory that does not exist: " + display(dir));
+      if (!look.readable) {
+        log::warn(kLogTarget, "go.work references directory that does not exist: " + display(look.dir));
         continue;
       }
-      if (relative_path_stays_inside(entry) && leads_outside_through_link(dir, workspace)) continue;
-      if (!take_folder(taken, dir)) continue;
-      Result<BuildingBlock> package = parse_go_module(dir, root);
+      if (look.outside_by_link) {
+        warn_outside_through_link(look.dir);
+        continue;
+      }
+      if (!taken.insert(std::move(look.folder)).second) continue;
+      Result<BuildingBlock>& package = *look.module;
       if (!package.ok()) {
-        log::warn(kLogTarget, "Failed to read Go module at " + display(dir) + ": " + package.error());
+        log::warn(kLogTarget, "Failed to read Go module at " + display(look.dir) + ": " + package.error());
         continue;
       }
       packages.push_back(std::move(package).value());

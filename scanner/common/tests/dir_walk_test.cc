@@ -91,7 +91,8 @@ std::string describe(const TempTree& tree, const WalkItem& item) {
 }
 
 // The walk read a depth at a time gives the walker's items in its order,
-// whatever the depth limit, filter and start.
+// whatever the depth limit, filter, start and the thread the filter runs on;
+// a selection of them gives the selected entries in that order.
 TEST(WalkItems, SameItemsInTheSameOrderAsTheWalker) {
   TempTree tree;
   for (const char* file : {"b/z.ts", "b/a/deep/er/x.ts", "a/c/y.ts", "a/b.ts", "node_modules/p/i.js", "c/d/e/f/g.ts",
@@ -121,13 +122,31 @@ TEST(WalkItems, SameItemsInTheSameOrderAsTheWalker) {
       {"a missing start", std::nullopt, nullptr, tree.path("missing")},
       {"a filter that drops the start", std::nullopt, [](const WalkEntry& e) { return e.depth > 0; }, tree.root()},
   };
+  // Files and the folder "a": a wanted folder is reported, the others are
+  // descended all the same.
+  const WalkFilter wanted = [](const WalkEntry& e) { return !e.is_dir || e.path.filename() == "a"; };
   for (const Case& c : cases) {
     std::vector<std::string> want;
+    std::vector<std::string> want_selected;
     DirectoryWalker walker(c.start, c.max_depth, c.filter);
-    while (std::optional<WalkItem> item = walker.next()) want.push_back(describe(tree, *item));
+    while (std::optional<WalkItem> item = walker.next()) {
+      want.push_back(describe(tree, *item));
+      const WalkEntry* entry = std::get_if<WalkEntry>(&*item);
+      if (entry != nullptr && wanted(*entry)) want_selected.push_back(want.back());
+    }
     std::vector<std::string> got;
     for (const WalkItem& item : walk_items(c.start, c.max_depth, c.filter)) got.push_back(describe(tree, item));
     EXPECT_EQ(want, got) << c.what;
+    std::vector<std::string> filtered_on_pool;
+    for (const WalkItem& item : walk_items_filtered_on_pool(c.start, c.max_depth, c.filter)) {
+      filtered_on_pool.push_back(describe(tree, item));
+    }
+    EXPECT_EQ(want, filtered_on_pool) << c.what << ", filtered on the pool";
+    std::vector<std::string> selected;
+    for (const WalkEntry& entry : walk_entries_selected_on_pool(c.start, c.max_depth, c.filter, wanted)) {
+      selected.push_back(describe(tree, entry));
+    }
+    EXPECT_EQ(want_selected, selected) << c.what << ", selected";
   }
 }
 

@@ -32,6 +32,34 @@ TEST(SplitPathComponents, PlatformRulesAsText) {
   EXPECT_EQ("a\xEF\xBF\xBD" "b", lossy_utf8("a\xFF" "b"));
 }
 
+// Where the quick test answers, it gives strip_path_prefix_text's text; it
+// declines only paths that are not plain names below the base.
+TEST(PlainPathBelow, AgreesWithTheComponentStrip) {
+  struct Case {
+    const char* path;
+    const char* base;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"/ws/pkg/lib/a.dart", "/ws", true},  {"/ws", "/ws", true},           {"/ws/a", "/ws/.", false},
+      {"/ws/./a", "/ws/.", true},           {"./a/b", ".", true},           {"ws/a", "ws", true},
+      {"/ws/a", "/w", false},               {"/wsa/b", "/ws", false},       {"/ws//a", "/ws", false},
+      {"/ws/a/", "/ws", false},             {"/ws/a/./b", "/ws", false},    {"/ws/a/../b", "/ws", false},
+      {"/ws/a\\b", "/ws", false},          {"/ws/a", "/ws/", false},       {"/ws/a", "", false},
+      {"C:/ws/a", "C:", false},             {"//srv/share/a", "//srv/share", false},
+      {"/ws//x/a", "/ws//x", true},         {"/ws/..x/a\xFF", "/ws", true},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string_view> quick = plain_path_below(c.path, c.base);
+    EXPECT_EQ(c.plain, quick.has_value()) << c.path << " below " << c.base;
+    std::string rest;
+    if (quick) {
+      ASSERT_TRUE(strip_path_prefix_text(c.path, c.base, rest)) << c.path;
+      EXPECT_EQ(rest, *quick) << c.path << " below " << c.base;
+    }
+  }
+}
+
 TEST(LexicallyNormalPathText, OneTextPerFolder) {
   const std::pair<const char*, const char*> cases[] = {
       {"m1", "m1"},         {"./m1/.", "m1"},     {"m1/../m1", "m1"},   {"a\\b//c/", "a/b/c"},

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -70,6 +71,44 @@ TEST(DiscoverDartPackages, EveryPubspecInWalkOrderBadOnesSkipped) {
                                  0),
             0u)
       << failed.error();
+}
+
+// The folders are listed side by side; the packages and the warnings still
+// come in walk order (names sorted, a folder before the entries after it),
+// and links are never followed.
+TEST(DiscoverDartPackages, ManyFoldersKeepWalkOrderAndWarnings) {
+  TempTree tree;
+  std::vector<std::string> want;
+  std::vector<std::string> want_warnings;
+  for (int i = 0; i < 12; ++i) {
+    const std::string dir = "p" + std::to_string(i) + "/lib/deep/er";
+    if (i % 3 == 2) {
+      tree.write(dir + "/pubspec.yaml", "version: 1\n");
+      want_warnings.push_back("WARN Failed to read Dart package at " + tree.path(dir).string() +
+                              ": pubspec.yaml has no `name` field: " + tree.path(dir + "/pubspec.yaml").string());
+    } else {
+      tree.write(dir + "/pubspec.yaml", "name: n" + std::to_string(i) + "\n");
+      want.push_back("n" + std::to_string(i) + "@" + dir);
+    }
+    tree.write("p" + std::to_string(i) + "/pubspec.yaml", "name: p" + std::to_string(i) + "\n");
+    want.push_back("p" + std::to_string(i) + "@p" + std::to_string(i));
+    tree.write("p" + std::to_string(i) + "/node_modules/x/pubspec.yaml", "name: skipped\n");
+  }
+  // Walk order is the order of the pubspecs' paths: "p1/lib/.../pubspec.yaml"
+  // before "p1/pubspec.yaml", and both before "p10/...".
+  auto pubspec_of = [](const std::string& entry) { return entry.substr(entry.find('@') + 1) + "/pubspec.yaml"; };
+  std::sort(want.begin(), want.end(),
+            [&](const std::string& a, const std::string& b) { return pubspec_of(a) < pubspec_of(b); });
+  std::sort(want_warnings.begin(), want_warnings.end());
+  tree.link("p0/lib/up", "../..");
+  tree.link("zz", "p1");
+  testing::LogCapture warnings("velkor_scanner::dart::package_finder");
+  Result<std::vector<BuildingBlock>> packages = discover_dart_packages(tree.root());
+  ASSERT_TRUE(packages.ok()) << packages.error();
+  std::vector<std::string> got;
+  for (const BuildingBlock& package : *packages) got.push_back(package.name + "@" + package.path);
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(warnings.lines(), want_warnings);
 }
 
 TEST(DartModuleTree, GroupFoldersGeneratedTestsAndCrossReferences) {

@@ -49,6 +49,46 @@ TEST(DiscoverGoPackages, GoWorkEntriesInFileOrder) {
   EXPECT_EQ((*packages)[0].references, (std::vector<DependencyReference>{DependencyReference::plain("log", "log")}));
 }
 
+// The entries are looked up side by side; what is kept and what is warned
+// about still follows the file: the first entry of a folder wins, and each
+// skipped entry is warned about in its place.
+TEST(DiscoverGoPackages, GoWorkWarningsAndRepeatsInFileOrder) {
+  TempTree tree;
+  std::string go_work = "go 1.22\nuse (\n";
+  std::vector<std::string> want_names;
+  std::vector<std::string> want_warnings;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "m" + std::to_string(i);
+    switch (i % 4) {
+      case 0:
+        tree.write(name + "/go.mod", "module example.com/" + name + "\n");
+        go_work += "\t./" + name + "\n\t" + name + "/../" + name + "\n";  // the second names the same folder
+        want_names.push_back(name + "@" + name);
+        break;
+      case 1:
+        go_work += "\t./" + name + "\n";
+        want_warnings.push_back("WARN go.work references directory that does not exist: " +
+                                (tree.root() / name).string());
+        break;
+      case 2:
+        tree.write(name + "/go.mod", "go 1.22\n");
+        go_work += "\t" + name + "\n";
+        want_warnings.push_back("WARN Failed to read Go module at " + (tree.root() / name).string() +
+                                ": Could not extract module path from " + (tree.root() / name / "go.mod").string());
+        break;
+      default:
+        go_work += "\t/abs/" + name + "\n";
+        want_warnings.push_back("WARN go.work entry is an absolute path, skipping: /abs/" + name);
+    }
+  }
+  tree.write("go.work", go_work + ")\n");
+  testing::LogCapture warnings("velkor_scanner::go::package_finder");
+  Result<std::vector<BuildingBlock>> packages = discover_go_packages(tree.root());
+  ASSERT_TRUE(packages.ok()) << packages.error();
+  EXPECT_EQ(names(*packages), want_names);
+  EXPECT_EQ(warnings.lines(), want_warnings);
+}
+
 TEST(DiscoverGoPackages, RootModuleThenOneLevelDown) {
   {
     TempTree tree;
