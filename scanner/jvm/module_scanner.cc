@@ -1,6 +1,7 @@
 #include "scanner/jvm/module_scanner.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -50,7 +51,9 @@ struct SourceFile {
   SourceSet set = SourceSet::kMain;
   Language language = Language::Java;
   fs::path path;
-  ParsedSource parsed;
+  // The value kept for the file's text, shared with the cache: a scan
+  // copies no import sets.
+  std::shared_ptr<const ParsedSource> parsed;
 };
 
 // Read-only during the passes; the pointers outlive the scan.
@@ -109,16 +112,16 @@ const char* log_target(JvmSources sources) {
 // A source that cannot be read (too large, not UTF-8, a link out of the
 // workspace) is left out after a warning; one that does not parse keeps its
 // line count in the package "default".
-std::optional<ParsedSource> parse_file(const ScanContext& context, const fs::path& file, Language language) {
+std::shared_ptr<const ParsedSource> parse_file(const ScanContext& context, const fs::path& file, Language language) {
   const SourceFileSlot slot(file);
   Result<std::string> read = read_source_text(file, context.workspace);
   if (!read.ok()) {
     log::warn(log_target(context.sources), "Skipping source file " + read.error());
-    return std::nullopt;
+    return nullptr;
   }
   const std::string& text = read.value();
   const bool java = language == Language::Java;
-  return *parsed_sources().get(java ? "java" : "kt", text, [&] { return parse_text(text, java); }, parsed_size);
+  return parsed_sources().get(java ? "java" : "kt", text, [&] { return parse_text(text, java); }, parsed_size);
 }
 
 // The walk of one source folder: the files with the language's extension,
@@ -273,7 +276,7 @@ ProjectListing list_project_files(std::size_t index, const fs::path& dir, const 
 // every run.
 std::vector<DependencyReference> import_references(const SourceFile& source, const ImportTables& tables) {
   std::vector<DependencyReference> references;
-  for (const std::string& import : source.parsed.imports) {
+  for (const std::string& import : source.parsed->imports) {
     bool platform = source.language == Language::Java ? is_java_platform_import(import)
                                                       : is_kotlin_platform_import(import);
     if (platform) continue;
@@ -386,9 +389,9 @@ std::vector<BuildingBlock> java_trees(const std::string& project_path, const fs:
                        Language::Java);
     file.path = file.name;
     file.source_file = source->path.native();
-    file.lines_of_code = source->parsed.lines;
+    file.lines_of_code = source->parsed->lines;
     file.references = import_references(*source, tables);
-    groups[source->parsed.package_name].push_back(std::move(file));
+    groups[source->parsed->package_name].push_back(std::move(file));
   }
   std::error_code ec;
   std::string source_root = fs::exists(dir / "src/main/java", ec) ? "src/main/java"
@@ -431,7 +434,7 @@ std::vector<BuildingBlock> java_trees(const std::string& project_path, const fs:
 void build_kotlin_modules(const std::vector<const SourceFile*>& sources, const ImportTables& tables,
                           std::vector<BuildingBlock>& target) {
   std::map<std::string, std::vector<const SourceFile*>> groups;
-  for (const SourceFile* source : sources) groups[source->parsed.package_name].push_back(source);
+  for (const SourceFile* source : sources) groups[source->parsed->package_name].push_back(source);
   for (const auto& [package_name, members] : groups) {
     std::vector<std::string_view> segments = collect_split_segments(package_name, ".");
     std::vector<BuildingBlock>* level = &target;
@@ -461,7 +464,7 @@ void build_kotlin_modules(const std::vector<const SourceFile*>& sources, const I
                            Language::Kotlin);
       module.path = module_dir + module.name;
       module.source_file = source->path.native();
-      module.lines_of_code = source->parsed.lines;
+      module.lines_of_code = source->parsed->lines;
       module.references = import_references(*source, tables);
       block->children.push_back(std::move(module));
     }
@@ -563,10 +566,10 @@ BuildingBlock build_project(BuildingBlock project, const fs::path& dir, const st
   for (const SourceFile* source : sources) {
     if (source->language == Language::Java) {
       java.push_back(source);
-      java_lines += source->parsed.lines;
+      java_lines += source->parsed->lines;
     } else {
       kotlin.push_back(source);
-      kotlin_lines += source->parsed.lines;
+      kotlin_lines += source->parsed->lines;
     }
   }
   std::vector<BuildingBlock> java_children = java_trees(project.path, dir, java, tables);
@@ -590,67 +593,89 @@ BuildingBlock build_project(BuildingBlock project, const fs::path& dir, const st
 
 // ---------------------------------------------------------------------------
 
-// The scan of the projects in three passes: list every source folder, read
-// and parse every file, then assemble each project. Only the main sources
-// claim packages for the other projects, so test code never takes a
-// package away from the project that ships it; every file declares its
-// package for its own project's imports.
+// What one project's files give the import tables: its own sources, and
+// the packages its main files declare, each once, in file order.
+struct ProjectDeclarations {
+  ImportTables::OwnSources own;
+  std::vector<std::string> main_packages;
+};
+
+// Hands a project's files their parses (`parsed`, in file order), drops the
+// files that could not be read and gathers what the rest declare.
+ProjectDeclarations take_parses(ProjectListing& listing, std::shared_ptr<const ParsedSource>* parsed) {
+  std::vector<SourceFile>& files = listing.files;
+  for (std::size_t j = 0; j < files.size(); ++j) files[j].parsed = std::move(parsed[j]);
+  std::erase_if(files, [](const SourceFile& file) { return file.parsed == nullptr; });
+  ProjectDeclarations declared;
+  std::unordered_set<std::string_view> main_seen;
+  for (const SourceFile& file : files) {
+    const std::string& package_name = file.parsed->package_name;
+    if (package_name == kDefaultPackage) continue;
+    declared.own.packages.insert(package_name);
+    declared.own.classes.insert(package_name + "." + file_stem_or_unknown(file.path));
+    if (file.set == SourceSet::kMain && main_seen.insert(package_name).second) {
+      declared.main_packages.push_back(package_name);
+    }
+  }
+  for (std::string& name : listing.unscanned_classes) declared.own.unscanned_classes.insert(std::move(name));
+  return declared;
+}
+
+// The scan of the projects in four passes on the pool: list every source
+// folder, read and parse every file, gather what each project declares,
+// then assemble each project. Only the main sources claim packages for the
+// other projects, so test code never takes a package away from the project
+// that ships it; every file declares its package for its own project's
+// imports.
 std::vector<BuildingBlock> scan_projects(std::vector<DiscoveredProject> projects, const fs::path& root,
                                          const ScanOptions& options, JvmSources sources) {
   files::WorkspaceRoot workspace(root);
   const ScanContext context{sources, &root, &options, &workspace};
 
-  // Every project's source folders, walked on the pool.
+  // Every project's source folders, walked on the pool (one listing per
+  // project, in project order).
   std::vector<std::size_t> indices(projects.size());
   for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
   std::vector<ProjectListing> listed = map_entries_in_parallel(
       indices, context, [&](const ScanContext& ctx, const std::size_t& i) -> std::optional<ProjectListing> {
         return list_project_files(i, projects[i].dir, ctx);
       });
-  std::vector<SourceFile> all;
-  for (ProjectListing& listing : listed) {
-    for (SourceFile& file : listing.files) all.push_back(std::move(file));
-  }
 
   // Every file read and parsed once, all projects' files in one go so the
-  // pool stays busy to the end; unreadable files drop out.
-  std::vector<std::size_t> file_indices(all.size());
-  for (std::size_t i = 0; i < file_indices.size(); ++i) file_indices[i] = i;
-  struct Parsed {
-    std::size_t index;
-    ParsedSource source;
-  };
-  std::vector<Parsed> parsed = map_entries_in_parallel(
-      file_indices, context, [&](const ScanContext& ctx, const std::size_t& i) -> std::optional<Parsed> {
-        std::optional<ParsedSource> source = parse_file(ctx, all[i].path, all[i].language);
-        if (!source) return std::nullopt;
-        return Parsed{i, std::move(*source)};
-      });
-  std::vector<std::vector<SourceFile>> files(projects.size());
-  for (Parsed& each : parsed) {
-    SourceFile& file = all[each.index];
-    file.parsed = std::move(each.source);
-    files[file.project].push_back(std::move(file));
+  // pool stays busy to the end. Each file gets a slot, empty when the file
+  // cannot be read; a project's slots follow one another from first_slot.
+  std::vector<std::pair<std::size_t, std::size_t>> slots;  // (project, file)
+  std::vector<std::size_t> first_slot(listed.size());
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    first_slot[i] = slots.size();
+    for (std::size_t j = 0; j < listed[i].files.size(); ++j) slots.emplace_back(i, j);
   }
+  std::vector<std::shared_ptr<const ParsedSource>> parsed = map_entries_in_parallel(
+      slots, context,
+      [&](const ScanContext& ctx,
+          const std::pair<std::size_t, std::size_t>& slot) -> std::optional<std::shared_ptr<const ParsedSource>> {
+        const SourceFile& file = listed[slot.first].files[slot.second];
+        return parse_file(ctx, file.path, file.language);
+      });
+  std::vector<ProjectDeclarations> declared = map_entries_in_parallel(
+      indices, context, [&](const ScanContext&, const std::size_t& i) -> std::optional<ProjectDeclarations> {
+        return take_parses(listed[i], parsed.data() + first_slot[i]);
+      });
 
   // Declared packages of the main sources, claimed in discovery order, and
-  // each project's own packages.
+  // each project's own packages. Files come in project order and, within a
+  // project, in walk order, so the first claim of a package is the same on
+  // every run.
   ImportTables tables;
   tables.keep_external = options.include_external;
   for (const DiscoveredProject& project : projects) tables.project_names.push_back(project.block.name);
   tables.index_project_names();
   tables.own_sources.resize(projects.size());
-  // Files come in project order and, within a project, in walk order, so
-  // the first claim of a package is the same on every run.
   for (std::size_t i = 0; i < projects.size(); ++i) {
-    for (const SourceFile& file : files[i]) {
-      if (file.parsed.package_name == kDefaultPackage) continue;
-      ImportTables::OwnSources& own = tables.own_sources[i];
-      own.packages.insert(file.parsed.package_name);
-      own.classes.insert(file.parsed.package_name + "." + file_stem_or_unknown(file.path));
-      if (file.set == SourceSet::kMain) tables.claim(file.parsed.package_name, projects[i].block.name);
+    tables.own_sources[i] = std::move(declared[i].own);
+    for (const std::string& package_name : declared[i].main_packages) {
+      tables.claim(package_name, projects[i].block.name);
     }
-    for (std::string& name : listed[i].unscanned_classes) tables.own_sources[i].unscanned_classes.insert(std::move(name));
   }
   // Build dependencies that name no project: the outside libraries an
   // import may be kept as, when external references are asked for.
@@ -664,12 +689,20 @@ std::vector<BuildingBlock> scan_projects(std::vector<DiscoveredProject> projects
     }
   }
 
-  // Each project's tree, assembled on the pool; the tables are read-only now.
+  // Each project's tree, assembled on the pool; the tables are read-only
+  // now, but for each project's own entry: only its own files' imports read
+  // it, so its task frees it with the project's files once the tree is
+  // built, on the pool rather than on one thread after the scan.
   return map_entries_in_parallel(
       indices, context, [&](const ScanContext&, const std::size_t& i) -> std::optional<BuildingBlock> {
         std::vector<const SourceFile*> sources;
-        for (const SourceFile& file : files[i]) sources.push_back(&file);
-        return build_project(projects[i].block, projects[i].dir, sources, tables);
+        sources.reserve(listed[i].files.size());
+        for (const SourceFile& file : listed[i].files) sources.push_back(&file);
+        BuildingBlock block = build_project(std::move(projects[i].block), projects[i].dir, sources, tables);
+        sources.clear();
+        ProjectListing done = std::move(listed[i]);
+        ImportTables::OwnSources own = std::move(tables.own_sources[i]);
+        return block;
       });
 }
 
