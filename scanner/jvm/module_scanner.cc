@@ -708,7 +708,10 @@ std::vector<BuildingBlock> scan_projects(std::vector<DiscoveredProject> projects
 
 }  // namespace
 
-void forget_parsed_jvm_sources() { parsed_sources().clear(); }
+void forget_parsed_jvm_sources() {
+  parsed_sources().clear();
+  forget_read_build_files();
+}
 
 bool path_starts_with_components(std::string_view path, std::string_view prefix) {
   std::string rest;
