@@ -271,21 +271,36 @@ ProjectListing list_project_files(std::size_t index, const fs::path& dir, const 
   return listing;
 }
 
-// The references of one file's imports, in import order.
-// Imports come sorted (a set), so a file's references read the same on
-// every run.
-std::vector<DependencyReference> import_references(const SourceFile& source, const ImportTables& tables) {
-  std::vector<DependencyReference> references;
-  for (const std::string& import : source.parsed->imports) {
-    bool platform = source.language == Language::Java ? is_java_platform_import(import)
-                                                      : is_kotlin_platform_import(import);
-    if (platform) continue;
-    if (std::optional<DependencyReference> reference = resolve_jvm_import(import, tables, source.project)) {
-      references.push_back(std::move(*reference));
+// The references of a project's imports, each import resolved once per
+// project and language: the files of a project import much the same names.
+class ImportReferences {
+ public:
+  ImportReferences(const ImportTables& tables, std::size_t project) : tables_(tables), project_(project) {}
+
+  // The references of one file's imports, in import order. Imports come
+  // sorted (a set), so a file's references read the same on every run.
+  std::vector<DependencyReference> of(const SourceFile& source) {
+    const bool java = source.language == Language::Java;
+    auto& resolved = resolved_[java ? 0 : 1];
+    std::vector<DependencyReference> references;
+    for (const std::string& import : source.parsed->imports) {
+      auto [it, inserted] = resolved.try_emplace(import);
+      if (inserted) {
+        const bool platform = java ? is_java_platform_import(import) : is_kotlin_platform_import(import);
+        if (!platform) it->second = resolve_jvm_import(import, tables_, project_);
+      }
+      if (it->second) references.push_back(*it->second);
     }
+    return references;
   }
-  return references;
-}
+
+ private:
+  const ImportTables& tables_;
+  std::size_t project_;
+  // Java's and Kotlin's: the reference of each import met so far, or
+  // nothing. The keys point into the files' parses, which outlive this.
+  std::unordered_map<std::string_view, std::optional<DependencyReference>> resolved_[2];
+};
 
 // Line counts bottom-up: a block with children counts its own (0 without
 // one) plus theirs. Explicit stack: package nesting is the input's choice.
@@ -382,7 +397,7 @@ BuildingBlock& java_package_block(std::vector<BuildingBlock>& children, const st
 // first hold the source folder's text (src/main/java/com/acme) and then get
 // the project's path in front, unless they already begin with it.
 std::vector<BuildingBlock> java_trees(const std::string& project_path, const fs::path& dir,
-                                      const std::vector<const SourceFile*>& sources, const ImportTables& tables) {
+                                      const std::vector<const SourceFile*>& sources, ImportReferences& imports) {
   std::map<std::string, std::vector<BuildingBlock>> groups;
   for (const SourceFile* source : sources) {
     BuildingBlock file(file_stem_or_unknown(source->path), std::string(), BuildingBlockKind::SourceFile,
@@ -390,7 +405,7 @@ std::vector<BuildingBlock> java_trees(const std::string& project_path, const fs:
     file.path = file.name;
     file.source_file = source->path.native();
     file.lines_of_code = source->parsed->lines;
-    file.references = import_references(*source, tables);
+    file.references = imports.of(*source);
     groups[source->parsed->package_name].push_back(std::move(file));
   }
   std::error_code ec;
@@ -431,7 +446,7 @@ std::vector<BuildingBlock> java_trees(const std::string& project_path, const fs:
 // The package trees of one set of files: segment blocks (kind 1, path the
 // segments joined by "::") reused by name, modules at the package's last
 // segment.
-void build_kotlin_modules(const std::vector<const SourceFile*>& sources, const ImportTables& tables,
+void build_kotlin_modules(const std::vector<const SourceFile*>& sources, ImportReferences& imports,
                           std::vector<BuildingBlock>& target) {
   std::map<std::string, std::vector<const SourceFile*>> groups;
   for (const SourceFile* source : sources) groups[source->parsed->package_name].push_back(source);
@@ -465,7 +480,7 @@ void build_kotlin_modules(const std::vector<const SourceFile*>& sources, const I
       module.path = module_dir + module.name;
       module.source_file = source->path.native();
       module.lines_of_code = source->parsed->lines;
-      module.references = import_references(*source, tables);
+      module.references = imports.of(*source);
       block->children.push_back(std::move(module));
     }
     block->lines_of_code = 0;
@@ -503,18 +518,18 @@ void prefix_block_paths(std::vector<BuildingBlock>& blocks, const std::string& p
 // The Kotlin trees of a project: the main package trees, then one group per
 // test source set that has files.
 std::vector<BuildingBlock> kotlin_trees(const std::string& project_path, const std::vector<const SourceFile*>& sources,
-                                        const ImportTables& tables) {
+                                        ImportReferences& imports) {
   std::vector<BuildingBlock> children;
   std::vector<const SourceFile*> by_set[3];
   for (const SourceFile* source : sources) by_set[static_cast<int>(source->set)].push_back(source);
-  build_kotlin_modules(by_set[0], tables, children);
+  build_kotlin_modules(by_set[0], imports, children);
   const std::pair<SourceSet, const char*> groups[] = {{SourceSet::kTest, "test"},
                                                       {SourceSet::kAndroidTest, "androidTest"}};
   for (const auto& [set, name] : groups) {
     const std::vector<const SourceFile*>& members = by_set[static_cast<int>(set)];
     if (members.empty()) continue;
     BuildingBlock group(name, name, kTestGroupKind, Language::Kotlin);
-    build_kotlin_modules(members, tables, group.children);
+    build_kotlin_modules(members, imports, group.children);
     group.lines_of_code = sum_line_counts(group.children);
     children.push_back(std::move(group));
   }
@@ -556,9 +571,9 @@ void merge_package_trees(std::vector<BuildingBlock>& into, std::vector<BuildingB
 // files import. The project is of the language of its files; with both,
 // the one that holds more of its lines leads: its blocks come first and a
 // package both declare keeps its path. A project without files keeps the
-// language discovery gave it.
-BuildingBlock build_project(BuildingBlock project, const fs::path& dir, const std::vector<const SourceFile*>& sources,
-                            const ImportTables& tables) {
+// language discovery gave it. `project_index` is its place in the tables.
+BuildingBlock build_project(BuildingBlock project, std::size_t project_index, const fs::path& dir,
+                            const std::vector<const SourceFile*>& sources, const ImportTables& tables) {
   std::vector<const SourceFile*> java;
   std::vector<const SourceFile*> kotlin;
   std::uint64_t java_lines = 0;
@@ -572,8 +587,9 @@ BuildingBlock build_project(BuildingBlock project, const fs::path& dir, const st
       kotlin_lines += source->parsed->lines;
     }
   }
-  std::vector<BuildingBlock> java_children = java_trees(project.path, dir, java, tables);
-  std::vector<BuildingBlock> kotlin_children = kotlin_trees(project.path, kotlin, tables);
+  ImportReferences imports(tables, project_index);
+  std::vector<BuildingBlock> java_children = java_trees(project.path, dir, java, imports);
+  std::vector<BuildingBlock> kotlin_children = kotlin_trees(project.path, kotlin, imports);
   if (java.empty() != kotlin.empty()) {
     project.language = java.empty() ? Language::Kotlin : Language::Java;
   } else if (!java.empty()) {
@@ -698,7 +714,7 @@ std::vector<BuildingBlock> scan_projects(std::vector<DiscoveredProject> projects
         std::vector<const SourceFile*> sources;
         sources.reserve(listed[i].files.size());
         for (const SourceFile& file : listed[i].files) sources.push_back(&file);
-        BuildingBlock block = build_project(std::move(projects[i].block), projects[i].dir, sources, tables);
+        BuildingBlock block = build_project(std::move(projects[i].block), i, projects[i].dir, sources, tables);
         sources.clear();
         ProjectListing done = std::move(listed[i]);
         ImportTables::OwnSources own = std::move(tables.own_sources[i]);
