@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -124,39 +125,61 @@ std::shared_ptr<const ParsedSource> parse_file(const ScanContext& context, const
   return parsed_sources().get(java ? "java" : "kt", text, [&] { return parse_text(text, java); }, parsed_size);
 }
 
-// The walk of one source folder: the files with the language's extension,
-// links followed only inside the workspace and every folder entered once.
-// Skipped names count below the folder, ignore paths below the workspace
-// root. Files are only listed here; they are read and parsed afterwards,
-// all files of the scan in one go.
+// The last name of a listed entry's path, as its filename() but without
+// splitting the path into components.
+std::string_view entry_name(const fs::path& entry) {
+  std::string_view path = entry.native();
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Which of the two languages' files a walk lists.
+struct WalkedLanguages {
+  bool java = false;
+  bool kotlin = false;
+};
+
+// The walk of one source folder: the files with the extension of a listed
+// language (.java, .kt), links followed only inside the workspace and every
+// folder entered once. Skipped names count below the folder, ignore paths
+// below the workspace root. Files are only listed here; they are read and
+// parsed afterwards, all files of the scan in one go. The folders that
+// cannot be listed are collected in `skipped` ("<dir>: <error>").
 class SourceFolderPolicy final : public ModuleTreePolicy {
  public:
-  SourceFolderPolicy(const ScanContext& context, std::string_view extension, Language language)
-      : context_(context), extension_(extension), language_(language) {}
+  SourceFolderPolicy(const ScanContext& context, WalkedLanguages languages, std::vector<std::string>& skipped)
+      : context_(context), languages_(languages), skipped_(skipped) {}
 
-  bool keep_file(const fs::path& file) const override {
-    return file_extension(file.filename().native()) == extension_ && kept(file);
-  }
+  bool keep_file(const fs::path& file) const override { return language_of(file) && kept(file); }
   bool keep_directory(const fs::path& dir) const override { return kept(dir); }
   std::optional<BuildingBlock> scan_file(const fs::path& file) const override {
-    return BuildingBlock(std::string(), file.native(), BuildingBlockKind::SourceFile, language_);
+    return BuildingBlock(std::string(), file.native(), BuildingBlockKind::SourceFile,
+                         language_of(file).value_or(Language::Java));
   }
   BuildingBlock directory_block(const fs::path& dir) const override {
-    return BuildingBlock(std::string(), dir.native(), BuildingBlockKind::Group, language_);
+    return BuildingBlock(std::string(), dir.native(), BuildingBlockKind::Group, Language::Java);
   }
   void directory_skipped(const std::string& error) const override {
-    log::warn(log_target(context_.sources), "Skipping unreadable folder " + error);
+    std::lock_guard<std::mutex> lock(mutex_);
+    skipped_.push_back(error);
   }
 
  private:
+  std::optional<Language> language_of(const fs::path& file) const {
+    const std::string_view extension = file_extension(entry_name(file));
+    if (languages_.java && extension == "java") return Language::Java;
+    if (languages_.kotlin && extension == "kt") return Language::Kotlin;
+    return std::nullopt;
+  }
   bool kept(const fs::path& entry) const {
-    return !is_skipped_dir_name(entry.filename().native()) &&
+    return !is_skipped_dir_name(entry_name(entry)) &&
            !matches_ignore_path_below_root(entry, *context_.root, context_.options->ignore_paths);
   }
 
   const ScanContext& context_;
-  std::string_view extension_;
-  Language language_;
+  WalkedLanguages languages_;
+  std::vector<std::string>& skipped_;
+  mutable std::mutex mutex_;
 };
 
 // The files of a walked tree in walk order (names sorted, depth first).
@@ -173,13 +196,81 @@ std::vector<fs::path> tree_files(const BuildingBlock& tree) {
   return files;
 }
 
-// The first of `candidates` below `dir` that is a directory.
-std::optional<fs::path> first_directory(const fs::path& dir, std::initializer_list<const char*> candidates) {
-  for (const char* candidate : candidates) {
-    if (is_directory_followed(dir / candidate)) return dir / candidate;
+// One walk of a source folder for the files of both languages: each
+// language's files in walk order are those of the walk with its
+// extension, so a folder both languages list (Java and Kotlin files in
+// src/main/java) is walked once.
+struct FolderWalk {
+  // The walk's failure ("<dir>: <error>"), else the files in walk order.
+  std::optional<std::string> failure;
+  std::vector<fs::path> files;
+  // The folders below that could not be listed, as the walk met them.
+  std::vector<std::string> skipped;
+};
+
+FolderWalk walk_source_folder(const fs::path& folder, WalkedLanguages languages, const ScanContext& context) {
+  FolderWalk walk;
+  SourceFolderPolicy policy(context, languages, walk.skipped);
+  Result<BuildingBlock> tree = walk_module_tree(folder, BuildingBlock(), policy, *context.workspace);
+  if (tree.ok()) {
+    walk.files = tree_files(*tree);
+  } else {
+    walk.failure = std::move(tree).error();
   }
-  return std::nullopt;
+  return walk;
 }
+
+// Whether a file's name has the extension of `language`.
+bool has_extension_of(const fs::path& file, Language language) {
+  return file_extension(entry_name(file)) == (language == Language::Java ? "java" : "kt");
+}
+
+// What one project's listing asks of the disk, each question once: the
+// answer cannot change within the listing.
+class ProjectFolders {
+ public:
+  ProjectFolders(const fs::path& dir, const ScanContext& context) : dir_(dir), context_(context) {}
+
+  // Whether `path` is a directory, links followed.
+  bool is_directory(const fs::path& path) {
+    auto [it, inserted] = directories_.try_emplace(path.native());
+    if (inserted) it->second = is_directory_followed(path);
+    return it->second;
+  }
+
+  // The first of `candidates` below the project's folder that is a
+  // directory.
+  std::optional<fs::path> first_directory(std::initializer_list<const char*> candidates) {
+    for (const char* candidate : candidates) {
+      if (is_directory(dir_ / candidate)) return dir_ / candidate;
+    }
+    return std::nullopt;
+  }
+
+  // Whether `folder` resolves to a place inside the workspace.
+  bool resolves_inside(const fs::path& folder) {
+    auto [it, inserted] = inside_.try_emplace(folder.native());
+    if (inserted) it->second = files::resolves_inside(folder, *context_.workspace);
+    return it->second;
+  }
+
+  // The walk of `folder` for the languages the scan lists.
+  const FolderWalk& walk(const fs::path& folder) {
+    auto [it, inserted] = walks_.try_emplace(folder.native());
+    if (inserted) {
+      const WalkedLanguages languages{context_.sources != JvmSources::kKotlin, context_.sources != JvmSources::kJava};
+      it->second = walk_source_folder(folder, languages, context_);
+    }
+    return it->second;
+  }
+
+ private:
+  const fs::path& dir_;
+  const ScanContext& context_;
+  std::map<std::string, bool> directories_;
+  std::map<std::string, bool> inside_;
+  std::map<std::string, FolderWalk> walks_;
+};
 
 // What one project's listing found.
 struct ProjectListing {
@@ -193,25 +284,28 @@ struct ProjectListing {
 
 // The classes of the source sets below `dir`/src that no listed folder
 // covers: src/<set>/java and src/<set>/kotlin, each file's package taken
-// from its folders. They are only named, never read: an import of one
-// belongs to the project even though its module is not in the tree.
+// from its folders, the Java files' first. They are only named, never
+// read: an import of one belongs to the project even though its module is
+// not in the tree.
 std::vector<std::string> unscanned_classes(const fs::path& dir, const std::vector<fs::path>& scanned,
-                                           const ScanContext& context) {
+                                           ProjectFolders& disk, const ScanContext& context) {
   std::vector<std::string> classes;
-  if (!is_directory_followed(dir / "src")) return classes;
+  if (!disk.is_directory(dir / "src")) return classes;
   for (const fs::path& set : list_subdirectories(dir / "src")) {
     for (const char* language_folder : {"java", "kotlin"}) {
       const fs::path folder = set / language_folder;
-      if (!is_directory_followed(folder)) continue;
+      if (!disk.is_directory(folder)) continue;
       bool covered = std::any_of(scanned.begin(), scanned.end(), [&](const fs::path& listed) {
         return path_starts_with_components(folder.native(), listed.native());
       });
-      if (covered || !files::resolves_inside(folder, *context.workspace)) continue;
-      for (auto [extension, language] : {std::pair{"java", Language::Java}, std::pair{"kt", Language::Kotlin}}) {
-        SourceFolderPolicy policy(context, extension, language);
-        Result<BuildingBlock> tree = walk_module_tree(folder, BuildingBlock(), policy, *context.workspace);
-        if (!tree.ok()) continue;  // only names are taken here; the scan itself warns about its own folders
-        for (const fs::path& file : tree_files(*tree)) {
+      if (covered || !disk.resolves_inside(folder)) continue;
+      // Only names are taken here; the scan itself warns about its own
+      // folders.
+      const FolderWalk walk = walk_source_folder(folder, WalkedLanguages{true, true}, context);
+      if (walk.failure) continue;
+      for (Language language : {Language::Java, Language::Kotlin}) {
+        for (const fs::path& file : walk.files) {
+          if (!has_extension_of(file, language)) continue;
           std::string relative;
           if (!strip_path_prefix_text(file.parent_path().native(), folder.native(), relative) || relative.empty()) {
             continue;  // a file without a package folder names no class of a package
@@ -229,25 +323,31 @@ std::vector<std::string> unscanned_classes(const fs::path& dir, const std::vecto
 // (tests below a main folder "src") is taken once, under the first.
 ProjectListing list_project_files(std::size_t index, const fs::path& dir, const ScanContext& context) {
   ProjectListing listing;
+  ProjectFolders disk(dir, context);
   std::vector<SourceFile>& files = listing.files;
   std::unordered_set<std::string> seen;
   auto add_folder = [&](const std::optional<fs::path>& folder, SourceSet set, Language language) {
     if (!folder) return;
     listing.folders.push_back(*folder);
     // A source folder that is a link out of the workspace is not listed.
-    if (!files::resolves_inside(*folder, *context.workspace)) {
+    if (!disk.resolves_inside(*folder)) {
       log::warn(log_target(context.sources), "Skipping source folder outside the workspace " +
                                                  debug_quoted(lossy_utf8(folder->native())));
       return;
     }
-    SourceFolderPolicy policy(context, language == Language::Java ? "java" : "kt", language);
-    Result<BuildingBlock> tree = walk_module_tree(*folder, BuildingBlock(), policy, *context.workspace);
-    if (!tree.ok()) {
-      log::warn(log_target(context.sources), "Skipping unreadable folder " + tree.error());
+    // Each listing of a folder warns as a walk of its own would.
+    const FolderWalk& walk = disk.walk(*folder);
+    for (const std::string& error : walk.skipped) {
+      log::warn(log_target(context.sources), "Skipping unreadable folder " + error);
+    }
+    if (walk.failure) {
+      log::warn(log_target(context.sources), "Skipping unreadable folder " + *walk.failure);
       return;
     }
-    for (fs::path& path : tree_files(*tree)) {
-      if (seen.insert(path.native()).second) files.push_back(SourceFile{index, set, language, std::move(path), {}});
+    for (const fs::path& path : walk.files) {
+      if (has_extension_of(path, language) && seen.insert(path.native()).second) {
+        files.push_back(SourceFile{index, set, language, path, {}});
+      }
     }
   };
   // Kotlin: src/main/kotlin, else src/main/java, else src (.kt files only);
@@ -255,19 +355,19 @@ ProjectListing list_project_files(std::size_t index, const fs::path& dir, const 
   // languages lists both.
   const bool tests = context.options->include_tests;
   if (context.sources != JvmSources::kJava) {
-    add_folder(first_directory(dir, {"src/main/kotlin", "src/main/java", "src"}), SourceSet::kMain, Language::Kotlin);
+    add_folder(disk.first_directory({"src/main/kotlin", "src/main/java", "src"}), SourceSet::kMain, Language::Kotlin);
     if (tests) {
-      add_folder(first_directory(dir, {"src/test/kotlin"}), SourceSet::kTest, Language::Kotlin);
-      add_folder(first_directory(dir, {"src/test/java"}), SourceSet::kTest, Language::Kotlin);
-      add_folder(first_directory(dir, {"src/androidTest/kotlin"}), SourceSet::kAndroidTest, Language::Kotlin);
-      add_folder(first_directory(dir, {"src/androidTest/java"}), SourceSet::kAndroidTest, Language::Kotlin);
+      add_folder(disk.first_directory({"src/test/kotlin"}), SourceSet::kTest, Language::Kotlin);
+      add_folder(disk.first_directory({"src/test/java"}), SourceSet::kTest, Language::Kotlin);
+      add_folder(disk.first_directory({"src/androidTest/kotlin"}), SourceSet::kAndroidTest, Language::Kotlin);
+      add_folder(disk.first_directory({"src/androidTest/java"}), SourceSet::kAndroidTest, Language::Kotlin);
     }
   }
   if (context.sources != JvmSources::kKotlin) {
-    add_folder(first_directory(dir, {"src/main/java", "src"}), SourceSet::kMain, Language::Java);
-    if (tests) add_folder(first_directory(dir, {"src/test/java"}), SourceSet::kTest, Language::Java);
+    add_folder(disk.first_directory({"src/main/java", "src"}), SourceSet::kMain, Language::Java);
+    if (tests) add_folder(disk.first_directory({"src/test/java"}), SourceSet::kTest, Language::Java);
   }
-  listing.unscanned_classes = unscanned_classes(dir, listing.folders, context);
+  listing.unscanned_classes = unscanned_classes(dir, listing.folders, disk, context);
   return listing;
 }
 
