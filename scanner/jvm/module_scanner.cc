@@ -254,13 +254,11 @@ class ProjectFolders {
     return it->second;
   }
 
-  // The walk of `folder` for the languages the scan lists.
-  const FolderWalk& walk(const fs::path& folder) {
+  // The walk of `folder` for `languages`; a folder is walked once, so the
+  // first call names every language listed from it.
+  const FolderWalk& walk(const fs::path& folder, WalkedLanguages languages) {
     auto [it, inserted] = walks_.try_emplace(folder.native());
-    if (inserted) {
-      const WalkedLanguages languages{context_.sources != JvmSources::kKotlin, context_.sources != JvmSources::kJava};
-      it->second = walk_source_folder(folder, languages, context_);
-    }
+    if (inserted) it->second = walk_source_folder(folder, languages, context_);
     return it->second;
   }
 
@@ -324,48 +322,63 @@ std::vector<std::string> unscanned_classes(const fs::path& dir, const std::vecto
 ProjectListing list_project_files(std::size_t index, const fs::path& dir, const ScanContext& context) {
   ProjectListing listing;
   ProjectFolders disk(dir, context);
+  // Kotlin: src/main/kotlin, else src/main/java, else src (.kt files only);
+  // Java: src/main/java, else all of src (.java files only). A build of both
+  // languages lists both.
+  struct Listed {
+    std::optional<fs::path> folder;
+    SourceSet set;
+    Language language;
+  };
+  std::vector<Listed> listed;
+  const bool tests = context.options->include_tests;
+  if (context.sources != JvmSources::kJava) {
+    listed.push_back({disk.first_directory({"src/main/kotlin", "src/main/java", "src"}), SourceSet::kMain,
+                      Language::Kotlin});
+    if (tests) {
+      listed.push_back({disk.first_directory({"src/test/kotlin"}), SourceSet::kTest, Language::Kotlin});
+      listed.push_back({disk.first_directory({"src/test/java"}), SourceSet::kTest, Language::Kotlin});
+      listed.push_back({disk.first_directory({"src/androidTest/kotlin"}), SourceSet::kAndroidTest, Language::Kotlin});
+      listed.push_back({disk.first_directory({"src/androidTest/java"}), SourceSet::kAndroidTest, Language::Kotlin});
+    }
+  }
+  if (context.sources != JvmSources::kKotlin) {
+    listed.push_back({disk.first_directory({"src/main/java", "src"}), SourceSet::kMain, Language::Java});
+    if (tests) listed.push_back({disk.first_directory({"src/test/java"}), SourceSet::kTest, Language::Java});
+  }
+  // Every folder walked once, for the languages listed from it.
+  std::map<std::string, WalkedLanguages> languages;
+  for (const Listed& each : listed) {
+    if (!each.folder) continue;
+    WalkedLanguages& wanted = languages[each.folder->native()];
+    (each.language == Language::Java ? wanted.java : wanted.kotlin) = true;
+  }
+
   std::vector<SourceFile>& files = listing.files;
   std::unordered_set<std::string> seen;
-  auto add_folder = [&](const std::optional<fs::path>& folder, SourceSet set, Language language) {
-    if (!folder) return;
+  for (const auto& [folder, set, language] : listed) {
+    if (!folder) continue;
     listing.folders.push_back(*folder);
     // A source folder that is a link out of the workspace is not listed.
     if (!disk.resolves_inside(*folder)) {
       log::warn(log_target(context.sources), "Skipping source folder outside the workspace " +
                                                  debug_quoted(lossy_utf8(folder->native())));
-      return;
+      continue;
     }
     // Each listing of a folder warns as a walk of its own would.
-    const FolderWalk& walk = disk.walk(*folder);
+    const FolderWalk& walk = disk.walk(*folder, languages[folder->native()]);
     for (const std::string& error : walk.skipped) {
       log::warn(log_target(context.sources), "Skipping unreadable folder " + error);
     }
     if (walk.failure) {
       log::warn(log_target(context.sources), "Skipping unreadable folder " + *walk.failure);
-      return;
+      continue;
     }
     for (const fs::path& path : walk.files) {
       if (has_extension_of(path, language) && seen.insert(path.native()).second) {
         files.push_back(SourceFile{index, set, language, path, {}});
       }
     }
-  };
-  // Kotlin: src/main/kotlin, else src/main/java, else src (.kt files only);
-  // Java: src/main/java, else all of src (.java files only). A build of both
-  // languages lists both.
-  const bool tests = context.options->include_tests;
-  if (context.sources != JvmSources::kJava) {
-    add_folder(disk.first_directory({"src/main/kotlin", "src/main/java", "src"}), SourceSet::kMain, Language::Kotlin);
-    if (tests) {
-      add_folder(disk.first_directory({"src/test/kotlin"}), SourceSet::kTest, Language::Kotlin);
-      add_folder(disk.first_directory({"src/test/java"}), SourceSet::kTest, Language::Kotlin);
-      add_folder(disk.first_directory({"src/androidTest/kotlin"}), SourceSet::kAndroidTest, Language::Kotlin);
-      add_folder(disk.first_directory({"src/androidTest/java"}), SourceSet::kAndroidTest, Language::Kotlin);
-    }
-  }
-  if (context.sources != JvmSources::kKotlin) {
-    add_folder(disk.first_directory({"src/main/java", "src"}), SourceSet::kMain, Language::Java);
-    if (tests) add_folder(disk.first_directory({"src/test/java"}), SourceSet::kTest, Language::Java);
   }
   listing.unscanned_classes = unscanned_classes(dir, listing.folders, disk, context);
   return listing;
