@@ -298,10 +298,14 @@ std::vector<std::string> unscanned_classes(const fs::path& dir, const std::vecto
       });
       if (covered || !disk.resolves_inside(folder)) continue;
       // Only names are taken here; the scan itself warns about its own
-      // folders.
+      // folders. The subfolders that cannot be listed are named once per
+      // language, as by a walk of each.
       const FolderWalk walk = walk_source_folder(folder, WalkedLanguages{true, true}, context);
       if (walk.failure) continue;
       for (Language language : {Language::Java, Language::Kotlin}) {
+        for (const std::string& error : walk.skipped) {
+          log::warn(log_target(context.sources), "Skipping unreadable folder " + error);
+        }
         for (const fs::path& file : walk.files) {
           if (!has_extension_of(file, language)) continue;
           std::string relative;
