@@ -174,9 +174,9 @@ std::string_view first_string_content(TSNode node, std::string_view source) {
 // The strings directly inside include(...) first; only when there are
 // none (include(listOf(...)), a variable) every string below each include
 // call, quotes trimmed.
-std::vector<std::string> parse_settings_includes(std::string_view text) {
+std::optional<std::vector<std::string>> read_settings_includes(std::string_view text) {
   std::optional<Tree> tree = parse_script(text, "Failed to parse settings.gradle with tree-sitter");
-  if (!tree) return {};
+  if (!tree) return std::nullopt;
   const GradleQueries& queries = gradle_queries();
   std::vector<std::string> includes;
   const std::uint32_t module_name = queries.include_strings.capture_index("module_name", "valid include query");
@@ -208,9 +208,9 @@ std::vector<std::string> parse_settings_includes(std::string_view text) {
 // Every call with an identifier and value arguments is a candidate; the
 // scope name decides. Nested calls (implementation(project(...))) match
 // too, with scope "project", and are passed over by that test.
-std::vector<GradleDependency> parse_build_dependencies(std::string_view text) {
+std::optional<std::vector<GradleDependency>> read_build_dependencies(std::string_view text) {
   std::optional<Tree> tree = parse_script(text, "Failed to parse build.gradle with tree-sitter");
-  if (!tree) return {};
+  if (!tree) return std::nullopt;
   const GradleQueries& queries = gradle_queries();
   const std::uint32_t scope_index = queries.dependency_calls.capture_index("scope", "valid dependency query");
   const std::uint32_t args_index = queries.dependency_calls.capture_index("args", "valid dependency query");
@@ -237,6 +237,14 @@ std::vector<GradleDependency> parse_build_dependencies(std::string_view text) {
     }
   });
   return dependencies;
+}
+
+std::vector<std::string> parse_settings_includes(std::string_view text) {
+  return read_settings_includes(text).value_or(std::vector<std::string>());
+}
+
+std::vector<GradleDependency> parse_build_dependencies(std::string_view text) {
+  return read_build_dependencies(text).value_or(std::vector<GradleDependency>());
 }
 
 void compile_gradle_kotlin_queries() { (void)gradle_queries(); }

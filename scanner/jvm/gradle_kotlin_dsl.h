@@ -10,6 +10,7 @@
 //   implementation(platform("g:bom:1"))    -> {Implementation, External g:bom}
 //   implementation(libs.androidx.core)     -> nothing (no string)
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,12 @@ std::vector<std::string> parse_settings_includes(std::string_view text);
 // debugImplementation, releaseImplementation and androidTestImplementation,
 // in script order; a declaration may appear more than once.
 std::vector<GradleDependency> parse_build_dependencies(std::string_view text);
+
+// The same two readers, giving nothing (after the same warning) when the
+// script cannot be parsed, so a caller can tell that from a script that
+// declares nothing.
+std::optional<std::vector<std::string>> read_settings_includes(std::string_view text);
+std::optional<std::vector<GradleDependency>> read_build_dependencies(std::string_view text);
 
 // The text of the first string_content node below `node` (not `node`
 // itself), depth first in document order; empty when there is none.

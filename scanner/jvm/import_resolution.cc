@@ -43,7 +43,7 @@ std::optional<DependencyReference> resolve_jvm_import(std::string_view import, c
   auto for_each_candidate = [&import](const auto& visit) {
     std::string_view candidate = import;
     while (!candidate.empty()) {
-      if (visit(std::string(candidate))) return;
+      if (visit(candidate)) return;
       std::size_t dot = candidate.rfind('.');
       if (dot == std::string_view::npos) return;
       candidate = candidate.substr(0, dot);
@@ -52,9 +52,10 @@ std::optional<DependencyReference> resolve_jvm_import(std::string_view import, c
   // A file of the importing project (a class, or a member below one).
   bool unscanned = false;
   if (own != nullptr) {
-    for_each_candidate([&](const std::string& candidate) {
-      unscanned = !own->classes.contains(candidate) && own->unscanned_classes.contains(candidate);
-      if (!unscanned && !own->classes.contains(candidate)) return false;
+    for_each_candidate([&](std::string_view candidate) {
+      const bool scanned = own->classes.contains(candidate);
+      unscanned = !scanned && own->unscanned_classes.contains(candidate);
+      if (!scanned && !unscanned) return false;
       owner = &tables.project_names[importer];
       return true;
     });
@@ -63,7 +64,7 @@ std::optional<DependencyReference> resolve_jvm_import(std::string_view import, c
   // The longest declared package: a claim, or a package of the importing
   // project's own files that nobody claims.
   if (owner == nullptr) {
-    for_each_candidate([&](const std::string& candidate) {
+    for_each_candidate([&](std::string_view candidate) {
       if (auto found = tables.package_owners.find(candidate); found != tables.package_owners.end()) {
         owner = &found->second;
         return true;
@@ -78,7 +79,7 @@ std::optional<DependencyReference> resolve_jvm_import(std::string_view import, c
     // segments: a lookup per segment, not a scan of every name per import.
     std::size_t first = tables.project_names.size();
     for (std::string_view segment : collect_split_segments(import, ".")) {
-      auto found = tables.name_order.find(std::string(segment));
+      auto found = tables.name_order.find(segment);
       if (found != tables.name_order.end() && found->second < first) first = found->second;
     }
     if (first < tables.project_names.size()) owner = &tables.project_names[first];

@@ -28,6 +28,8 @@
 // okhttp-testing-support) still goes to its claimer unless the imported
 // class is a file of the importing project.
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,23 +41,33 @@
 
 namespace velkor::scanner::jvm {
 
+// Hashes a std::string and a std::string_view of the same text alike, so
+// the tables are looked up by the parts of an import without copying them.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+template <typename Value>
+using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+
 // Read-only during the parallel phase of a scan.
 struct ImportTables {
   // Declared package -> the first project (in discovery order) declaring it.
-  std::unordered_map<std::string, std::string> package_owners;
+  TextMap<std::string> package_owners;
   // Every project name, in discovery order.
   std::vector<std::string> project_names;
   // Each name to its first place in project_names (see index_project_names).
-  std::unordered_map<std::string, std::size_t> name_order;
+  TextMap<std::size_t> name_order;
   // What one project's files declare, main and test.
   struct OwnSources {
     // "package.Stem" of every file with a package declaration.
-    std::unordered_set<std::string> classes;
+    TextSet classes;
     // The packages they declare.
-    std::unordered_set<std::string> packages;
+    TextSet packages;
     // "package.Stem" of the files of source sets the scan does not read
     // (src/testFixtures/java), the package read from the folders.
-    std::unordered_set<std::string> unscanned_classes;
+    TextSet unscanned_classes;
   };
   // By project index (the order of project_names); may be shorter than
   // project_names (a project without entry has nothing of its own).

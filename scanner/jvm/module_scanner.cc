@@ -1,6 +1,8 @@
 #include "scanner/jvm/module_scanner.h"
 
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,7 +13,6 @@
 #include "model/log.h"
 #include "model/text_split.h"
 #include "model/unicode_text.h"
-#include "scanner/common/bytes_in_flight.h"
 #include "scanner/common/content_cache.h"
 #include "scanner/common/dir_walk.h"
 #include "scanner/common/entry_tasks.h"
@@ -50,7 +51,9 @@ struct SourceFile {
   SourceSet set = SourceSet::kMain;
   Language language = Language::Java;
   fs::path path;
-  ParsedSource parsed;
+  // The value kept for the file's text, shared with the cache: a scan
+  // copies no import sets.
+  std::shared_ptr<const ParsedSource> parsed;
 };
 
 // Read-only during the passes; the pointers outlive the scan.
@@ -109,50 +112,74 @@ const char* log_target(JvmSources sources) {
 // A source that cannot be read (too large, not UTF-8, a link out of the
 // workspace) is left out after a warning; one that does not parse keeps its
 // line count in the package "default".
-std::optional<ParsedSource> parse_file(const ScanContext& context, const fs::path& file, Language language) {
+std::shared_ptr<const ParsedSource> parse_file(const ScanContext& context, const fs::path& file, Language language) {
   Result<SourceText> read = read_source_text(file, context.workspace);
   if (!read.ok()) {
     log::warn(log_target(context.sources), "Skipping source file " + read.error());
-    return std::nullopt;
+    return nullptr;
   }
   const std::string& text = read.value();
   const bool java = language == Language::Java;
-  return *parsed_sources().get(java ? "java" : "kt", text, [&] { return parse_text(text, java); }, parsed_size);
+  return parsed_sources().get(java ? "java" : "kt", text, [&] { return parse_text(text, java); }, parsed_size);
 }
 
-// The walk of one source folder: the files with the language's extension,
-// links followed only inside the workspace and every folder entered once.
-// Skipped names count below the folder, ignore paths below the workspace
-// root. Files are only listed here; they are read and parsed afterwards,
-// all files of the scan in one go.
+// The last name of a listed entry's path, as its filename() but without
+// splitting the path into components.
+std::string_view entry_name(const fs::path& entry) {
+  std::string_view path = entry.native();
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Which of the two languages' files a walk lists.
+struct WalkedLanguages {
+  bool java = false;
+  bool kotlin = false;
+};
+
+// The walk of one source folder: the files with the extension of a listed
+// language (.java, .kt), links followed only inside the workspace and every
+// folder entered once. Skipped names count below the folder, ignore paths
+// below the workspace root. Files are only listed here; they are read and
+// parsed afterwards, all files of the scan in one go. The folders that
+// cannot be listed are collected in `skipped` ("<dir>: <error>").
 class SourceFolderPolicy final : public ModuleTreePolicy {
  public:
-  SourceFolderPolicy(const ScanContext& context, std::string_view extension, Language language)
-      : context_(context), extension_(extension), language_(language) {}
+  SourceFolderPolicy(const ScanContext& context, WalkedLanguages languages, std::vector<std::string>& skipped)
+      : context_(context), languages_(languages), skipped_(skipped) {}
 
-  bool keep_file(const fs::path& file) const override {
-    return file_extension(file.filename().native()) == extension_ && kept(file);
-  }
+  bool keep_file(const fs::path& file) const override { return language_of(file) && kept(file); }
   bool keep_directory(const fs::path& dir) const override { return kept(dir); }
   std::optional<BuildingBlock> scan_file(const fs::path& file) const override {
-    return BuildingBlock(std::string(), file.native(), BuildingBlockKind::SourceFile, language_);
+    return BuildingBlock(std::string(), file.native(), BuildingBlockKind::SourceFile,
+                         language_of(file).value_or(Language::Java));
   }
+  // Files are only listed here; they are read in a pass of their own.
+  bool reads_files() const override { return false; }
   BuildingBlock directory_block(const fs::path& dir) const override {
-    return BuildingBlock(std::string(), dir.native(), BuildingBlockKind::Group, language_);
+    return BuildingBlock(std::string(), dir.native(), BuildingBlockKind::Group, Language::Java);
   }
   void directory_skipped(const std::string& error) const override {
-    log::warn(log_target(context_.sources), "Skipping unreadable folder " + error);
+    std::lock_guard<std::mutex> lock(mutex_);
+    skipped_.push_back(error);
   }
 
  private:
+  std::optional<Language> language_of(const fs::path& file) const {
+    const std::string_view extension = file_extension(entry_name(file));
+    if (languages_.java && extension == "java") return Language::Java;
+    if (languages_.kotlin && extension == "kt") return Language::Kotlin;
+    return std::nullopt;
+  }
   bool kept(const fs::path& entry) const {
-    return !is_skipped_dir_name(entry.filename().native()) &&
+    return !is_skipped_dir_name(entry_name(entry)) &&
            !matches_ignore_path_below_root(entry, *context_.root, context_.options->ignore_paths);
   }
 
   const ScanContext& context_;
-  std::string_view extension_;
-  Language language_;
+  WalkedLanguages languages_;
+  std::vector<std::string>& skipped_;
+  mutable std::mutex mutex_;
 };
 
 // The files of a walked tree in walk order (names sorted, depth first).
@@ -169,13 +196,79 @@ std::vector<fs::path> tree_files(const BuildingBlock& tree) {
   return files;
 }
 
-// The first of `candidates` below `dir` that is a directory.
-std::optional<fs::path> first_directory(const fs::path& dir, std::initializer_list<const char*> candidates) {
-  for (const char* candidate : candidates) {
-    if (is_directory_followed(dir / candidate)) return dir / candidate;
+// One walk of a source folder for the files of both languages: each
+// language's files in walk order are those of the walk with its
+// extension, so a folder both languages list (Java and Kotlin files in
+// src/main/java) is walked once.
+struct FolderWalk {
+  // The walk's failure ("<dir>: <error>"), else the files in walk order.
+  std::optional<std::string> failure;
+  std::vector<fs::path> files;
+  // The folders below that could not be listed, as the walk met them.
+  std::vector<std::string> skipped;
+};
+
+FolderWalk walk_source_folder(const fs::path& folder, WalkedLanguages languages, const ScanContext& context) {
+  FolderWalk walk;
+  SourceFolderPolicy policy(context, languages, walk.skipped);
+  Result<BuildingBlock> tree = walk_module_tree(folder, BuildingBlock(), policy, *context.workspace);
+  if (tree.ok()) {
+    walk.files = tree_files(*tree);
+  } else {
+    walk.failure = std::move(tree).error();
   }
-  return std::nullopt;
+  return walk;
 }
+
+// Whether a file's name has the extension of `language`.
+bool has_extension_of(const fs::path& file, Language language) {
+  return file_extension(entry_name(file)) == (language == Language::Java ? "java" : "kt");
+}
+
+// What one project's listing asks of the disk, each question once: the
+// answer cannot change within the listing.
+class ProjectFolders {
+ public:
+  ProjectFolders(const fs::path& dir, const ScanContext& context) : dir_(dir), context_(context) {}
+
+  // Whether `path` is a directory, links followed.
+  bool is_directory(const fs::path& path) {
+    auto [it, inserted] = directories_.try_emplace(path.native());
+    if (inserted) it->second = is_directory_followed(path);
+    return it->second;
+  }
+
+  // The first of `candidates` below the project's folder that is a
+  // directory.
+  std::optional<fs::path> first_directory(std::initializer_list<const char*> candidates) {
+    for (const char* candidate : candidates) {
+      if (is_directory(dir_ / candidate)) return dir_ / candidate;
+    }
+    return std::nullopt;
+  }
+
+  // Whether `folder` resolves to a place inside the workspace.
+  bool resolves_inside(const fs::path& folder) {
+    auto [it, inserted] = inside_.try_emplace(folder.native());
+    if (inserted) it->second = files::resolves_inside(folder, *context_.workspace);
+    return it->second;
+  }
+
+  // The walk of `folder` for `languages`; a folder is walked once, so the
+  // first call names every language listed from it.
+  const FolderWalk& walk(const fs::path& folder, WalkedLanguages languages) {
+    auto [it, inserted] = walks_.try_emplace(folder.native());
+    if (inserted) it->second = walk_source_folder(folder, languages, context_);
+    return it->second;
+  }
+
+ private:
+  const fs::path& dir_;
+  const ScanContext& context_;
+  std::map<std::string, bool> directories_;
+  std::map<std::string, bool> inside_;
+  std::map<std::string, FolderWalk> walks_;
+};
 
 // What one project's listing found.
 struct ProjectListing {
@@ -189,25 +282,32 @@ struct ProjectListing {
 
 // The classes of the source sets below `dir`/src that no listed folder
 // covers: src/<set>/java and src/<set>/kotlin, each file's package taken
-// from its folders. They are only named, never read: an import of one
-// belongs to the project even though its module is not in the tree.
+// from its folders, the Java files' first. They are only named, never
+// read: an import of one belongs to the project even though its module is
+// not in the tree.
 std::vector<std::string> unscanned_classes(const fs::path& dir, const std::vector<fs::path>& scanned,
-                                           const ScanContext& context) {
+                                           ProjectFolders& disk, const ScanContext& context) {
   std::vector<std::string> classes;
-  if (!is_directory_followed(dir / "src")) return classes;
+  if (!disk.is_directory(dir / "src")) return classes;
   for (const fs::path& set : list_subdirectories(dir / "src")) {
     for (const char* language_folder : {"java", "kotlin"}) {
       const fs::path folder = set / language_folder;
-      if (!is_directory_followed(folder)) continue;
+      if (!disk.is_directory(folder)) continue;
       bool covered = std::any_of(scanned.begin(), scanned.end(), [&](const fs::path& listed) {
         return path_starts_with_components(folder.native(), listed.native());
       });
-      if (covered || !files::resolves_inside(folder, *context.workspace)) continue;
-      for (auto [extension, language] : {std::pair{"java", Language::Java}, std::pair{"kt", Language::Kotlin}}) {
-        SourceFolderPolicy policy(context, extension, language);
-        Result<BuildingBlock> tree = walk_module_tree(folder, BuildingBlock(), policy, *context.workspace);
-        if (!tree.ok()) continue;  // only names are taken here; the scan itself warns about its own folders
-        for (const fs::path& file : tree_files(*tree)) {
+      if (covered || !disk.resolves_inside(folder)) continue;
+      // Only names are taken here; the scan itself warns about its own
+      // folders. The subfolders that cannot be listed are named once per
+      // language, as by a walk of each.
+      const FolderWalk walk = walk_source_folder(folder, WalkedLanguages{true, true}, context);
+      if (walk.failure) continue;
+      for (Language language : {Language::Java, Language::Kotlin}) {
+        for (const std::string& error : walk.skipped) {
+          log::warn(log_target(context.sources), "Skipping unreadable folder " + error);
+        }
+        for (const fs::path& file : walk.files) {
+          if (!has_extension_of(file, language)) continue;
           std::string relative;
           if (!strip_path_prefix_text(file.parent_path().native(), folder.native(), relative) || relative.empty()) {
             continue;  // a file without a package folder names no class of a package
@@ -225,63 +325,99 @@ std::vector<std::string> unscanned_classes(const fs::path& dir, const std::vecto
 // (tests below a main folder "src") is taken once, under the first.
 ProjectListing list_project_files(std::size_t index, const fs::path& dir, const ScanContext& context) {
   ProjectListing listing;
-  std::vector<SourceFile>& files = listing.files;
-  std::unordered_set<std::string> seen;
-  auto add_folder = [&](const std::optional<fs::path>& folder, SourceSet set, Language language) {
-    if (!folder) return;
-    listing.folders.push_back(*folder);
-    // A source folder that is a link out of the workspace is not listed.
-    if (!files::resolves_inside(*folder, *context.workspace)) {
-      log::warn(log_target(context.sources), "Skipping source folder outside the workspace " +
-                                                 debug_quoted(lossy_utf8(folder->native())));
-      return;
-    }
-    SourceFolderPolicy policy(context, language == Language::Java ? "java" : "kt", language);
-    Result<BuildingBlock> tree = walk_module_tree(*folder, BuildingBlock(), policy, *context.workspace);
-    if (!tree.ok()) {
-      log::warn(log_target(context.sources), "Skipping unreadable folder " + tree.error());
-      return;
-    }
-    for (fs::path& path : tree_files(*tree)) {
-      if (seen.insert(path.native()).second) files.push_back(SourceFile{index, set, language, std::move(path), {}});
-    }
-  };
+  ProjectFolders disk(dir, context);
   // Kotlin: src/main/kotlin, else src/main/java, else src (.kt files only);
   // Java: src/main/java, else all of src (.java files only). A build of both
   // languages lists both.
+  struct Listed {
+    std::optional<fs::path> folder;
+    SourceSet set;
+    Language language;
+  };
+  std::vector<Listed> listed;
   const bool tests = context.options->include_tests;
   if (context.sources != JvmSources::kJava) {
-    add_folder(first_directory(dir, {"src/main/kotlin", "src/main/java", "src"}), SourceSet::kMain, Language::Kotlin);
+    listed.push_back({disk.first_directory({"src/main/kotlin", "src/main/java", "src"}), SourceSet::kMain,
+                      Language::Kotlin});
     if (tests) {
-      add_folder(first_directory(dir, {"src/test/kotlin"}), SourceSet::kTest, Language::Kotlin);
-      add_folder(first_directory(dir, {"src/test/java"}), SourceSet::kTest, Language::Kotlin);
-      add_folder(first_directory(dir, {"src/androidTest/kotlin"}), SourceSet::kAndroidTest, Language::Kotlin);
-      add_folder(first_directory(dir, {"src/androidTest/java"}), SourceSet::kAndroidTest, Language::Kotlin);
+      listed.push_back({disk.first_directory({"src/test/kotlin"}), SourceSet::kTest, Language::Kotlin});
+      listed.push_back({disk.first_directory({"src/test/java"}), SourceSet::kTest, Language::Kotlin});
+      listed.push_back({disk.first_directory({"src/androidTest/kotlin"}), SourceSet::kAndroidTest, Language::Kotlin});
+      listed.push_back({disk.first_directory({"src/androidTest/java"}), SourceSet::kAndroidTest, Language::Kotlin});
     }
   }
   if (context.sources != JvmSources::kKotlin) {
-    add_folder(first_directory(dir, {"src/main/java", "src"}), SourceSet::kMain, Language::Java);
-    if (tests) add_folder(first_directory(dir, {"src/test/java"}), SourceSet::kTest, Language::Java);
+    listed.push_back({disk.first_directory({"src/main/java", "src"}), SourceSet::kMain, Language::Java});
+    if (tests) listed.push_back({disk.first_directory({"src/test/java"}), SourceSet::kTest, Language::Java});
   }
-  listing.unscanned_classes = unscanned_classes(dir, listing.folders, context);
+  // Every folder walked once, for the languages listed from it.
+  std::map<std::string, WalkedLanguages> languages;
+  for (const Listed& each : listed) {
+    if (!each.folder) continue;
+    WalkedLanguages& wanted = languages[each.folder->native()];
+    (each.language == Language::Java ? wanted.java : wanted.kotlin) = true;
+  }
+
+  std::vector<SourceFile>& files = listing.files;
+  std::unordered_set<std::string> seen;
+  for (const auto& [folder, set, language] : listed) {
+    if (!folder) continue;
+    listing.folders.push_back(*folder);
+    // A source folder that is a link out of the workspace is not listed.
+    if (!disk.resolves_inside(*folder)) {
+      log::warn(log_target(context.sources), "Skipping source folder outside the workspace " +
+                                                 debug_quoted(lossy_utf8(folder->native())));
+      continue;
+    }
+    // Each listing of a folder warns as a walk of its own would.
+    const FolderWalk& walk = disk.walk(*folder, languages[folder->native()]);
+    for (const std::string& error : walk.skipped) {
+      log::warn(log_target(context.sources), "Skipping unreadable folder " + error);
+    }
+    if (walk.failure) {
+      log::warn(log_target(context.sources), "Skipping unreadable folder " + *walk.failure);
+      continue;
+    }
+    for (const fs::path& path : walk.files) {
+      if (has_extension_of(path, language) && seen.insert(path.native()).second) {
+        files.push_back(SourceFile{index, set, language, path, {}});
+      }
+    }
+  }
+  listing.unscanned_classes = unscanned_classes(dir, listing.folders, disk, context);
   return listing;
 }
 
-// The references of one file's imports, in import order.
-// Imports come sorted (a set), so a file's references read the same on
-// every run.
-std::vector<DependencyReference> import_references(const SourceFile& source, const ImportTables& tables) {
-  std::vector<DependencyReference> references;
-  for (const std::string& import : source.parsed.imports) {
-    bool platform = source.language == Language::Java ? is_java_platform_import(import)
-                                                      : is_kotlin_platform_import(import);
-    if (platform) continue;
-    if (std::optional<DependencyReference> reference = resolve_jvm_import(import, tables, source.project)) {
-      references.push_back(std::move(*reference));
+// The references of a project's imports, each import resolved once per
+// project and language: the files of a project import much the same names.
+class ImportReferences {
+ public:
+  ImportReferences(const ImportTables& tables, std::size_t project) : tables_(tables), project_(project) {}
+
+  // The references of one file's imports, in import order. Imports come
+  // sorted (a set), so a file's references read the same on every run.
+  std::vector<DependencyReference> of(const SourceFile& source) {
+    const bool java = source.language == Language::Java;
+    auto& resolved = resolved_[java ? 0 : 1];
+    std::vector<DependencyReference> references;
+    for (const std::string& import : source.parsed->imports) {
+      auto [it, inserted] = resolved.try_emplace(import);
+      if (inserted) {
+        const bool platform = java ? is_java_platform_import(import) : is_kotlin_platform_import(import);
+        if (!platform) it->second = resolve_jvm_import(import, tables_, project_);
+      }
+      if (it->second) references.push_back(*it->second);
     }
+    return references;
   }
-  return references;
-}
+
+ private:
+  const ImportTables& tables_;
+  std::size_t project_;
+  // Java's and Kotlin's: the reference of each import met so far, or
+  // nothing. The keys point into the files' parses, which outlive this.
+  std::unordered_map<std::string_view, std::optional<DependencyReference>> resolved_[2];
+};
 
 // Line counts bottom-up: a block with children counts its own (0 without
 // one) plus theirs. Explicit stack: package nesting is the input's choice.
@@ -378,16 +514,16 @@ BuildingBlock& java_package_block(std::vector<BuildingBlock>& children, const st
 // first hold the source folder's text (src/main/java/com/acme) and then get
 // the project's path in front, unless they already begin with it.
 std::vector<BuildingBlock> java_trees(const std::string& project_path, const fs::path& dir,
-                                      const std::vector<const SourceFile*>& sources, const ImportTables& tables) {
+                                      const std::vector<const SourceFile*>& sources, ImportReferences& imports) {
   std::map<std::string, std::vector<BuildingBlock>> groups;
   for (const SourceFile* source : sources) {
     BuildingBlock file(file_stem_or_unknown(source->path), std::string(), BuildingBlockKind::SourceFile,
                        Language::Java);
     file.path = file.name;
     file.source_file = source->path.native();
-    file.lines_of_code = source->parsed.lines;
-    file.references = import_references(*source, tables);
-    groups[source->parsed.package_name].push_back(std::move(file));
+    file.lines_of_code = source->parsed->lines;
+    file.references = imports.of(*source);
+    groups[source->parsed->package_name].push_back(std::move(file));
   }
   std::error_code ec;
   std::string source_root = fs::exists(dir / "src/main/java", ec) ? "src/main/java"
@@ -427,10 +563,10 @@ std::vector<BuildingBlock> java_trees(const std::string& project_path, const fs:
 // The package trees of one set of files: segment blocks (kind 1, path the
 // segments joined by "::") reused by name, modules at the package's last
 // segment.
-void build_kotlin_modules(const std::vector<const SourceFile*>& sources, const ImportTables& tables,
+void build_kotlin_modules(const std::vector<const SourceFile*>& sources, ImportReferences& imports,
                           std::vector<BuildingBlock>& target) {
   std::map<std::string, std::vector<const SourceFile*>> groups;
-  for (const SourceFile* source : sources) groups[source->parsed.package_name].push_back(source);
+  for (const SourceFile* source : sources) groups[source->parsed->package_name].push_back(source);
   for (const auto& [package_name, members] : groups) {
     std::vector<std::string_view> segments = collect_split_segments(package_name, ".");
     std::vector<BuildingBlock>* level = &target;
@@ -460,8 +596,8 @@ void build_kotlin_modules(const std::vector<const SourceFile*>& sources, const I
                            Language::Kotlin);
       module.path = module_dir + module.name;
       module.source_file = source->path.native();
-      module.lines_of_code = source->parsed.lines;
-      module.references = import_references(*source, tables);
+      module.lines_of_code = source->parsed->lines;
+      module.references = imports.of(*source);
       block->children.push_back(std::move(module));
     }
     block->lines_of_code = 0;
@@ -499,18 +635,18 @@ void prefix_block_paths(std::vector<BuildingBlock>& blocks, const std::string& p
 // The Kotlin trees of a project: the main package trees, then one group per
 // test source set that has files.
 std::vector<BuildingBlock> kotlin_trees(const std::string& project_path, const std::vector<const SourceFile*>& sources,
-                                        const ImportTables& tables) {
+                                        ImportReferences& imports) {
   std::vector<BuildingBlock> children;
   std::vector<const SourceFile*> by_set[3];
   for (const SourceFile* source : sources) by_set[static_cast<int>(source->set)].push_back(source);
-  build_kotlin_modules(by_set[0], tables, children);
+  build_kotlin_modules(by_set[0], imports, children);
   const std::pair<SourceSet, const char*> groups[] = {{SourceSet::kTest, "test"},
                                                       {SourceSet::kAndroidTest, "androidTest"}};
   for (const auto& [set, name] : groups) {
     const std::vector<const SourceFile*>& members = by_set[static_cast<int>(set)];
     if (members.empty()) continue;
     BuildingBlock group(name, name, kTestGroupKind, Language::Kotlin);
-    build_kotlin_modules(members, tables, group.children);
+    build_kotlin_modules(members, imports, group.children);
     group.lines_of_code = sum_line_counts(group.children);
     children.push_back(std::move(group));
   }
@@ -552,9 +688,9 @@ void merge_package_trees(std::vector<BuildingBlock>& into, std::vector<BuildingB
 // files import. The project is of the language of its files; with both,
 // the one that holds more of its lines leads: its blocks come first and a
 // package both declare keeps its path. A project without files keeps the
-// language discovery gave it.
-BuildingBlock build_project(BuildingBlock project, const fs::path& dir, const std::vector<const SourceFile*>& sources,
-                            const ImportTables& tables) {
+// language discovery gave it. `project_index` is its place in the tables.
+BuildingBlock build_project(BuildingBlock project, std::size_t project_index, const fs::path& dir,
+                            const std::vector<const SourceFile*>& sources, const ImportTables& tables) {
   std::vector<const SourceFile*> java;
   std::vector<const SourceFile*> kotlin;
   std::uint64_t java_lines = 0;
@@ -562,14 +698,15 @@ BuildingBlock build_project(BuildingBlock project, const fs::path& dir, const st
   for (const SourceFile* source : sources) {
     if (source->language == Language::Java) {
       java.push_back(source);
-      java_lines += source->parsed.lines;
+      java_lines += source->parsed->lines;
     } else {
       kotlin.push_back(source);
-      kotlin_lines += source->parsed.lines;
+      kotlin_lines += source->parsed->lines;
     }
   }
-  std::vector<BuildingBlock> java_children = java_trees(project.path, dir, java, tables);
-  std::vector<BuildingBlock> kotlin_children = kotlin_trees(project.path, kotlin, tables);
+  ImportReferences imports(tables, project_index);
+  std::vector<BuildingBlock> java_children = java_trees(project.path, dir, java, imports);
+  std::vector<BuildingBlock> kotlin_children = kotlin_trees(project.path, kotlin, imports);
   if (java.empty() != kotlin.empty()) {
     project.language = java.empty() ? Language::Kotlin : Language::Java;
   } else if (!java.empty()) {
@@ -589,67 +726,89 @@ BuildingBlock build_project(BuildingBlock project, const fs::path& dir, const st
 
 // ---------------------------------------------------------------------------
 
-// The scan of the projects in three passes: list every source folder, read
-// and parse every file, then assemble each project. Only the main sources
-// claim packages for the other projects, so test code never takes a
-// package away from the project that ships it; every file declares its
-// package for its own project's imports.
+// What one project's files give the import tables: its own sources, and
+// the packages its main files declare, each once, in file order.
+struct ProjectDeclarations {
+  ImportTables::OwnSources own;
+  std::vector<std::string> main_packages;
+};
+
+// Hands a project's files their parses (`parsed`, in file order), drops the
+// files that could not be read and gathers what the rest declare.
+ProjectDeclarations take_parses(ProjectListing& listing, std::shared_ptr<const ParsedSource>* parsed) {
+  std::vector<SourceFile>& files = listing.files;
+  for (std::size_t j = 0; j < files.size(); ++j) files[j].parsed = std::move(parsed[j]);
+  std::erase_if(files, [](const SourceFile& file) { return file.parsed == nullptr; });
+  ProjectDeclarations declared;
+  std::unordered_set<std::string_view> main_seen;
+  for (const SourceFile& file : files) {
+    const std::string& package_name = file.parsed->package_name;
+    if (package_name == kDefaultPackage) continue;
+    declared.own.packages.insert(package_name);
+    declared.own.classes.insert(package_name + "." + file_stem_or_unknown(file.path));
+    if (file.set == SourceSet::kMain && main_seen.insert(package_name).second) {
+      declared.main_packages.push_back(package_name);
+    }
+  }
+  for (std::string& name : listing.unscanned_classes) declared.own.unscanned_classes.insert(std::move(name));
+  return declared;
+}
+
+// The scan of the projects in four passes on the pool: list every source
+// folder, read and parse every file, gather what each project declares,
+// then assemble each project. Only the main sources claim packages for the
+// other projects, so test code never takes a package away from the project
+// that ships it; every file declares its package for its own project's
+// imports.
 std::vector<BuildingBlock> scan_projects(std::vector<DiscoveredProject> projects, const fs::path& root,
                                          const ScanOptions& options, JvmSources sources) {
   files::WorkspaceRoot workspace(root);
   const ScanContext context{sources, &root, &options, &workspace};
 
-  // Every project's source folders, walked on the pool.
+  // Every project's source folders, walked on the pool (one listing per
+  // project, in project order).
   std::vector<std::size_t> indices(projects.size());
   for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
   std::vector<ProjectListing> listed = map_entries_in_parallel(
       indices, context, [&](const ScanContext& ctx, const std::size_t& i) -> std::optional<ProjectListing> {
         return list_project_files(i, projects[i].dir, ctx);
       });
-  std::vector<SourceFile> all;
-  for (ProjectListing& listing : listed) {
-    for (SourceFile& file : listing.files) all.push_back(std::move(file));
-  }
 
   // Every file read and parsed once, all projects' files in one go so the
-  // pool stays busy to the end; unreadable files drop out.
-  std::vector<std::size_t> file_indices(all.size());
-  for (std::size_t i = 0; i < file_indices.size(); ++i) file_indices[i] = i;
-  struct Parsed {
-    std::size_t index;
-    ParsedSource source;
-  };
-  std::vector<Parsed> parsed = map_entries_in_parallel(
-      file_indices, context, [&](const ScanContext& ctx, const std::size_t& i) -> std::optional<Parsed> {
-        std::optional<ParsedSource> source = parse_file(ctx, all[i].path, all[i].language);
-        if (!source) return std::nullopt;
-        return Parsed{i, std::move(*source)};
-      });
-  std::vector<std::vector<SourceFile>> files(projects.size());
-  for (Parsed& each : parsed) {
-    SourceFile& file = all[each.index];
-    file.parsed = std::move(each.source);
-    files[file.project].push_back(std::move(file));
+  // pool stays busy to the end. Each file gets a slot, empty when the file
+  // cannot be read; a project's slots follow one another from first_slot.
+  std::vector<std::pair<std::size_t, std::size_t>> slots;  // (project, file)
+  std::vector<std::size_t> first_slot(listed.size());
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    first_slot[i] = slots.size();
+    for (std::size_t j = 0; j < listed[i].files.size(); ++j) slots.emplace_back(i, j);
   }
+  std::vector<std::shared_ptr<const ParsedSource>> parsed = map_entries_in_parallel(
+      slots, context,
+      [&](const ScanContext& ctx,
+          const std::pair<std::size_t, std::size_t>& slot) -> std::optional<std::shared_ptr<const ParsedSource>> {
+        const SourceFile& file = listed[slot.first].files[slot.second];
+        return parse_file(ctx, file.path, file.language);
+      });
+  std::vector<ProjectDeclarations> declared = map_entries_in_parallel(
+      indices, context, [&](const ScanContext&, const std::size_t& i) -> std::optional<ProjectDeclarations> {
+        return take_parses(listed[i], parsed.data() + first_slot[i]);
+      });
 
   // Declared packages of the main sources, claimed in discovery order, and
-  // each project's own packages.
+  // each project's own packages. Files come in project order and, within a
+  // project, in walk order, so the first claim of a package is the same on
+  // every run.
   ImportTables tables;
   tables.keep_external = options.include_external;
   for (const DiscoveredProject& project : projects) tables.project_names.push_back(project.block.name);
   tables.index_project_names();
   tables.own_sources.resize(projects.size());
-  // Files come in project order and, within a project, in walk order, so
-  // the first claim of a package is the same on every run.
   for (std::size_t i = 0; i < projects.size(); ++i) {
-    for (const SourceFile& file : files[i]) {
-      if (file.parsed.package_name == kDefaultPackage) continue;
-      ImportTables::OwnSources& own = tables.own_sources[i];
-      own.packages.insert(file.parsed.package_name);
-      own.classes.insert(file.parsed.package_name + "." + file_stem_or_unknown(file.path));
-      if (file.set == SourceSet::kMain) tables.claim(file.parsed.package_name, projects[i].block.name);
+    tables.own_sources[i] = std::move(declared[i].own);
+    for (const std::string& package_name : declared[i].main_packages) {
+      tables.claim(package_name, projects[i].block.name);
     }
-    for (std::string& name : listed[i].unscanned_classes) tables.own_sources[i].unscanned_classes.insert(std::move(name));
   }
   // Build dependencies that name no project: the outside libraries an
   // import may be kept as, when external references are asked for.
@@ -663,18 +822,29 @@ std::vector<BuildingBlock> scan_projects(std::vector<DiscoveredProject> projects
     }
   }
 
-  // Each project's tree, assembled on the pool; the tables are read-only now.
+  // Each project's tree, assembled on the pool; the tables are read-only
+  // now, but for each project's own entry: only its own files' imports read
+  // it, so its task frees it with the project's files once the tree is
+  // built, on the pool rather than on one thread after the scan.
   return map_entries_in_parallel(
       indices, context, [&](const ScanContext&, const std::size_t& i) -> std::optional<BuildingBlock> {
         std::vector<const SourceFile*> sources;
-        for (const SourceFile& file : files[i]) sources.push_back(&file);
-        return build_project(projects[i].block, projects[i].dir, sources, tables);
+        sources.reserve(listed[i].files.size());
+        for (const SourceFile& file : listed[i].files) sources.push_back(&file);
+        BuildingBlock block = build_project(std::move(projects[i].block), i, projects[i].dir, sources, tables);
+        sources.clear();
+        ProjectListing done = std::move(listed[i]);
+        ImportTables::OwnSources own = std::move(tables.own_sources[i]);
+        return block;
       });
 }
 
 }  // namespace
 
-void forget_parsed_jvm_sources() { parsed_sources().clear(); }
+void forget_parsed_jvm_sources() {
+  parsed_sources().clear();
+  forget_read_build_files();
+}
 
 bool path_starts_with_components(std::string_view path, std::string_view prefix) {
   std::string rest;

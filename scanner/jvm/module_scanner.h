@@ -36,8 +36,8 @@
 
 namespace velkor::scanner::jvm {
 
-// Drops what the process keeps of the Java and Kotlin texts it has read (a
-// benchmark's cold start).
+// Drops what the process keeps of the Java and Kotlin texts and the build
+// files it has read (a benchmark's cold start).
 void forget_parsed_jvm_sources();
 
 // Fills each project's block with its module tree, line count and

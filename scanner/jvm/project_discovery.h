@@ -57,7 +57,12 @@ struct DiscoveredProject {
 // settings script or pom, and with the failure of the one project of a
 // build that names no others.
 Result<std::vector<DiscoveredProject>> discover_jvm_projects(const std::filesystem::path& root, JvmSources sources);
+
 Result<std::vector<DiscoveredProject>> discover_jvm_projects(const std::filesystem::path& root, Language language);
+
+// Drops what the process keeps of the build scripts and poms it has read
+// (what their texts alone give; a benchmark's cold start).
+void forget_read_build_files();
 
 // src/main/java, src/main or src is a directory (links followed).
 bool has_java_source_root(const std::filesystem::path& dir);

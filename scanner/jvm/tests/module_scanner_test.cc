@@ -263,6 +263,37 @@ TEST(ScanJvmProjects, BothLanguagesOfAProjectShareTheirPackages) {
   EXPECT_EQ(packages["j4"], (std::vector<std::string>{"J"}));
 }
 
+// A folder both languages list is walked once, each language taking its
+// own files from it; and an import resolves for each language on its own
+// terms: "android." is Kotlin's platform, not Java's, even within one
+// project where both languages import the same name.
+TEST(ScanJvmProjects, EachLanguageTakesItsOwnFilesAndImports) {
+  TempTree tree;
+  tree.write("settings.gradle.kts", "include(\":core\", \":app\")\n");
+  tree.write("core/build.gradle.kts", "");
+  tree.write("core/src/main/java/android/core/View.java", "package android.core;\npublic class View {}\n");
+  tree.write("core/src/main/java/android/core/Extra.kt", "package android.core\nclass Extra\n");
+  tree.write("app/build.gradle.kts", "");
+  tree.write("app/src/main/java/app/Main.java",
+             "package app;\nimport android.core.View;\nimport android.core.Extra;\nclass Main {}\n");
+  tree.write("app/src/main/java/app/Use.kt", "package app\nimport android.core.View\nclass Use\n");
+  ScanResult result = find_jvm_packages(tree.root(), ScanOptions(), JvmSources::kBoth);
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(testing::render_tree(*result, testing::SymbolText::kNamed),
+            "module core path=core lines=4\n"
+            "  package android path=core/src/main/java/android lines=4\n"
+            "    package core path=core/src/main/java/android/core lines=4\n"
+            "      other View path=core/src/main/java/android/core/View lines=2\n"
+            "      other Extra path=core/android/core/Extra lines=2\n"
+            "module app path=app lines=7\n"
+            "  -> core - symbol=core\n"
+            "  package app path=app/src/main/java/app lines=7\n"
+            "    other Main path=app/src/main/java/app/Main lines=4\n"
+            "      -> core android::core::Extra symbol=Extra\n"
+            "      -> core android::core::View symbol=View\n"
+            "    other Use path=app/app/Use lines=3\n");
+}
+
 TEST(PathStartsWithComponents, ComponentWise) {
   EXPECT_TRUE(path_starts_with_components("app/src", "app"));
   EXPECT_FALSE(path_starts_with_components("application/src", "app"));

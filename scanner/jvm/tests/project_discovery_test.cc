@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "scanner/jvm/maven_pom.h"
+#include "scanner/testing/log_capture.h"
 #include "scanner/testing/temp_tree.h"
 
 namespace velkor::scanner::jvm {
@@ -179,6 +181,43 @@ TEST(DiscoverJvmProjects, BothLanguagesTakeEitherLanguagesProjects) {
   std::vector<std::string> names;
   for (const Summary& s : summarize(maven, JvmSources::kBoth)) names.push_back(s.name);
   EXPECT_THAT(names, ElementsAre("core", "web"));
+}
+
+// What a build file's text gives is kept per text and per reader: a repeat
+// discovery finds the same projects, one script read by the regular
+// expressions and by the grammar gives each reader's own answer, an edited
+// script its new one, and a pom nested too deep warns on every call, the
+// modules' warnings in module order.
+TEST(DiscoverJvmProjects, RepeatDiscoveryGivesEachCallItsOwnAnswerAndWarnings) {
+  TempTree tree;
+  tree.write("settings.gradle.kts", "include(\":app\")\n");
+  // The regular expressions read the commented-out line too; the grammar does not.
+  tree.write("app/build.gradle.kts", "dependencies {\n  // api(\"g:commented:1\")\n  api(\"g:kept:1\")\n}\n");
+  for (int call = 0; call < 2; ++call) {
+    EXPECT_THAT(summarize(tree, Language::Kotlin), ElementsAre(Summary{"app", "app", "app", {"g:kept"}}));
+    EXPECT_THAT(summarize(tree, Language::Java), ElementsAre(Summary{"app", "app", "app", {"g:commented", "g:kept"}}));
+  }
+  tree.write("app/build.gradle.kts", "dependencies {\n  api(\"g:edited:1\")\n}\n");
+  EXPECT_THAT(summarize(tree, Language::Kotlin), ElementsAre(Summary{"app", "app", "app", {"g:edited"}}));
+
+  TempTree maven;
+  maven.write("pom.xml", "<project><modules><module>one</module><module>two</module></modules></project>");
+  std::string deep = "<project>";
+  for (std::size_t i = 0; i <= kPomMaxDepth; ++i) deep += "<a>";
+  deep += "</project>";
+  for (const char* module : {"one", "two"}) {
+    maven.write(std::string(module) + "/pom.xml", deep);
+    maven.mkdir(std::string(module) + "/src/main/java");
+  }
+  const std::string warning = ": elements nested deeper than 256 levels; the rest of the pom was not read";
+  for (int call = 0; call < 2; ++call) {
+    testing::LogCapture log("velkor_scanner::java::package_finder");
+    Result<std::vector<DiscoveredProject>> projects = discover_jvm_projects(maven.root(), Language::Java);
+    ASSERT_TRUE(projects.ok());
+    EXPECT_EQ(projects->size(), 2u);
+    EXPECT_THAT(log.lines(), ElementsAre("WARN " + maven.path("one/pom.xml").string() + warning,
+                                         "WARN " + maven.path("two/pom.xml").string() + warning));
+  }
 }
 
 TEST(RootDirectoryName, PlainNameOrRoot) {
