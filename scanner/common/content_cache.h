@@ -4,12 +4,12 @@
 // bytes are the same.
 //
 // An assistant calls the tools many times on a workspace that barely
-// changes between calls; every call still reads every file, but a file
+// changes between calls; every call still looks at every file, but a file
 // whose bytes equal those of an earlier read skips its parse. The key is the
 // content itself (with a `kind` naming how the value was derived, such as
-// the grammar), compared byte for byte, never a timestamp or a hash alone,
-// so a value is reused only for the very same text and an answer is always
-// the one a fresh scan gives. Whatever depends on more than the bytes (the
+// the grammar), compared byte for byte (or known to be the very bytes kept),
+// never a timestamp or a hash alone, so a value is reused only for the very
+// same text and an answer is always the one a fresh scan gives. Whatever depends on more than the bytes (the
 // file's path, the workspace around it, the disk) must stay out of the
 // value and be computed afresh.
 //
@@ -28,6 +28,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "scanner/common/workspace_files.h"
+
 namespace velkor::scanner {
 
 template <typename Value>
@@ -39,39 +41,17 @@ class ContentCache {
   template <typename Compute, typename Cost>
   std::shared_ptr<const Value> get(std::string_view kind, std::string_view content, const Compute& compute,
                                    const Cost& cost) {
-    // A lookup hashes and compares the bytes where they are; they are copied
-    // into a key only when a value is kept.
-    const LookupKey lookup{kind, content, key_hash(kind, content)};
-    Shard& shard = shards_[lookup.hash % kShards];
-    {
-      std::lock_guard<std::mutex> lock(shard.mutex);
-      auto found = shard.entries.find(lookup);
-      if (found != shard.entries.end()) {
-        shard.order.splice(shard.order.begin(), shard.order, found->second.position);
-        return found->second.value;
-      }
-    }
-    auto value = std::make_shared<const Value>(compute());
-    const std::size_t key_size = kind.size() + 1 + content.size();
-    const std::size_t size = key_size + cost(*value);
-    if (size > shard_budget_) return value;  // too large to keep
-    StoredKey key{std::string(), lookup.hash};
-    key.bytes.reserve(key_size);
-    key.bytes.append(kind).push_back('\0');
-    key.bytes.append(content);
-    std::lock_guard<std::mutex> lock(shard.mutex);
-    auto [slot, inserted] = shard.entries.try_emplace(std::move(key));
-    if (!inserted) return slot->second.value;
-    shard.order.push_front(&slot->first);
-    slot->second = Entry{value, size, shard.order.begin()};
-    shard.bytes += size;
-    while (shard.bytes > shard_budget_) {
-      auto oldest = shard.entries.find(*shard.order.back());
-      shard.bytes -= oldest->second.size;
-      shard.order.pop_back();
-      shard.entries.erase(oldest);
-    }
-    return value;
+    return get(LookupKey{kind, content, key_hash(kind, content_hash(content)), nullptr}, nullptr, compute, cost);
+  }
+
+  // The same for a source file's text as read (workspace_files.h): its hash
+  // was taken when it was read, and a value kept for these very bytes is
+  // found without comparing them; a kept key shares the bytes.
+  template <typename Compute, typename Cost>
+  std::shared_ptr<const Value> get(std::string_view kind, const SourceText& text, const Compute& compute,
+                                   const Cost& cost) {
+    return get(LookupKey{kind, text.text(), key_hash(kind, text.content_hash()), text.bytes().get()}, &text.bytes(),
+               compute, cost);
   }
 
   // Drops every entry (a benchmark's cold start).
@@ -87,16 +67,20 @@ class ContentCache {
  private:
   static constexpr std::size_t kShards = 32;
 
-  // A kept key: the kind, a NUL and the content, with their hash.
+  // A kept key: the kind, the content (shared with whoever read it) and
+  // their hash.
   struct StoredKey {
-    std::string bytes;
+    std::string kind;
+    std::shared_ptr<const std::string> content;
     std::size_t hash = 0;
   };
-  // The same key as looked up, its bytes where the caller holds them.
+  // The same key as looked up, its bytes where the caller holds them;
+  // `identity` the caller's shared bytes, when it has them.
   struct LookupKey {
     std::string_view kind;
     std::string_view content;
     std::size_t hash = 0;
+    const std::string* identity = nullptr;
   };
   struct KeyHash {
     using is_transparent = void;
@@ -105,19 +89,54 @@ class ContentCache {
   };
   struct KeyEqual {
     using is_transparent = void;
-    bool operator()(const StoredKey& a, const StoredKey& b) const { return a.hash == b.hash && a.bytes == b.bytes; }
+    bool operator()(const StoredKey& a, const StoredKey& b) const {
+      return a.hash == b.hash && a.kind == b.kind && *a.content == *b.content;
+    }
     bool operator()(const LookupKey& a, const StoredKey& b) const { return (*this)(b, a); }
     bool operator()(const StoredKey& a, const LookupKey& b) const {
-      const std::string_view bytes = a.bytes;
-      return a.hash == b.hash && bytes.size() == b.kind.size() + 1 + b.content.size() &&
-             bytes.substr(0, b.kind.size()) == b.kind && bytes[b.kind.size()] == '\0' &&
-             bytes.substr(b.kind.size() + 1) == b.content;
+      if (a.hash != b.hash || a.kind != b.kind) return false;
+      return (b.identity != nullptr && b.identity == a.content.get()) || std::string_view(*a.content) == b.content;
     }
   };
 
-  static std::size_t key_hash(std::string_view kind, std::string_view content) {
-    const std::size_t h = std::hash<std::string_view>{}(content);
+  static std::size_t content_hash(std::string_view content) { return std::hash<std::string_view>{}(content); }
+  static std::size_t key_hash(std::string_view kind, std::size_t h) {
     return h ^ (std::hash<std::string_view>{}(kind) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+  }
+
+  // A lookup hashes and compares the bytes where they are; they are copied
+  // into a key only when a value is kept and nobody shares them.
+  template <typename Compute, typename Cost>
+  std::shared_ptr<const Value> get(const LookupKey& lookup, const std::shared_ptr<const std::string>* shared,
+                                   const Compute& compute, const Cost& cost) {
+    Shard& shard = shards_[lookup.hash % kShards];
+    {
+      std::lock_guard<std::mutex> lock(shard.mutex);
+      auto found = shard.entries.find(lookup);
+      if (found != shard.entries.end()) {
+        shard.order.splice(shard.order.begin(), shard.order, found->second.position);
+        return found->second.value;
+      }
+    }
+    auto value = std::make_shared<const Value>(compute());
+    const std::size_t key_size = lookup.kind.size() + 1 + lookup.content.size();
+    const std::size_t size = key_size + cost(*value);
+    if (size > shard_budget_) return value;  // too large to keep
+    StoredKey key{std::string(lookup.kind),
+                  shared != nullptr ? *shared : std::make_shared<const std::string>(lookup.content), lookup.hash};
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    auto [slot, inserted] = shard.entries.try_emplace(std::move(key));
+    if (!inserted) return slot->second.value;
+    shard.order.push_front(&slot->first);
+    slot->second = Entry{value, size, shard.order.begin()};
+    shard.bytes += size;
+    while (shard.bytes > shard_budget_) {
+      auto oldest = shard.entries.find(*shard.order.back());
+      shard.bytes -= oldest->second.size;
+      shard.order.pop_back();
+      shard.entries.erase(oldest);
+    }
+    return value;
   }
 
   struct Entry {

@@ -45,24 +45,24 @@ void SourceSnapshots::erase(Shard& shard, std::unordered_map<std::string, Snapsh
   shard.entries.erase(entry);
 }
 
-std::shared_ptr<const std::string> SourceSnapshots::find(std::string_view root, const std::string& path,
-                                                         const files::FileVersion& version) {
+std::optional<SourceSnapshots::Found> SourceSnapshots::find(std::string_view root, const std::string& path,
+                                                            const files::FileVersion& version) {
   Shard& shard = shard_of(path);
   std::lock_guard<std::mutex> lock(shard.mutex);
   auto found = shard.entries.find(path);
-  if (found == shard.entries.end()) return nullptr;
-  if (found->second.root != root || !(found->second.version == version)) return nullptr;
+  if (found == shard.entries.end()) return std::nullopt;
+  if (found->second.root != root || !(found->second.version == version)) return std::nullopt;
   shard.order.splice(shard.order.begin(), shard.order, found->second.position);
-  return found->second.bytes;
+  return Found{found->second.bytes, found->second.hash};
 }
 
 void SourceSnapshots::keep(std::string_view root, const std::string& path, const files::FileVersion& version,
-                           std::int64_t read_began, std::shared_ptr<const std::string> bytes) {
+                           std::int64_t read_began, std::shared_ptr<const std::string> bytes, std::size_t hash) {
   Shard& shard = shard_of(path);
   std::lock_guard<std::mutex> lock(shard.mutex);
   if (auto old = shard.entries.find(path); old != shard.entries.end()) erase(shard, old);
   if (!bytes || !settled(version, read_began)) return;
-  Snapshot snapshot{std::string(root), version, std::move(bytes), {}};
+  Snapshot snapshot{std::string(root), version, std::move(bytes), hash, {}};
   const std::size_t size = cost(path, snapshot);
   if (size > shard_budget_) return;  // too large to keep
   auto entry = shard.entries.emplace(path, std::move(snapshot)).first;

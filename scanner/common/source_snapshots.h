@@ -32,6 +32,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -52,18 +53,23 @@ class SourceSnapshots {
 
   explicit SourceSnapshots(std::size_t byte_budget, Clock now = system_clock_nanoseconds);
 
+  // What is kept of a read: the bytes and their hash.
+  struct Found {
+    std::shared_ptr<const std::string> bytes;
+    std::size_t hash = 0;
+  };
+
   // The bytes kept for `path` read below `root` (its canonical text; empty
   // for a file named outright) when the file now has the `version` they
-  // were read at; null otherwise.
-  std::shared_ptr<const std::string> find(std::string_view root, const std::string& path,
-                                          const files::FileVersion& version);
+  // were read at; nothing otherwise.
+  std::optional<Found> find(std::string_view root, const std::string& path, const files::FileVersion& version);
 
   // Keeps `bytes`, read from `path` below `root` at `version`, when the
   // version had settled at `read_began` (a reading of the clock taken
   // before the file was opened); forgets an older snapshot of the path
   // either way.
   void keep(std::string_view root, const std::string& path, const files::FileVersion& version,
-            std::int64_t read_began, std::shared_ptr<const std::string> bytes);
+            std::int64_t read_began, std::shared_ptr<const std::string> bytes, std::size_t hash = 0);
 
   // The clock's reading now.
   std::int64_t now() const { return now_(); }
@@ -80,6 +86,7 @@ class SourceSnapshots {
     std::string root;
     files::FileVersion version;
     std::shared_ptr<const std::string> bytes;
+    std::size_t hash = 0;
     std::list<const std::string*>::iterator position;
   };
   struct Shard {

@@ -24,8 +24,8 @@ struct SourceText::Scan {
   SourceFileSlot slot;
 };
 
-SourceText::SourceText(std::unique_ptr<Scan> scan, std::shared_ptr<const std::string> bytes)
-    : scan_(std::move(scan)), bytes_(std::move(bytes)) {}
+SourceText::SourceText(std::unique_ptr<Scan> scan, std::shared_ptr<const std::string> bytes, std::size_t hash)
+    : scan_(std::move(scan)), bytes_(std::move(bytes)), hash_(hash) {}
 SourceText::SourceText(SourceText&&) noexcept = default;
 SourceText& SourceText::operator=(SourceText&&) noexcept = default;
 SourceText::~SourceText() = default;
@@ -66,8 +66,8 @@ Result<SourceText> read_source_text(const fs::path& file, const files::Workspace
   auto scan = std::make_unique<SourceText::Scan>(
       file, current && current->size > 0 ? static_cast<std::uint64_t>(current->size) : 0);
   if (current) {
-    if (std::shared_ptr<const std::string> kept = snapshots.find(root_text, file.native(), *current)) {
-      return SourceText(std::move(scan), std::move(kept));
+    if (std::optional<SourceSnapshots::Found> kept = snapshots.find(root_text, file.native(), *current)) {
+      return SourceText(std::move(scan), std::move(kept->bytes), kept->hash);
     }
   }
   files::FileVersion opened;
@@ -75,8 +75,9 @@ Result<SourceText> read_source_text(const fs::path& file, const files::Workspace
   if (!text.ok()) return Err(text.error().describe(file));
   if (!is_valid_utf8(text.value())) return Err(lossy_utf8(file.native()) + ": stream did not contain valid UTF-8");
   auto bytes = std::make_shared<const std::string>(std::move(text).value());
-  snapshots.keep(root_text, file.native(), opened, read_began, bytes);
-  return SourceText(std::move(scan), std::move(bytes));
+  const std::size_t hash = std::hash<std::string_view>{}(*bytes);
+  snapshots.keep(root_text, file.native(), opened, read_began, bytes, hash);
+  return SourceText(std::move(scan), std::move(bytes), hash);
 }
 
 void forget_source_snapshots() { source_snapshots().clear(); }

@@ -4,6 +4,7 @@
 // never through a link that leads outside the workspace root. Failures read
 // "<path>: <reason>" and never quote the file.
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -36,6 +37,10 @@ class SourceText {
   ~SourceText();
 
   const std::string& text() const { return *bytes_; }
+  // The bytes, shared with the snapshot they may have come from, and their
+  // hash (std::hash of the text), taken once when they were read.
+  const std::shared_ptr<const std::string>& bytes() const { return bytes_; }
+  std::size_t content_hash() const { return hash_; }
   const std::string& operator*() const { return *bytes_; }
   const std::string* operator->() const { return bytes_.get(); }
   operator const std::string&() const { return *bytes_; }  // NOLINT: reads as the text it holds
@@ -44,10 +49,11 @@ class SourceText {
  private:
   friend Result<SourceText> read_source_text(const std::filesystem::path& file, const files::WorkspaceRoot* root);
   struct Scan;
-  SourceText(std::unique_ptr<Scan> scan, std::shared_ptr<const std::string> bytes);
+  SourceText(std::unique_ptr<Scan> scan, std::shared_ptr<const std::string> bytes, std::size_t hash);
 
   std::unique_ptr<Scan> scan_;
   std::shared_ptr<const std::string> bytes_;
+  std::size_t hash_ = 0;
 };
 
 // A source file's text, up to the source cap, when it is valid UTF-8

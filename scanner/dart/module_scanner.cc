@@ -175,13 +175,13 @@ bool is_dart_source_file(const fs::path& file, std::string_view in_package, cons
   return is_dart_source_name(file.filename().native(), options) && (options.include_tests || !in_test_folder(in_package));
 }
 
-BuildingBlock dart_file_block(const fs::path& file, std::string_view text, const DartScanContext& context) {
+BuildingBlock dart_file_block(const fs::path& file, const SourceText& text, const DartScanContext& context) {
   const std::string relative = dart_relative_path(file, context.root);
   std::string storage;
   const std::string_view in_package = dart_path_below(file, context.package_dir, storage);
   BuildingBlock block(file_stem_or_unknown(file), relative, BuildingBlockKind::File, Language::Dart);
   std::shared_ptr<const ParsedDart> parsed =
-      parsed_sources().get("dart", text, [text] { return parse_dart_text(text); }, parsed_dart_size);
+      parsed_sources().get("dart", text, [&text] { return parse_dart_text(text.text()); }, parsed_dart_size);
   block.lines_of_code = parsed->lines;
   block.references = resolve_dart_uris(parsed->uris, context.package_name, *context.workspace_names,
                                        in_package, context.options->include_external, relative);

@@ -26,6 +26,7 @@
 #include "model/building_block.h"
 #include "model/result.h"
 #include "scanner/common/package_finder.h"
+#include "scanner/common/workspace_files.h"
 #include "scanner/dart/dart_uris.h"
 
 namespace velkor::scanner::dart {
@@ -52,7 +53,7 @@ std::vector<BuildingBlock> scan_dart_packages(std::vector<BuildingBlock> package
 bool is_dart_source_file(const std::filesystem::path& file, std::string_view in_package, const ScanOptions& options);
 
 // The module block of one source text.
-BuildingBlock dart_file_block(const std::filesystem::path& file, std::string_view text,
+BuildingBlock dart_file_block(const std::filesystem::path& file, const SourceText& text,
                               const DartScanContext& context);
 
 // The text of `path` relative to `root`, "/" between names; the whole path

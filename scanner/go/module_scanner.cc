@@ -198,11 +198,11 @@ bool is_go_source_file(const fs::path& file, const ScanOptions& options) {
   return options.include_tests || !name.substr(0, name.rfind('.')).ends_with("_test");
 }
 
-BuildingBlock go_file_block(const fs::path& file, std::string_view text, const GoScanContext& context) {
+BuildingBlock go_file_block(const fs::path& file, const SourceText& text, const GoScanContext& context) {
   const std::string relative = go_relative_path(file, context.root);
   BuildingBlock block(file_stem_or_unknown(file), relative, BuildingBlockKind::File, Language::Go);
   std::shared_ptr<const ParsedGo> parsed =
-      parsed_sources().get("go", text, [text] { return parse_go_text(text); }, parsed_go_size);
+      parsed_sources().get("go", text, [&text] { return parse_go_text(text.text()); }, parsed_go_size);
   block.lines_of_code = parsed->lines;
   block.references =
       build_import_references(parsed->imports, file_dir_import_path(context.module_path, context.package_dir, file),

@@ -24,6 +24,7 @@
 #include "model/building_block.h"
 #include "model/result.h"
 #include "scanner/common/package_finder.h"
+#include "scanner/common/workspace_files.h"
 #include "scanner/go/go_imports.h"
 
 namespace velkor::scanner::go {
@@ -63,7 +64,7 @@ std::string dir_import_path(const std::string& module_path, const std::filesyste
 bool is_go_source_file(const std::filesystem::path& file, const ScanOptions& options);
 
 // The file block of one source text.
-BuildingBlock go_file_block(const std::filesystem::path& file, std::string_view text, const GoScanContext& context);
+BuildingBlock go_file_block(const std::filesystem::path& file, const SourceText& text, const GoScanContext& context);
 
 // The text of a go.work or go.mod, read within the workspace root when the
 // module directory lies inside it, within that directory otherwise. The

@@ -120,7 +120,8 @@ std::shared_ptr<const ParsedSource> parse_file(const ScanContext& context, const
   }
   const std::string& text = read.value();
   const bool java = language == Language::Java;
-  return parsed_sources().get(java ? "java" : "kt", text, [&] { return parse_text(text, java); }, parsed_size);
+  return parsed_sources().get(java ? "java" : "kt", read.value(), [&] { return parse_text(text, java); },
+                              parsed_size);
 }
 
 // The last name of a listed entry's path, as its filename() but without

@@ -7,6 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "scanner/common/workspace_files.h"
+#include "scanner/testing/temp_tree.h"
+
 namespace velkor::scanner {
 namespace {
 
@@ -36,6 +39,26 @@ TEST(ContentCache, ReusesOnlyTheSameBytesOfTheSameKind) {
   cache.clear();
   EXPECT_EQ("ts:import a", get("ts", "import a"));
   EXPECT_EQ(6, computed);
+}
+
+TEST(ContentCache, SourceTextsFindWhatTheSameBytesWereKeptFor) {
+  testing::TempTree tree;
+  const files::WorkspaceRoot root(tree.root());
+  Result<SourceText> a = read_source_text(tree.write("a.go", "package a\n"), &root);
+  Result<SourceText> same = read_source_text(tree.write("b.go", "package a\n"), &root);
+  Result<SourceText> other = read_source_text(tree.write("c.go", "package c\n"), &root);
+  ASSERT_TRUE(a.ok() && same.ok() && other.ok());
+  ContentCache<Counted> cache(1 << 20);
+  int computed = 0;
+  auto compute = [&] { ++computed; return Counted{std::to_string(computed)}; };
+  EXPECT_EQ("1", cache.get("go", *a, compute, cost_of)->value);
+  EXPECT_EQ("1", cache.get("go", *a, compute, cost_of)->value);
+  // Other bytes objects of the same text, as a file or as plain text.
+  EXPECT_EQ("1", cache.get("go", *same, compute, cost_of)->value);
+  EXPECT_EQ("1", cache.get("go", std::string_view("package a\n"), compute, cost_of)->value);
+  EXPECT_EQ("2", cache.get("go", *other, compute, cost_of)->value);
+  EXPECT_EQ("3", cache.get("dart", *a, compute, cost_of)->value);
+  EXPECT_EQ(3, computed);
 }
 
 TEST(ContentCache, StaysWithinItsBudget) {

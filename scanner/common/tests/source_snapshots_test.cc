@@ -43,34 +43,34 @@ TEST(SourceSnapshots, HandsOutOnlySettledVersionsOfTheSameFileBelowTheSameRoot) 
   const files::FileVersion version = version_changed_at(100);
   const std::int64_t settled_read = 100 * kSecond + SourceSnapshots::kSettleTime + 1;
   snapshots.keep("/ws", "/ws/a.go", version, settled_read, bytes("hello"));
-  ASSERT_NE(nullptr, snapshots.find("/ws", "/ws/a.go", version));
-  EXPECT_EQ("hello", *snapshots.find("/ws", "/ws/a.go", version));
+  ASSERT_TRUE(snapshots.find("/ws", "/ws/a.go", version));
+  EXPECT_EQ("hello", *snapshots.find("/ws", "/ws/a.go", version)->bytes);
 
   // Any field of the version, another root or another path: no snapshot.
   files::FileVersion other = version;
   other.changed_nanoseconds = 1;
-  EXPECT_EQ(nullptr, snapshots.find("/ws", "/ws/a.go", other));
+  EXPECT_FALSE(snapshots.find("/ws", "/ws/a.go", other));
   other = version;
   other.inode = 43;
-  EXPECT_EQ(nullptr, snapshots.find("/ws", "/ws/a.go", other));
+  EXPECT_FALSE(snapshots.find("/ws", "/ws/a.go", other));
   other = version;
   other.size = 6;
-  EXPECT_EQ(nullptr, snapshots.find("/ws", "/ws/a.go", other));
-  EXPECT_EQ(nullptr, snapshots.find("/other", "/ws/a.go", version));
-  EXPECT_EQ(nullptr, snapshots.find("/ws", "/ws/b.go", version));
+  EXPECT_FALSE(snapshots.find("/ws", "/ws/a.go", other));
+  EXPECT_FALSE(snapshots.find("/other", "/ws/a.go", version));
+  EXPECT_FALSE(snapshots.find("/ws", "/ws/b.go", version));
 
   // A read that began within the settle time of a change keeps nothing and
   // forgets what was kept of the path; so does a change time in the future.
   snapshots.keep("/ws", "/ws/a.go", version, settled_read - 1, bytes("hello"));
-  EXPECT_EQ(nullptr, snapshots.find("/ws", "/ws/a.go", version));
+  EXPECT_FALSE(snapshots.find("/ws", "/ws/a.go", version));
   files::FileVersion future = version_changed_at(100);
   future.modified_seconds = 10'000;
   snapshots.keep("/ws", "/ws/a.go", future, settled_read, bytes("hello"));
-  EXPECT_EQ(nullptr, snapshots.find("/ws", "/ws/a.go", future));
+  EXPECT_FALSE(snapshots.find("/ws", "/ws/a.go", future));
 
   snapshots.keep("/ws", "/ws/a.go", version, settled_read, bytes("hello"));
   snapshots.clear();
-  EXPECT_EQ(nullptr, snapshots.find("/ws", "/ws/a.go", version));
+  EXPECT_FALSE(snapshots.find("/ws", "/ws/a.go", version));
 }
 
 TEST(SourceSnapshots, KeepsWithinItsBudgetDroppingTheLeastRecentlyUsed) {
@@ -79,16 +79,16 @@ TEST(SourceSnapshots, KeepsWithinItsBudgetDroppingTheLeastRecentlyUsed) {
   const files::FileVersion version = version_changed_at(1);
   const std::int64_t read = 1 * kSecond + SourceSnapshots::kSettleTime + 1;
   snapshots.keep("/ws", "/ws/big.go", version, read, bytes(std::string(8192, 'x')));
-  EXPECT_EQ(nullptr, snapshots.find("/ws", "/ws/big.go", version)) << "larger than a shard";
+  EXPECT_FALSE(snapshots.find("/ws", "/ws/big.go", version)) << "larger than a shard";
   // Many small files: the last ones kept are found, the total stays bounded.
   for (int i = 0; i < 2000; ++i) {
     snapshots.keep("/ws", "/ws/f" + std::to_string(i) + ".go", version, read, bytes(std::string(100, 'y')));
   }
   int kept = 0;
-  for (int i = 0; i < 2000; ++i) kept += snapshots.find("/ws", "/ws/f" + std::to_string(i) + ".go", version) != nullptr;
+  for (int i = 0; i < 2000; ++i) kept += snapshots.find("/ws", "/ws/f" + std::to_string(i) + ".go", version).has_value();
   EXPECT_GT(kept, 0);
   EXPECT_LT(kept, 2000);
-  EXPECT_NE(nullptr, snapshots.find("/ws", "/ws/f1999.go", version));
+  EXPECT_TRUE(snapshots.find("/ws", "/ws/f1999.go", version));
 }
 
 // Whether `dir` saw a file opened since the last call.
