@@ -41,7 +41,8 @@ class ContentCache {
   template <typename Compute, typename Cost>
   std::shared_ptr<const Value> get(std::string_view kind, std::string_view content, const Compute& compute,
                                    const Cost& cost) {
-    return get(LookupKey{kind, content, key_hash(kind, content_hash(content)), nullptr}, nullptr, compute, cost);
+    return find_or_compute(LookupKey{kind, content, key_hash(kind, content_hash(content)), nullptr}, nullptr, compute,
+                           cost);
   }
 
   // The same for a source file's text as read (workspace_files.h): its hash
@@ -50,8 +51,8 @@ class ContentCache {
   template <typename Compute, typename Cost>
   std::shared_ptr<const Value> get(std::string_view kind, const SourceText& text, const Compute& compute,
                                    const Cost& cost) {
-    return get(LookupKey{kind, text.text(), key_hash(kind, text.content_hash()), text.bytes().get()}, &text.bytes(),
-               compute, cost);
+    return find_or_compute(LookupKey{kind, text.text(), key_hash(kind, text.content_hash()), text.bytes().get()},
+                           &text.bytes(), compute, cost);
   }
 
   // Drops every entry (a benchmark's cold start).
@@ -107,8 +108,9 @@ class ContentCache {
   // A lookup hashes and compares the bytes where they are; they are copied
   // into a key only when a value is kept and nobody shares them.
   template <typename Compute, typename Cost>
-  std::shared_ptr<const Value> get(const LookupKey& lookup, const std::shared_ptr<const std::string>* shared,
-                                   const Compute& compute, const Cost& cost) {
+  std::shared_ptr<const Value> find_or_compute(const LookupKey& lookup,
+                                               const std::shared_ptr<const std::string>* shared,
+                                               const Compute& compute, const Cost& cost) {
     Shard& shard = shards_[lookup.hash % kShards];
     {
       std::lock_guard<std::mutex> lock(shard.mutex);

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <functional>
 
 #include "scanner/common/dir_walk.h"
@@ -37,23 +36,9 @@ bool is_directory_entry(const fs::path& dir, const dirent& entry) {
 // when the directory cannot be opened or reading stops early.
 std::vector<ReadEntry> read_dir(const fs::path& dir, std::error_code& error) {
   std::vector<ReadEntry> entries;
-  DIR* handle = ::opendir(dir.c_str());
-  if (handle == nullptr) {
-    error = std::error_code(errno, std::generic_category());
-    return entries;
-  }
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(handle);
-    if (entry == nullptr) {
-      if (errno != 0) error = std::error_code(errno, std::generic_category());
-      break;
-    }
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    entries.push_back(ReadEntry{std::string(name), is_directory_entry(dir, *entry)});
-  }
-  ::closedir(handle);
+  error = for_each_dir_entry(dir, [&](const dirent& entry, int) {
+            entries.push_back(ReadEntry{std::string(entry.d_name), is_directory_entry(dir, entry)});
+          }).error;
   return entries;
 }
 

@@ -3,7 +3,7 @@
 //
 // The marker probes of nine languages ask the same directories the same
 // questions (does a name exist, does an entry have an extension, which
-// entries are subdirectories), Dart two levels down, and the walk below the
+// entries are subdirectories), some two levels down, and the walk below the
 // root lists the same directories again to go down. One detection keeps one
 // DirListings: a directory is read once, on first use, into its entry names
 // (in byte order) with whether each is a directory, and every later question
@@ -18,7 +18,7 @@
 // A directory that cannot be read to its end answers from what was read; a
 // name not among those is then asked of the file system, as a query of the
 // name alone would be (a directory that may be searched but not read still
-// shows its "build.gradle").
+// shows a build file it holds).
 //
 // Every member may be called from any thread. The first thread to ask reads
 // the directory and the others wait for it; reading runs no pool tasks, so
@@ -57,7 +57,7 @@ class ListedDir {
   bool has_any(std::initializer_list<std::string_view> names) const;
   // Whether an entry's extension (file_extension()) is one of `extensions`.
   bool has_extension(std::initializer_list<std::string_view> extensions) const;
-  // Whether `relative`, a path of several names such as "src/main/java",
+  // Whether `relative`, a path of several names such as "a/b/c",
   // exists below the directory. Asked of the file system at once: listing
   // each directory on the way would cost more than the one query.
   bool has_path(std::string_view relative) const;

@@ -1,5 +1,9 @@
 #include "scanner/common/dir_walk.h"
 
+#include <dirent.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <cstring>
 
@@ -327,6 +331,30 @@ bool dir_has_file_with_any_extension(const fs::path& dir, std::initializer_list<
 
 bool dir_has_file_with_extension(const fs::path& dir, std::string_view extension) {
   return dir_has_file_with_any_extension(dir, {extension});
+}
+
+DirRead for_each_dir_entry(const fs::path& dir, const std::function<void(const dirent& entry, int dir_fd)>& visit) {
+  DirRead read;
+  DIR* handle = ::opendir(dir.c_str());
+  if (handle == nullptr) {
+    read.error = std::error_code(errno, std::generic_category());
+    return read;
+  }
+  read.opened = true;
+  const int dir_fd = ::dirfd(handle);
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(handle);
+    if (entry == nullptr) {
+      if (errno != 0) read.error = std::error_code(errno, std::generic_category());
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    visit(*entry, dir_fd);
+  }
+  ::closedir(handle);
+  return read;
 }
 
 }  // namespace velkor::scanner

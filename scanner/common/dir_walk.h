@@ -23,9 +23,23 @@
 
 #include "model/result.h"
 
+struct dirent;
+
 namespace velkor::scanner {
 
 struct ScanOptions;
+
+// How a read of one directory's entries ended.
+struct DirRead {
+  bool opened = false;    // false: nothing was visited
+  std::error_code error;  // why it could not be opened, or why reading stopped early
+};
+
+// Calls `visit(entry, dir_fd)` for every entry of `dir` but "." and "..", in
+// the order the file system gives them; `dir_fd` is the open directory, for
+// look-ups relative to it.
+DirRead for_each_dir_entry(const std::filesystem::path& dir,
+                           const std::function<void(const dirent& entry, int dir_fd)>& visit);
 
 // One entry of a one-level listing: its full path (the listed directory
 // joined with the entry's name).

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,6 +15,7 @@
 #include "model/log.h"
 #include "model/unicode_text.h"
 #include "scanner/common/dir_identity.h"
+#include "scanner/common/dir_walk.h"
 #include "scanner/common/parallel.h"
 #include "scanner/common/workspace_files.h"
 
@@ -50,11 +50,6 @@ struct Listing {
 struct WalkContext {
   const ModuleTreePolicy& policy;
   const files::WorkspaceRoot& root;
-};
-
-// Closes a listed directory when its listing ends.
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
 // One entry's type as the listing gives it, looked up only where the
@@ -93,27 +88,20 @@ std::optional<EntryType> entry_type(int dir_fd, const dirent& entry) {
 // check: a plain entry of a directory inside the root lies inside too.
 Listing list_directory(const fs::path& dir, const WalkContext& context) {
   Listing listing;
-  std::unique_ptr<DIR, DirCloser> handle(::opendir(dir.c_str()));
-  if (!handle) {
-    listing.error = lossy_utf8(dir.native()) + ": " + std::system_category().message(errno);
-    return listing;
-  }
-  listing.opened = true;
-  const int dir_fd = ::dirfd(handle.get());
-  while (const dirent* entry = ::readdir(handle.get())) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    std::optional<EntryType> type = entry_type(dir_fd, *entry);
-    if (!type) continue;  // a broken link, or metadata we may not read
+  // Reading that stops early keeps what was read.
+  const DirRead read = for_each_dir_entry(dir, [&](const dirent& entry, int dir_fd) {
+    const std::string_view name = entry.d_name;
+    std::optional<EntryType> type = entry_type(dir_fd, entry);
+    if (!type) return;  // a broken link, or metadata we may not read
     fs::path path = dir / name;
     if (type->regular) {
-      if (!context.policy.keep_file(path)) continue;
+      if (!context.policy.keep_file(path)) return;
       if (type->link && !files::resolves_inside(path, context.root)) {
         log::warn(kLogTarget, "Skipped " + lossy_utf8(path.native()) + ": a link that leads outside the workspace");
-        continue;
+        return;
       }
       std::optional<files::FileVersion> version;
-      if (context.policy.reads_files()) version = files::current_file_version_at(dir_fd, entry->d_name);
+      if (context.policy.reads_files()) version = files::current_file_version_at(dir_fd, entry.d_name);
       listing.entries.push_back(ListedEntry{std::move(path), false, {}, std::string(name), version});
     } else if (!type->directory) {
       // A source name on a device, FIFO or socket (often a link to one) is
@@ -122,11 +110,16 @@ Listing list_directory(const fs::path& dir, const WalkContext& context) {
         log::warn(kLogTarget, "Skipped " + lossy_utf8(path.native()) + ": not a regular file");
       }
     } else {
-      if (!context.policy.keep_directory(path)) continue;
-      if (type->link && !files::resolves_inside(path, context.root)) continue;
+      if (!context.policy.keep_directory(path)) return;
+      if (type->link && !files::resolves_inside(path, context.root)) return;
       listing.entries.push_back(ListedEntry{std::move(path), true, type->identity, std::string(name), {}});
     }
+  });
+  if (!read.opened) {
+    listing.error = lossy_utf8(dir.native()) + ": " + read.error.message();
+    return listing;
   }
+  listing.opened = true;
   std::sort(listing.entries.begin(), listing.entries.end(),
             [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
   return listing;

@@ -87,10 +87,15 @@ static void append_path_component(std::string& text, const PathComponent& c) {
   }
 }
 
-// Both paths walked side by side: most calls test a path against a base it
+// A path as a walk builds it is cut without splitting either; otherwise both
+// paths are walked side by side: most calls test a path against a base it
 // does not start with, and those end at the first difference without
 // allocating.
 bool strip_path_prefix_text(std::string_view path, std::string_view base, std::string& rest) {
+  if (std::optional<std::string_view> plain = plain_path_below(path, base)) {
+    rest.assign(*plain);
+    return true;
+  }
   PathComponentCursor p(path);
   PathComponentCursor b(base);
   PathComponent from_path{ComponentKind::kNormal, {}};

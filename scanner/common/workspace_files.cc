@@ -59,7 +59,7 @@ KnownFileVersion::~KnownFileVersion() { known_version = outer_; }
 Result<SourceText> read_source_text(const fs::path& file, const files::WorkspaceRoot* root) {
   SourceSnapshots& snapshots = source_snapshots();
   const std::int64_t read_began = snapshots.now();
-  const std::string root_text = root ? root->canonical().native() : std::string();
+  const std::string_view root_text = root ? std::string_view(root->canonical().native()) : std::string_view();
   // The slot is taken before any byte is read, at the size the file has
   // now (0 when it cannot be looked up: the read then says why).
   const std::optional<files::FileVersion> current = version_now(file);

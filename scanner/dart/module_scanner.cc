@@ -155,7 +155,6 @@ std::vector<BuildingBlock> scan_dart_tree(const DartScanContext& context, const 
 }  // namespace
 
 std::string dart_relative_path(const fs::path& path, const fs::path& root) {
-  if (std::optional<std::string_view> plain = plain_path_below(path.native(), root.native())) return std::string(*plain);
   std::string rest;
   if (strip_path_prefix_text(path.native(), root.native(), rest)) return rest;
   return slashed(lossy_utf8(path.native()));

@@ -106,7 +106,6 @@ ScanResult GoPackageFinder::find_packages(const fs::path& root, const ScanOption
 bool GoPackageFinder::is_workspace_root(const fs::path& dir) const { return is_go_workspace_root(dir); }
 
 std::string go_relative_path(const fs::path& dir, const fs::path& root) {
-  if (std::optional<std::string_view> plain = plain_path_below(dir.native(), root.native())) return std::string(*plain);
   std::string rest;
   if (strip_path_prefix_text(dir.native(), root.native(), rest)) return rest;
   return display(dir);

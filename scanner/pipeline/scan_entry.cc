@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <optional>
 #include <utility>
 
 #include "model/block_lookup.h"
@@ -123,23 +122,13 @@ void filter_external_references(std::vector<BuildingBlock>& blocks,
   }
 }
 
-// `path` below `base`, as strip_path_prefix_text gives it; a path as a walk
-// builds it is cut without splitting either.
-static bool path_below(std::string_view path, std::string_view base, std::string& rest) {
-  if (std::optional<std::string_view> plain = plain_path_below(path, base)) {
-    rest.assign(*plain);
-    return true;
-  }
-  return strip_path_prefix_text(path, base, rest);
-}
-
 void normalize_reference_locations(BuildingBlock& block, const fs::path& base) {
   const std::string base_text = base.native();
   std::string rest;
   for_each_block(block, [&](BuildingBlock& b) {
     for (DependencyReference& reference : b.references) {
       if (!reference.location) continue;
-      if (path_below(reference.location->file, base_text, rest)) {
+      if (strip_path_prefix_text(reference.location->file, base_text, rest)) {
         reference.location->file = lossy_utf8(rest);
       }
     }
@@ -151,7 +140,7 @@ void normalize_block_source_files(BuildingBlock& block, const fs::path& root) {
   std::string rest;
   for_each_block(block, [&](BuildingBlock& b) {
     if (b.source_file.empty()) return;
-    b.source_file = lossy_utf8(path_below(b.source_file, root_text, rest) ? rest : b.source_file);
+    b.source_file = lossy_utf8(strip_path_prefix_text(b.source_file, root_text, rest) ? rest : b.source_file);
   });
 }
 
