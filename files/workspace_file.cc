@@ -118,6 +118,12 @@ std::optional<FileVersion> current_file_version_at(int dir_fd, const char* name)
   return version_of(st);
 }
 
+std::optional<FileVersion> current_file_version_of(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  return version_of(st);
+}
+
 Result<std::string, ReadError> read_workspace_file(const fs::path& path, const WorkspaceRoot* root,
                                                   std::uint64_t cap, FileVersion* opened) {
   // The type is known before the open: a device is never opened at all.

@@ -85,6 +85,8 @@ struct FileVersion {
 std::optional<FileVersion> current_file_version(const std::filesystem::path& path);
 // The same for the entry `name` of the open directory `dir_fd`.
 std::optional<FileVersion> current_file_version_at(int dir_fd, const char* name);
+// The same for the open file `fd`.
+std::optional<FileVersion> current_file_version_of(int fd);
 
 // The whole file as bytes. `root` may be null: then only the type and size
 // rules apply (for files the user named outright, not found in a workspace).

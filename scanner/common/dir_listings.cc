@@ -36,7 +36,7 @@ bool is_directory_entry(const fs::path& dir, const dirent& entry) {
 // when the directory cannot be opened or reading stops early.
 std::vector<ReadEntry> read_dir(const fs::path& dir, std::error_code& error) {
   std::vector<ReadEntry> entries;
-  error = for_each_dir_entry(dir, [&](const dirent& entry, int) {
+  error = for_each_listed_entry(dir, [&](const dirent& entry) {
             entries.push_back(ReadEntry{std::string(entry.d_name), is_directory_entry(dir, entry)});
           }).error;
   return entries;

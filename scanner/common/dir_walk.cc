@@ -1,17 +1,22 @@
 #include "scanner/common/dir_walk.h"
 
 #include <dirent.h>
-
-#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
+#include "files/workspace_file.h"
 #include "scanner/common/package_finder.h"
 #include "scanner/common/parallel.h"
 #include "scanner/common/path_components.h"
 #include "scanner/common/skip_rules.h"
 #include "scanner/common/sort_orders.h"
+#include "scanner/common/source_snapshots.h"
 
 namespace velkor::scanner {
 
@@ -333,15 +338,52 @@ bool dir_has_file_with_extension(const fs::path& dir, std::string_view extension
   return dir_has_file_with_any_extension(dir, {extension});
 }
 
-DirRead for_each_dir_entry(const fs::path& dir, const std::function<void(const dirent& entry, int dir_fd)>& visit) {
-  DirRead read;
-  DIR* handle = ::opendir(dir.c_str());
+namespace {
+
+// A listing as kept: per entry its inode number, its type and its name,
+// the name ending in '\0'.
+void append_kept_entry(std::string& kept, const dirent& entry) {
+  const std::uint64_t inode = entry.d_ino;
+  kept.append(reinterpret_cast<const char*>(&inode), sizeof inode);
+  kept.push_back(static_cast<char>(entry.d_type));
+  kept.append(entry.d_name);
+  kept.push_back('\0');
+}
+
+void visit_kept_entries(const std::string& kept, int dir_fd,
+                        const std::function<void(const dirent& entry, int dir_fd)>& visit) {
+  dirent entry{};
+  std::size_t at = 0;
+  while (at < kept.size()) {
+    std::uint64_t inode = 0;
+    std::memcpy(&inode, kept.data() + at, sizeof inode);
+    entry.d_ino = static_cast<ino_t>(inode);
+    entry.d_type = static_cast<unsigned char>(kept[at + sizeof inode]);
+    const char* name = kept.data() + at + sizeof inode + 1;
+    const std::size_t length = std::strlen(name);
+    std::memcpy(entry.d_name, name, length + 1);
+    at += sizeof inode + 1 + length + 1;
+    visit(entry, dir_fd);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Reads the open directory `fd` (closing it), visiting every entry but "."
+// and "..", and keeps the listing when it was read whole and `version` is
+// the directory's as it was opened.
+void read_and_keep_listing(const fs::path& dir, int fd, const std::optional<files::FileVersion>& version,
+                           std::int64_t began, DirRead& read,
+                           const std::function<void(const dirent& entry, int dir_fd)>& visit) {
+  DIR* handle = ::fdopendir(fd);
   if (handle == nullptr) {
     read.error = std::error_code(errno, std::generic_category());
-    return read;
+    ::close(fd);
+    return;
   }
-  read.opened = true;
-  const int dir_fd = ::dirfd(handle);
+  std::string kept;
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(handle);
@@ -351,9 +393,60 @@ DirRead for_each_dir_entry(const fs::path& dir, const std::function<void(const d
     }
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    visit(*entry, dir_fd);
+    append_kept_entry(kept, *entry);
+    visit(*entry, fd);
   }
   ::closedir(handle);
+  if (version && !read.error) {
+    listing_snapshots().keep("", dir.native(), *version, began, std::make_shared<const std::string>(std::move(kept)));
+  }
+}
+
+int open_directory(const fs::path& dir, DirRead& read) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    read.error = std::error_code(errno, std::generic_category());
+  } else {
+    read.opened = true;
+  }
+  return fd;
+}
+
+}  // namespace
+
+DirRead for_each_dir_entry(const fs::path& dir, const std::function<void(const dirent& entry, int dir_fd)>& visit) {
+  DirRead read;
+  const std::int64_t began = listing_snapshots().now();
+  const int fd = open_directory(dir, read);
+  if (fd < 0) return read;
+  const std::optional<files::FileVersion> version = files::current_file_version_of(fd);
+  if (version) {
+    if (std::optional<SourceSnapshots::Found> found = listing_snapshots().find("", dir.native(), *version)) {
+      visit_kept_entries(*found->bytes, fd, visit);
+      ::close(fd);
+      return read;
+    }
+  }
+  read_and_keep_listing(dir, fd, version, began, read, visit);
+  return read;
+}
+
+DirRead for_each_listed_entry(const fs::path& dir, const std::function<void(const dirent& entry)>& visit) {
+  DirRead read;
+  const std::int64_t began = listing_snapshots().now();
+  // A kept listing needs no descriptor at all: the directory's version is
+  // looked up by its path.
+  if (std::optional<files::FileVersion> version = files::current_file_version(dir)) {
+    if (std::optional<SourceSnapshots::Found> found = listing_snapshots().find("", dir.native(), *version)) {
+      read.opened = true;
+      visit_kept_entries(*found->bytes, -1, [&visit](const dirent& entry, int) { visit(entry); });
+      return read;
+    }
+  }
+  const int fd = open_directory(dir, read);
+  if (fd < 0) return read;
+  read_and_keep_listing(dir, fd, files::current_file_version_of(fd), began, read,
+                        [&visit](const dirent& entry, int) { visit(entry); });
   return read;
 }
 

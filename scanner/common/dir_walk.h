@@ -37,9 +37,15 @@ struct DirRead {
 
 // Calls `visit(entry, dir_fd)` for every entry of `dir` but "." and "..", in
 // the order the file system gives them; `dir_fd` is the open directory, for
-// look-ups relative to it.
+// look-ups relative to it. Of `entry`, only the name, the type and the inode
+// number are set. A directory whose listing was read before and which still
+// has the version it had then (source_snapshots.h) is not read again: its
+// entries are the ones kept.
 DirRead for_each_dir_entry(const std::filesystem::path& dir,
                            const std::function<void(const dirent& entry, int dir_fd)>& visit);
+// The same without a descriptor for the visit; a directory whose kept
+// listing still holds is then not even opened.
+DirRead for_each_listed_entry(const std::filesystem::path& dir, const std::function<void(const dirent& entry)>& visit);
 
 // One entry of a one-level listing: its full path (the listed directory
 // joined with the entry's name).

@@ -19,6 +19,9 @@ bool settled(const files::FileVersion& version, std::int64_t read_began) {
 
 // What the process keeps of the source texts it has read, at most this much.
 constexpr std::size_t kSnapshotBudget = std::size_t{256} << 20;
+// And of directory listings: those of some 500,000 directories of ten
+// entries.
+constexpr std::size_t kListingBudget = std::size_t{64} << 20;
 
 }  // namespace
 
@@ -83,6 +86,11 @@ void SourceSnapshots::clear() {
 
 SourceSnapshots& source_snapshots() {
   static SourceSnapshots snapshots(kSnapshotBudget);
+  return snapshots;
+}
+
+SourceSnapshots& listing_snapshots() {
+  static SourceSnapshots snapshots(kListingBudget);
   return snapshots;
 }
 

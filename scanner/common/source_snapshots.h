@@ -22,6 +22,12 @@
 // present, and no program can set that time back, a settled version cannot
 // come back with other bytes.
 //
+// The same holds for a directory's listing: adding, removing or renaming an
+// entry moves the directory's change and modification times, and an
+// entry's type is its inode's, which never changes; so a settled listing
+// of a directory that still has its version is still its listing (what a
+// link among the entries leads to is not part of it).
+//
 // Memory is bounded: each shard drops its least recently used snapshots
 // once their bytes pass its share of the budget. Thread-safe.
 
@@ -105,7 +111,9 @@ class SourceSnapshots {
   Shard shards_[kShards];
 };
 
-// The snapshots of the process's scans.
+// The snapshots of the process's scans: of source texts, and of directory
+// listings (dir_walk.h), each kept by path alone.
 SourceSnapshots& source_snapshots();
+SourceSnapshots& listing_snapshots();
 
 }  // namespace velkor::scanner

@@ -80,6 +80,9 @@ Result<SourceText> read_source_text(const fs::path& file, const files::Workspace
   return SourceText(std::move(scan), std::move(bytes), hash);
 }
 
-void forget_source_snapshots() { source_snapshots().clear(); }
+void forget_source_snapshots() {
+  source_snapshots().clear();
+  listing_snapshots().clear();
+}
 
 }  // namespace velkor::scanner

@@ -82,7 +82,8 @@ class KnownFileVersion {
   files::FileVersion version_;
 };
 
-// Drops the kept snapshots of source texts (a benchmark's cold start).
+// Drops the kept snapshots of source texts and directory listings (a
+// benchmark's cold start).
 void forget_source_snapshots();
 
 }  // namespace velkor::scanner

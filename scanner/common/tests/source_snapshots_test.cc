@@ -7,12 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 
+#include "scanner/common/dir_listings.h"
+#include "scanner/common/dir_walk.h"
 #include "scanner/common/workspace_files.h"
 #include "scanner/testing/temp_tree.h"
 
@@ -153,6 +158,76 @@ TEST(ReadSourceText, AnUnchangedFileIsNotReadAgainAndEveryChangeIsSeen) {
   Result<SourceText> elsewhere = read_source_text(a, &other);
   ASSERT_FALSE(elsewhere.ok());
   EXPECT_EQ(a.string() + ": a link that leads outside the workspace", elsewhere.error());
+  ::close(watch);
+}
+
+// The entries of `dir` as one of the two readers gives them, sorted; a
+// directory's name ends in "/". The reader with a descriptor must hand one
+// that finds every entry, whether the listing was read or kept.
+std::vector<std::string> listed(const fs::path& dir, bool with_descriptor) {
+  std::vector<std::string> names;
+  auto add = [&names](const dirent& entry) {
+    names.push_back(std::string(entry.d_name) + (entry.d_type == DT_DIR ? "/" : ""));
+  };
+  const DirRead read = with_descriptor ? for_each_dir_entry(dir,
+                                                            [&](const dirent& entry, int dir_fd) {
+                                                              struct stat info {};
+                                                              EXPECT_EQ(0, ::fstatat(dir_fd, entry.d_name, &info,
+                                                                                     AT_SYMLINK_NOFOLLOW));
+                                                              add(entry);
+                                                            })
+                                       : for_each_listed_entry(dir, add);
+  EXPECT_TRUE(read.opened);
+  EXPECT_FALSE(read.error);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(DirectoryListings, AnUnchangedDirectoryIsNotReadAgainAndEveryChangeIsSeen) {
+  testing::TempTree tree;
+  tree.write("ws/a.go");
+  tree.write("ws/b.go");
+  tree.mkdir("ws/sub");
+  const fs::path target = tree.write("elsewhere/t");
+  fs::create_symlink(target, tree.path("ws/l"));
+  const fs::path dir = tree.path("ws");
+  std::this_thread::sleep_for(std::chrono::nanoseconds(SourceSnapshots::kSettleTime) + std::chrono::milliseconds(300));
+  const std::vector<std::string> first = {"a.go", "b.go", "l", "sub/"};
+  for (bool with_descriptor : {true, false}) EXPECT_EQ(first, listed(dir, with_descriptor));
+
+  // Reading a directory's entries is an access to it; a kept listing is
+  // handed out without one.
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir.c_str(), IN_ACCESS), 0);
+  for (bool with_descriptor : {true, false}) {
+    EXPECT_EQ(first, listed(dir, with_descriptor));
+    EXPECT_FALSE(opened_since(watch)) << "an unchanged directory was read again";
+  }
+
+  // What a link leads to is not part of the listing: a link whose target
+  // became a directory is a subdirectory from then on, though the listing
+  // is still the one kept.
+  DirListings before;
+  EXPECT_EQ(1u, before.dir(dir).subdirectory_count());
+  fs::remove(target);
+  fs::create_directory(target);
+  DirListings after;
+  EXPECT_EQ((std::vector<fs::path>{dir / "l", dir / "sub"}), after.dir(dir).subdirectory_paths());
+  EXPECT_FALSE(opened_since(watch));
+
+  // An entry added, one removed, a file replaced by a directory of its name:
+  // each is seen at once, by both readers.
+  tree.write("ws/c.go");
+  fs::remove(tree.path("ws/a.go"));
+  fs::remove(tree.path("ws/b.go"));
+  tree.mkdir("ws/b.go");
+  const std::vector<std::string> changed = {"b.go/", "c.go", "l", "sub/"};
+  for (bool with_descriptor : {true, false}) {
+    EXPECT_EQ(changed, listed(dir, with_descriptor));
+    EXPECT_TRUE(opened_since(watch));
+  }
+
   ::close(watch);
 }
 
