@@ -142,10 +142,11 @@ std::vector<BuildingBlock> scan_go_tree(const GoScanContext& context) {
 
 }  // namespace
 
-Result<std::string> read_go_manifest(const fs::path& file, const fs::path& module_dir, const fs::path& root) {
-  const files::WorkspaceRoot workspace(root);
-  const bool inside = files::resolves_inside(module_dir, workspace);
+Result<std::string> read_go_manifest(const fs::path& file, const fs::path& module_dir,
+                                     const files::WorkspaceRoot& workspace) {
+  // The module directory resolved once, for both the test and the boundary.
   const files::WorkspaceRoot own(module_dir);
+  const bool inside = workspace.contains(own.canonical());
   Result<std::string, files::ReadError> text =
       files::read_workspace_file(file, inside ? &workspace : &own, files::kManifestSizeCap);
   if (!text.ok()) return Err(text.error().reason());
@@ -153,9 +154,10 @@ Result<std::string> read_go_manifest(const fs::path& file, const fs::path& modul
   return std::move(text).value();
 }
 
-std::optional<WorkspaceModule> workspace_module_entry(const BuildingBlock& package, const fs::path& root) {
+std::optional<WorkspaceModule> workspace_module_entry(const BuildingBlock& package, const fs::path& root,
+                                                      const files::WorkspaceRoot& workspace) {
   const fs::path dir = package_dir_of(package, root);
-  Result<std::string> text = read_go_manifest(dir / "go.mod", dir, root);
+  Result<std::string> text = read_go_manifest(dir / "go.mod", dir, workspace);
   if (!text.ok()) return std::nullopt;
   std::string module_path = go_mod_module_path(*text);
   if (module_path.empty()) return std::nullopt;
@@ -218,10 +220,14 @@ std::vector<BuildingBlock> scan_go_packages(std::vector<BuildingBlock> packages,
   // Each package's go.mod is read once, all side by side; the modules keep
   // package order, and each package's scan takes its own module path from
   // here.
+  struct Root {
+    const fs::path& path;
+    const files::WorkspaceRoot workspace;
+  };
+  const Root at{root, files::WorkspaceRoot(root)};
   std::vector<std::optional<WorkspaceModule>> entries = map_entries_in_parallel(
-      packages, root,
-      [](const fs::path& workspace, const BuildingBlock& package) -> std::optional<std::optional<WorkspaceModule>> {
-        return workspace_module_entry(package, workspace);
+      packages, at, [](const Root& r, const BuildingBlock& package) -> std::optional<std::optional<WorkspaceModule>> {
+        return workspace_module_entry(package, r.path, r.workspace);
       });
   std::vector<std::string> own_module_paths(packages.size());
   std::vector<WorkspaceModule> workspace_modules;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "files/workspace_file.h"
 #include "model/building_block.h"
 #include "model/result.h"
 #include "scanner/common/package_finder.h"
@@ -51,8 +52,9 @@ std::vector<BuildingBlock> scan_go_packages(std::vector<BuildingBlock> packages,
                                             const ScanOptions& options);
 
 // The package's name and module path, or nothing when its go.mod cannot be
-// read or names no module.
-std::optional<WorkspaceModule> workspace_module_entry(const BuildingBlock& package, const std::filesystem::path& root);
+// read or names no module. `workspace` is `root`.
+std::optional<WorkspaceModule> workspace_module_entry(const BuildingBlock& package, const std::filesystem::path& root,
+                                                      const files::WorkspaceRoot& workspace);
 
 // The Go import path of `dir`: the module path, then "/" and the directory
 // below the module directory ("" below it gives the module path itself).
@@ -70,6 +72,6 @@ BuildingBlock go_file_block(const std::filesystem::path& file, const SourceText&
 // module directory lies inside it, within that directory otherwise. The
 // failure is its reason, without the path.
 Result<std::string> read_go_manifest(const std::filesystem::path& file, const std::filesystem::path& module_dir,
-                                     const std::filesystem::path& root);
+                                     const files::WorkspaceRoot& workspace);
 
 }  // namespace velkor::scanner::go

@@ -85,10 +85,14 @@ UseEntryLook look_at_use_entry(const std::string& entry, const fs::path& root, c
   look.dir = entry.empty() ? root : root / entry;
   look.readable = metadata_readable(look.dir);
   if (!look.readable) return look;
-  look.outside_by_link = relative_path_stays_inside(entry) && !files::resolves_inside(look.dir, workspace);
+  // Resolved once: whether it stays inside (files::resolves_inside) and
+  // its identity (folder_identity) both come from it.
+  std::error_code ec;
+  fs::path resolved = fs::canonical(look.dir, ec);
+  look.outside_by_link = relative_path_stays_inside(entry) && (ec || !workspace.contains(resolved));
   if (look.outside_by_link) return look;
-  look.folder = folder_identity(look.dir);
-  look.module = parse_go_module(look.dir, root);
+  look.folder = ec ? fs::path(lexically_normal_path_text(look.dir.native())) : std::move(resolved);
+  look.module = parse_go_module(look.dir, root, workspace);
   return look;
 }
 
@@ -111,9 +115,9 @@ std::string go_relative_path(const fs::path& dir, const fs::path& root) {
   return display(dir);
 }
 
-Result<BuildingBlock> parse_go_module(const fs::path& dir, const fs::path& root) {
+Result<BuildingBlock> parse_go_module(const fs::path& dir, const fs::path& root, const files::WorkspaceRoot& workspace) {
   const fs::path go_mod = dir / "go.mod";
-  Result<std::string> text = read_go_manifest(go_mod, dir, root);
+  Result<std::string> text = read_go_manifest(go_mod, dir, workspace);
   if (!text.ok()) return Err("Failed to read " + display(go_mod) + ": " + text.error());
   GoModFile module = read_go_mod(*text);
   if (module.module_path.empty()) return Err("Could not extract module path from " + display(go_mod));
@@ -128,16 +132,16 @@ Result<BuildingBlock> parse_go_module(const fs::path& dir, const fs::path& root)
 // skipped; only an unusable root manifest, or nothing at all, fails.
 Result<std::vector<BuildingBlock>> discover_go_packages(const fs::path& root) {
   std::vector<BuildingBlock> packages;
+  const files::WorkspaceRoot workspace(root);
   const fs::path go_work = root / "go.work";
   if (metadata_readable(go_work)) {
-    Result<std::string> text = read_go_manifest(go_work, root, root);
+    Result<std::string> text = read_go_manifest(go_work, root, workspace);
     if (!text.ok()) return Err("Failed to read " + display(go_work) + ": " + text.error());
     std::vector<std::string> uses = read_go_work_uses(*text);
     if (uses.empty()) {
       log::warn(kLogTarget, "go.work file at " + display(go_work) + " has no `use` directives");
       return packages;
     }
-    const files::WorkspaceRoot workspace(root);
     struct Shared {
       const fs::path& root;
       const files::WorkspaceRoot& workspace;
@@ -176,7 +180,7 @@ Result<std::vector<BuildingBlock>> discover_go_packages(const fs::path& root) {
 
   // A root go.mod: that module alone.
   if (metadata_readable(root / "go.mod")) {
-    Result<BuildingBlock> package = parse_go_module(root, root);
+    Result<BuildingBlock> package = parse_go_module(root, root, workspace);
     if (!package.ok()) return Err(std::move(package).error());
     packages.push_back(std::move(package).value());
     return packages;
@@ -187,7 +191,6 @@ Result<std::vector<BuildingBlock>> discover_go_packages(const fs::path& root) {
   Result<std::vector<DirectoryEntry>> entries = list_dir_entries(root);
   if (entries.ok()) {
     sort_dir_entries_by_path(*entries);
-    const files::WorkspaceRoot workspace(root);
     std::set<fs::path> taken;
     for (const DirectoryEntry& entry : *entries) {
       if (!is_directory_followed(entry.path) || is_ignored_path(entry.path, root, std::nullopt) ||
@@ -195,7 +198,7 @@ Result<std::vector<BuildingBlock>> discover_go_packages(const fs::path& root) {
           !take_folder(taken, entry.path)) {
         continue;
       }
-      Result<BuildingBlock> package = parse_go_module(entry.path, root);
+      Result<BuildingBlock> package = parse_go_module(entry.path, root, workspace);
       if (!package.ok()) {
         log::warn(kLogTarget, "Failed to read Go module at " + display(entry.path) + ": " + package.error());
         continue;

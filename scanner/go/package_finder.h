@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "files/workspace_file.h"
 #include "model/building_block.h"
 #include "model/result.h"
 #include "scanner/common/package_finder.h"
@@ -44,7 +45,9 @@ Result<std::vector<BuildingBlock>> discover_go_packages(const std::filesystem::p
 // The package block of the module in `dir`, or
 //   "Failed to read <dir>/go.mod: <reason>"
 //   "Could not extract module path from <dir>/go.mod"
-Result<BuildingBlock> parse_go_module(const std::filesystem::path& dir, const std::filesystem::path& root);
+// `workspace` is `root`.
+Result<BuildingBlock> parse_go_module(const std::filesystem::path& dir, const std::filesystem::path& root,
+                                      const files::WorkspaceRoot& workspace);
 
 // The text of `dir` relative to `root` ("" for the root, "../shared" for a
 // go.work entry beside it); the whole path when it does not start with the
