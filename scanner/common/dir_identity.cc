@@ -10,10 +10,11 @@ std::optional<DirIdentity> dir_identity(const std::filesystem::path& dir) {
   return DirIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-bool VisitedDirs::first_visit(const std::filesystem::path& dir) {
-  std::optional<DirIdentity> id = dir_identity(dir);
-  if (!id) return true;
-  return seen_.insert(*id).second;
+bool VisitedDirs::first_visit(const std::filesystem::path& dir) { return first_visit(dir_identity(dir)); }
+
+bool VisitedDirs::first_visit(const std::optional<DirIdentity>& identity) {
+  if (!identity) return true;
+  return seen_.insert(*identity).second;
 }
 
 }  // namespace velkor::scanner

@@ -28,6 +28,9 @@ class VisitedDirs {
   // examined cannot be listed either, so it is always new: descending into it
   // costs one failed listing and cannot loop.
   bool first_visit(const std::filesystem::path& dir);
+  // The same for a directory whose identity was looked up already (nothing
+  // when it could not be).
+  bool first_visit(const std::optional<DirIdentity>& identity);
 
  private:
   std::set<DirIdentity> seen_;

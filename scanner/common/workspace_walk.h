@@ -61,7 +61,10 @@ Status<std::string> walk_workspace_directories(const std::filesystem::path& root
   using Looked = std::invoke_result_t<const Look&, const fs::path&>;
   struct Listed {
     bool may_enter = false;
-    std::optional<Looked> looked;  // only where the walk may enter
+    // Only where the walk may enter: looked up on the pool too, though
+    // taken in walk order.
+    std::optional<DirIdentity> identity;
+    std::optional<Looked> looked;
   };
   struct Frame {
     std::vector<fs::path> subdirs;
@@ -80,7 +83,10 @@ Status<std::string> walk_workspace_directories(const std::filesystem::path& root
                                            [](const Context& c, const fs::path& sub) -> std::optional<Listed> {
                                              Listed listed;
                                              listed.may_enter = detail::may_enter_directory(sub, c.root);
-                                             if (listed.may_enter) listed.looked.emplace(c.look(sub));
+                                             if (listed.may_enter) {
+                                               listed.identity = dir_identity(sub);
+                                               listed.looked.emplace(c.look(sub));
+                                             }
                                              return listed;
                                            });
     return frame;
@@ -97,8 +103,8 @@ Status<std::string> walk_workspace_directories(const std::filesystem::path& root
     }
     const std::size_t at = frame.next++;
     if (!frame.listed[at].may_enter) continue;
+    if (!visited.first_visit(frame.listed[at].identity)) continue;
     fs::path sub = frame.subdirs[at];
-    if (!visited.first_visit(sub)) continue;
     Result<WalkStep> step = visit(sub, *frame.listed[at].looked);
     if (!step.ok()) return Err(std::move(step).error());
     // `frame` is not used past this point: the push may move it.
