@@ -341,13 +341,17 @@ bool dir_has_file_with_extension(const fs::path& dir, std::string_view extension
 namespace {
 
 // A listing as kept: per entry its inode number, its type and its name,
-// the name ending in '\0'.
-void append_kept_entry(std::string& kept, const dirent& entry) {
+// the name ending in '\0'. False for a name too long to be handed out again
+// in a dirent of our own; such a listing is not kept.
+bool append_kept_entry(std::string& kept, const dirent& entry) {
+  const std::size_t length = std::strlen(entry.d_name);
+  if (length >= sizeof entry.d_name) return false;
   const std::uint64_t inode = entry.d_ino;
   kept.append(reinterpret_cast<const char*>(&inode), sizeof inode);
   kept.push_back(static_cast<char>(entry.d_type));
-  kept.append(entry.d_name);
+  kept.append(entry.d_name, length);
   kept.push_back('\0');
+  return true;
 }
 
 void visit_kept_entries(const std::string& kept, int dir_fd,
@@ -367,10 +371,6 @@ void visit_kept_entries(const std::string& kept, int dir_fd,
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Reads the open directory `fd` (closing it), visiting every entry but "."
 // and "..", and keeps the listing when it was read whole and `version` is
 // the directory's as it was opened.
@@ -379,11 +379,13 @@ void read_and_keep_listing(const fs::path& dir, int fd, const std::optional<file
                            const std::function<void(const dirent& entry, int dir_fd)>& visit) {
   DIR* handle = ::fdopendir(fd);
   if (handle == nullptr) {
+    read.opened = false;
     read.error = std::error_code(errno, std::generic_category());
     ::close(fd);
     return;
   }
   std::string kept;
+  bool keepable = version.has_value();
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(handle);
@@ -393,11 +395,11 @@ void read_and_keep_listing(const fs::path& dir, int fd, const std::optional<file
     }
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    append_kept_entry(kept, *entry);
+    if (keepable) keepable = append_kept_entry(kept, *entry);
     visit(*entry, fd);
   }
   ::closedir(handle);
-  if (version && !read.error) {
+  if (keepable && !read.error) {
     listing_snapshots().keep("", dir.native(), *version, began, std::make_shared<const std::string>(std::move(kept)));
   }
 }
