@@ -1,6 +1,8 @@
 #include "scanner/go/go_imports.h"
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "model/log.h"
 #include "scanner/common/source_lines.h"
@@ -46,11 +48,36 @@ struct ReferenceKey {
   std::string_view package;
   std::string_view rest;
 
+  bool operator==(const ReferenceKey&) const = default;
   bool operator<(const ReferenceKey& other) const {
     if (kind != other.kind) return kind < other.kind;
     if (package != other.package) return package < other.package;
     return rest < other.rest;
   }
+};
+
+// The keys a file's references took. A file's imports are usually few, and
+// a short list searched from the start costs less than a tree; past that
+// length the keys move to a tree.
+class ReferenceKeys {
+ public:
+  // Whether `key` is new; it is taken from then on.
+  bool take(const ReferenceKey& key) {
+    if (many_.empty()) {
+      if (std::find(few_.begin(), few_.end(), key) != few_.end()) return false;
+      if (few_.size() < kFew) {
+        few_.push_back(key);
+        return true;
+      }
+      many_.insert(few_.begin(), few_.end());
+    }
+    return many_.insert(key).second;
+  }
+
+ private:
+  static constexpr std::size_t kFew = 16;
+  std::vector<ReferenceKey> few_;
+  std::set<ReferenceKey> many_;
 };
 
 // The part of `path` below `module_path`, leading "/" removed.
@@ -175,10 +202,11 @@ std::vector<DependencyReference> build_import_references(const ImportMap& import
                                                          const WorkspaceModuleIndex& workspace_modules,
                                                          bool include_external, const std::string& file) {
   std::vector<DependencyReference> references;
+  references.reserve(imports.size());
   // One reference per key and file (ReferenceKey). Paths come in map order,
   // so of two paths with one key the smaller supplies the location. The keys
   // view the import paths and the modules' names, which outlive the call.
-  std::set<ReferenceKey> keys;
+  ReferenceKeys keys;
   for (const auto& [path, occurrences] : imports) {
     if (occurrences.empty() || path == dir_import_path) continue;
     const ImportOccurrence& first = occurrences.front();
@@ -189,13 +217,13 @@ std::vector<DependencyReference> build_import_references(const ImportMap& import
     if (is_under_module(path, module_path)) {
       std::string_view rest = rest_after(path, module_path);
       std::string name(rest.empty() ? last_slash_segment(module_path) : last_slash_segment(rest));
-      if (keys.insert(ReferenceKey{ReferenceKey::kLocal, {}, rest}).second) {
+      if (keys.take(ReferenceKey{ReferenceKey::kLocal, {}, rest})) {
         made = DependencyReference(std::string(last_slash_segment(module_path)), module_path_or_none(rest),
                                    std::move(name));
       }
     } else if (const WorkspaceModule* workspace = workspace_modules.owner_of(path)) {
       std::string_view rest = rest_after(path, workspace->module_path);
-      if (keys.insert(ReferenceKey{ReferenceKey::kCross, workspace->name, rest}).second) {
+      if (keys.take(ReferenceKey{ReferenceKey::kCross, workspace->name, rest})) {
         std::string name = rest.empty() ? workspace->name : std::string(last_slash_segment(rest));
         made = DependencyReference(workspace->name, module_path_or_none(rest), std::move(name));
       }
@@ -205,7 +233,7 @@ std::vector<DependencyReference> build_import_references(const ImportMap& import
       std::string_view first_element = path;
       first_element = first_element.substr(0, first_element.find('/'));
       if (first_element.find('.') == std::string_view::npos) continue;  // standard library, C, embed
-      if (!include_external || !keys.insert(ReferenceKey{ReferenceKey::kExternal, {}, path}).second) continue;
+      if (!include_external || !keys.take(ReferenceKey{ReferenceKey::kExternal, {}, path})) continue;
       made = DependencyReference::plain(std::string(first_element), std::string(last_slash_segment(path)));
     }
     if (made) {

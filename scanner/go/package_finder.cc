@@ -115,7 +115,8 @@ std::string go_relative_path(const fs::path& dir, const fs::path& root) {
   return display(dir);
 }
 
-Result<BuildingBlock> parse_go_module(const fs::path& dir, const fs::path& root, const files::WorkspaceRoot& workspace) {
+Result<BuildingBlock> parse_go_module(const fs::path& dir, const fs::path& root,
+                                      const files::WorkspaceRoot& workspace) {
   const fs::path go_mod = dir / "go.mod";
   Result<std::string> text = read_go_manifest(go_mod, dir, workspace);
   if (!text.ok()) return Err("Failed to read " + display(go_mod) + ": " + text.error());

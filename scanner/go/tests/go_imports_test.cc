@@ -146,6 +146,24 @@ TEST(BuildImportReferences, OwnModuleBeforeWorkspaceModulesAndOneReferencePerKey
             (std::vector<std::string>{"api v v @f.go:1", "own q nested::q @f.go:3"}));
 }
 
+TEST(BuildImportReferences, ManyImportsStillGiveOneReferencePerKey) {
+  // Twenty keys, each reached by two imports: more than a short list holds.
+  const std::vector<WorkspaceModule> workspace = {{"api", "example.com/a/api"}, {"api", "example.com/b/api"}};
+  std::vector<std::string> paths;
+  for (int i = 0; i < 20; ++i) paths.push_back("example.com/a/api/p" + std::to_string(i));
+  for (int i = 0; i < 20; ++i) paths.push_back("example.com/b/api/p" + std::to_string(i));
+  std::vector<std::string> want;
+  for (int i = 0; i < 20; ++i) {
+    const std::string p = "p" + std::to_string(i);
+    want.push_back("api " + p + " " + p + " @f.go:" + std::to_string(i + 1));
+  }
+  std::sort(want.begin(), want.end());
+  std::vector<std::string> got = render(
+      build_import_references(imports_of(paths), "example.com/own", "example.com/own", workspace, false, "f.go"));
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, want);
+}
+
 TEST(BuildImportReferences, TheFirstWorkspaceModuleInPackageOrderOwnsAnImport) {
   // Nested and repeated module paths: the first module in package order
   // that the import lies under decides, not the longest path.
