@@ -216,12 +216,17 @@ TEST(DirectoryListings, AnUnchangedDirectoryIsNotReadAgainAndEveryChangeIsSeen) 
   EXPECT_EQ((std::vector<fs::path>{dir / "l", dir / "sub"}), after.dir(dir).subdirectory_paths());
   EXPECT_FALSE(opened_since(watch));
 
-  // An entry added, one removed, a file replaced by a directory of its name:
-  // each is seen at once, by both readers.
+  // An entry added, one removed, a file replaced by a directory of its name,
+  // and the directory's modification time set back: each is seen at once,
+  // by both readers.
+  struct stat kept {};
+  ASSERT_EQ(0, ::stat(dir.c_str(), &kept));
   tree.write("ws/c.go");
   fs::remove(tree.path("ws/a.go"));
   fs::remove(tree.path("ws/b.go"));
   tree.mkdir("ws/b.go");
+  const timespec times[2] = {kept.st_atim, kept.st_mtim};
+  ASSERT_EQ(0, ::utimensat(AT_FDCWD, dir.c_str(), times, 0));
   const std::vector<std::string> changed = {"b.go/", "c.go", "l", "sub/"};
   for (bool with_descriptor : {true, false}) {
     EXPECT_EQ(changed, listed(dir, with_descriptor));
