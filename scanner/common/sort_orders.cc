@@ -55,9 +55,7 @@ void sort_named_dirs_by_name(std::vector<NamedDir>& dirs) {
 }
 
 void retain_selected_packages(std::vector<BuildingBlock>& packages, const std::vector<std::string>& names) {
-  std::erase_if(packages, [&](const BuildingBlock& block) {
-    return std::find(names.begin(), names.end(), block.name) == names.end();
-  });
+  retain_selected_packages(packages, names, [](const BuildingBlock& block) -> const BuildingBlock& { return block; });
 }
 
 void retain_unignored_blocks(std::vector<BuildingBlock>& blocks, const ScanOptions& options) {

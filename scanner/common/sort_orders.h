@@ -11,6 +11,7 @@
 // ".", ".."). So "a/b" < "a-b", and "a/b" == "a\b" == "a//b".
 // Every sort is stable; every filter keeps survivors in their order.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -33,6 +34,14 @@ void sort_named_dirs_by_name(std::vector<NamedDir>& dirs);
 
 // Keeps the packages whose name equals one of `names` byte for byte.
 void retain_selected_packages(std::vector<BuildingBlock>& packages, const std::vector<std::string>& names);
+// The same for items that carry a package: `package_of(item)` is its block.
+template <typename Item, typename PackageOf>
+void retain_selected_packages(std::vector<Item>& items, const std::vector<std::string>& names,
+                              const PackageOf& package_of) {
+  std::erase_if(items, [&](const Item& item) {
+    return std::find(names.begin(), names.end(), package_of(item).name) == names.end();
+  });
+}
 // Removes the blocks whose path is_ignored_path (empty root) with the
 // options' ignore paths.
 void retain_unignored_blocks(std::vector<BuildingBlock>& blocks, const ScanOptions& options);

@@ -154,16 +154,6 @@ Result<std::string> read_go_manifest(const fs::path& file, const fs::path& modul
   return std::move(text).value();
 }
 
-std::optional<WorkspaceModule> workspace_module_entry(const BuildingBlock& package, const fs::path& root,
-                                                      const files::WorkspaceRoot& workspace) {
-  const fs::path dir = package_dir_of(package, root);
-  Result<std::string> text = read_go_manifest(dir / "go.mod", dir, workspace);
-  if (!text.ok()) return std::nullopt;
-  std::string module_path = go_mod_module_path(*text);
-  if (module_path.empty()) return std::nullopt;
-  return WorkspaceModule{package.name, std::move(module_path)};
-}
-
 std::string dir_import_path(const std::string& module_path, const fs::path& package_dir, const fs::path& dir) {
   std::string rest;
   if (!strip_path_prefix_text(dir.native(), package_dir.native(), rest) || rest.empty()) return module_path;
@@ -215,26 +205,21 @@ BuildingBlock go_file_block(const fs::path& file, const SourceText& text, const 
 
 void forget_parsed_go_sources() { parsed_sources().clear(); }
 
-std::vector<BuildingBlock> scan_go_packages(std::vector<BuildingBlock> packages, const fs::path& root,
+std::vector<BuildingBlock> scan_go_packages(std::vector<DiscoveredGoModule> modules, const fs::path& root,
                                             const ScanOptions& options) {
-  // Each package's go.mod is read once, all side by side; the modules keep
-  // package order, and each package's scan takes its own module path from
-  // here.
-  struct Root {
-    const fs::path& path;
-    const files::WorkspaceRoot workspace;
-  };
-  const Root at{root, files::WorkspaceRoot(root)};
-  std::vector<std::optional<WorkspaceModule>> entries = map_entries_in_parallel(
-      packages, at, [](const Root& r, const BuildingBlock& package) -> std::optional<std::optional<WorkspaceModule>> {
-        return workspace_module_entry(package, r.path, r.workspace);
-      });
-  std::vector<std::string> own_module_paths(packages.size());
+  // The workspace modules keep package order, and each package's scan takes
+  // its own module path from discovery's read of its go.mod.
+  std::vector<BuildingBlock> packages;
+  packages.reserve(modules.size());
+  std::vector<std::string> own_module_paths;
+  own_module_paths.reserve(modules.size());
   std::vector<WorkspaceModule> workspace_modules;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (!entries[i]) continue;
-    own_module_paths[i] = entries[i]->module_path;
-    workspace_modules.push_back(std::move(*entries[i]));
+  for (DiscoveredGoModule& module : modules) {
+    if (!module.module_path.empty()) {
+      workspace_modules.push_back(WorkspaceModule{module.package.name, module.module_path});
+    }
+    own_module_paths.push_back(std::move(module.module_path));
+    packages.push_back(std::move(module.package));
   }
   std::unordered_set<std::string> workspace_names;
   for (const WorkspaceModule& module : workspace_modules) workspace_names.insert(module.name);

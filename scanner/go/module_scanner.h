@@ -27,6 +27,7 @@
 #include "scanner/common/package_finder.h"
 #include "scanner/common/workspace_files.h"
 #include "scanner/go/go_imports.h"
+#include "scanner/go/package_finder.h"
 
 namespace velkor::scanner::go {
 
@@ -46,15 +47,11 @@ struct GoScanContext {
 // cold start).
 void forget_parsed_go_sources();
 
-// Fills every package with its tree, line count and package-level
-// references, in order; never fails.
-std::vector<BuildingBlock> scan_go_packages(std::vector<BuildingBlock> packages, const std::filesystem::path& root,
-                                            const ScanOptions& options);
-
-// The package's name and module path, or nothing when its go.mod cannot be
-// read or names no module. `workspace` is `root`.
-std::optional<WorkspaceModule> workspace_module_entry(const BuildingBlock& package, const std::filesystem::path& root,
-                                                      const files::WorkspaceRoot& workspace);
+// Fills every module's package with its tree, line count and package-level
+// references, in order; never fails. A module whose path is empty is no
+// workspace module and resolves nothing as its own.
+std::vector<BuildingBlock> scan_go_packages(std::vector<DiscoveredGoModule> modules,
+                                            const std::filesystem::path& root, const ScanOptions& options);
 
 // The Go import path of `dir`: the module path, then "/" and the directory
 // below the module directory ("" below it gives the module path itself).

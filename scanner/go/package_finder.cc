@@ -75,7 +75,7 @@ struct UseEntryLook {
   fs::path folder;               // folder_identity(dir)
   // parse_go_module(dir): read for every entry that may be read, though
   // only the first entry of a folder is kept.
-  std::optional<Result<BuildingBlock>> module;
+  std::optional<Result<DiscoveredGoModule>> module;
 };
 
 UseEntryLook look_at_use_entry(const std::string& entry, const fs::path& root, const files::WorkspaceRoot& workspace) {
@@ -115,8 +115,8 @@ std::string go_relative_path(const fs::path& dir, const fs::path& root) {
   return display(dir);
 }
 
-Result<BuildingBlock> parse_go_module(const fs::path& dir, const fs::path& root,
-                                      const files::WorkspaceRoot& workspace) {
+Result<DiscoveredGoModule> parse_go_module(const fs::path& dir, const fs::path& root,
+                                           const files::WorkspaceRoot& workspace) {
   const fs::path go_mod = dir / "go.mod";
   Result<std::string> text = read_go_manifest(go_mod, dir, workspace);
   if (!text.ok()) return Err("Failed to read " + display(go_mod) + ": " + text.error());
@@ -125,14 +125,14 @@ Result<BuildingBlock> parse_go_module(const fs::path& dir, const fs::path& root,
   BuildingBlock package(std::string(last_slash_segment(module.module_path)), go_relative_path(dir, root),
                         BuildingBlockKind::Package, Language::Go);
   package.references = references_from_module_paths(std::move(module.require_names));
-  return package;
+  return DiscoveredGoModule{std::move(package), go_mod_module_path(*text)};
 }
 
 // The first case that applies decides; the others are not looked at. Bad
 // go.work entries and bad modules one level down are warned about and
 // skipped; only an unusable root manifest, or nothing at all, fails.
-Result<std::vector<BuildingBlock>> discover_go_packages(const fs::path& root) {
-  std::vector<BuildingBlock> packages;
+Result<std::vector<DiscoveredGoModule>> discover_go_modules(const fs::path& root) {
+  std::vector<DiscoveredGoModule> packages;
   const files::WorkspaceRoot workspace(root);
   const fs::path go_work = root / "go.work";
   if (metadata_readable(go_work)) {
@@ -169,7 +169,7 @@ Result<std::vector<BuildingBlock>> discover_go_packages(const fs::path& root) {
         continue;
       }
       if (!taken.insert(std::move(look.folder)).second) continue;
-      Result<BuildingBlock>& package = *look.module;
+      Result<DiscoveredGoModule>& package = *look.module;
       if (!package.ok()) {
         log::warn(kLogTarget, "Failed to read Go module at " + display(look.dir) + ": " + package.error());
         continue;
@@ -181,7 +181,7 @@ Result<std::vector<BuildingBlock>> discover_go_packages(const fs::path& root) {
 
   // A root go.mod: that module alone.
   if (metadata_readable(root / "go.mod")) {
-    Result<BuildingBlock> package = parse_go_module(root, root, workspace);
+    Result<DiscoveredGoModule> package = parse_go_module(root, root, workspace);
     if (!package.ok()) return Err(std::move(package).error());
     packages.push_back(std::move(package).value());
     return packages;
@@ -199,7 +199,7 @@ Result<std::vector<BuildingBlock>> discover_go_packages(const fs::path& root) {
           !take_folder(taken, entry.path)) {
         continue;
       }
-      Result<BuildingBlock> package = parse_go_module(entry.path, root, workspace);
+      Result<DiscoveredGoModule> package = parse_go_module(entry.path, root, workspace);
       if (!package.ok()) {
         log::warn(kLogTarget, "Failed to read Go module at " + display(entry.path) + ": " + package.error());
         continue;
@@ -211,13 +211,25 @@ Result<std::vector<BuildingBlock>> discover_go_packages(const fs::path& root) {
   return packages;
 }
 
+Result<std::vector<BuildingBlock>> discover_go_packages(const fs::path& root) {
+  Result<std::vector<DiscoveredGoModule>> modules = discover_go_modules(root);
+  if (!modules.ok()) return Err(std::move(modules).error());
+  std::vector<BuildingBlock> packages;
+  packages.reserve(modules->size());
+  for (DiscoveredGoModule& module : *modules) packages.push_back(std::move(module.package));
+  return packages;
+}
+
 // The filter applies before the module scan, so a package filtered out is
 // neither scanned nor a workspace module the others' imports resolve to.
 ScanResult find_go_packages(const fs::path& root, const ScanOptions& options) {
-  Result<std::vector<BuildingBlock>> packages = discover_go_packages(root);
-  if (!packages.ok()) return Err(std::move(packages).error());
-  if (options.package_filter) retain_selected_packages(*packages, *options.package_filter);
-  return scan_go_packages(std::move(packages).value(), root, options);
+  Result<std::vector<DiscoveredGoModule>> modules = discover_go_modules(root);
+  if (!modules.ok()) return Err(std::move(modules).error());
+  if (options.package_filter) {
+    retain_selected_packages(*modules, *options.package_filter,
+                             [](const DiscoveredGoModule& module) -> const BuildingBlock& { return module.package; });
+  }
+  return scan_go_packages(std::move(modules).value(), root, options);
 }
 
 }  // namespace velkor::scanner::go

@@ -18,6 +18,7 @@
 // velkor_scanner::go::package_finder.
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "files/workspace_file.h"
@@ -37,17 +38,27 @@ class GoPackageFinder final : public PackageFinder {
 // Discovery, the package filter, then the module scan.
 ScanResult find_go_packages(const std::filesystem::path& root, const ScanOptions& options);
 
-// The package blocks without their trees, or the failure that ends the scan:
-// an unreadable go.work (its reason), an unusable root go.mod, or
+// One module as discovery read it: its package block without its tree, and
+// the path its go.mod's first module line names (the block's name comes
+// from the last; empty when there is none), from the same read.
+struct DiscoveredGoModule {
+  BuildingBlock package;
+  std::string module_path;
+};
+
+// The modules' package blocks, or the failure that ends the scan: an
+// unreadable go.work (its reason), an unusable root go.mod, or
 // "No Go workspace (go.work) or module (go.mod) found in: <root>".
+Result<std::vector<DiscoveredGoModule>> discover_go_modules(const std::filesystem::path& root);
+// The package blocks alone.
 Result<std::vector<BuildingBlock>> discover_go_packages(const std::filesystem::path& root);
 
 // The package block of the module in `dir`, or
 //   "Failed to read <dir>/go.mod: <reason>"
 //   "Could not extract module path from <dir>/go.mod"
 // `workspace` is `root`.
-Result<BuildingBlock> parse_go_module(const std::filesystem::path& dir, const std::filesystem::path& root,
-                                      const files::WorkspaceRoot& workspace);
+Result<DiscoveredGoModule> parse_go_module(const std::filesystem::path& dir, const std::filesystem::path& root,
+                                           const files::WorkspaceRoot& workspace);
 
 // The text of `dir` relative to `root` ("" for the root, "../shared" for a
 // go.work entry beside it); the whole path when it does not start with the
