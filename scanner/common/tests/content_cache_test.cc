@@ -44,20 +44,20 @@ TEST(ContentCache, ReusesOnlyTheSameBytesOfTheSameKind) {
 TEST(ContentCache, SourceTextsFindWhatTheSameBytesWereKeptFor) {
   testing::TempTree tree;
   const files::WorkspaceRoot root(tree.root());
-  Result<SourceText> a = read_source_text(tree.write("a.go", "package a\n"), &root);
-  Result<SourceText> same = read_source_text(tree.write("b.go", "package a\n"), &root);
-  Result<SourceText> other = read_source_text(tree.write("c.go", "package c\n"), &root);
+  Result<SourceText> a = read_source_text(tree.write("a.src", "package a\n"), &root);
+  Result<SourceText> same = read_source_text(tree.write("b.src", "package a\n"), &root);
+  Result<SourceText> other = read_source_text(tree.write("c.src", "package c\n"), &root);
   ASSERT_TRUE(a.ok() && same.ok() && other.ok());
   ContentCache<Counted> cache(1 << 20);
   int computed = 0;
   auto compute = [&] { ++computed; return Counted{std::to_string(computed)}; };
-  EXPECT_EQ("1", cache.get("go", *a, compute, cost_of)->value);
-  EXPECT_EQ("1", cache.get("go", *a, compute, cost_of)->value);
+  EXPECT_EQ("1", cache.get("one", *a, compute, cost_of)->value);
+  EXPECT_EQ("1", cache.get("one", *a, compute, cost_of)->value);
   // Other bytes objects of the same text, as a file or as plain text.
-  EXPECT_EQ("1", cache.get("go", *same, compute, cost_of)->value);
-  EXPECT_EQ("1", cache.get("go", std::string_view("package a\n"), compute, cost_of)->value);
-  EXPECT_EQ("2", cache.get("go", *other, compute, cost_of)->value);
-  EXPECT_EQ("3", cache.get("dart", *a, compute, cost_of)->value);
+  EXPECT_EQ("1", cache.get("one", *same, compute, cost_of)->value);
+  EXPECT_EQ("1", cache.get("one", std::string_view("package a\n"), compute, cost_of)->value);
+  EXPECT_EQ("2", cache.get("one", *other, compute, cost_of)->value);
+  EXPECT_EQ("3", cache.get("two", *a, compute, cost_of)->value);
   EXPECT_EQ(3, computed);
 }
 

@@ -64,13 +64,13 @@ TEST(ListedDir, ReadOnceOnFirstUse) {
   tree.mkdir("ws");
   DirListings listings;
   const ListedDir& dir = listings.dir(tree.path("ws"));
-  tree.write("ws/go.mod");
-  EXPECT_TRUE(dir.has("go.mod"));
-  fs::remove(tree.path("ws/go.mod"));
-  EXPECT_FALSE(dir.has("go.mod"));
+  tree.write("ws/build.mod");
+  EXPECT_TRUE(dir.has("build.mod"));
+  fs::remove(tree.path("ws/build.mod"));
+  EXPECT_FALSE(dir.has("build.mod"));
   EXPECT_FALSE(dir.has_extension({"mod"}));  // reads it
-  tree.write("ws/go.mod");
-  EXPECT_FALSE(dir.has("go.mod"));
+  tree.write("ws/build.mod");
+  EXPECT_FALSE(dir.has("build.mod"));
   EXPECT_FALSE(dir.has_extension({"mod"}));
   DirListings fresh;
   EXPECT_TRUE(fresh.dir(tree.path("ws")).has_extension({"mod"}));

@@ -41,7 +41,7 @@ TEST(PlainPathBelow, AgreesWithTheComponentStrip) {
     bool plain;
   };
   const Case cases[] = {
-      {"/ws/pkg/lib/a.dart", "/ws", true},  {"/ws", "/ws", true},           {"/ws/a", "/ws/.", false},
+      {"/ws/pkg/lib/a.src", "/ws", true},   {"/ws", "/ws", true},           {"/ws/a", "/ws/.", false},
       {"/ws/./a", "/ws/.", true},           {"./a/b", ".", true},           {"ws/a", "ws", true},
       {"/ws/a", "/w", false},               {"/wsa/b", "/ws", false},       {"/ws//a", "/ws", false},
       {"/ws/a/", "/ws", false},             {"/ws/a/./b", "/ws", false},    {"/ws/a/../b", "/ws", false},

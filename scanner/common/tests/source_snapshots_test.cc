@@ -47,35 +47,35 @@ TEST(SourceSnapshots, HandsOutOnlySettledVersionsOfTheSameFileBelowTheSameRoot) 
   SourceSnapshots snapshots(std::size_t{1} << 20, [] { return std::int64_t{0}; });
   const files::FileVersion version = version_changed_at(100);
   const std::int64_t settled_read = 100 * kSecond + SourceSnapshots::kSettleTime + 1;
-  snapshots.keep("/ws", "/ws/a.go", version, settled_read, bytes("hello"));
-  ASSERT_TRUE(snapshots.find("/ws", "/ws/a.go", version));
-  EXPECT_EQ("hello", *snapshots.find("/ws", "/ws/a.go", version)->bytes);
+  snapshots.keep("/ws", "/ws/a.src", version, settled_read, bytes("hello"));
+  ASSERT_TRUE(snapshots.find("/ws", "/ws/a.src", version));
+  EXPECT_EQ("hello", *snapshots.find("/ws", "/ws/a.src", version)->bytes);
 
   // Any field of the version, another root or another path: no snapshot.
   files::FileVersion other = version;
   other.changed_nanoseconds = 1;
-  EXPECT_FALSE(snapshots.find("/ws", "/ws/a.go", other));
+  EXPECT_FALSE(snapshots.find("/ws", "/ws/a.src", other));
   other = version;
   other.inode = 43;
-  EXPECT_FALSE(snapshots.find("/ws", "/ws/a.go", other));
+  EXPECT_FALSE(snapshots.find("/ws", "/ws/a.src", other));
   other = version;
   other.size = 6;
-  EXPECT_FALSE(snapshots.find("/ws", "/ws/a.go", other));
-  EXPECT_FALSE(snapshots.find("/other", "/ws/a.go", version));
-  EXPECT_FALSE(snapshots.find("/ws", "/ws/b.go", version));
+  EXPECT_FALSE(snapshots.find("/ws", "/ws/a.src", other));
+  EXPECT_FALSE(snapshots.find("/other", "/ws/a.src", version));
+  EXPECT_FALSE(snapshots.find("/ws", "/ws/b.src", version));
 
   // A read that began within the settle time of a change keeps nothing and
   // forgets what was kept of the path; so does a change time in the future.
-  snapshots.keep("/ws", "/ws/a.go", version, settled_read - 1, bytes("hello"));
-  EXPECT_FALSE(snapshots.find("/ws", "/ws/a.go", version));
+  snapshots.keep("/ws", "/ws/a.src", version, settled_read - 1, bytes("hello"));
+  EXPECT_FALSE(snapshots.find("/ws", "/ws/a.src", version));
   files::FileVersion future = version_changed_at(100);
   future.modified_seconds = 10'000;
-  snapshots.keep("/ws", "/ws/a.go", future, settled_read, bytes("hello"));
-  EXPECT_FALSE(snapshots.find("/ws", "/ws/a.go", future));
+  snapshots.keep("/ws", "/ws/a.src", future, settled_read, bytes("hello"));
+  EXPECT_FALSE(snapshots.find("/ws", "/ws/a.src", future));
 
-  snapshots.keep("/ws", "/ws/a.go", version, settled_read, bytes("hello"));
+  snapshots.keep("/ws", "/ws/a.src", version, settled_read, bytes("hello"));
   snapshots.clear();
-  EXPECT_FALSE(snapshots.find("/ws", "/ws/a.go", version));
+  EXPECT_FALSE(snapshots.find("/ws", "/ws/a.src", version));
 }
 
 TEST(SourceSnapshots, KeepsWithinItsBudgetDroppingTheLeastRecentlyUsed) {
@@ -83,17 +83,17 @@ TEST(SourceSnapshots, KeepsWithinItsBudgetDroppingTheLeastRecentlyUsed) {
   SourceSnapshots snapshots(std::size_t{32} << 12, [] { return std::int64_t{0}; });
   const files::FileVersion version = version_changed_at(1);
   const std::int64_t read = 1 * kSecond + SourceSnapshots::kSettleTime + 1;
-  snapshots.keep("/ws", "/ws/big.go", version, read, bytes(std::string(8192, 'x')));
-  EXPECT_FALSE(snapshots.find("/ws", "/ws/big.go", version)) << "larger than a shard";
+  snapshots.keep("/ws", "/ws/big.src", version, read, bytes(std::string(8192, 'x')));
+  EXPECT_FALSE(snapshots.find("/ws", "/ws/big.src", version)) << "larger than a shard";
   // Many small files: the last ones kept are found, the total stays bounded.
   for (int i = 0; i < 2000; ++i) {
-    snapshots.keep("/ws", "/ws/f" + std::to_string(i) + ".go", version, read, bytes(std::string(100, 'y')));
+    snapshots.keep("/ws", "/ws/f" + std::to_string(i) + ".src", version, read, bytes(std::string(100, 'y')));
   }
   int kept = 0;
-  for (int i = 0; i < 2000; ++i) kept += snapshots.find("/ws", "/ws/f" + std::to_string(i) + ".go", version).has_value();
+  for (int i = 0; i < 2000; ++i) kept += snapshots.find("/ws", "/ws/f" + std::to_string(i) + ".src", version).has_value();
   EXPECT_GT(kept, 0);
   EXPECT_LT(kept, 2000);
-  EXPECT_TRUE(snapshots.find("/ws", "/ws/f1999.go", version));
+  EXPECT_TRUE(snapshots.find("/ws", "/ws/f1999.src", version));
 }
 
 // Whether `dir` saw a file opened since the last call.
@@ -114,10 +114,10 @@ void write_keeping_times(const fs::path& file, const std::string& text) {
 
 TEST(ReadSourceText, AnUnchangedFileIsNotReadAgainAndEveryChangeIsSeen) {
   testing::TempTree tree;
-  const fs::path a = tree.write("ws/a.go", "package a\n");
-  const fs::path b = tree.write("ws/b.go", "package b\n");
-  const fs::path c = tree.write("ws/c.go", "package c\n");
-  const fs::path secret = tree.write("secret/key.go", "package k\n");
+  const fs::path a = tree.write("ws/a.src", "package a\n");
+  const fs::path b = tree.write("ws/b.src", "package b\n");
+  const fs::path c = tree.write("ws/c.src", "package c\n");
+  const fs::path secret = tree.write("secret/key.src", "package k\n");
   const fs::path sibling = tree.mkdir("other");
   // Only a file whose times lie well before its read is kept.
   std::this_thread::sleep_for(std::chrono::nanoseconds(SourceSnapshots::kSettleTime) + std::chrono::milliseconds(300));
@@ -185,14 +185,14 @@ std::vector<std::string> listed(const fs::path& dir, bool with_descriptor) {
 
 TEST(DirectoryListings, AnUnchangedDirectoryIsNotReadAgainAndEveryChangeIsSeen) {
   testing::TempTree tree;
-  tree.write("ws/a.go");
-  tree.write("ws/b.go");
+  tree.write("ws/a.src");
+  tree.write("ws/b.src");
   tree.mkdir("ws/sub");
   const fs::path target = tree.write("elsewhere/t");
   fs::create_symlink(target, tree.path("ws/l"));
   const fs::path dir = tree.path("ws");
   std::this_thread::sleep_for(std::chrono::nanoseconds(SourceSnapshots::kSettleTime) + std::chrono::milliseconds(300));
-  const std::vector<std::string> first = {"a.go", "b.go", "l", "sub/"};
+  const std::vector<std::string> first = {"a.src", "b.src", "l", "sub/"};
   for (bool with_descriptor : {true, false}) EXPECT_EQ(first, listed(dir, with_descriptor));
 
   // Reading a directory's entries is an access to it; a kept listing is
@@ -221,13 +221,13 @@ TEST(DirectoryListings, AnUnchangedDirectoryIsNotReadAgainAndEveryChangeIsSeen) 
   // by both readers.
   struct stat kept {};
   ASSERT_EQ(0, ::stat(dir.c_str(), &kept));
-  tree.write("ws/c.go");
-  fs::remove(tree.path("ws/a.go"));
-  fs::remove(tree.path("ws/b.go"));
-  tree.mkdir("ws/b.go");
+  tree.write("ws/c.src");
+  fs::remove(tree.path("ws/a.src"));
+  fs::remove(tree.path("ws/b.src"));
+  tree.mkdir("ws/b.src");
   const timespec times[2] = {kept.st_atim, kept.st_mtim};
   ASSERT_EQ(0, ::utimensat(AT_FDCWD, dir.c_str(), times, 0));
-  const std::vector<std::string> changed = {"b.go/", "c.go", "l", "sub/"};
+  const std::vector<std::string> changed = {"b.src/", "c.src", "l", "sub/"};
   for (bool with_descriptor : {true, false}) {
     EXPECT_EQ(changed, listed(dir, with_descriptor));
     EXPECT_TRUE(opened_since(watch));
