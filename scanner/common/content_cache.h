@@ -13,9 +13,11 @@
 // file's path, the workspace around it, the disk) must stay out of the
 // value and be computed afresh.
 //
-// Memory is bounded: each shard drops its least recently used entries once
-// the bytes it holds (keys and values' own estimate) pass its share of the
-// budget. Thread-safe; a miss computes outside the lock, so two threads may
+// Memory is bounded: each shard drops its oldest entries once the bytes it
+// holds (keys and values' own estimate) pass its share of the budget, where
+// an entry found since it last came to the front of the queue goes round
+// once more (a look-up only marks it, so that look-ups of many threads move
+// nothing). Thread-safe; a miss computes outside the lock, so two threads may
 // compute the same value once each.
 
 #include <cstddef>
@@ -28,6 +30,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "scanner/common/short_lock.h"
 #include "scanner/common/workspace_files.h"
 
 namespace velkor::scanner {
@@ -58,7 +61,7 @@ class ContentCache {
   // Drops every entry (a benchmark's cold start).
   void clear() {
     for (Shard& shard : shards_) {
-      std::lock_guard<std::mutex> lock(shard.mutex);
+      std::lock_guard<ShortLock> lock(shard.mutex);
       shard.entries.clear();
       shard.order.clear();
       shard.bytes = 0;
@@ -113,10 +116,10 @@ class ContentCache {
                                                const Compute& compute, const Cost& cost) {
     Shard& shard = shards_[lookup.hash % kShards];
     {
-      std::lock_guard<std::mutex> lock(shard.mutex);
+      std::lock_guard<ShortLock> lock(shard.mutex);
       auto found = shard.entries.find(lookup);
       if (found != shard.entries.end()) {
-        shard.order.splice(shard.order.begin(), shard.order, found->second.position);
+        found->second.used = true;
         return found->second.value;
       }
     }
@@ -126,14 +129,20 @@ class ContentCache {
     if (size > shard_budget_) return value;  // too large to keep
     StoredKey key{std::string(lookup.kind),
                   shared != nullptr ? *shared : std::make_shared<const std::string>(lookup.content), lookup.hash};
-    std::lock_guard<std::mutex> lock(shard.mutex);
+    std::lock_guard<ShortLock> lock(shard.mutex);
     auto [slot, inserted] = shard.entries.try_emplace(std::move(key));
     if (!inserted) return slot->second.value;
     shard.order.push_front(&slot->first);
-    slot->second = Entry{value, size, shard.order.begin()};
+    slot->second = Entry{value, size, false, shard.order.begin()};
     shard.bytes += size;
     while (shard.bytes > shard_budget_) {
       auto oldest = shard.entries.find(*shard.order.back());
+      if (oldest->second.used) {
+        // Found since it last came to the front: it goes round once more.
+        oldest->second.used = false;
+        shard.order.splice(shard.order.begin(), shard.order, oldest->second.position);
+        continue;
+      }
       shard.bytes -= oldest->second.size;
       shard.order.pop_back();
       shard.entries.erase(oldest);
@@ -144,12 +153,13 @@ class ContentCache {
   struct Entry {
     std::shared_ptr<const Value> value;
     std::size_t size = 0;
+    bool used = false;  // found since it last came to the front
     typename std::list<const StoredKey*>::iterator position;
   };
   struct Shard {
-    std::mutex mutex;
+    ShortLock mutex;
     std::unordered_map<StoredKey, Entry, KeyHash, KeyEqual> entries;
-    std::list<const StoredKey*> order;  // most recently used first
+    std::list<const StoredKey*> order;  // newest first
     std::size_t bytes = 0;
   };
 

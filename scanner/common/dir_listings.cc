@@ -46,7 +46,7 @@ std::vector<ReadEntry> read_dir(const fs::path& dir, std::error_code& error) {
 
 const ListedDir::Listing& ListedDir::listing() const {
   if (was_read_.load(std::memory_order_acquire)) return listing_;
-  std::lock_guard<std::mutex> lock(read_mutex_);
+  std::lock_guard<ShortLock> lock(read_mutex_);
   if (!was_read_.load(std::memory_order_relaxed)) {
     std::vector<ReadEntry> entries = read_dir(path_, listing_.error);
     std::sort(entries.begin(), entries.end(), [](const ReadEntry& a, const ReadEntry& b) { return a.name < b.name; });
@@ -118,9 +118,17 @@ std::vector<fs::path> ListedDir::subdirectory_paths() const {
   return paths;
 }
 
+DirListings::~DirListings() {
+  try {
+    detail::run_indexed(kShards, [this](std::size_t i) { shards_[i].dirs.clear(); });
+  } catch (...) {
+    // No pool: the shards are freed here, on this thread.
+  }
+}
+
 const ListedDir& DirListings::dir(const fs::path& path) {
   Shard& shard = shards_[std::hash<std::string>{}(path.native()) % kShards];
-  std::lock_guard<std::mutex> lock(shard.mutex);
+  std::lock_guard<ShortLock> lock(shard.mutex);
   std::unique_ptr<ListedDir>& slot = shard.dirs[path.native()];
   if (!slot) slot.reset(new ListedDir(*this, path));
   return *slot;

@@ -37,6 +37,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "scanner/common/short_lock.h"
+
 namespace velkor::scanner {
 
 class DirListings;
@@ -97,7 +99,7 @@ class ListedDir {
   // read_mutex_ (a mutex rather than std::call_once, whose first call always
   // costs a system call to wake waiters, one per directory).
   mutable std::atomic<bool> was_read_{false};
-  mutable std::mutex read_mutex_;
+  mutable ShortLock read_mutex_;
   mutable Listing listing_;
 };
 
@@ -105,6 +107,11 @@ class ListedDir {
 class DirListings {
  public:
   DirListings() = default;
+  // The listings are freed on the scan pool, a shard per task: a
+  // workspace's listings are thousands of small allocations made on the
+  // pool's threads, and freeing them on one thread is a serial step as long
+  // as the detection's reads.
+  ~DirListings();
   DirListings(const DirListings&) = delete;
   DirListings& operator=(const DirListings&) = delete;
 
@@ -115,7 +122,7 @@ class DirListings {
   // The directories by path, in shards so that the threads of one
   // detection seldom wait for each other; a directory never moves.
   struct Shard {
-    std::mutex mutex;  // guards dirs
+    ShortLock mutex;  // guards dirs
     std::unordered_map<std::string, std::unique_ptr<ListedDir>> dirs;
   };
   static constexpr std::size_t kShards = 16;

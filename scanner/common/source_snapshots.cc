@@ -51,33 +51,42 @@ void SourceSnapshots::erase(Shard& shard, std::unordered_map<std::string, Snapsh
 std::optional<SourceSnapshots::Found> SourceSnapshots::find(std::string_view root, const std::string& path,
                                                             const files::FileVersion& version) {
   Shard& shard = shard_of(path);
-  std::lock_guard<std::mutex> lock(shard.mutex);
+  std::lock_guard<ShortLock> lock(shard.mutex);
   auto found = shard.entries.find(path);
   if (found == shard.entries.end()) return std::nullopt;
   if (found->second.root != root || !(found->second.version == version)) return std::nullopt;
-  shard.order.splice(shard.order.begin(), shard.order, found->second.position);
+  found->second.used = true;
   return Found{found->second.bytes, found->second.hash};
 }
 
 void SourceSnapshots::keep(std::string_view root, const std::string& path, const files::FileVersion& version,
                            std::int64_t read_began, std::shared_ptr<const std::string> bytes, std::size_t hash) {
   Shard& shard = shard_of(path);
-  std::lock_guard<std::mutex> lock(shard.mutex);
+  std::lock_guard<ShortLock> lock(shard.mutex);
   if (auto old = shard.entries.find(path); old != shard.entries.end()) erase(shard, old);
   if (!bytes || !settled(version, read_began)) return;
-  Snapshot snapshot{std::string(root), version, std::move(bytes), hash, {}};
+  Snapshot snapshot{std::string(root), version, std::move(bytes), hash, false, {}};
   const std::size_t size = cost(path, snapshot);
   if (size > shard_budget_) return;  // too large to keep
   auto entry = shard.entries.emplace(path, std::move(snapshot)).first;
   shard.order.push_front(&entry->first);
   entry->second.position = shard.order.begin();
   shard.bytes += size;
-  while (shard.bytes > shard_budget_) erase(shard, shard.entries.find(*shard.order.back()));
+  while (shard.bytes > shard_budget_) {
+    auto oldest = shard.entries.find(*shard.order.back());
+    if (oldest->second.used) {
+      // Found since it last came to the front: it goes round once more.
+      oldest->second.used = false;
+      shard.order.splice(shard.order.begin(), shard.order, oldest->second.position);
+      continue;
+    }
+    erase(shard, oldest);
+  }
 }
 
 void SourceSnapshots::clear() {
   for (Shard& shard : shards_) {
-    std::lock_guard<std::mutex> lock(shard.mutex);
+    std::lock_guard<ShortLock> lock(shard.mutex);
     shard.entries.clear();
     shard.order.clear();
     shard.bytes = 0;

@@ -28,8 +28,10 @@
 // of a directory that still has its version is still its listing (what a
 // link among the entries leads to is not part of it).
 //
-// Memory is bounded: each shard drops its least recently used snapshots
-// once their bytes pass its share of the budget. Thread-safe.
+// Memory is bounded: each shard drops its oldest snapshots once their
+// bytes pass its share of the budget, where a snapshot found since it last
+// came to the front of the queue goes round once more (a look-up only
+// marks it, so that look-ups of many threads move nothing). Thread-safe.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +46,7 @@
 #include <unordered_map>
 
 #include "files/workspace_file.h"
+#include "scanner/common/short_lock.h"
 
 namespace velkor::scanner {
 
@@ -93,12 +96,13 @@ class SourceSnapshots {
     files::FileVersion version;
     std::shared_ptr<const std::string> bytes;
     std::size_t hash = 0;
+    bool used = false;  // found since it last came to the front
     std::list<const std::string*>::iterator position;
   };
   struct Shard {
-    std::mutex mutex;
+    ShortLock mutex;
     std::unordered_map<std::string, Snapshot> entries;  // by path
-    std::list<const std::string*> order;                // most recently used first
+    std::list<const std::string*> order;                // newest first
     std::size_t bytes = 0;
   };
 

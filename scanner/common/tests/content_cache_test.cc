@@ -79,6 +79,24 @@ TEST(ContentCache, StaysWithinItsBudget) {
   EXPECT_EQ(after_fill + 1, computed);
 }
 
+TEST(ContentCache, AnEntryFoundAgainOutlivesOnesNeverFound) {
+  // 32 shards of 1 KiB each: a few hundred entries push every shard over.
+  ContentCache<Counted> cache(32 * 1024);
+  int computed = 0;
+  auto compute = [&] { ++computed; return Counted{std::string(100, 'x')}; };
+  cache.get("k", "found", compute, cost_of);
+  cache.get("k", "never", compute, cost_of);
+  for (int i = 0; i < 4000; ++i) {
+    cache.get("k", std::to_string(i), compute, cost_of);
+    const int before = computed;
+    cache.get("k", "found", compute, cost_of);
+    ASSERT_EQ(before, computed) << "after " << i << " more";
+  }
+  const int before = computed;
+  cache.get("k", "never", compute, cost_of);
+  EXPECT_EQ(before + 1, computed);
+}
+
 TEST(ContentCache, ThreadsShareOneCache) {
   ContentCache<Counted> cache(1 << 20);
   std::atomic<int> wrong{0};

@@ -96,6 +96,20 @@ TEST(SourceSnapshots, KeepsWithinItsBudgetDroppingTheLeastRecentlyUsed) {
   EXPECT_TRUE(snapshots.find("/ws", "/ws/f1999.src", version));
 }
 
+TEST(SourceSnapshots, ASnapshotFoundAgainOutlivesOnesNeverFound) {
+  // 32 shards of 4 KiB each: a few hundred files push every shard over.
+  SourceSnapshots snapshots(std::size_t{32} << 12, [] { return std::int64_t{0}; });
+  const files::FileVersion version = version_changed_at(1);
+  const std::int64_t read = 1 * kSecond + SourceSnapshots::kSettleTime + 1;
+  snapshots.keep("/ws", "/ws/found.src", version, read, bytes(std::string(100, 'f')));
+  snapshots.keep("/ws", "/ws/never.src", version, read, bytes(std::string(100, 'n')));
+  for (int i = 0; i < 4000; ++i) {
+    snapshots.keep("/ws", "/ws/f" + std::to_string(i) + ".src", version, read, bytes(std::string(100, 'y')));
+    ASSERT_TRUE(snapshots.find("/ws", "/ws/found.src", version)) << "after " << i << " more";
+  }
+  EXPECT_FALSE(snapshots.find("/ws", "/ws/never.src", version));
+}
+
 // Whether `dir` saw a file opened since the last call.
 bool opened_since(int watch) {
   alignas(inotify_event) char events[4096];
