@@ -54,22 +54,26 @@ static std::vector<PathComponent> valid_components(std::string_view text) {
 bool is_ignored_path(const std::filesystem::path& path, const std::filesystem::path& root,
                      const std::optional<std::vector<std::string>>& ignore_paths) {
   const std::string& path_text = path.native();
-  std::vector<PathComponent> components = split_path_components(path_text);
-
   // Skipped names count only below the root: a workspace stored under
-  // /home/me/build/ws is scanned like any other.
-  std::size_t below_root = 0;
+  // /home/me/build/ws is scanned like any other. Every file of a walk asks,
+  // so the components are walked where they stand, never copied.
+  auto skipped = [](const PathComponent& c) {
+    return c.kind == ComponentKind::kNormal && is_skipped_dir_name(c.text) && is_valid_utf8(c.text);
+  };
+  PathComponentCursor below(path_text);
+  PathComponent component{ComponentKind::kNormal, {}};
+  bool below_root = false;
   if (!root.empty()) {
-    std::vector<PathComponent> root_components = split_path_components(root.native());
-    bool is_prefix = root_components.size() <= components.size();
-    for (std::size_t i = 0; is_prefix && i < root_components.size(); ++i) {
-      is_prefix = components[i] == root_components[i];
+    PathComponentCursor root_cursor(root.native());
+    PathComponent root_component{ComponentKind::kNormal, {}};
+    below_root = true;
+    while (below_root && root_cursor.next(root_component)) {
+      below_root = below.next(component) && component == root_component;
     }
-    if (is_prefix) below_root = root_components.size();
   }
-  for (std::size_t i = below_root; i < components.size(); ++i) {
-    const PathComponent& c = components[i];
-    if (c.kind == ComponentKind::kNormal && is_valid_utf8(c.text) && is_skipped_dir_name(c.text)) return true;
+  if (!below_root) below = PathComponentCursor(path_text);
+  while (below.next(component)) {
+    if (skipped(component)) return true;
   }
 
   if (!ignore_paths) return false;
