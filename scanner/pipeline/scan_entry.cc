@@ -122,25 +122,46 @@ void filter_external_references(std::vector<BuildingBlock>& blocks,
   }
 }
 
-void normalize_reference_locations(BuildingBlock& block, const fs::path& base) {
-  const std::string base_text = base.native();
+namespace {
+
+// The two rewrites of one block, each with its base's text and a buffer.
+struct LocationRewrite {
+  std::string base;
   std::string rest;
-  for_each_block(block, [&](BuildingBlock& b) {
+
+  void reference_locations(BuildingBlock& b) {
     for (DependencyReference& reference : b.references) {
       if (!reference.location) continue;
-      if (strip_path_prefix_text(reference.location->file, base_text, rest)) {
+      if (strip_path_prefix_text(reference.location->file, base, rest)) {
         reference.location->file = lossy_utf8(rest);
       }
     }
-  });
+  }
+  void source_file(BuildingBlock& b) {
+    if (b.source_file.empty()) return;
+    b.source_file = lossy_utf8(strip_path_prefix_text(b.source_file, base, rest) ? rest : b.source_file);
+  }
+};
+
+}  // namespace
+
+void normalize_reference_locations(BuildingBlock& block, const fs::path& base) {
+  LocationRewrite locations{base.native(), {}};
+  for_each_block(block, [&](BuildingBlock& b) { locations.reference_locations(b); });
 }
 
 void normalize_block_source_files(BuildingBlock& block, const fs::path& root) {
-  const std::string root_text = root.native();
-  std::string rest;
+  LocationRewrite files{root.native(), {}};
+  for_each_block(block, [&](BuildingBlock& b) { files.source_file(b); });
+}
+
+// Both in one walk of the tree.
+static void normalize_block_locations(BuildingBlock& block, const fs::path& locations_base, const fs::path& root) {
+  LocationRewrite locations{locations_base.native(), {}};
+  LocationRewrite files{root.native(), {}};
   for_each_block(block, [&](BuildingBlock& b) {
-    if (b.source_file.empty()) return;
-    b.source_file = lossy_utf8(strip_path_prefix_text(b.source_file, root_text, rest) ? rest : b.source_file);
+    locations.reference_locations(b);
+    files.source_file(b);
   });
 }
 
@@ -224,8 +245,7 @@ static ScanResult scan_unit(const fs::path& root, const ScanUnit& unit, const Sc
     // task.
     (void)fill_packages_in_parallel(result.value(), Bases{location_base(root), root},
                                     [](const Bases& bases, BuildingBlock& block) -> Status<std::string> {
-                                      normalize_reference_locations(block, bases.locations);
-                                      normalize_block_source_files(block, bases.root);
+                                      normalize_block_locations(block, bases.locations, bases.root);
                                       return Ok();
                                     });
   }
