@@ -153,7 +153,9 @@ Result<std::vector<DiscoveredGoModule>> discover_go_modules(const fs::path& root
         });
     // One module per folder, however it is written or reached: the first
     // entry that may be read is the one kept.
-    std::set<fs::path> taken;
+    // The folders are resolved (or lexically normal) texts: equal paths are
+    // equal texts, and a text compares faster than components do.
+    std::set<std::string> taken;
     for (std::size_t i = 0; i < uses.size(); ++i) {
       UseEntryLook& look = looks[i];
       if (look.absolute) {
@@ -168,7 +170,7 @@ Result<std::vector<DiscoveredGoModule>> discover_go_modules(const fs::path& root
         warn_outside_through_link(look.dir);
         continue;
       }
-      if (!taken.insert(std::move(look.folder)).second) continue;
+      if (!taken.insert(look.folder.native()).second) continue;
       Result<DiscoveredGoModule>& package = *look.module;
       if (!package.ok()) {
         log::warn(kLogTarget, "Failed to read Go module at " + display(look.dir) + ": " + package.error());
