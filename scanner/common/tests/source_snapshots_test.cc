@@ -78,7 +78,7 @@ TEST(SourceSnapshots, HandsOutOnlySettledVersionsOfTheSameFileBelowTheSameRoot) 
   EXPECT_FALSE(snapshots.find("/ws", "/ws/a.src", version));
 }
 
-TEST(SourceSnapshots, KeepsWithinItsBudgetDroppingTheLeastRecentlyUsed) {
+TEST(SourceSnapshots, KeepsWithinItsBudgetDroppingTheOldest) {
   // 32 shards of 4 KiB each; one path always lands in one shard.
   SourceSnapshots snapshots(std::size_t{32} << 12, [] { return std::int64_t{0}; });
   const files::FileVersion version = version_changed_at(1);
