@@ -13,11 +13,9 @@
 // file's path, the workspace around it, the disk) must stay out of the
 // value and be computed afresh.
 //
-// Memory is bounded: each shard drops its oldest entries once the bytes it
-// holds (keys and values' own estimate) pass its share of the budget, where
-// an entry found since it last came to the front of the queue goes round
-// once more (a look-up only marks it, so that look-ups of many threads move
-// nothing). Thread-safe; a miss computes outside the lock, so two threads may
+// Memory is bounded: each shard drops entries (second_chance.h) once the
+// bytes it holds (keys and values' own estimate) pass its share of the
+// budget. Thread-safe; a miss computes outside the lock, so two threads may
 // compute the same value once each.
 
 #include <cstddef>
@@ -30,6 +28,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "scanner/common/second_chance.h"
 #include "scanner/common/short_lock.h"
 #include "scanner/common/workspace_files.h"
 
@@ -135,18 +134,13 @@ class ContentCache {
     shard.order.push_front(&slot->first);
     slot->second = Entry{value, size, false, shard.order.begin()};
     shard.bytes += size;
-    while (shard.bytes > shard_budget_) {
-      auto oldest = shard.entries.find(*shard.order.back());
-      if (oldest->second.used) {
-        // Found since it last came to the front: it goes round once more.
-        oldest->second.used = false;
-        shard.order.splice(shard.order.begin(), shard.order, oldest->second.position);
-        continue;
-      }
-      shard.bytes -= oldest->second.size;
-      shard.order.pop_back();
-      shard.entries.erase(oldest);
-    }
+    drop_oldest_unused(
+        shard.order, shard.entries, [&] { return shard.bytes > shard_budget_; },
+        [&](auto oldest) {
+          shard.bytes -= oldest->second.size;
+          shard.order.pop_back();
+          shard.entries.erase(oldest);
+        });
     return value;
   }
 

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "scanner/common/second_chance.h"
+
 namespace velkor::scanner {
 
 namespace {
@@ -72,16 +74,9 @@ void SourceSnapshots::keep(std::string_view root, const std::string& path, const
   shard.order.push_front(&entry->first);
   entry->second.position = shard.order.begin();
   shard.bytes += size;
-  while (shard.bytes > shard_budget_) {
-    auto oldest = shard.entries.find(*shard.order.back());
-    if (oldest->second.used) {
-      // Found since it last came to the front: it goes round once more.
-      oldest->second.used = false;
-      shard.order.splice(shard.order.begin(), shard.order, oldest->second.position);
-      continue;
-    }
-    erase(shard, oldest);
-  }
+  drop_oldest_unused(
+      shard.order, shard.entries, [&] { return shard.bytes > shard_budget_; },
+      [&](auto oldest) { erase(shard, oldest); });
 }
 
 void SourceSnapshots::clear() {

@@ -28,10 +28,8 @@
 // of a directory that still has its version is still its listing (what a
 // link among the entries leads to is not part of it).
 //
-// Memory is bounded: each shard drops its oldest snapshots once their
-// bytes pass its share of the budget, where a snapshot found since it last
-// came to the front of the queue goes round once more (a look-up only
-// marks it, so that look-ups of many threads move nothing). Thread-safe.
+// Memory is bounded: each shard drops snapshots (second_chance.h) once
+// their bytes pass its share of the budget. Thread-safe.
 
 #include <cstddef>
 #include <cstdint>

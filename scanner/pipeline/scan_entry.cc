@@ -122,46 +122,36 @@ void filter_external_references(std::vector<BuildingBlock>& blocks,
   }
 }
 
-namespace {
-
-// The two rewrites of one block, each with its base's text and a buffer.
-struct LocationRewrite {
-  std::string base;
-  std::string rest;
-
-  void reference_locations(BuildingBlock& b) {
-    for (DependencyReference& reference : b.references) {
-      if (!reference.location) continue;
-      if (strip_path_prefix_text(reference.location->file, base, rest)) {
-        reference.location->file = lossy_utf8(rest);
-      }
-    }
+// The two rewrites of one block; `rest` is a buffer for the text below
+// `base`.
+static void rewrite_reference_locations(BuildingBlock& b, std::string_view base, std::string& rest) {
+  for (DependencyReference& reference : b.references) {
+    if (!reference.location) continue;
+    if (strip_path_prefix_text(reference.location->file, base, rest)) reference.location->file = lossy_utf8(rest);
   }
-  void source_file(BuildingBlock& b) {
-    if (b.source_file.empty()) return;
-    b.source_file = lossy_utf8(strip_path_prefix_text(b.source_file, base, rest) ? rest : b.source_file);
-  }
-};
+}
 
-}  // namespace
+static void rewrite_source_file(BuildingBlock& b, std::string_view root, std::string& rest) {
+  if (b.source_file.empty()) return;
+  b.source_file = lossy_utf8(strip_path_prefix_text(b.source_file, root, rest) ? rest : b.source_file);
+}
 
 void normalize_reference_locations(BuildingBlock& block, const fs::path& base) {
-  LocationRewrite locations{base.native(), {}};
-  for_each_block(block, [&](BuildingBlock& b) { locations.reference_locations(b); });
+  std::string rest;
+  for_each_block(block, [&](BuildingBlock& b) { rewrite_reference_locations(b, base.native(), rest); });
 }
 
 void normalize_block_source_files(BuildingBlock& block, const fs::path& root) {
-  LocationRewrite files{root.native(), {}};
-  for_each_block(block, [&](BuildingBlock& b) { files.source_file(b); });
+  std::string rest;
+  for_each_block(block, [&](BuildingBlock& b) { rewrite_source_file(b, root.native(), rest); });
 }
 
 // Both in one walk of the tree.
 static void normalize_block_locations(BuildingBlock& block, const fs::path& locations_base, const fs::path& root) {
-  LocationRewrite locations{locations_base.native(), {}};
-  LocationRewrite files{root.native(), {}};
+  std::string rest;
   for_each_block(block, [&](BuildingBlock& b) {
-    locations.reference_locations(b);
-    files.source_file(b);
+    rewrite_reference_locations(b, locations_base.native(), rest);
+    rewrite_source_file(b, root.native(), rest);
   });
 }
 
