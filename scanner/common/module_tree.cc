@@ -28,12 +28,23 @@ namespace {
 constexpr std::string_view kLogTarget = "velkor_scanner::module_tree";
 
 struct ListedEntry {
-  fs::path path;
+  fs::path path;  // the directory's path and the entry's name
   bool is_dir = false;
   DirIdentity identity;  // directories only
-  std::string name;      // the entry's own name, to sort by
   std::optional<files::FileVersion> version;  // files, when the policy reads them
 };
+
+// `dir / name` for a name of a listing (never empty, never with a '/'),
+// built as one text and split once rather than copied and then extended.
+fs::path entry_path(const fs::path& dir, std::string_view name) {
+  const std::string& base = dir.native();
+  std::string text;
+  text.reserve(base.size() + 1 + name.size());
+  text += base;
+  if (!base.empty() && base.back() != '/') text += '/';
+  text += name;
+  return fs::path(std::move(text));
+}
 
 // A kept file and, when it was looked up, its version.
 struct WalkedFile {
@@ -93,7 +104,7 @@ Listing list_directory(const fs::path& dir, const WalkContext& context) {
     const std::string_view name = entry.d_name;
     std::optional<EntryType> type = entry_type(dir_fd, entry);
     if (!type) return;  // a broken link, or metadata we may not read
-    fs::path path = dir / name;
+    fs::path path = entry_path(dir, name);
     if (type->regular) {
       if (!context.policy.keep_file(path)) return;
       if (type->link && !files::resolves_inside(path, context.root)) {
@@ -102,7 +113,7 @@ Listing list_directory(const fs::path& dir, const WalkContext& context) {
       }
       std::optional<files::FileVersion> version;
       if (context.policy.reads_files()) version = files::current_file_version_at(dir_fd, entry.d_name);
-      listing.entries.push_back(ListedEntry{std::move(path), false, {}, std::string(name), version});
+      listing.entries.push_back(ListedEntry{std::move(path), false, {}, version});
     } else if (!type->directory) {
       // A source name on a device, FIFO or socket (often a link to one) is
       // never opened.
@@ -112,7 +123,7 @@ Listing list_directory(const fs::path& dir, const WalkContext& context) {
     } else {
       if (!context.policy.keep_directory(path)) return;
       if (type->link && !files::resolves_inside(path, context.root)) return;
-      listing.entries.push_back(ListedEntry{std::move(path), true, type->identity, std::string(name), {}});
+      listing.entries.push_back(ListedEntry{std::move(path), true, type->identity, {}});
     }
   });
   if (!read.opened) {
@@ -120,8 +131,9 @@ Listing list_directory(const fs::path& dir, const WalkContext& context) {
     return listing;
   }
   listing.opened = true;
+  // The paths share the directory's text, so they sort as the names do.
   std::sort(listing.entries.begin(), listing.entries.end(),
-            [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
+            [](const ListedEntry& a, const ListedEntry& b) { return a.path.native() < b.path.native(); });
   return listing;
 }
 

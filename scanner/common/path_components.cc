@@ -92,6 +92,9 @@ static void append_path_component(std::string& text, const PathComponent& c) {
 // does not start with, and those end at the first difference without
 // allocating.
 bool strip_path_prefix_text(std::string_view path, std::string_view base, std::string& rest) {
+  // A base that begins with its root or prefix is no prefix of a path that
+  // does not begin with a separator (a relative path, most often).
+  if (!base.empty() && is_separator(base[0]) && (path.empty() || !is_separator(path[0]))) return false;
   if (std::optional<std::string_view> plain = plain_path_below(path, base)) {
     rest.assign(*plain);
     return true;

@@ -173,7 +173,10 @@ ImportMap scan_imports_text(std::string_view text) {
 
 WorkspaceModuleIndex::WorkspaceModuleIndex(const std::vector<WorkspaceModule>& modules) : modules_(modules) {
   for (std::size_t i = 0; i < modules.size(); ++i) {
-    if (!modules[i].module_path.empty()) first_.try_emplace(modules[i].module_path, i);
+    const std::string& module_path = modules[i].module_path;
+    if (module_path.empty()) continue;
+    first_.try_emplace(module_path, i);
+    if (shortest_ == 0 || module_path.size() < shortest_) shortest_ = module_path.size();
   }
 }
 
@@ -181,7 +184,8 @@ const WorkspaceModule* WorkspaceModuleIndex::owner_of(std::string_view path) con
   // A module owns `path` when its module path is `path` itself or the part
   // before one of its slashes.
   std::size_t best = modules_.size();
-  for (std::size_t end = 1; end <= path.size(); ++end) {
+  if (first_.empty() || path.size() < shortest_) return nullptr;
+  for (std::size_t end = shortest_; end <= path.size(); ++end) {
     if (end < path.size() && path[end] != '/') continue;
     auto found = first_.find(path.substr(0, end));
     if (found != first_.end() && found->second < best) best = found->second;
@@ -201,31 +205,63 @@ std::vector<DependencyReference> build_import_references(const ImportMap& import
                                                          std::string_view module_path,
                                                          const WorkspaceModuleIndex& workspace_modules,
                                                          bool include_external, const std::string& file) {
+  return build_import_references(FirstImports(imports), dir_import_path, module_path, workspace_modules,
+                                 include_external, file);
+}
+
+FirstImports::FirstImports(const ImportMap& imports) {
+  std::size_t bytes = 0;
+  for (const auto& [path, occurrences] : imports) {
+    if (!occurrences.empty()) bytes += path.size() + occurrences.front().line_text.size();
+  }
+  text_.reserve(bytes);
+  spans_.reserve(imports.size());
+  for (const auto& [path, occurrences] : imports) {
+    if (occurrences.empty()) continue;
+    const ImportOccurrence& first = occurrences.front();
+    Span span;
+    span.path_at = text_.size();
+    span.path_size = path.size();
+    text_ += path;
+    span.line_at = text_.size();
+    span.line_size = first.line_text.size();
+    text_ += first.line_text;
+    span.line = first.line;
+    spans_.push_back(span);
+  }
+}
+
+std::vector<DependencyReference> build_import_references(const FirstImports& imports, std::string_view dir_import_path,
+                                                         std::string_view module_path,
+                                                         const WorkspaceModuleIndex& workspace_modules,
+                                                         bool include_external, const std::string& file) {
   std::vector<DependencyReference> references;
   references.reserve(imports.size());
-  // One reference per key and file (ReferenceKey). Paths come in map order,
-  // so of two paths with one key the smaller supplies the location. The keys
-  // view the import paths and the modules' names, which outlive the call.
+  // One reference per key and file (ReferenceKey). Paths come in path
+  // order, so of two paths with one key the smaller supplies the location.
+  // The keys view the import paths and the modules' names, which outlive
+  // the call.
   ReferenceKeys keys;
-  for (const auto& [path, occurrences] : imports) {
-    if (occurrences.empty() || path == dir_import_path) continue;
-    const ImportOccurrence& first = occurrences.front();
-    std::optional<DependencyReference> made;
+  for (std::size_t i = 0; i < imports.size(); ++i) {
+    const FirstImports::Import import = imports[i];
+    const std::string_view path = import.path;
+    if (path == dir_import_path) continue;
+    DependencyReference* made = nullptr;
     // The own module first: an import below it is never a cross reference,
     // even when a workspace module's path is a prefix of it too. Of the
     // workspace modules the first in package order decides.
     if (is_under_module(path, module_path)) {
       std::string_view rest = rest_after(path, module_path);
-      std::string name(rest.empty() ? last_slash_segment(module_path) : last_slash_segment(rest));
       if (keys.take(ReferenceKey{ReferenceKey::kLocal, {}, rest})) {
-        made = DependencyReference(std::string(last_slash_segment(module_path)), module_path_or_none(rest),
-                                   std::move(name));
+        const std::string_view own = last_slash_segment(module_path);
+        made = &references.emplace_back(std::string(own), module_path_or_none(rest),
+                                        std::string(rest.empty() ? own : last_slash_segment(rest)));
       }
     } else if (const WorkspaceModule* workspace = workspace_modules.owner_of(path)) {
       std::string_view rest = rest_after(path, workspace->module_path);
       if (keys.take(ReferenceKey{ReferenceKey::kCross, workspace->name, rest})) {
-        std::string name = rest.empty() ? workspace->name : std::string(last_slash_segment(rest));
-        made = DependencyReference(workspace->name, module_path_or_none(rest), std::move(name));
+        made = &references.emplace_back(workspace->name, module_path_or_none(rest),
+                                        rest.empty() ? workspace->name : std::string(last_slash_segment(rest)));
       }
     } else {
       // Only now the standard-library test: a module path without a dot
@@ -234,10 +270,10 @@ std::vector<DependencyReference> build_import_references(const ImportMap& import
       first_element = first_element.substr(0, first_element.find('/'));
       if (first_element.find('.') == std::string_view::npos) continue;  // standard library, C, embed
       if (!include_external || !keys.take(ReferenceKey{ReferenceKey::kExternal, {}, path})) continue;
-      made = DependencyReference::plain(std::string(first_element), std::string(last_slash_segment(path)));
+      made = &references.emplace_back(std::string(first_element), std::nullopt, std::string(last_slash_segment(path)));
     }
-    if (made) {
-      references.push_back(std::move(*made).with_location(SourceLocation{file, first.line_text, first.line}));
+    if (made != nullptr) {
+      made->location.emplace(SourceLocation{file, std::string(import.line_text), import.line});
     }
   }
   return references;

@@ -36,6 +36,44 @@ struct ImportOccurrence {
 // references of a file come out the same on every run.
 using ImportMap = std::map<std::string, std::vector<ImportOccurrence>>;
 
+// What build_import_references reads of an ImportMap: per path, in path
+// order, its first occurrence, the texts of all of them in one block of
+// memory. A file's imports are kept in this form between calls, where every
+// call reads them again: one block is read in far fewer cache misses than a
+// tree of nodes and strings.
+class FirstImports {
+ public:
+  struct Import {
+    std::string_view path;
+    std::string_view line_text;
+    std::uint64_t line = 0;
+  };
+
+  FirstImports() = default;
+  // Paths without an occurrence are left out.
+  explicit FirstImports(const ImportMap& imports);
+
+  std::size_t size() const { return spans_.size(); }
+  Import operator[](std::size_t index) const {
+    const Span& span = spans_[index];
+    const std::string_view text(text_);
+    return Import{text.substr(span.path_at, span.path_size), text.substr(span.line_at, span.line_size), span.line};
+  }
+  // The bytes it holds on the heap, for a cache's budget.
+  std::size_t heap_size() const { return text_.capacity() + spans_.capacity() * sizeof(Span); }
+
+ private:
+  struct Span {
+    std::size_t path_at = 0;
+    std::size_t path_size = 0;
+    std::size_t line_at = 0;
+    std::size_t line_size = 0;
+    std::uint64_t line = 0;
+  };
+  std::string text_;  // the paths and line texts, back to back
+  std::vector<Span> spans_;
+};
+
 // A module of the workspace: the package block's name and its module path.
 struct WorkspaceModule {
   std::string name;
@@ -55,6 +93,9 @@ class WorkspaceModuleIndex {
  private:
   const std::vector<WorkspaceModule>& modules_;
   std::unordered_map<std::string_view, std::size_t> first_;  // module path -> its first module
+  // The shortest module path: a shorter import (most of the standard
+  // library's) lies under none.
+  std::size_t shortest_ = 0;
 };
 
 // The compiled import query, shared read-only.
@@ -82,6 +123,10 @@ std::vector<DependencyReference> build_import_references(const ImportMap& import
                                                          bool include_external, const std::string& file);
 // The same with the workspace modules indexed once for many files.
 std::vector<DependencyReference> build_import_references(const ImportMap& imports, std::string_view dir_import_path,
+                                                         std::string_view module_path,
+                                                         const WorkspaceModuleIndex& workspace_modules,
+                                                         bool include_external, const std::string& file);
+std::vector<DependencyReference> build_import_references(const FirstImports& imports, std::string_view dir_import_path,
                                                          std::string_view module_path,
                                                          const WorkspaceModuleIndex& workspace_modules,
                                                          bool include_external, const std::string& file);

@@ -27,11 +27,11 @@ namespace {
 
 constexpr std::string_view kLogTarget = "velkor_scanner::go::module_scanner";
 
-// What a Go file's text alone gives: its lines and its imports as written,
-// kept per text for the life of the process.
+// What a Go file's text alone gives: its lines and the first occurrence of
+// each import as written, kept per text for the life of the process.
 struct ParsedGo {
   std::uint64_t lines = 0;
-  ImportMap imports;
+  FirstImports imports;
 };
 
 // What the process keeps of Go texts it has read, at most this much: the
@@ -43,22 +43,14 @@ ContentCache<ParsedGo>& parsed_sources() {
   return cache;
 }
 
-std::size_t parsed_go_size(const ParsedGo& parsed) {
-  std::size_t size = sizeof(ParsedGo);
-  // A map node holds its path, its list and about four pointers.
-  for (const auto& [path, occurrences] : parsed.imports) {
-    size += path.capacity() + sizeof(std::string) + 64;
-    for (const ImportOccurrence& occurrence : occurrences) size += sizeof(ImportOccurrence) + occurrence.line_text.capacity();
-  }
-  return size;
-}
+std::size_t parsed_go_size(const ParsedGo& parsed) { return sizeof(ParsedGo) + parsed.imports.heap_size(); }
 
 // The head alone when it gives the imports (go_head.h), else the whole text.
 ParsedGo parse_go_text(std::string_view text) {
   ParsedGo parsed;
   parsed.lines = SourceLines(text).nonblank_count();
   std::optional<ImportMap> head = read_go_head_imports(text);
-  parsed.imports = head ? std::move(*head) : read_go_imports(text);
+  parsed.imports = FirstImports(head ? *head : read_go_imports(text));
   return parsed;
 }
 

@@ -117,6 +117,19 @@ TEST(BuildImportReferences, OwnModuleWorkspaceModuleStandardLibraryExternal) {
   EXPECT_NE(std::find(got.begin(), got.end(), "example.com y - @payments/internal/api/h.go:8"), got.end());
 }
 
+TEST(BuildImportReferences, APathsFirstOccurrenceIsItsLocation) {
+  // A path imported twice (two import blocks) is located at its first
+  // import; a path without occurrences gives nothing.
+  ImportMap imports;
+  imports["example.com/own/a"] = {{4, "\"example.com/own/a\""}, {9, "x \"example.com/own/a\""}};
+  imports["example.com/own/b"] = {};
+  const std::vector<DependencyReference> got =
+      build_import_references(imports, "example.com/own", "example.com/own", {}, false, "f.go");
+  EXPECT_EQ(render(got), (std::vector<std::string>{"own a a @f.go:4"}));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].location->line_text, "\"example.com/own/a\"");
+}
+
 TEST(BuildImportReferences, DotlessModulePathKeepsItsImports) {
   // `module myapp`: its own imports have no dot either, and must not be
   // taken for the standard library.
