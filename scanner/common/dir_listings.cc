@@ -104,7 +104,7 @@ const ListedDir& ListedDir::subdirectory(std::size_t index) const {
   const ListedDir* sub = slot.load(std::memory_order_acquire);
   if (sub == nullptr) {
     // Two threads may both get here; the owner gives them the same one.
-    sub = &owner_.dir(path_ / read.names[read.subdirs[index]]);
+    sub = &owner_.dir(entry_path(path_, read.names[read.subdirs[index]]));
     slot.store(sub, std::memory_order_release);
   }
   return *sub;
@@ -114,7 +114,7 @@ std::vector<fs::path> ListedDir::subdirectory_paths() const {
   const Listing& read = listing();
   std::vector<fs::path> paths;
   paths.reserve(read.subdirs.size());
-  for (std::uint32_t index : read.subdirs) paths.push_back(path_ / read.names[index]);
+  for (std::uint32_t index : read.subdirs) paths.push_back(entry_path(path_, read.names[index]));
   return paths;
 }
 

@@ -245,6 +245,16 @@ WalkFilter walk_entries_outside_node_modules() {
   return [](const WalkEntry& entry) { return entry.file_name().native() != "node_modules"; };
 }
 
+fs::path entry_path(const fs::path& dir, std::string_view name) {
+  const std::string& base = dir.native();
+  std::string text;
+  text.reserve(base.size() + 1 + name.size());
+  text += base;
+  if (!base.empty() && base.back() != '/') text += '/';
+  text += name;
+  return fs::path(std::move(text));
+}
+
 std::string_view file_extension(std::string_view file_name) {
   if (file_name == "..") return {};
   std::size_t dot = file_name.rfind('.');

@@ -137,6 +137,11 @@ WalkFilter walk_entries_unskipped_dirs();
 // Drops every entry named exactly "node_modules".
 WalkFilter walk_entries_outside_node_modules();
 
+// `dir / name` for the name of an entry of `dir` (never empty, never with a
+// separator), built as one text and split once rather than copied and then
+// extended: the path of every entry a walk keeps is made this way.
+std::filesystem::path entry_path(const std::filesystem::path& dir, std::string_view name);
+
 // The last extension of a file name, without its dot; empty when the name
 // has none (".env" has none). Byte for byte, case kept.
 std::string_view file_extension(std::string_view file_name);

@@ -34,18 +34,6 @@ struct ListedEntry {
   std::optional<files::FileVersion> version;  // files, when the policy reads them
 };
 
-// `dir / name` for a name of a listing (never empty, never with a '/'),
-// built as one text and split once rather than copied and then extended.
-fs::path entry_path(const fs::path& dir, std::string_view name) {
-  const std::string& base = dir.native();
-  std::string text;
-  text.reserve(base.size() + 1 + name.size());
-  text += base;
-  if (!base.empty() && base.back() != '/') text += '/';
-  text += name;
-  return fs::path(std::move(text));
-}
-
 // A kept file and, when it was looked up, its version.
 struct WalkedFile {
   fs::path path;

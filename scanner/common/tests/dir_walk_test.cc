@@ -196,5 +196,11 @@ TEST(DirHasFileWithExtension, LastExtensionExactly) {
   EXPECT_FALSE(dir_has_file_with_extension(tree.path("missing"), "sln"));
 }
 
+TEST(EntryPath, JoinsAsTheOperatorDoes) {
+  for (const char* dir : {"", "/", "/w", "/w/", "w", "w/x", "w//", "/w/x.d"}) {
+    EXPECT_EQ(entry_path(dir, "f.go").native(), (std::filesystem::path(dir) / "f.go").native()) << dir;
+  }
+}
+
 }  // namespace
 }  // namespace velkor::scanner
