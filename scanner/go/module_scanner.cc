@@ -50,7 +50,7 @@ ParsedGo parse_go_text(std::string_view text) {
   ParsedGo parsed;
   parsed.lines = SourceLines(text).nonblank_count();
   std::optional<ImportMap> head = read_go_head_imports(text);
-  parsed.imports = FirstImports(head ? *head : read_go_imports(text));
+  parsed.imports = head ? FirstImports(*head) : FirstImports(read_go_imports(text));
   return parsed;
 }
 
