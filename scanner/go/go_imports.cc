@@ -197,16 +197,8 @@ std::vector<DependencyReference> build_import_references(const ImportMap& import
                                                          std::string_view module_path,
                                                          const std::vector<WorkspaceModule>& workspace_modules,
                                                          bool include_external, const std::string& file) {
-  return build_import_references(imports, dir_import_path, module_path, WorkspaceModuleIndex(workspace_modules),
-                                 include_external, file);
-}
-
-std::vector<DependencyReference> build_import_references(const ImportMap& imports, std::string_view dir_import_path,
-                                                         std::string_view module_path,
-                                                         const WorkspaceModuleIndex& workspace_modules,
-                                                         bool include_external, const std::string& file) {
-  return build_import_references(FirstImports(imports), dir_import_path, module_path, workspace_modules,
-                                 include_external, file);
+  return build_import_references(FirstImports(imports), dir_import_path, module_path,
+                                 WorkspaceModuleIndex(workspace_modules), include_external, file);
 }
 
 FirstImports::FirstImports(const ImportMap& imports) {

@@ -121,11 +121,8 @@ std::vector<DependencyReference> build_import_references(const ImportMap& import
                                                          std::string_view module_path,
                                                          const std::vector<WorkspaceModule>& workspace_modules,
                                                          bool include_external, const std::string& file);
-// The same with the workspace modules indexed once for many files.
-std::vector<DependencyReference> build_import_references(const ImportMap& imports, std::string_view dir_import_path,
-                                                         std::string_view module_path,
-                                                         const WorkspaceModuleIndex& workspace_modules,
-                                                         bool include_external, const std::string& file);
+// The same from the kept form, the workspace modules indexed once for many
+// files.
 std::vector<DependencyReference> build_import_references(const FirstImports& imports, std::string_view dir_import_path,
                                                          std::string_view module_path,
                                                          const WorkspaceModuleIndex& workspace_modules,
